@@ -322,7 +322,9 @@ PARTLY_MOVED_GLOBALS.update({
     "testVersion": (_TEST_SWITCH, {
         "client/core/vek_global.cpp": "the copy itself",
         "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
-        "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses (" +
+        "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses "
+                                               "(ApplyTestPort without the switch, called by WebLinks::ShellOpen, "
+                                               "OpenWebLink and the browser control's LoadUrl: " +
                                                _TEST_SWITCH_FREE + ")",
         "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
                                             "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
@@ -404,7 +406,6 @@ SIGNED_REQUEST_CALLERS = {
                                    "called by the request layer's transfer when a host does not resolve "
                                    "(client/server/curl_ex.cpp), which is handed no request services",
     "client/server/read_write_req.cpp": _BUILDER,
-    "client/server/user_account.cpp": _BUILDER,
     "client/server/wrongbook_util.cpp": _BUILDER,
 }
 
@@ -422,21 +423,14 @@ _PAGE = "a page of the main window: read ControllerInputs::session once its test
 _WINDOW = "a window or part not yet handed the run's session by its maker"
 _JOB = "a job or helper reached from many callers: hand it the session or the row's field by argument"
 ACCOUNT_READERS = {
-    "client/core/request_credentials.cpp": "the signed request's credentials: " + _REQUESTS,
     "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
-    "client/exam/level_tips.cpp": "the predicted score's request, called by the study centre's handler (client/practice/study), "
-                                  "which is not handed the session: " + _REQUESTS,
-    "client/server/activation.cpp": _REQUESTS,
     "client/server/ali_oss_upload.cpp": _REQUESTS,
     "client/server/essay_req.cpp": _REQUESTS,
     "client/server/homework_info.cpp": _REQUESTS,
     "client/server/homework_list_load.cpp": _REQUESTS,
     "client/server/homework_struct.cpp": _REQUESTS,
     "client/server/read_write_req.cpp": _REQUESTS,
-    "client/server/resource_list.cpp": "the resource list's reload clears and stores the active item when it is no longer "
-                                       "listed (a write: its request services carry the session read-only)",
     "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
-    "client/server/user_account.cpp": "the account requests and sign-in steps (CUserUtil): " + _REQUESTS,
     "client/server/wrongbook_util.cpp": _REQUESTS,
 }
 

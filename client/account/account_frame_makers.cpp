@@ -10,16 +10,16 @@
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
+void RegisterAccountFrameMakers(SignedInSessionRecord& session, const WindowOpeners& openers,
                                 const JobServices::Requests& requests,
                                 const JobServices& services) {
   FrameMakers::Register("CChgStudentInfoFrame", [&openers, &requests](const FrameArgs& args) {
     auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers, &requests](const FrameArgs& args) {
+  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers, &requests, &session](const FrameArgs& args) {
     auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
-                                           args.Get<CString>(2).str(), openers, requests);
+                                           args.Get<CString>(2).str(), openers, requests, session);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers, &services](const FrameArgs&) {

@@ -12,9 +12,11 @@
 // The closing-account window and the avatar's menu are handed the run's signed-in session, which
 // must outlive the registration. Each frame that opens windows of its own (the student-information
 // frames, the account closing, the avatar menu) gets a copy of the openers, which the makers keep
-// by reference (they outlive the registration).
-#include "client/core/job_services.h" The closing-account window sends its code and
-// closing request through the run's request services (kept by reference the same way).
+// by reference (they outlive the registration). The closing-account window sends its code and
+// closing request through the run's request services (kept by reference the same way); the
+// class-upgrade frame's resource list reload clears the session's active item when it is no
+// longer listed.
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
@@ -22,7 +24,7 @@ struct JobServices;
 
 // The student information frames send their requests through the run's request services
 // (kept by reference too).
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
+void RegisterAccountFrameMakers(SignedInSessionRecord& session, const WindowOpeners& openers,
                                 const JobServices::Requests& requests,
                                 const JobServices& services);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a

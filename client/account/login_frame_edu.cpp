@@ -188,10 +188,11 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
 
   auto result = std::make_shared<PartnerResult>();
   LaunchWorker(
-      [result, userId, login, token, openers = openers_, deviceId = facts_.Get().deviceId] {
+      [result, userId, login, token, openers = openers_, deviceId = facts_.Get().deviceId,
+       requests = services_.requests] {
         CString accessToken, msg, body;
         int expire = 0;
-        int code = CUserUtil::LoginByPartner(userId, login, token, accessToken, expire, msg, body, deviceId);
+        int code = CUserUtil::LoginByPartner(requests, userId, login, token, accessToken, expire, msg, body, deviceId);
         result->code = code;
         result->token = accessToken;
         result->expire = expire;
@@ -218,7 +219,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
   };
   switch (code) {
     case 0: {
-      UserRow row = CUserUtil::GetUserInfo(result->token);
+      UserRow row = CUserUtil::GetUserInfo(services_.requests, result->token);
       if (!*alive) return;
       row.AutoLogin = 1;
       session_.SetAccount(row);

@@ -28,13 +28,13 @@ void CUpgradeStuInfoFrame::Confirm() {
     return;
   }
   const CString resId = m_resId.c_str();
-  account_job::Start([resId, name, number, openers = m_openers, requests = m_requests] {
+  account_job::Start([resId, name, number, openers = m_openers, requests = m_requests, session = &m_session] {
     int count = 0;
     if (CResourceUtil::ChangeStudentInfo(requests, resId, name, number, "", count) != 0) {
       openers.CloseLoading(-1);
       return;
     }
-    CResourceUtil::GetResListFromServer(requests);
+    CResourceUtil::GetResListFromServer(requests, *session);
     openers.CloseLoading(0);
   });
   const int result = m_openers.ShowLoading(m_hWnd, 0, 0);

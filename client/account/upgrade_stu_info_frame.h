@@ -7,19 +7,24 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 
 class CUpgradeStuInfoFrame : public FrameSkeleton {
  public:
   // Its warning and loading windows open through the openers, its requests go through the
-  // request services (copies; its job copies them too).
+  // request services (copies; its job copies them too); the resource list's reload clears the
+  // active item of the run's signed-in session (which outlives the frame and its job) when it is
+  // no longer listed.
   CUpgradeStuInfoFrame(std::string classText, std::string teacherText, std::string resourceId,
-                       const WindowOpeners& openers, const JobServices::Requests& requests)
+                       const WindowOpeners& openers, const JobServices::Requests& requests,
+                       SignedInSessionRecord& session)
       : m_classText(std::move(classText)),
         m_teacherText(std::move(teacherText)),
         m_resId(std::move(resourceId)),
         m_openers(openers),
-        m_requests(requests) {}
+        m_requests(requests),
+        m_session(session) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CCUpgradeStuInfoFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -37,4 +42,5 @@ class CUpgradeStuInfoFrame : public FrameSkeleton {
   std::string m_resId;
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  SignedInSessionRecord& m_session;
 };

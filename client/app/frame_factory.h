@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/core/frame_util.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
@@ -121,6 +122,10 @@ class CFrameFactory : public IWindowOpeners {
   HWND MainWindow() const { return mainWindow_ != nullptr ? mainWindow_->Get() : nullptr; }  // The run's signed-in session (AppContext::session, it outlives the factory's use), whose token
   // tells the shutdown a user is signed in; null (as until one is handed): none signed in.
   void UseSession(const SignedInSessionRecord* session) { session_ = session; }
+  // The run's request services (AppContext::services.requests, they outlive the factory's use),
+  // through which the logout sends "user/logout" with their session's token; null (as until they
+  // are handed): the logout sends nothing and signs out locally.
+  void UseRequests(const JobServices::Requests* requests) { requests_ = requests; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -145,6 +150,7 @@ class CFrameFactory : public IWindowOpeners {
   CAICloudEngine* cloud_ = nullptr;
   MainWindowRecord* mainWindow_ = nullptr;
   const SignedInSessionRecord* session_ = nullptr;
+  const JobServices::Requests* requests_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

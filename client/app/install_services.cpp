@@ -265,7 +265,9 @@ void InstallJobServices(AppContext& context) {
     session.SetAccount(user);
     CUserTable::saveUser(user);
   };
-  s.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
+  s.accounts.changeUserInfo = [&requests = context.services.requests](const UserRow& change) {
+    return CUserUtil::ChangeInfo(requests, change);
+  };
   s.accounts.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
   s.accounts.study = &context.feeds.study;  // the run's study context
@@ -532,9 +534,10 @@ StartupHooks InstalledStartupHooks() {
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };
-  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session, const std::string& deviceId) {
+  hooks.loginByUrl = [](const JobServices::Requests& requests, const CString& commandLine,
+                        SignedInSessionRecord& session, const std::string& deviceId) {
     TicketLogin login;
-    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session, deviceId);
+    CUserUtil::AutoLoginByUrl(requests, commandLine, login.ticketGiven, login.code, login.message, session, deviceId);
     login.succeeded = session.Get().byTicket;
     return login;
   };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
 class SignedInSessionRecord;
@@ -56,9 +57,11 @@ struct StartupHooks {
   std::function<void()> installCrashDumper;
   // The start-up update check with its detection time-out in milliseconds.
   std::function<void(int detectionTimeoutMs)> updateCheck;
-  // The login by a ticket of the command line, sent with the machine's device id; marks the run's
-  // session signed in by the ticket on success.
-  std::function<TicketLogin(const CString& commandLine, SignedInSessionRecord& session, const std::string& deviceId)>
+  // The login by a ticket of the command line, sent through the run's request services with the
+  // machine's device id; makes the account the run's session's and marks it signed in by the
+  // ticket on success.
+  std::function<TicketLogin(const JobServices::Requests& requests, const CString& commandLine,
+                            SignedInSessionRecord& session, const std::string& deviceId)>
       loginByUrl;
 };
 StartupHooks InstalledStartupHooks();

@@ -91,7 +91,7 @@ int CFrameFactory::Logout() {
   if (pending != 0 &&
       own.ShowConfirm(MainWindow(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)
     return 1;
-  if (!CSrvInterface::accountClosed.load()) CUserUtil::Logout();
+  if (!CSrvInterface::accountClosed.load() && requests_ != nullptr) CUserUtil::Logout(*requests_);
   CUserTable::setActiveUser("");
   Shutdown(true);
   return 0;

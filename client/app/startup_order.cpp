@@ -191,13 +191,14 @@ int VekMain(int argc, char** argv) {
   context.facts.Update([&deviceId](MachineFacts& f) { f.deviceId = deviceId; });
   RegisterUrlProtocol();
   TicketLogin ticket;
-  if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine, context.session, deviceId);
+  if (hooks.loginByUrl) ticket = hooks.loginByUrl(context.services.requests, commandLine, context.session, deviceId);
   const bool deviceChanged = CheckDeviceChanged(deviceId);
   VekGlobal::CheckUrgentAnnouncement(context.services.requests, context.config.Get().testVersion);
   DataFolder::InitDataFolder();
   InstallBridgeOrigins();
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
+  factory.UseRequests(&context.services.requests);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 

@@ -65,9 +65,9 @@ void Run(const std::function<void()>& step) {
 }
 
 // Step 33: the active user's school facts from the service, named from the reference lists.
-void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
-  CUserUtil::SendPolicyUploadInfo();
-  const UserRow info = CUserUtil::GetUserInfo("");
+void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedInSessionRecord& session) {
+  CUserUtil::SendPolicyUploadInfo(requests);
+  const UserRow info = CUserUtil::GetUserInfo(requests, "");
   UserRow user = session.Account();
   user.Cover = info.Cover;
   user.Name = info.Name;
@@ -164,7 +164,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   }
   CRecDataForUpload::removeAbandoned();
 
-  CResourceUtil::GetResListFromServer(services.requests);
+  CResourceUtil::GetResListFromServer(services.requests, session);
   VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
   CString itemId = ActiveResourceItemId();
   if (AccountSwitches::CheckActiveUserChanged(itemId)) {
@@ -179,7 +179,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
       CStudyContext none;  // a run whose services hold no study context reloads into an empty one
       CStudyContext& study = services.accounts.study != nullptr ? *services.accounts.study : none;
-      if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute, study) != 0) {
+      if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute, study, session) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -231,7 +231,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo(run, session);
+  GetSchoolInfo(services.requests, run, session);
   TipsRecords::GetTipsFromServer(services.requests, "zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 

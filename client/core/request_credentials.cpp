@@ -55,8 +55,8 @@ CString RequestCredentials::ApplyTestPort(const CString& address, bool testVersi
   return result;
 }
 
-CString RequestCredentials::MakeRequestSerial(const CString& text) {
-  CString source = CString(VekGlobal::Account()) + text + CTimeUtil::Now();
+CString RequestCredentials::MakeRequestSerial(const CString& text, const std::string& account) {
+  CString source = CString(account) + text + CTimeUtil::Now();
   CString serial(Cmd5Util::MD5(source.GetString(), true, source.GetLength()));
   serial.MakeLower();
   return serial;

@@ -1,6 +1,8 @@
 #pragma once
 // What the signed service request is made with: the partner id and signing key (settings), the head
 // of a request, the test port of the test hosts and the request serial.
+#include <string>
+
 #include "platform/mfc/cstring.h"
 
 // The head of a signed service request.
@@ -30,8 +32,8 @@ CString ApplyTestPort(const CString& address, bool testVersion);
 // The test port (test.ini [test] "http_port"), read once by the program entry.
 void SetTestPort(const CString& port);
 
-// 16 lower-case hex digits: the middle of the MD5 of the logged-in account, the text and the
-// current time.
-CString MakeRequestSerial(const CString& text);
+// 16 lower-case hex digits: the middle of the MD5 of the account given (the signed-in one's name),
+// the text and the current time.
+CString MakeRequestSerial(const CString& text, const std::string& account);
 
 }  // namespace RequestCredentials

@@ -82,8 +82,8 @@ bool HomeworkItemDb::IsResourceTypeOpenable(const CString& homeworkId) {
   return CResourceUtil::CheckResource(module) && homework.Type == 1;
 }
 
-CString HomeworkItemDb::GetHomeworkSeqId(const CString& homeworkId, bool makeNew) {
-  if (makeNew) return RequestCredentials::MakeRequestSerial(homeworkId);
+CString HomeworkItemDb::GetHomeworkSeqId(const CString& homeworkId, bool makeNew, const std::string& account) {
+  if (makeNew) return RequestCredentials::MakeRequestSerial(homeworkId, account);
   return CTblOpr::getHomeworkSeqId(HomeworkList::GetHomework(homeworkId).SetID);
 }
 

@@ -2,6 +2,8 @@
 // HomeworkItemDb: the helpers of the item text and the score display that read the local database:
 // fill-in answers, whether a homework's paper may be opened, homework read counts and sequence
 // ids, the zoom factor of embedded pages (homework_item_db.cpp).
+#include <string>
+
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -23,9 +25,10 @@ bool IsResourceTypeOpenable(const CString& homeworkId);
 double GetWebViewFontSize(bool reload);
 // Mode 1: the service's large factor, any other mode 1.0; stored as "%.2lf". [database]
 double SetWebViewFontSize(int mode);
-// A new serial for the homework, or without makeNew the sequence id already stored for the
-// homework's paper (empty when there is none). [database]
-CString GetHomeworkSeqId(const CString& homeworkId, bool makeNew);
+// A new serial for the homework (of the account given, the signed-in one's name), or without
+// makeNew the sequence id already stored for the homework's paper (empty when there is none).
+// [database]
+CString GetHomeworkSeqId(const CString& homeworkId, bool makeNew, const std::string& account);
 // True outside a homework and while the homework is not complete or not read often enough;
 // otherwise shows the best-score tip through the caller's openers and answers whether the score
 // beats the best. [database]

@@ -138,7 +138,9 @@ void CCommonFrameWnd::PostReturnRequest() {
 void CCommonFrameWnd::InitSeqId() {
   CString seqId;
   if (!m_run.restart) seqId = CTblOpr::getHomeworkSeqId(m_open.pubNo);
-  if (seqId.IsEmpty()) seqId = RequestCredentials::MakeRequestSerial(m_open.homeworkId);
+  if (seqId.IsEmpty()) {
+    seqId = RequestCredentials::MakeRequestSerial(m_open.homeworkId, m_services.requests.AccountName());
+  }
   SetSeqId(seqId);
 }
 

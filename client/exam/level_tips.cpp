@@ -10,7 +10,6 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/ui/frame_makers.h"
@@ -79,15 +78,16 @@ double ParsePredictScoreReply(const std::string& reply, int& status) {
   return score;
 }
 
-double QueryPredictScore(const CString& account, int& status, bool testVersion) {
+double QueryPredictScore(const JobServices::Requests& requests, const CString& account, int& status,
+                         bool testVersion) {
   CString id = account;
-  if (id.IsEmpty()) id = VekGlobal::ActiveResourceItemId();
+  if (id.IsEmpty() && requests.session != nullptr) id = requests.session->ResourceItemId();
   std::optional<ResourceRow> user = CUserUtil::FindUserInfo(id);
   if (!user) return 0;
   status = kPredictScoreNone;
   CString body;
   body.Format("id=%s&resource_id=%s&token=%s", Encoded(id).GetString(), Encoded(user->ResID).GetString(),
-              Encoded(CString(VekGlobal::Token().c_str())).GetString());
+              Encoded(CString(requests.Token().c_str())).GetString());
   CString reply;
   CCurlEx curl;
   if (!curl.Post_curl(PredictScoreUrl(testVersion), body, reply)) {

@@ -5,6 +5,7 @@
 // shows as the score or, by the status, as a reason why there is none.
 #include <string>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -36,11 +37,14 @@ double ParsePredictScoreReply(const std::string& reply, int& status);
 
 // The account's predicted score: POST "<host>point-service/account/trail" with the form body
 // "id=..&resource_id=..&token=.." (the account, its resource id, the login token; each value
-// URL-encoded). The account defaults to the active resource item. An account without a record
-// sends nothing, returns 0 and leaves the status as the caller set it; otherwise the status
-// starts at 2. Blocks on the request: call it on a worker thread. The body is never logged.
-// testVersion (the run's configuration's switch) chooses the test service's host.
-double QueryPredictScore(const CString& account, int& status, bool testVersion);
+// URL-encoded). The account defaults to the active resource item of the session the request
+// services carry, and the token is theirs (none signed in: no default account, the token "").
+// An account without a record sends nothing, returns 0 and leaves the status as the caller set
+// it; otherwise the status starts at 2. Blocks on the request: call it on a worker thread. The
+// body is never logged. testVersion (the run's configuration's switch) chooses the test
+// service's host.
+double QueryPredictScore(const JobServices::Requests& requests, const CString& account, int& status,
+                         bool testVersion);
 
 // The hosts of the service: the test host while the test-version switch is on, else the
 // production host (defaults in client/core/service_hosts.h). A host may end in '/' or not.

@@ -207,8 +207,9 @@ int IdentityPage::SendProfile(std::function<void()> sent) {
   change.Grade_id = current.Grade_id;
   change.Province_id = current.Province_id;
   change.City_id = current.City_id;
-  auto* job = new FunctionRequest([self, change, sent = std::move(sent), openers = openers_, session = &session_]() {
-    const int code = CUserUtil::ChangeInfo(change);
+  auto* job = new FunctionRequest([self, change, sent = std::move(sent), openers = openers_, session = &session_,
+                                   requests = services_.requests]() {
+    const int code = CUserUtil::ChangeInfo(requests, change);
     if (code != 0) {
       CMessageWindow::Post(self, [self, code, openers] {
         CString text;

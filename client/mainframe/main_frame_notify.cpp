@@ -201,7 +201,7 @@ void CMainFrameWnd::LogoutFromIdentity() {
     m_feeds.ForceClose();
     return;
   }
-  if (CUserUtil::Logout() == 0) {
+  if (CUserUtil::Logout(m_services.requests) == 0) {
     CUserTable::setActiveUser("");
     m_openers.Shutdown(true);
     return;

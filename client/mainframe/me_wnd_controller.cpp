@@ -280,7 +280,7 @@ void CMeWndController::ShowSubPage(int index) {
 void CMeWndController::ShowProfile() {
   if (m_mainTab != nullptr) m_mainTab->SelectItem(0);  // the profile item
   if (m_nameEdit != nullptr) {
-    m_nameEdit->SetText(CUserUtil::GetDisplayName().GetString());
+    m_nameEdit->SetText(CUserUtil::GetDisplayName(m_session).GetString());
     FitNameWidth();
   }
   ShowAccount();
@@ -336,8 +336,8 @@ void CMeWndController::QueryPartnerAccount() {
   // while the window exists, and then only while this page is still alive in it.
   const HWND window = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  win::JobExecutor::Program().Run([self, name, controllers, window] {
-    if (!CUserUtil::GetPartnerBindInfo()) return;
+  win::JobExecutor::Program().Run([self, name, controllers, window, requests = m_services.requests] {
+    if (!CUserUtil::GetPartnerBindInfo(requests)) return;
     CMessageWindow::PostDelayed(window, 100, [self, name, controllers] {
       if (controllers->IsActive(name)) self->ShowPartnerAccount();
     });

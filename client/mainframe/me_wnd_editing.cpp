@@ -273,7 +273,7 @@ int CMeWndController::UploadMyHeadPic(const CString& file) {
   UserRow change = m_session.Account();
   change.CoverID = fileId;
   change.Cover = cdn;
-  if (CUserUtil::ChangeInfo(change) != 0) return -1;
+  if (CUserUtil::ChangeInfo(m_services.requests, change) != 0) return -1;
   UserRow user = m_session.Account();
   user.Cover = cdn;
   m_session.SetAccount(user);
@@ -320,7 +320,7 @@ void CMeWndController::ChangePassword() {
     info->SetText("新密码少于6位");
     return;
   }
-  const int code = CUserUtil::ChangePassword(oldPassword, newPassword);
+  const int code = CUserUtil::ChangePassword(m_services.requests, oldPassword, newPassword);
   if (code == 30006) {
     info->SetText("请输入正确的原密码");
     return;
@@ -404,7 +404,7 @@ void CMeWndController::ChangePhone() {
   const CString code = Trimmed(TextOf("Me_NewPhoneCode"));
   if (!CheckPhoneInputs() || !CheckPhoneCode()) return;
   CString message;
-  if (CUserUtil::ChangePhone(oldPhone, newPhone, code, message) != 0) {
+  if (CUserUtil::ChangePhone(m_services.requests, oldPhone, newPhone, code, message) != 0) {
     SetText("Me_ChgPhoneTip", message);
     return;
   }
@@ -554,7 +554,8 @@ void CMeWndController::OnPartnerAccountAction() {
     return;
   }
   // A thread of its own ends the loading window with the reply code; the UI thread waits in it.
-  win::JobExecutor::Program().Run([openers = m_openers] { openers.CloseLoading(CUserUtil::Unbind()); });
+  win::JobExecutor::Program().Run(
+      [openers = m_openers, requests = m_services.requests] { openers.CloseLoading(CUserUtil::Unbind(requests)); });
   if (m_openers.ShowLoading(main, 0, 0) != 0) {
     m_openers.ShowWarning(main, 0, "解绑失败", 3000, 0, 100);
     return;

@@ -406,7 +406,7 @@ bool CTeacherWndController::ChangeClass(const ClassJob& job) { return SendClassR
 int CTeacherWndController::RunClassJob(const ClassJob& job, const WindowOpeners& openers) {
   const bool ok = job.changeMode ? ChangeClass(job) : JoinClass(job);
   if (ok) {
-    CResourceUtil::GetResListFromServer(job.requests);
+    if (job.session != nullptr) CResourceUtil::GetResListFromServer(job.requests, *job.session);
     HomeworkList::RequestList();
   }
   const int result = ok ? 1 : 0;
@@ -420,7 +420,7 @@ int CTeacherWndController::UpdateUserName(const ClassJob& job, const WindowOpene
   change.Token = current.Token;
   change.Cover = current.Cover;
   change.Name = job.studentName;
-  const bool ok = job.session != nullptr && CUserUtil::ChangeInfo(change) == 0;
+  const bool ok = job.session != nullptr && CUserUtil::ChangeInfo(job.requests, change) == 0;
   if (ok) {
     UserRow user;
     job.session->UpdateAccount([&job, &user](UserRow& row) {

@@ -34,7 +34,7 @@ void TitleBar::BindReturnToId() { returnToId_ = pm_.FindControl("BtnReturnToID")
 
 void TitleBar::ShowNickName(bool fit) {
   if (nickName_ == nullptr) return;
-  const CString name = CUserUtil::GetDisplayName();
+  const CString name = CUserUtil::GetDisplayName(session_);
   nickName_->SetText(name.GetString());
   if (fit) nickName_->SetFixedWidth(20 * Utf16Units(name.GetString()) + 20);
 }

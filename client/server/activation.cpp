@@ -51,13 +51,14 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
 }
 
 int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config,
-                            RunState& run, ScoreRouteRecord& route, CStudyContext& study) {
+                            RunState& run, ScoreRouteRecord& route, CStudyContext& study,
+                            SignedInSessionRecord& session) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(requests, resId) != 0) return -1;
   run.homeworkToDo.store(0);
-  VekGlobal::SetActiveResourceItemId(itemId);
-  CUserTable::saveUser(VekGlobal::ActiveUser());
+  session.SetResourceItemId(itemId);
+  CUserTable::saveUser(session.Account());
   ClearAccountTables();
   CResourceUtil::DownloadConfig();
   VekGlobal::GetAllConfig(config, run, route);

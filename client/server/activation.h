@@ -49,9 +49,10 @@ namespace CUserUtil {
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
 // the resource lists reloaded. 0. The configuration is read into the run's record (the run's
 // state's flags as the load leaves them, the forced engine route into the route record); the
-// catalogues are reloaded into the run's study context.
+// catalogues are reloaded into the run's study context. The active item is the session's given
+// (the run's), whose row is stored.
 int ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config,
-                 RunState& run, ScoreRouteRecord& route, CStudyContext& study);
+                 RunState& run, ScoreRouteRecord& route, CStudyContext& study, SignedInSessionRecord& session);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

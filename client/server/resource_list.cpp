@@ -11,7 +11,6 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
@@ -129,7 +128,7 @@ bool CResourceUtil::ParseResourceList(const CString& body, std::vector<ResourceL
   return true;
 }
 
-void CResourceUtil::GetResListFromServer(const JobServices::Requests& requests) {
+void CResourceUtil::GetResListFromServer(const JobServices::Requests& requests, SignedInSessionRecord& session) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
@@ -144,7 +143,7 @@ void CResourceUtil::GetResListFromServer(const JobServices::Requests& requests) 
   std::vector<ResourceListEntry> entries;
   if (!ParseResourceList(body, entries)) return;
 
-  const CString active = VekGlobal::ActiveResourceItemId();
+  const CString active = session.ResourceItemId();
   std::map<CString, ResourceRow> rows;
   bool activeListed = false;
   CBaseOpr::beginTrans();
@@ -159,8 +158,8 @@ void CResourceUtil::GetResListFromServer(const JobServices::Requests& requests) 
   // Readers see the old rows until the new ones are complete.
   CUserUtil::ReplaceResourceRows(std::move(rows));
   if (!activeListed) {
-    VekGlobal::SetActiveResourceItemId("");
-    const UserRow user = VekGlobal::ActiveUser();
+    session.SetResourceItemId("");
+    const UserRow user = session.Account();
     if (!user.Account.IsEmpty()) CUserTable::saveUser(user);
   }
   if (!CBaseOpr::commitTrans()) VEK_LOG(LOG_ERROR, "the resource list was not stored");

@@ -12,10 +12,8 @@
 #include "client/core/machine_info.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "platform/base/mutex.h"
 
 namespace {
@@ -27,26 +25,28 @@ vek::Mutex g_partnerLock;
 int g_partnerBind GUARDED_BY(g_partnerLock) = 0;
 CString g_partnerAccountId GUARDED_BY(g_partnerLock);
 
-std::vector<CString> Params(bool withToken) {
+// "sn", and with withToken the token of the session the request services carry.
+std::vector<CString> Params(const JobServices::Requests& requests, bool withToken) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  if (withToken) AddRequestParam(params, "token", VekGlobal::Token());
+  if (withToken) AddRequestParam(params, "token", requests.Token());
   return params;
 }
 
 // Sends the request; the reply code, or `failed` when no reply came.
-int CodeOf(const char* route, const std::vector<CString>& params, int failed, CString* body = nullptr) {
+int CodeOf(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, int failed,
+           CString* body = nullptr) {
   CString replyBody, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest(route, params, replyBody, code, msg)) return failed;
+  if (!requests.Send(route, params, replyBody, code, msg)) return failed;
   if (body != nullptr) *body = replyBody;
   return code;
 }
 
 // Sends a request whose reply is only parsed and dropped.
-void SendAndDrop(const char* route, const std::vector<CString>& params) {
+void SendAndDrop(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params) {
   CString body;
-  if (CodeOf(route, params, kRequestFailed, &body) != 0) return;
+  if (CodeOf(requests, route, params, kRequestFailed, &body) != 0) return;
   cJSON_Delete(cJSON_Parse(body.GetString()));
 }
 
@@ -83,8 +83,10 @@ CString MaskTicket(const CString& text) {
   return masked.Left(valueStart) + kHidden + (end < 0 ? CString() : masked.Mid(end));
 }
 
-// "<account>_<suffix>" of the active account.
-CString AccountKey(const CString& suffix) { return CString(VekGlobal::Account().c_str()) + "_" + suffix; }
+// "<account>_<suffix>" of the account given.
+CString AccountKey(const std::string& account, const CString& suffix) {
+  return CString(account.c_str()) + "_" + suffix;
+}
 
 CString GetSetting(const char* section, const CString& entry) {
   CString value;
@@ -122,13 +124,13 @@ bool CUserUtil::ReadUserInfo(const CString& body, const CString& token, UserRow&
   return true;
 }
 
-UserRow CUserUtil::GetUserInfo(const CString& token) {
-  const CString used = token.IsEmpty() ? CString(VekGlobal::Token().c_str()) : token;
+UserRow CUserUtil::GetUserInfo(const JobServices::Requests& requests, const CString& token) {
+  const CString used = token.IsEmpty() ? CString(requests.Token().c_str()) : token;
   UserRow row;
-  std::vector<CString> params = Params(false);
+  std::vector<CString> params = Params(requests, false);
   AddRequestParam(params, "token", used);
   CString body;
-  if (CodeOf("user/info", params, kRequestFailed, &body) == 0) {
+  if (CodeOf(requests, "user/info", params, kRequestFailed, &body) == 0) {
     UserRow filled;
     if (ReadUserInfo(body, used, filled)) row = filled;
   }
@@ -136,8 +138,8 @@ UserRow CUserUtil::GetUserInfo(const CString& token) {
   return row;
 }
 
-int CUserUtil::ChangeInfo(const UserRow& row) {
-  std::vector<CString> params = Params(false);
+int CUserUtil::ChangeInfo(const JobServices::Requests& requests, const UserRow& row) {
+  std::vector<CString> params = Params(requests, false);
   if (!row.CoverID.IsEmpty()) AddRequestParam(params, "cover_id", row.CoverID);
   AddRequestParam(params, "name", row.Name);
   const struct {
@@ -151,48 +153,53 @@ int CUserUtil::ChangeInfo(const UserRow& row) {
     if (id.value != -1) AddRequestParam(params, id.name, request_param::ValueText(static_cast<long long>(id.value)));
   }
   AddRequestParam(params, "token", row.Token);
-  return CodeOf("user/change-info", params, kRequestFailed);
+  return CodeOf(requests, "user/change-info", params, kRequestFailed);
 }
 
-int CUserUtil::ChangePassword(const CString& oldPassword, const CString& newPassword) {
+int CUserUtil::ChangePassword(const JobServices::Requests& requests, const CString& oldPassword,
+                              const CString& newPassword) {
   CString oldText = oldPassword, newText = newPassword;
   oldText.Trim();
   newText.Trim();
-  std::vector<CString> params = Params(false);
+  std::vector<CString> params = Params(requests, false);
   AddRequestParam(params, "old_password", oldText);
   AddRequestParam(params, "password", newText);
-  AddRequestParam(params, "token", VekGlobal::Token());
-  return CodeOf("user/change-password", params, kRequestFailed);
+  AddRequestParam(params, "token", requests.Token());
+  return CodeOf(requests, "user/change-password", params, kRequestFailed);
 }
 
-int CUserUtil::ChangePhone(const CString& oldPhone, const CString& newPhone, const CString& verifyCode) {
+int CUserUtil::ChangePhone(const JobServices::Requests& requests, const CString& oldPhone, const CString& newPhone,
+                           const CString& verifyCode) {
   CString message;
-  return ChangePhone(oldPhone, newPhone, verifyCode, message);
+  return ChangePhone(requests, oldPhone, newPhone, verifyCode, message);
 }
 
-int CUserUtil::ChangePhone(const CString& oldPhone, const CString& newPhone, const CString& verifyCode,
-                           CString& message) {
-  std::vector<CString> params = Params(true);
+int CUserUtil::ChangePhone(const JobServices::Requests& requests, const CString& oldPhone, const CString& newPhone,
+                           const CString& verifyCode, CString& message) {
+  std::vector<CString> params = Params(requests, true);
   AddRequestParam(params, "old_phone", oldPhone);
   AddRequestParam(params, "new_phone", newPhone);
   AddRequestParam(params, "code", verifyCode);
   AddRequestParam(params, "class_id", "4");
   CString body;
   int code = -1;
-  SignedRequest::SendRequest("user/change-phone", params, body, code, message);
+  requests.Send("user/change-phone", params, body, code, message);
   return code;
 }
 
-int CUserUtil::Logout() { return CodeOf("user/logout", Params(true), kRequestFailed); }
+int CUserUtil::Logout(const JobServices::Requests& requests) {
+  return CodeOf(requests, "user/logout", Params(requests, true), kRequestFailed);
+}
 
-CString CUserUtil::LoginByTicket(const CString& ticket, int& code, CString& message, const std::string& deviceId) {
-  std::vector<CString> params = Params(false);
+CString CUserUtil::LoginByTicket(const JobServices::Requests& requests, const CString& ticket, int& code,
+                                 CString& message, const std::string& deviceId) {
+  std::vector<CString> params = Params(requests, false);
   AddRequestParam(params, "ticket", ticket);
   AddRequestParam(params, "device_code", deviceId);
   AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   CString body, msg;
   int replyCode = -1;
-  if (!SignedRequest::SendRequest("user/login-by-ticket", params, body, replyCode, msg)) return "";
+  if (!requests.Send("user/login-by-ticket", params, body, replyCode, msg)) return "";
   if (replyCode != 0) {
     code = replyCode;
     message = msg;
@@ -217,8 +224,9 @@ CString CUserUtil::TicketFromUrl(const CString& parameter) {
   return "";
 }
 
-void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message,
-                               SignedInSessionRecord& session, const std::string& deviceId) {
+void CUserUtil::AutoLoginByUrl(const JobServices::Requests& requests, const CString& parameter, bool& ticketGiven,
+                               int& code, CString& message, SignedInSessionRecord& session,
+                               const std::string& deviceId) {
   CString text = parameter;
   text.Remove('"');
   text.Trim();
@@ -228,10 +236,10 @@ void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int&
   VEK_LOG(LOG_INFO, "sTicket->%s", ticket.IsEmpty() ? "" : kHidden);
   if (ticket.IsEmpty()) return;
   ticketGiven = true;
-  const CString token = LoginByTicket(ticket, code, message, deviceId);
+  const CString token = LoginByTicket(requests, ticket, code, message, deviceId);
   if (token.IsEmpty()) return;
-  const UserRow user = GetUserInfo(token);
-  VekGlobal::SetActiveUser(user);
+  const UserRow user = GetUserInfo(requests, token);
+  session.SetAccount(user);
   session.SetSpecial(IsSpecialUserType(user.UserType));
   if (user.Account.IsEmpty()) return;
   session.SetByTicket(true);
@@ -239,10 +247,10 @@ void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int&
   CUserTable::setActiveUser(user.Account);
 }
 
-int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const CString& sucUserToken,
-                              CString& token, int& expire, CString& message, CString& body,
-                              const std::string& deviceId) {
-  std::vector<CString> params = Params(false);
+int CUserUtil::LoginByPartner(const JobServices::Requests& requests, const CString& userId, const CString& login,
+                              const CString& sucUserToken, CString& token, int& expire, CString& message,
+                              CString& body, const std::string& deviceId) {
+  std::vector<CString> params = Params(requests, false);
   AddRequestParam(params, "login", login);
   AddRequestParam(params, "user_id", userId);
   AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
@@ -251,7 +259,7 @@ int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const
   AddRequestParam(params, "suc_device_name", "Other");
   AddRequestParam(params, "os_type", "windows");  // the service expects it
   int code = -1;
-  bool replied = SignedRequest::SendRequest("user/login-zt", params, body, code, message);
+  bool replied = requests.Send("user/login-zt", params, body, code, message);
   if (!replied) return -1;
   if (code == 0) {
     if (cJSON* json = cJSON_Parse(body.GetString())) {
@@ -260,14 +268,14 @@ int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const
       expire = cJSON_IsNumber(expireItem) ? jsonvalue::ToInt(expireItem) : 0;
       cJSON_Delete(json);
     }
-    ReportPartnerBehavior(userId, "login", deviceId);
+    ReportPartnerBehavior(requests, userId, "login", deviceId);
   }
   return code;
 }
 
-bool CUserUtil::GetPartnerBindInfo() {
+bool CUserUtil::GetPartnerBindInfo(const JobServices::Requests& requests) {
   CString body;
-  if (CodeOf("g/user/jkpt-info", Params(true), kRequestFailed, &body) != 0) return false;
+  if (CodeOf(requests, "g/user/jkpt-info", Params(requests, true), kRequestFailed, &body) != 0) return false;
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return false;
   int bind = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(json, "bind"));
@@ -295,29 +303,32 @@ CString CUserUtil::PartnerAccountId() {
   return g_partnerAccountId;
 }
 
-int CUserUtil::Unbind() {
+int CUserUtil::Unbind(const JobServices::Requests& requests) {
   CString body;
-  const int code = CodeOf("g/user/unbind", Params(true), kRequestFailed, &body);
+  const int code = CodeOf(requests, "g/user/unbind", Params(requests, true), kRequestFailed, &body);
   cJSON_Delete(cJSON_Parse(body.GetString()));
   return code;
 }
 
-void CUserUtil::ReportPartnerBehavior(const CString& userId, const CString& behavior, const std::string& deviceId) {
-  std::vector<CString> params = Params(true);
+void CUserUtil::ReportPartnerBehavior(const JobServices::Requests& requests, const CString& userId,
+                                      const CString& behavior, const std::string& deviceId) {
+  std::vector<CString> params = Params(requests, true);
   AddRequestParam(params, "user_id", userId);
   AddRequestParam(params, "device_id", deviceId);
   AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   AddRequestParam(params, "os_type", "windows");
   AddRequestParam(params, "behavior", behavior);
-  CodeOf("g/data/zt-behavior", params, kRequestFailed);
+  CodeOf(requests, "g/data/zt-behavior", params, kRequestFailed);
 }
 
-void CUserUtil::SendPolicyUploadInfo() { SendAndDrop("m/policy/upload-info", Params(true)); }
+void CUserUtil::SendPolicyUploadInfo(const JobServices::Requests& requests) {
+  SendAndDrop(requests, "m/policy/upload-info", Params(requests, true));
+}
 
 // ---- display and per-account settings ---------------------------------------------------------
 
-CString CUserUtil::GetDisplayName() {
-  CString name = VekGlobal::ActiveUser().Name;
+CString CUserUtil::GetDisplayName(const SignedInSessionRecord& session) {
+  CString name = session.Account().Name;
   return name.IsEmpty() ? CString("无名同学") : name;
 }
 
@@ -328,42 +339,47 @@ CString CUserUtil::MaskPhone(const CString& phone) {
   return text.Left(3) + "****" + text.Right(4);
 }
 
-void CUserUtil::SetCurrentBook(int bookId) {
-  CConfigTable::SetValueNow("current_book", VekGlobal::Account().c_str(), request_param::ValueText(static_cast<long long>(bookId)));
+void CUserUtil::SetCurrentBook(int bookId, const std::string& account) {
+  CConfigTable::SetValueNow("current_book", account.c_str(), request_param::ValueText(static_cast<long long>(bookId)));
 }
 
-int CUserUtil::GetCurrentBook() { return std::atoi(GetSetting("current_book", VekGlobal::Account().c_str()).GetString()); }
+int CUserUtil::GetCurrentBook(const std::string& account) {
+  return std::atoi(GetSetting("current_book", account.c_str()).GetString());
+}
 
-void CUserUtil::SetCurrentUnit(int bookId, int unitId) {
-  CConfigTable::SetValueNow("current_unit", AccountKey(request_param::ValueText(static_cast<long long>(bookId))),
+void CUserUtil::SetCurrentUnit(int bookId, int unitId, const std::string& account) {
+  CConfigTable::SetValueNow("current_unit",
+                            AccountKey(account, request_param::ValueText(static_cast<long long>(bookId))),
                             request_param::ValueText(static_cast<long long>(unitId)));
 }
 
-int CUserUtil::GetCurrentUnit(int bookId) {
+int CUserUtil::GetCurrentUnit(int bookId, const std::string& account) {
   return std::atoi(
-      GetSetting("current_unit", AccountKey(request_param::ValueText(static_cast<long long>(bookId)))).GetString());
+      GetSetting("current_unit", AccountKey(account, request_param::ValueText(static_cast<long long>(bookId))))
+          .GetString());
 }
 
-void CUserUtil::SetMnksGradeMapRes(const CString& value) {
-  CConfigTable::SetValueNow("mnks_grade_map_res", AccountKey(GetCurrentUserInfo().ParentID), value);
+void CUserUtil::SetMnksGradeMapRes(const CString& value, const std::string& account) {
+  CConfigTable::SetValueNow("mnks_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID), value);
 }
 
-CString CUserUtil::GetMnksGradeMapRes() {
-  return GetSetting("mnks_grade_map_res", AccountKey(GetCurrentUserInfo().ParentID));
+CString CUserUtil::GetMnksGradeMapRes(const std::string& account) {
+  return GetSetting("mnks_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID));
 }
 
-void CUserUtil::SetZxxlGradeMapRes(const CString& value) {
-  CConfigTable::SetValueNow("zxxl_grade_map_res", AccountKey(GetCurrentUserInfo().ParentID), value);
+void CUserUtil::SetZxxlGradeMapRes(const CString& value, const std::string& account) {
+  CConfigTable::SetValueNow("zxxl_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID), value);
 }
 
-CString CUserUtil::GetZxxlGradeMapRes() {
-  return GetSetting("zxxl_grade_map_res", AccountKey(GetCurrentUserInfo().ParentID));
+CString CUserUtil::GetZxxlGradeMapRes(const std::string& account) {
+  return GetSetting("zxxl_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID));
 }
 
-void CUserUtil::SetZxxlLastColumn(const CString& key, const CString& value, const CStudyContext& study) {
-  CConfigTable::SetValueNow("zxxl_last_col", AccountKey(study.GetCurrentKey() + "_" + key), value);
+void CUserUtil::SetZxxlLastColumn(const CString& key, const CString& value, const CStudyContext& study,
+                                  const std::string& account) {
+  CConfigTable::SetValueNow("zxxl_last_col", AccountKey(account, study.GetCurrentKey() + "_" + key), value);
 }
 
-CString CUserUtil::GetZxxlLastColumn(const CString& key, const CStudyContext& study) {
-  return GetSetting("zxxl_last_col", AccountKey(study.GetCurrentKey() + "_" + key));
+CString CUserUtil::GetZxxlLastColumn(const CString& key, const CStudyContext& study, const std::string& account) {
+  return GetSetting("zxxl_last_col", AccountKey(account, study.GetCurrentKey() + "_" + key));
 }

@@ -192,8 +192,9 @@ void ScriptStudyCentre(fake::SignedService& service) {
     grade.is_graduate = id == 9 ? 1 : 0;
     context->AddGrade(grade);
   }
-  CUserUtil::SetCurrentBook(21);
-  CUserUtil::SetCurrentUnit(21, 42);
+  const std::string student = "20001";  // the scenes' session's account, whose settings these are
+  CUserUtil::SetCurrentBook(21, student);
+  CUserUtil::SetCurrentUnit(21, 42, student);
   CStudyInfoItemFrame::RegisterMaker();
   static WordListStore& words = *new WordListStore;  // the scenes' unit word list
   RegisterStudyCenterController(SceneFeeds(), words);

@@ -367,4 +367,6 @@ int CWordPracHandler::GetReviewNumber(int questionId) const {
   return it == m_reviewNumbers.end() ? 0 : it->second;
 }
 
-CString CWordPracHandler::MakeSerial() const { return RequestCredentials::MakeRequestSerial(GetTaskId()); }
+CString CWordPracHandler::MakeSerial() const {
+  return RequestCredentials::MakeRequestSerial(GetTaskId(), RequestServices().AccountName());
+}

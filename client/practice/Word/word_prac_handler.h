@@ -110,7 +110,8 @@ class CWordPracHandler : public CWordBaseHandler {
   int GetReviewCount() const { return static_cast<int>(m_reviewNumbers.size()); }
   const CString& GetSerial() const { return m_serial; }
   std::shared_ptr<QuesScoreList> GetScoreList() const { return m_scoreList; }
-  // A new homework seq id: RequestCredentials::MakeRequestSerial of the task id.
+  // A new homework seq id: RequestCredentials::MakeRequestSerial of the task id and the account
+  // of the request services (RequestServices().AccountName()).
   CString MakeSerial() const;
 
   // ---- answers, letter boxes, notebook, saving (word_prac_answers.cpp) -----------------------

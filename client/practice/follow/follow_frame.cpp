@@ -71,8 +71,9 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServic
     if (practiseLeft && latest && latest->Complete > 99.9999 && latest->IsTmp == 0) m_request.option3 = true;
   }
   if (IsHomework()) {
-    m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false);
-    if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true);
+    const std::string account = m_services.requests.AccountName();
+    m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false, account);
+    if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true, account);
   }
   m_practise = std::make_unique<CFollowPractiseHandler>(services, m_homeworkTime, m_openers);
   m_practise->startRecorder = [this](const CString& path) { return StartRecorder(path); };

@@ -113,7 +113,7 @@ void CFollowItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTi
 CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services,
                                          CHomeworkTime& homeworkTime, const WindowOpeners& openers)
     : m_request(std::move(request)), m_services(services), m_homeworkTime(homeworkTime), m_openers(openers) {
-  m_seqId = RequestCredentials::MakeRequestSerial(CString());
+  m_seqId = RequestCredentials::MakeRequestSerial(CString(), m_services.requests.AccountName());
 }
 
 CFollowItemFrameWnd::~CFollowItemFrameWnd() {

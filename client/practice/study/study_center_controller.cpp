@@ -203,7 +203,8 @@ void CStudyCenterController::FillGradeCombo(int kind) {
   CComboUI* combo = kind == 1 ? m_mnksGrade : m_zxGrade;
   if (combo == nullptr) return;
   combo->RemoveAll();
-  CString remembered = kind == 1 ? CUserUtil::GetMnksGradeMapRes() : CUserUtil::GetZxxlGradeMapRes();
+  const std::string account = m_services.requests.AccountName();
+  CString remembered = kind == 1 ? CUserUtil::GetMnksGradeMapRes(account) : CUserUtil::GetZxxlGradeMapRes(account);
   CStudyContext* context = &m_study;
   const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
   if (remembered.IsEmpty() && !resource.ID.IsEmpty()) {
@@ -232,9 +233,9 @@ void CStudyCenterController::OnGradeChanged(CControlUI* control) {
   const CString grade(element->GetUserData());
   const int kind = combo == m_mnksGrade ? 1 : 2;
   if (kind == 1) {
-    CUserUtil::SetMnksGradeMapRes(grade);
+    CUserUtil::SetMnksGradeMapRes(grade, m_services.requests.AccountName());
   } else {
-    CUserUtil::SetZxxlGradeMapRes(grade);
+    CUserUtil::SetZxxlGradeMapRes(grade, m_services.requests.AccountName());
   }
   LoadGradeList(kind, grade);
 }

@@ -30,7 +30,7 @@ CStudyCenterHandler::~CStudyCenterHandler() { m_worker.Stop(); }
 int CStudyCenterHandler::GetCurrentBookId() {
   CStudyContext* context = &m_study;
   if (m_bookId > 0 && context->FindBook(m_bookId)) return m_bookId;
-  m_bookId = CUserUtil::GetCurrentBook();
+  m_bookId = CUserUtil::GetCurrentBook(m_requests.AccountName());
   if (context->FindBook(m_bookId)) return m_bookId;
   const std::vector<BookPtr> books = context->GetBooks();
   m_bookId = books.size() == 1 ? books.front()->id : 0;
@@ -40,7 +40,7 @@ int CStudyCenterHandler::GetCurrentBookId() {
 BookPtr CStudyCenterHandler::GetCurrentBook() { return m_study.FindBook(GetCurrentBookId()); }
 
 void CStudyCenterHandler::SetCurrentBook(int bookId) {
-  CUserUtil::SetCurrentBook(bookId);
+  CUserUtil::SetCurrentBook(bookId, m_requests.AccountName());
   m_bookId = bookId;
   CStudyContext* context = &m_study;
   const CString resId = context->GetBookResourceId(bookId);
@@ -51,7 +51,7 @@ void CStudyCenterHandler::SetCurrentBook(int bookId) {
 int CStudyCenterHandler::GetCurrentUnitId() {
   CStudyContext* context = &m_study;
   if (m_unitId != 0 && context->FindUnit(m_unitId)) return m_unitId;
-  m_unitId = CUserUtil::GetCurrentUnit(GetCurrentBookId());
+  m_unitId = CUserUtil::GetCurrentUnit(GetCurrentBookId(), m_requests.AccountName());
   if (m_unitId != 0 && context->FindUnit(m_unitId)) return m_unitId;
   const UnitPtr first = context->FirstUnit();
   m_unitId = first ? first->unit_id : 0;
@@ -59,7 +59,7 @@ int CStudyCenterHandler::GetCurrentUnitId() {
 }
 
 void CStudyCenterHandler::SetCurrentUnit(int unitId) {
-  CUserUtil::SetCurrentUnit(GetCurrentBookId(), unitId);
+  CUserUtil::SetCurrentUnit(GetCurrentBookId(), unitId, m_requests.AccountName());
   m_unitId = unitId;
 }
 
@@ -140,9 +140,9 @@ void CStudyCenterHandler::RequestModuleSets(const CString& moduleType, const CSt
 }
 
 void CStudyCenterHandler::RequestPredictScore(const CString& text, bool testVersion, PredictCallback callback) {
-  Post([text, testVersion, callback = std::move(callback)]() -> std::function<void()> {
+  Post([requests = m_requests, text, testVersion, callback = std::move(callback)]() -> std::function<void()> {
     int code = kPredictScoreNone;
-    const double score = QueryPredictScore(text, code, testVersion);
+    const double score = QueryPredictScore(requests, text, code, testVersion);
     if (!callback) return nullptr;
     return [callback, score, code] { callback(score, code); };
   });

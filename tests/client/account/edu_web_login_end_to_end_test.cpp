@@ -248,7 +248,7 @@ TEST_F(EduWebLoginEndToEndTest, ReturnPageSignsInAndTheLoginWindowComesBack) {
     EXPECT_EQ(stored.Account, "13900002222");
     EXPECT_EQ(stored.AutoLogin, 1);
     EXPECT_TRUE(stored.Password.IsEmpty());
-    EXPECT_EQ(VekGlobal::Token(), "acc-1");
+    EXPECT_EQ(session_.Token(), "acc-1");
   });
 }
 
@@ -278,7 +278,7 @@ TEST_F(EduWebLoginEndToEndTest, OtherOriginsAndOtherBrowsersChangeNothing) {
       EXPECT_EQ(service_->CallCount("user/login-zt"), 0);
       EXPECT_TRUE(::IsWindow(web_));
       EXPECT_FALSE(::IsWindowVisible(hwnd_));
-      EXPECT_TRUE(VekGlobal::ActiveUser().Account.IsEmpty());
+      EXPECT_TRUE(session_.Account().Account.IsEmpty());
       EXPECT_EQ(startupOpened_, 0);
       EXPECT_EQ(frame_->CurrentTab(), 10);
     }

@@ -79,11 +79,11 @@ TEST_F(LoginEduTest, SuccessStoresThePartnerAccountWithoutPasswordOrListFiles) {
   EXPECT_EQ(calls[0].Param("suc_user_token"), "suc-token");
   EXPECT_EQ(calls[0].Param("device_code"), "e5f6|a7b8") << "the run's device id, copied into the sign-in's job";
 
-  UserRow active = VekGlobal::ActiveUser();
+  UserRow active = session_.Account();
   EXPECT_EQ(active.Account, "13900002222");
   EXPECT_EQ(active.AutoLogin, 1);
   EXPECT_TRUE(active.Password.IsEmpty());
-  EXPECT_EQ(VekGlobal::Token(), "acc-1");
+  EXPECT_EQ(session_.Token(), "acc-1");
   EXPECT_EQ(active.UserType, 7);
   EXPECT_TRUE(session_.Get().special) << "an education-platform account is a special one";
   UserRow stored = CUserTable::getUser("13900002222");
@@ -110,7 +110,7 @@ TEST_F(LoginEduTest, InvalidPhoneGoesFromTheRiskPageToItsOwnPageNamedByRegion) {
     Open();
     SignInAtRegion(c.region);
     ASSERT_EQ(frame_->CurrentTab(), 2);
-    EXPECT_EQ(VekGlobal::ActiveUser().UserType, c.region == 1 ? 101 : 7);
+    EXPECT_EQ(session_.Account().UserType, c.region == 1 ? 101 : 7);
     ClickIn("risk_frame", "validate_phone");
     EXPECT_EQ(frame_->CurrentTab(), 9);
     EXPECT_EQ(std::string(Control("invalid_phone")->GetText()), "139****0000");
@@ -136,7 +136,7 @@ TEST_F(LoginEduTest, RebindCodesSendThePartnerIdentity) {
   EXPECT_EQ(rebind[0].Param("user_id"), "42");
   EXPECT_FALSE(rebind[0].HasParam("phone"));
   EXPECT_FALSE(rebind[0].HasParam("password"));
-  EXPECT_EQ(VekGlobal::ActiveUser().Account, "13900003333");
+  EXPECT_EQ(session_.Account().Account, "13900003333");
   EXPECT_EQ(frames_.Count("OpenStartup"), 1);
 }
 
@@ -162,7 +162,7 @@ TEST_F(LoginEduTest, SignInDataWithoutItsWebLoginWindowChangesNothing) {
   Open();
   // No web login window was opened.
   PostLoginData();
-  EXPECT_EQ(VekGlobal::ActiveUser().Account, "13800001111");
+  EXPECT_EQ(session_.Account().Account, "13800001111");
   EXPECT_EQ(service_->CallCount("user/login-zt"), 0);
 
   // The window this login window opened is gone.
@@ -171,7 +171,7 @@ TEST_F(LoginEduTest, SignInDataWithoutItsWebLoginWindowChangesNothing) {
   ::DestroyWindow(frames_.webLogin);
   ui_.PumpUntilIdle();
   PostLoginData();
-  EXPECT_EQ(VekGlobal::ActiveUser().Account, "13800001111");
+  EXPECT_EQ(session_.Account().Account, "13800001111");
   EXPECT_EQ(service_->CallCount("user/login-zt"), 0);
   EXPECT_NE(Log().find("EduExtLogin data ignored"), std::string::npos);
   EXPECT_EQ(Log().find("suc-token"), std::string::npos);

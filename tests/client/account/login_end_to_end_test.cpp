@@ -109,7 +109,7 @@ TEST_F(LoginEndToEndTest, NewDeviceVerifiedByPhoneSignsIn) {
   EXPECT_EQ(rebind[0].Param("code"), "2468");
   EXPECT_EQ(startupOpened_, 1);
   EXPECT_FALSE(::IsWindow(hwnd_));
-  EXPECT_EQ(VekGlobal::Token(), "tok-e2e");
+  EXPECT_EQ(session_.Token(), "tok-e2e");
   // The requests of the UI thread ran behind the loading window.
   EXPECT_GE(behindLoading_.load(), 1);
 

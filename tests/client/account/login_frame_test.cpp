@@ -171,7 +171,7 @@ TEST_F(LoginPageTest, OptionClicksKeepAutoLoginWithinSavePassword) {
     Click(c.click);
     EXPECT_EQ(Selected("auto_login"), c.autoAfter);
     EXPECT_EQ(Selected("save_pwd"), c.saveAfter);
-    EXPECT_EQ(VekGlobal::ActiveUser().AutoLogin, c.autoAfter ? 1 : 0);
+    EXPECT_EQ(session_.Account().AutoLogin, c.autoAfter ? 1 : 0);
   }
 }
 
@@ -318,7 +318,7 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   EXPECT_EQ(calls[0].Param("device_code"), "a1b2|c3d4");
 
   // The record: scrambled password, reply fields, the process-wide token and flag.
-  UserRow active = VekGlobal::ActiveUser();
+  UserRow active = session_.Account();
   EXPECT_EQ(active.Account, "13800001111");
   EXPECT_EQ(active.Password, ValueScrambler::ScrambleValue("secret1"));
   EXPECT_EQ(active.Name, "小明");
@@ -327,7 +327,7 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   EXPECT_EQ(active.CurResItemID, "456");
   EXPECT_EQ(active.UserType, 101);
   EXPECT_EQ(active.GradeName, "八年级");
-  EXPECT_EQ(VekGlobal::Token(), "tok-1");
+  EXPECT_EQ(session_.Token(), "tok-1");
   EXPECT_TRUE(session_.Get().special);
 
   // Config, the User row (password protected, not in the clear), both list files.
@@ -353,7 +353,7 @@ TEST_F(LoginReplyTest, TheShownOptionsAreWhatTheAccountKeeps) {
   for (const bool save : {false, true}) {
     SCOPED_TRACE(save ? "password kept" : "both off");
     CUserTable::deleteUser("13800001111");
-    VekGlobal::SetActiveUser(UserRow());
+    session_.SetAccount(UserRow());
     service_->Script("user/login", {fake::ServiceReply::Ok(R"({"token":"tok-1","name":"小明"})")});
     Open();
     EXPECT_FALSE(Selected("auto_login"));
@@ -418,7 +418,7 @@ TEST_F(LoginReplyTest, RefusalCodesShowTheirTextsOrPages) {
     }
     if (c.code == 30008 || c.code == 30014) {
       EXPECT_EQ(frame_->VerifyAccount(), "13800001111");
-      EXPECT_EQ(VekGlobal::ActiveUser().Mail, "m@x.cn");
+      EXPECT_EQ(session_.Account().Mail, "m@x.cn");
     }
     ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();

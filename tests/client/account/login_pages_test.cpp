@@ -280,8 +280,8 @@ TEST_F(DeviceVerifyTest, RebindPageThroughRiskCodeSignsIn) {
   EXPECT_EQ(rebinds[1].Param("code"), "5678");
   EXPECT_EQ(rebinds[1].Param("version"), "2");
   EXPECT_EQ(frames_.Count("OpenStartup"), 1);
-  EXPECT_EQ(VekGlobal::ActiveUser().Account, "13800001111");
-  EXPECT_EQ(VekGlobal::Token(), "tok-9");
+  EXPECT_EQ(session_.Account().Account, "13800001111");
+  EXPECT_EQ(session_.Token(), "tok-9");
 }
 
 }  // namespace

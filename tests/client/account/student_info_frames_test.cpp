@@ -74,7 +74,7 @@ class StudentInfoTest : public LoginFixture {
     return frame;
   }
   CUpgradeStuInfoFrame* OpenUpgrade(const std::string& resId) {
-    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_), Requests());
+    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_), Requests(), session_);
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "更新学生信息框", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -250,6 +250,7 @@ TEST_F(StudentInfoTest, ACountArrivingAfterTheFrameClosedIsDropped) {
 TEST_F(StudentInfoTest, TheNameRequestNeedsANameAndSendsOnlyWhatWasTyped) {
   service_->Script("m/student/change-info", {fake::ServiceReply::Ok("{}")});
   service_->Script("m/ecard/list", {fake::ServiceReply::Ok(R"({"data":[]})")});
+  session_.SetResourceItemId("41");
   auto* upgrade = OpenUpgrade("res41");
   EXPECT_NE(T("info").find("王老师将你加入到初二(3)班,"), std::string::npos);
   Press("confirm");
@@ -268,8 +269,10 @@ TEST_F(StudentInfoTest, TheNameRequestNeedsANameAndSendsOnlyWhatWasTyped) {
   EXPECT_EQ(calls[0].Param("resource_id"), "res41");
   EXPECT_FALSE(calls[0].HasParam("number"));
   EXPECT_FALSE(calls[0].HasParam("family_phone"));
-  // Success reloads the resource list before the loading window ends.
+  // Success reloads the resource list before the loading window ends; the list no longer has
+  // the session's active item, which the reload clears.
   EXPECT_EQ(service_->CallCount("m/ecard/list"), 1);
+  EXPECT_EQ(session_.ResourceItemId(), "");
   EXPECT_FALSE(::IsWindow(window_));
 }
 

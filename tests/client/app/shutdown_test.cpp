@@ -151,14 +151,14 @@ class LogoutTest : public NetFixture {
     user.Token = "tok-9";
     CUserTable::saveUser(user);
     CUserTable::setActiveUser(user.Account);
-    VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);  // the session of the request services the factory is handed
+    factory_.UseRequests(&requests_);
     ResourceRow resource;
     resource.Account = user.Account;
     CUserUtil::SetCurrentUserInfo(resource);
     service_->Script("user/logout", {fake::ServiceReply::Ok("{}")});
   }
   void TearDown() override {
-    VekGlobal::SetActiveUser(UserRow());
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
     NetFixture::TearDown();

@@ -272,10 +272,10 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
 
   UserRow user;
   user.Account = "13800000010";
-  VekGlobal::SetActiveUser(user);
+  context_.session.SetAccount(user);
   CUserTable::saveUser(user);
   s.accounts.storeCurrentUserGrade(3, 7);
-  EXPECT_EQ(VekGlobal::ActiveUser().Grade_id, 7);
+  EXPECT_EQ(context_.session.Account().Grade_id, 7);
   EXPECT_EQ(CUserTable::getUser("13800000010").School_year_id, 3);
   // Account changes go to the service as "user/change-info".
   service_->Script("user/change-info", {fake::ServiceReply::Error(9, "no")});
@@ -283,7 +283,7 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   user.Token = "tok-10";
   EXPECT_EQ(s.accounts.changeUserInfo(user), 9);
   EXPECT_EQ(service_->Calls("user/change-info").back().Param("token"), "tok-10");
-  VekGlobal::SetActiveUser(UserRow());
+  context_.session.SetAccount(UserRow());
   // Slots whose features come later stay empty: their users treat them as unavailable.
   EXPECT_FALSE(s.papers.verifyUpdaterPackage);
   // The score road fills its three.
@@ -370,18 +370,18 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
   for (Case& c : cases) {
     if (!c.login.empty()) service_->Script("user/login-by-ticket", c.login);
     SignedInSessionRecord session;
-    TicketLogin t = hooks.loginByUrl(c.line, session, "d9|e8");
+    TicketLogin t = hooks.loginByUrl(context_.services.requests, c.line, session, "d9|e8");
     EXPECT_EQ(session.Get().byTicket, c.succeeded) << c.line;
+    EXPECT_EQ(session.AccountName(), c.succeeded ? "13900000002" : "") << c.line << ": the session handed";
     EXPECT_EQ(t.ticketGiven, c.given) << c.line;
     EXPECT_EQ(t.succeeded, c.succeeded) << c.line;
     EXPECT_EQ(t.code, c.code) << c.line;
     EXPECT_EQ(t.message, c.message) << c.line;
   }
-  EXPECT_EQ(VekGlobal::Account(), "13900000002");
   auto logins = service_->Calls("user/login-by-ticket");
   ASSERT_EQ(logins.size(), 2u);
   EXPECT_EQ(logins.back().Param("device_code"), "d9|e8") << "the device id the start-up hands the step";
-  VekGlobal::SetActiveUser(UserRow());
+  EXPECT_EQ(context_.session.AccountName(), "") << "the run's session is not the one handed";
 }
 
 }  // namespace

@@ -96,8 +96,7 @@ class InitInstanceTest : public NetFixture {
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-a";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-a");
+    context_.session.SetAccount(user);  // the run's session the job services carry
   }
   void TearDown() override {
     // Only what this test program started from its scratch folder, each by its id.
@@ -114,7 +113,7 @@ class InitInstanceTest : public NetFixture {
     CClientSettings::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     ScoreWaits::ResetForTest();  // the engine choice's route and waits (StreamScoreOn among them)
-    VekGlobal::SetActiveUser(UserRow());
+    context_.session.SetAccount(UserRow());
     NetFixture::TearDown();
   }
   void Pump() {
@@ -300,7 +299,7 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
                                                     std::to_string(c.grade) + R"(,"old_phone":"139"})")});
     InitInstanceOf(context_);
     EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.periods) << c.name;
-    UserRow user = VekGlobal::ActiveUser();
+    UserRow user = context_.session.Account();
     EXPECT_EQ(user.SchoolYearName, c.name);
     EXPECT_EQ(user.Name, "李雷");
     EXPECT_EQ(user.old_phone, "139");
@@ -383,9 +382,9 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   CBaseOpr::execSql("delete from Config where Section='DictData'");
   DataFolder::SetDataFolder((dir_ + "/data").c_str());
   win::CreateDirectories(dir_ + "/data");
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = context_.session.Account();
   user.CurResItemID = "e1";
-  VekGlobal::SetActiveUser(user);
+  context_.session.SetAccount(user);
   InstallStartupSteps(context_);
   StartupSteps steps = CStartupSteps::Current();
   steps.loginStreamScore = nullptr;

@@ -143,10 +143,8 @@ TEST(SystemHelpersTest, ProcessorMakerFromTheBrandString) {
 }
 
 TEST(SystemHelpersTest, SerialIsSixteenLowerCaseHexDigits) {
-  VekGlobal::SetAccount("13800000000");
-  CString a = RequestCredentials::MakeRequestSerial("hw-1");
-  CString b = RequestCredentials::MakeRequestSerial("hw-2");
-  VekGlobal::SetAccount("");
+  CString a = RequestCredentials::MakeRequestSerial("hw-1", "13800000000");
+  CString b = RequestCredentials::MakeRequestSerial("hw-2", "13800000000");
   ASSERT_EQ(a.GetLength(), 16);
   for (int i = 0; i < a.GetLength(); ++i) {
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(a[i])) || (a[i] >= 'a' && a[i] <= 'f')) << a.GetString();

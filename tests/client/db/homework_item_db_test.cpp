@@ -95,14 +95,14 @@ TEST_F(ItemTextDbTest, HomeworkSequenceIds) {
   Exec("insert into historyscore_hw(PaperID, ItemID, SeqID) values(1, 1, 'seq-9')");
   AddHomework("H1", "4", 1, 0, 0, 0, "P1");
   AddHomework("H2", "4", 1, 0, 0, 0, "P2");
-  EXPECT_EQ(HomeworkItemDb::GetHomeworkSeqId("H1", false), "seq-9");
-  EXPECT_EQ(HomeworkItemDb::GetHomeworkSeqId("H2", false), "") << "no stored sequence for the paper";
-  EXPECT_EQ(HomeworkItemDb::GetHomeworkSeqId("nobody", false), "");
+  EXPECT_EQ(HomeworkItemDb::GetHomeworkSeqId("H1", false, "13800000000"), "seq-9");
+  EXPECT_EQ(HomeworkItemDb::GetHomeworkSeqId("H2", false, "13800000000"), "") << "no stored sequence for the paper";
+  EXPECT_EQ(HomeworkItemDb::GetHomeworkSeqId("nobody", false, "13800000000"), "");
 
-  CString serial = HomeworkItemDb::GetHomeworkSeqId("H1", true);
+  CString serial = HomeworkItemDb::GetHomeworkSeqId("H1", true, "13800000000");
   ASSERT_EQ(serial.GetLength(), 16);
   EXPECT_EQ(serial.str().find_first_not_of("0123456789abcdef"), std::string::npos) << serial.GetString();
-  EXPECT_NE(HomeworkItemDb::GetHomeworkSeqId("H2", true), serial);
+  EXPECT_NE(HomeworkItemDb::GetHomeworkSeqId("H2", true, "13800000000"), serial);
 }
 
 TEST_F(ItemTextDbTest, ReadCountCheckShowsTheBestScoreTipOnlyForFinishedHomework) {

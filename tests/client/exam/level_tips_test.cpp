@@ -9,7 +9,8 @@
 
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
+#include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
 #include "client/db/user_util.h"
 #include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
@@ -47,14 +48,15 @@ class PredictScoreTest : public ::testing::Test {
     ResourceRow row;
     row.ID = "1001";
     row.ResID = "res-42";
-    CUserUtil::SetCurrentUserInfo(row);
-    VekGlobal::SetToken("tok+/=");
+    CUserUtil::PutResourceRow(row.ID, row);
+    session_.SetResourceItemId(row.ID);
+    session_.SetToken("tok+/=");
+    requests_.session = &session_;
   }
   void TearDown() override {
     server_.Stop();
     ResetPredictScoreHostsForTest();
-    CUserUtil::ClearCurrentUserInfo();
-    VekGlobal::SetToken("");
+    CUserUtil::ClearResourceRows();
   }
   std::vector<std::pair<std::string, std::string>> SentFields() {
     const auto asked = server_.Requests("POST", "/point-service/account/trail");
@@ -62,6 +64,9 @@ class PredictScoreTest : public ::testing::Test {
   }
 
   fake::HttpServer server_;
+  // The run's session the request services carry: its active item and token.
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_;
 };
 
 TEST_F(PredictScoreTest, RepliesGiveTheScoreAndTheStatus) {
@@ -84,7 +89,7 @@ TEST_F(PredictScoreTest, RepliesGiveTheScoreAndTheStatus) {
   for (const Case& c : cases) {
     fake::AddPredictScoreRoute(server_, c.reply, c.httpStatus);
     int status = -1;
-    EXPECT_DOUBLE_EQ(QueryPredictScore("1001", status, true), c.score) << c.reply;
+    EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "1001", status, true), c.score) << c.reply;
     EXPECT_EQ(status, c.status) << c.reply;
   }
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 8);
@@ -93,7 +98,7 @@ TEST_F(PredictScoreTest, RepliesGiveTheScoreAndTheStatus) {
 TEST_F(PredictScoreTest, FormFieldsAreEncodedAndTheActiveItemIsTheDefaultAccount) {
   fake::AddPredictScoreRoute(server_, R"({"code":"0","data":[{"account_id":"7","predict_score":50}]})");
   int status = -1;
-  EXPECT_DOUBLE_EQ(QueryPredictScore("", status, true), 50);
+  EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "", status, true), 50);
   using Fields = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(SentFields(), (Fields{{"id", "1001"}, {"resource_id", "res-42"}, {"token", "tok+/="}}));
 
@@ -102,24 +107,25 @@ TEST_F(PredictScoreTest, FormFieldsAreEncodedAndTheActiveItemIsTheDefaultAccount
   odd.ID = "a&b=c";
   odd.ResID = "r&1";
   CUserUtil::PutResourceRow(odd.ID, odd);
-  EXPECT_DOUBLE_EQ(QueryPredictScore("a&b=c", status, true), 50);
+  EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "a&b=c", status, true), 50);
   EXPECT_EQ(SentFields(), (Fields{{"id", "a&b=c"}, {"resource_id", "r&1"}, {"token", "tok+/="}}));
 }
 
 TEST_F(PredictScoreTest, AnAccountWithoutARecordSendsNothingAndTheSwitchPicksTheHost) {
   fake::AddPredictScoreRoute(server_, R"({"code":"0","data":[{"account_id":"7","predict_score":50}]})");
   int status = 9;
-  EXPECT_DOUBLE_EQ(QueryPredictScore("nobody", status, true), 0);
+  EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "nobody", status, true), 0);
   EXPECT_EQ(status, 9) << "left as the caller set it";
-  CUserUtil::ClearCurrentUserInfo();
-  EXPECT_DOUBLE_EQ(QueryPredictScore("", status, true), 0) << "no active item either";
+  session_.SetResourceItemId("");
+  EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "", status, true), 0) << "no active item either";
+  EXPECT_DOUBLE_EQ(QueryPredictScore(JobServices::Requests(), "", status, true), 0) << "no session either";
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 0);
 
   // Production: the other host, which nobody answers here.
   ResourceRow again;
   again.ID = "1001";
   CUserUtil::PutResourceRow(again.ID, again);
-  EXPECT_DOUBLE_EQ(QueryPredictScore("1001", status, false), 0);
+  EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "1001", status, false), 0);
   EXPECT_EQ(status, kPredictScoreNone);
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 0);
 }

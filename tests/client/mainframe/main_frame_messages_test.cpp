@@ -232,7 +232,7 @@ TEST_F(MainFrameMessagesTest, AccountNameLabelIsTwentyPixelsPerCharacterAndTwent
   session_.SetAccount(user);
   Send(1136);
   CControlUI* name = Find(frame_, "NickName");
-  EXPECT_EQ(std::string(name->GetText()), CUserUtil::GetDisplayName().GetString());
+  EXPECT_EQ(std::string(name->GetText()), CUserUtil::GetDisplayName(session_).GetString());
   EXPECT_EQ(name->GetFixedWidth(), 20 * 3 + 20);
   session_.SetAccount(UserRow{});
 }

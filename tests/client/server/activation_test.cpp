@@ -34,7 +34,10 @@ class ActivationTest : public NetFixture {
     user.Account = "13800000021";
     user.Token = "tok-a";
     user.CurResItemID = "old-item";
+    // The process-wide copy serves CUserUtil's current record only; the activation writes the
+    // session it is handed (the run's), whose row it stores.
     VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);
     CUserTable::saveUser(user);
     ResourceRow item;
     item.ID = "item-2";
@@ -85,8 +88,8 @@ class ActivationTest : public NetFixture {
 
 TEST_F(ActivationTest, FailedColumnsKeepTheActiveItemButTheSetTablesAreEmpty) {
   service_->Script("m/set/column", {ServiceReply::Error(500, "down")});
-  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), -1);
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "old-item");
+  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), -1);
+  EXPECT_EQ(session_.ResourceItemId(), "old-item");
   EXPECT_EQ(Int("select count(*) from ResourceDetail"), 0);
   EXPECT_EQ(UploadRows().size(), 4u) << "nothing else was cleared";
   EXPECT_EQ(service_->Calls("m/set/column").back().Param("resource_id"), "R2");
@@ -104,9 +107,9 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   CActivationSteps::Install(steps);
   run_.homeworkToDo = 5;
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), 0);
+  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0);
   EXPECT_EQ(config_.Get().VersionDesc, "版本") << "the configuration loaded into the record handed";
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "item-2");
+  EXPECT_EQ(session_.ResourceItemId(), "item-2");
   EXPECT_EQ(Text("select CurResItemID from User where Account='13800000021'"), "item-2");
   EXPECT_EQ(UploadRows(), (std::vector<std::string>{"waiting", "partly"}));
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
@@ -137,7 +140,7 @@ TEST_F(ActivationTest, TheCloudLoginFollowsOnlyWithTheStreamEngineOff) {
     CActivationSteps::Install(steps);
     scoreRoute_.SetStreamEngineOn(stream);
     CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-    ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), 0) << stream;
+    ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0) << stream;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     EXPECT_EQ(logins, stream ? 0 : 1) << stream;
@@ -164,7 +167,7 @@ TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) 
   }
   Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-  ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), 0);
+  ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0);
   for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);

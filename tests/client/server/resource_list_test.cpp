@@ -27,8 +27,10 @@ class ResourceListTest : public NetFixture {
     user.Account = "13800000021";
     user.Token = "tok-r";
     user.CurResItemID = "e2";
+    // The process-wide copy serves CUserUtil's current record (GetCurrentUserInfo) only; the
+    // reload reads and writes the session it is handed, whose token the request carries.
     VekGlobal::SetActiveUser(user);
-    session_.SetAccount(user);  // the request services' session, whose token the request carries
+    session_.SetAccount(user);
     CUserTable::saveUser(user);
   }
   void TearDown() override {
@@ -41,7 +43,7 @@ class ResourceListTest : public NetFixture {
   // Serves the list once and fetches it.
   void Fetch(const std::string& body) {
     service_->Script("m/ecard/list", {ServiceReply::Ok(body)});
-    CResourceUtil::GetResListFromServer(requests_);
+    CResourceUtil::GetResListFromServer(requests_, session_);
   }
   int TableRows() { return Int("select count(*) from ResourceList"); }
   CString StoredActiveId() { return CUserTable::getUser("13800000021").CurResItemID; }
@@ -56,24 +58,26 @@ TEST_F(ResourceListTest, ListEndsAtTheFirstMissingIndexAndRebuildsMapAndTable) {
   EXPECT_EQ(CUserUtil::CountResourceRows(), 2);
   EXPECT_EQ(TableRows(), 2);
   EXPECT_FALSE(CUserUtil::FindUserInfo("e4").has_value());
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e2") << "the active item is still listed";
+  EXPECT_EQ(session_.ResourceItemId(), "e2") << "the active item is still listed";
   EXPECT_EQ(CUserUtil::GetCurrentUserInfo().ID, "e2");
 
   // A refused or unreadable list changes nothing.
   service_->Script("m/ecard/list", {ServiceReply::Error(500, "busy")});
-  CResourceUtil::GetResListFromServer(requests_);
+  CResourceUtil::GetResListFromServer(requests_, session_);
   service_->Script("m/ecard/list", {ServiceReply::Ok("\"not an object\"")});
-  CResourceUtil::GetResListFromServer(requests_);
+  CResourceUtil::GetResListFromServer(requests_, session_);
   EXPECT_EQ(CUserUtil::CountResourceRows(), 2);
   EXPECT_EQ(TableRows(), 2);
   EXPECT_EQ(Count(Log(), "Get resource list fail, errCode=500"), 1);
 
-  // An empty list empties both and clears (and stores) the active item id.
+  // An empty list empties both and clears (and stores) the active item id of the session handed,
+  // none process-wide.
   Fetch("{}");
   EXPECT_EQ(CUserUtil::CountResourceRows(), 0);
   EXPECT_EQ(TableRows(), 0);
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "");
+  EXPECT_EQ(session_.ResourceItemId(), "");
   EXPECT_EQ(StoredActiveId(), "");
+  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e2") << "the process-wide copy is not the session handed";
 }
 
 TEST_F(ResourceListTest, MembersAreConvertedByKindWithTheirDefaults) {
@@ -122,7 +126,7 @@ TEST_F(ResourceListTest, LaterElementsWithTheSameIdReplaceTheMapRow) {
 
 TEST_F(ResourceListTest, DefaultRowWhenNothingIsActive) {
   Fetch(R"({"0":{"id":"other"}})");
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "");
+  EXPECT_EQ(session_.ResourceItemId(), "");
   ResourceRow a = CUserUtil::GetCurrentUserInfo();
   ResourceRow b = CUserUtil::GetCurrentUserInfo();
   EXPECT_EQ(a.ID, "");

@@ -2,7 +2,6 @@
 // refusal and without a reply, the account record of "user/info", the login by a URL-protocol
 // ticket (with nothing secret in the log), and the per-account settings.
 #include "client/core/study_context.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/user_account.h"
@@ -23,10 +22,10 @@ class AccountTest : public NetFixture {
     UserRow user;
     user.Account = "A";
     user.Token = "tok-active";
-    VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);  // the session the request services carry
   }
   void TearDown() override {
-    VekGlobal::SetActiveUser(UserRow());
+    CUserUtil::ClearCurrentUserInfo();
     NetFixture::TearDown();
   }
   fake::ServiceCall Last(const std::string& route) {
@@ -50,7 +49,7 @@ TEST_F(AccountTest, ChangeInfoLeavesOutUnsetIdsAndAnEmptyCover) {
   row.City_id = 5;
   row.School_year_id = -1;
   row.Grade_id = 0;
-  EXPECT_EQ(CUserUtil::ChangeInfo(row), 0);
+  EXPECT_EQ(CUserUtil::ChangeInfo(requests_, row), 0);
   fake::ServiceCall call = Last("user/change-info");
   EXPECT_EQ(Names(call), (std::vector<std::string>{"sn", "name", "city_id", "grade_id", "token"}));
   EXPECT_EQ(call.Param("name"), "小明");
@@ -60,7 +59,7 @@ TEST_F(AccountTest, ChangeInfoLeavesOutUnsetIdsAndAnEmptyCover) {
   row.CoverID = "c9";
   row.Province_id = 44;
   row.School_year_id = 2;
-  CUserUtil::ChangeInfo(row);
+  CUserUtil::ChangeInfo(requests_, row);
   EXPECT_EQ(Names(Last("user/change-info")), (std::vector<std::string>{"sn", "cover_id", "name", "province_id",
                                                                        "city_id", "school_year_id", "grade_id",
                                                                        "token"}));
@@ -71,19 +70,19 @@ TEST_F(AccountTest, ResultsOfRefusedAndUnansweredRequests) {
   service_->Script("user/logout", {ServiceReply::Error(7, "no")});
   service_->Script("user/change-phone", {ServiceReply::Error(4, "code")});
   service_->Script("user/login-zt", {ServiceReply::Error(6, "zt")});
-  EXPECT_EQ(CUserUtil::ChangePassword("  old pw ", " new pw"), 3001);
+  EXPECT_EQ(CUserUtil::ChangePassword(requests_, "  old pw ", " new pw"), 3001);
   fake::ServiceCall call = Last("user/change-password");
   EXPECT_EQ(Names(call), (std::vector<std::string>{"sn", "old_password", "password", "token"}));
   EXPECT_EQ(call.Param("old_password"), "old pw");
   EXPECT_EQ(call.Param("password"), "new pw");
-  EXPECT_EQ(CUserUtil::Logout(), 7);
-  EXPECT_EQ(CUserUtil::ChangePhone("13800000000", "13900000000", "8866"), 4);
+  EXPECT_EQ(CUserUtil::Logout(requests_), 7);
+  EXPECT_EQ(CUserUtil::ChangePhone(requests_, "13800000000", "13900000000", "8866"), 4);
   EXPECT_EQ(Names(Last("user/change-phone")),
             (std::vector<std::string>{"sn", "token", "old_phone", "new_phone", "code", "class_id"}));
   EXPECT_EQ(Last("user/change-phone").Param("class_id"), "4");
   CString token = "keep", message, body;
   int expire = 3;
-  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "suc", token, expire, message, body, kDevice), 6);
+  EXPECT_EQ(CUserUtil::LoginByPartner(requests_, "u1", "L", "suc", token, expire, message, body, kDevice), 6);
   EXPECT_EQ(token, "keep");
   EXPECT_EQ(message, "zt");
   EXPECT_EQ(Names(Last("user/login-zt")), (std::vector<std::string>{"sn", "login", "user_id", "device_name",
@@ -99,17 +98,17 @@ TEST_F(AccountTest, ResultsOfRefusedAndUnansweredRequests) {
 
   // No reply at all.
   CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_EQ(CUserUtil::ChangePassword("a", "b"), -8888);
-  EXPECT_EQ(CUserUtil::ChangeInfo(UserRow()), -8888);
-  EXPECT_EQ(CUserUtil::Logout(), -8888);
-  EXPECT_EQ(CUserUtil::ChangePhone("1", "2", "3"), -9999);
-  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "s", token, expire, message, body, kDevice), -1);
+  EXPECT_EQ(CUserUtil::ChangePassword(requests_, "a", "b"), -8888);
+  EXPECT_EQ(CUserUtil::ChangeInfo(requests_, UserRow()), -8888);
+  EXPECT_EQ(CUserUtil::Logout(requests_), -8888);
+  EXPECT_EQ(CUserUtil::ChangePhone(requests_, "1", "2", "3"), -9999);
+  EXPECT_EQ(CUserUtil::LoginByPartner(requests_, "u1", "L", "s", token, expire, message, body, kDevice), -1);
   int code = 55;
   message = "kept";
-  EXPECT_EQ(CUserUtil::LoginByTicket("T", code, message, kDevice), "");
+  EXPECT_EQ(CUserUtil::LoginByTicket(requests_, "T", code, message, kDevice), "");
   EXPECT_EQ(code, 55);
   EXPECT_EQ(message, "kept");
-  EXPECT_EQ(CUserUtil::GetUserInfo("").Account, "");
+  EXPECT_EQ(CUserUtil::GetUserInfo(requests_, "").Account, "");
   CSrvInterface::SetPostToServerFlag("1");
 }
 
@@ -118,7 +117,7 @@ TEST_F(AccountTest, PartnerLoginAndBinding) {
   service_->Script("g/data/zt-behavior", {ServiceReply::Ok("{}")});
   CString token, message, body;
   int expire = 0;
-  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "suc", token, expire, message, body, kDevice), 0);
+  EXPECT_EQ(CUserUtil::LoginByPartner(requests_, "u1", "L", "suc", token, expire, message, body, kDevice), 0);
   EXPECT_EQ(token, "12345");
   EXPECT_EQ(expire, 3600);
   EXPECT_EQ(body, R"({"token":12345,"expire":3600})");
@@ -129,16 +128,16 @@ TEST_F(AccountTest, PartnerLoginAndBinding) {
   EXPECT_EQ(behavior.Param("device_id"), "dev-1");
 
   service_->Script("g/user/jkpt-info", {ServiceReply::Ok(R"({"bind":"1","jkpt_id":77})"), ServiceReply::Error(2, "x")});
-  CUserUtil::GetPartnerBindInfo();
+  CUserUtil::GetPartnerBindInfo(requests_);
   EXPECT_EQ(CUserUtil::PartnerBindFlag(), 1);
   EXPECT_EQ(CUserUtil::PartnerAccountId(), "77");
-  CUserUtil::GetPartnerBindInfo();
+  CUserUtil::GetPartnerBindInfo(requests_);
   EXPECT_EQ(CUserUtil::PartnerBindFlag(), 1) << "a refusal keeps the state";
 
   service_->Script("g/user/unbind", {ServiceReply::Ok("{}")});
   service_->Script("m/policy/upload-info", {ServiceReply::Ok("{}")});
-  CUserUtil::Unbind();
-  CUserUtil::SendPolicyUploadInfo();
+  CUserUtil::Unbind(requests_);
+  CUserUtil::SendPolicyUploadInfo(requests_);
   EXPECT_EQ(Names(Last("g/user/unbind")), (std::vector<std::string>{"sn", "token"}));
   EXPECT_EQ(Last("m/policy/upload-info").Param("token"), "tok-active");
 }
@@ -147,7 +146,7 @@ TEST_F(AccountTest, UserInfoFillsTheAccountRecord) {
   service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13800000021","name":"李雷","cover":"c.png",
       "recent_account_id":"e7","email":"a@b","province_id":44,"city_id":"3","grade_id":7,"grade_name":"初一",
       "can_change_phone":1,"old_phone":"","user_type":"2","partner_user_id":991,"school_year_id":2})")});
-  UserRow row = CUserUtil::GetUserInfo("tok-given");
+  UserRow row = CUserUtil::GetUserInfo(requests_, "tok-given");
   EXPECT_EQ(Last("user/info").Param("token"), "tok-given");
   EXPECT_EQ(row.Account, "13800000021");
   EXPECT_EQ(row.Name, "李雷");
@@ -170,7 +169,7 @@ TEST_F(AccountTest, UserInfoFillsTheAccountRecord) {
 
   // The active token when none is given; a refusal gives a new row.
   service_->Script("user/info", {ServiceReply::Error(20001, "no")});
-  EXPECT_EQ(CUserUtil::GetUserInfo("").Account, "");
+  EXPECT_EQ(CUserUtil::GetUserInfo(requests_, "").Account, "");
   EXPECT_EQ(Last("user/info").Param("token"), "tok-active");
 }
 
@@ -181,7 +180,7 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
     int code = 0;
     CString message;
     SignedInSessionRecord session;
-    CUserUtil::AutoLoginByUrl(line, given, code, message, session, kDevice);
+    CUserUtil::AutoLoginByUrl(requests_, line, given, code, message, session, kDevice);
     EXPECT_FALSE(session.Get().byTicket) << line;
     EXPECT_FALSE(given) << line;
   }
@@ -198,7 +197,7 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
   int code = 0;
   CString message;
   SignedInSessionRecord session;
-  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session, kDevice);
+  CUserUtil::AutoLoginByUrl(requests_, "VEK:ticket=TK-secret-1&from=web", given, code, message, session, kDevice);
   EXPECT_TRUE(given);
   EXPECT_EQ(code, 30001);
   EXPECT_EQ(message, "票据无效");
@@ -210,7 +209,7 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
   service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000009","name":"韩梅梅","user_type":101})")});
   given = false;
   code = 0;
-  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session, kDevice);
+  CUserUtil::AutoLoginByUrl(requests_, "VEK:ticket=TK-secret-1&from=web", given, code, message, session, kDevice);
   EXPECT_TRUE(given);
   EXPECT_TRUE(session.Get().byTicket);
   EXPECT_TRUE(session.Get().special) << "an education platform's account (user_type 101)";
@@ -219,8 +218,9 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
   EXPECT_EQ(login.Param("ticket"), "TK-secret-1");
   EXPECT_EQ(login.Param("device_code"), "dev-1");
   EXPECT_EQ(Last("user/info").Param("token"), "tok-ticket-9");
-  EXPECT_EQ(VekGlobal::Account(), "13900000009");
-  EXPECT_EQ(VekGlobal::Token(), "tok-ticket-9");
+  EXPECT_EQ(session.AccountName(), "13900000009") << "the session handed";
+  EXPECT_EQ(session.Token(), "tok-ticket-9");
+  EXPECT_EQ(session_.AccountName(), "A") << "the request services' session is not the one the login writes";
   CString active;
   CConfigTable::GetValue("System", "ActiveUser", active);
   EXPECT_EQ(active, "13900000009");
@@ -233,11 +233,11 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
 }
 
 TEST_F(AccountTest, DisplayNamePhoneMaskAndSettings) {
-  EXPECT_EQ(CUserUtil::GetDisplayName(), "无名同学");
-  UserRow named = VekGlobal::ActiveUser();
+  EXPECT_EQ(CUserUtil::GetDisplayName(session_), "无名同学");
+  UserRow named = session_.Account();
   named.Name = "Li";
-  VekGlobal::SetActiveUser(named);
-  EXPECT_EQ(CUserUtil::GetDisplayName(), "Li");
+  session_.SetAccount(named);
+  EXPECT_EQ(CUserUtil::GetDisplayName(session_), "Li");
 
   struct Case {
     const char* phone;
@@ -246,29 +246,34 @@ TEST_F(AccountTest, DisplayNamePhoneMaskAndSettings) {
                {" 1381234567 ", ""},          {"+8613812345678", "+86****5678"}, {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(CUserUtil::MaskPhone(c.phone), c.masked) << c.phone;
 
-  EXPECT_EQ(CUserUtil::GetCurrentUnit(12), 0);
-  CUserUtil::SetCurrentUnit(12, 5);
-  CUserUtil::SetCurrentBook(12);
+  // Each setting is the account's given: another account has its own.
+  const std::string account = session_.AccountName();
+  EXPECT_EQ(CUserUtil::GetCurrentUnit(12, account), 0);
+  CUserUtil::SetCurrentUnit(12, 5, account);
+  CUserUtil::SetCurrentBook(12, account);
   EXPECT_EQ(Text("select Value from Config where Section='current_unit' and Entry='A_12'"), "5");
-  EXPECT_EQ(CUserUtil::GetCurrentUnit(12), 5);
-  EXPECT_EQ(CUserUtil::GetCurrentUnit(13), 0);
-  EXPECT_EQ(CUserUtil::GetCurrentBook(), 12);
+  EXPECT_EQ(CUserUtil::GetCurrentUnit(12, account), 5);
+  EXPECT_EQ(CUserUtil::GetCurrentUnit(13, account), 0);
+  EXPECT_EQ(CUserUtil::GetCurrentBook(account), 12);
   EXPECT_EQ(Text("select Value from Config where Section='current_book' and Entry='A'"), "12");
+  EXPECT_EQ(CUserUtil::GetCurrentBook("B"), 0);
+  EXPECT_EQ(CUserUtil::GetCurrentUnit(12, "B"), 0);
 
   ResourceRow active;
   active.ID = "e1";
   active.ParentID = "P9";
   CUserUtil::SetCurrentUserInfo(active);
-  CUserUtil::SetMnksGradeMapRes("m");
-  CUserUtil::SetZxxlGradeMapRes("z");
+  CUserUtil::SetMnksGradeMapRes("m", account);
+  CUserUtil::SetZxxlGradeMapRes("z", account);
   study_.SetSelectedResourceIds("", "K2", "");
-  CUserUtil::SetZxxlLastColumn("c", "col", study_);
+  CUserUtil::SetZxxlLastColumn("c", "col", study_, account);
   EXPECT_EQ(Text("select Value from Config where Section='mnks_grade_map_res' and Entry='A_P9'"), "m");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_grade_map_res' and Entry='A_P9'"), "z");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_last_col' and Entry='A_K2_c'"), "col");
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(), "m");
-  EXPECT_EQ(CUserUtil::GetZxxlGradeMapRes(), "z");
-  EXPECT_EQ(CUserUtil::GetZxxlLastColumn("c", study_), "col");
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(account), "m");
+  EXPECT_EQ(CUserUtil::GetZxxlGradeMapRes(account), "z");
+  EXPECT_EQ(CUserUtil::GetZxxlLastColumn("c", study_, account), "col");
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes("B"), "");
   EXPECT_EQ(study_.GetCurrentKey(), "K2");
   study_.SetSelectedResourceIds("", "", "");
 }

@@ -86,7 +86,9 @@ class MePageFixture : public MainFrameFixture {
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     // The main window's services, which its Me page sends the profile changes with.
-    services_.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
+    services_.accounts.changeUserInfo = [this](const UserRow& change) {
+      return CUserUtil::ChangeInfo(services_.requests, change);
+    };
     // The signed request to the fake service, carrying the session the main window reads.
     services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                         CString& msg) {

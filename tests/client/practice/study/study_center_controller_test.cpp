@@ -252,7 +252,7 @@ TEST_F(StudyCenterControllerTest, TextbookHeaderByTheBooksAndTheUnit) {
     SCOPED_TRACE(c.name);
     Leave();
     Books(c.books);
-    CUserUtil::SetCurrentBook(c.stored);
+    CUserUtil::SetCurrentBook(c.stored, session_.AccountName());
     Enter();
     EXPECT_EQ(Text("BtnTbBook"), c.button);
     const bool chosen = std::string(c.button) != "请选择年级教材";
@@ -282,7 +282,7 @@ TEST_F(StudyCenterControllerTest, TextbookHeaderByTheBooksAndTheUnit) {
   EXPECT_EQ(Page("TabUnitScore"), 0);
   EXPECT_FALSE(Find("BtnTbUnitRight")->IsEnabled());
   EXPECT_TRUE(Find("BtnTbUnitLeft")->IsEnabled());
-  EXPECT_EQ(CUserUtil::GetCurrentUnit(4), 33);
+  EXPECT_EQ(CUserUtil::GetCurrentUnit(4, session_.AccountName()), 33);
   const int calls = service_->CallCount("g/set/unit-info");
   Click(Find("BtnTbUnitRight"));
   EXPECT_EQ(service_->CallCount("g/set/unit-info"), calls) << "nothing past the last unit";
@@ -369,7 +369,7 @@ TEST_F(StudyCenterControllerTest, GradeColumnsAndSections) {
   auto* combo = static_cast<CComboUI*>(Find("CbMnksGrade"));
   combo->SelectItem(1);
   Settle();
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(), "G8");
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(session_.AccountName()), "G8");
   ASSERT_EQ(mnks->GetCount(), 3);
   item = static_cast<CTabLayoutUI*>(In(mnks->GetItemAt(0), "LyItem"));
   EXPECT_EQ(item->GetCurSel(), 1) << "three columns: short";
@@ -539,7 +539,7 @@ TEST_F(StudyCenterControllerTest, RefreshAfterPracticeAndLateResults) {
   ASSERT_EQ(service_->CallCount("g/set/column-v2"), columns + 1);
   EXPECT_EQ(service_->Calls("g/set/column-v2").back().Param("resource_id"), "G8") << "the recorded grade";
   EXPECT_EQ(service_->Calls("g/set/column-v2").back().Param("tag_id"), "1");
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(), "G7") << "the stored grade is not changed";
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(session_.AccountName()), "G7") << "the stored grade is not changed";
 
   // Leaving while the unit list is on its way: the page's controls are not touched.
   Box("LyTongbuList")->RemoveAll();

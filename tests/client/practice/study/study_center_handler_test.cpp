@@ -133,7 +133,7 @@ TEST_F(StudyCenterHandlerTest, CurrentBookByTheListAndTheStoredChoice) {
     SCOPED_TRACE(c.name);
     handler_->Reset();
     Books(c.books);
-    CUserUtil::SetCurrentBook(c.stored);
+    CUserUtil::SetCurrentBook(c.stored, session_.AccountName());
     EXPECT_EQ(handler_->GetCurrentBookId(), c.expected);
     EXPECT_EQ(handler_->GetCurrentBook() != nullptr, c.expected != 0);
   }
@@ -142,11 +142,11 @@ TEST_F(StudyCenterHandlerTest, CurrentBookByTheListAndTheStoredChoice) {
   // held book the list no longer has is chosen again.
   Books({5, 6});
   handler_->SetCurrentBook(6);
-  EXPECT_EQ(CUserUtil::GetCurrentBook(), 6);
+  EXPECT_EQ(CUserUtil::GetCurrentBook(session_.AccountName()), 6);
   EXPECT_EQ(context_->GetCurrentValue(), "B6");
   EXPECT_EQ(context_->GetTbBookResId(), "B6");
   Books({5});
-  CUserUtil::SetCurrentBook(0);
+  CUserUtil::SetCurrentBook(0, session_.AccountName());
   EXPECT_EQ(handler_->GetCurrentBookId(), 5);
 }
 
@@ -154,13 +154,13 @@ TEST_F(StudyCenterHandlerTest, CurrentBookByTheListAndTheStoredChoice) {
 // at the ends and for ids the list does not have.
 TEST_F(StudyCenterHandlerTest, CurrentUnitAndWalkingTheUnits) {
   Books({1, 2});
-  CUserUtil::SetCurrentBook(2);
+  CUserUtil::SetCurrentBook(2, session_.AccountName());
   Units({21, 22, 23});
-  CUserUtil::SetCurrentUnit(1, 22);  // another book's
+  CUserUtil::SetCurrentUnit(1, 22, session_.AccountName());  // another book's
   EXPECT_EQ(handler_->GetCurrentUnitId(), 21) << "the other book's unit is not used";
 
   handler_->Reset();
-  CUserUtil::SetCurrentUnit(2, 23);
+  CUserUtil::SetCurrentUnit(2, 23, session_.AccountName());
   EXPECT_EQ(handler_->GetCurrentUnitId(), 23);
   EXPECT_EQ(handler_->GetNextUnit(), nullptr) << "next on the last";
   ASSERT_NE(handler_->GetPrevUnit(), nullptr);
@@ -170,7 +170,7 @@ TEST_F(StudyCenterHandlerTest, CurrentUnitAndWalkingTheUnits) {
   EXPECT_EQ(handler_->GetNextUnit(99), nullptr);
 
   handler_->SetCurrentUnit(22);
-  EXPECT_EQ(CUserUtil::GetCurrentUnit(2), 22);
+  EXPECT_EQ(CUserUtil::GetCurrentUnit(2, session_.AccountName()), 22);
   Units({});
   handler_->Reset();
   EXPECT_EQ(handler_->GetCurrentUnitId(), 0) << "no units";
