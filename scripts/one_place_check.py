@@ -311,14 +311,10 @@ _TEST_SWITCH_FREE = "a free function its callers hand no context yet"
 PARTLY_MOVED_GLOBALS.update({
     "testVersion": (_TEST_SWITCH, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
         "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses (" +
                                                _TEST_SWITCH_FREE + ")",
         "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
                                             "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
-        "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
-        "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
-        "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
         "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
         "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
         "client/server/log_collector.cpp": "the log collector's host (" + _TEST_SWITCH_FREE + ")",
@@ -342,8 +338,6 @@ PARTLY_MOVED_GLOBALS.update({
                                            "the same line reads the account through its accessors)",
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
         "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
-        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + "; the same text "
-                                              "reads the account through its accessors)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
         "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
     }),
@@ -359,8 +353,6 @@ _ADDRESSES = ("the run's ProgramConfigRecord's serverName / ossName (client/core
 PARTLY_MOVED_GLOBALS.update({
     "ServerName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/core/client_config.cpp": "the deployment's own web host of the free web-base functions "
-                                         "(ServiceWebBase, EssayResultBase: " + _TEST_SWITCH_FREE + ")",
     }),
     "SetServerName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
@@ -376,6 +368,13 @@ PARTLY_MOVED_GLOBALS.update({
     "SetOSSName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
     }),
+})
+# The free web bases, the teacher page, the data folder's name, the updater's command line and the
+# companions' start text take the run's configuration (or its test switch, version) from their
+# callers; the essay marking's poll still names the deployment's host from the copy.
+PARTLY_MOVED_GLOBALS["ServerName"][1].update({
+    "client/server/essay_req.cpp": "the essay marking's poll host, a deployment's own service in place of the "
+                                   "built-in one (EssayReq::GetScoreUrl, " + _TEST_SWITCH_FREE + ")",
 })
 PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
 

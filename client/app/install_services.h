@@ -55,7 +55,7 @@ struct TicketLogin {
 struct StartupHooks {
   std::function<void()> installCrashDumper;
   // The start-up update check with its detection time-out in milliseconds.
-  std::function<void(int detectionTimeoutMs)> updateCheck;
+  std::function<void(int detectionTimeoutMs, bool testVersion)> updateCheck;
   // The login by a ticket of the command line, sent with the machine's device id; marks the run's
   // session signed in by the ticket on success.
   std::function<TicketLogin(const CString& commandLine, SignedInSessionRecord& session, const std::string& deviceId)>

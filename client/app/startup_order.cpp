@@ -184,7 +184,7 @@ int VekMain(int argc, char** argv) {
   const bool testVersion = VekGlobal::IsTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
-  if (hooks.updateCheck) hooks.updateCheck(1500);
+  if (hooks.updateCheck) hooks.updateCheck(1500, testVersion);
   VekGlobal::GetThreadPool();
   context.facts.Update([](MachineFacts& f) { f.osBits = SystemInfo::GetOSBits(); });
   const std::string deviceId = GetDeviceId();
@@ -195,7 +195,7 @@ int VekMain(int argc, char** argv) {
   if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine, context.session, deviceId);
   const bool deviceChanged = CheckDeviceChanged(deviceId);
   VekGlobal::CheckUrgentAnnouncement();
-  DataFolder::InitDataFolder();
+  DataFolder::InitDataFolder(testVersion);
   InstallBridgeOrigins();
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
