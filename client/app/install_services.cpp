@@ -171,6 +171,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.facts = &context.facts;
   s.scores.session = &context.session;
   s.scores.config = &context.config;
+  s.tables.homeworkScoreTables = &context.run.homeworkScoreTables;  // the run's score tables in use
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
   };
@@ -247,9 +248,9 @@ void InstallJobServices(AppContext& context) {
   s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
     CAliOSS().InsertChooseRecord(keeper, row);
   };
-  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests](const CString& pubNo,
-                                                                                       const CString& homeworkId) {
-    return CScoreUtils(requests).SyncPaperScores(pubNo, homeworkId, false, true, adjust);
+  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests,
+                              &tables = s.tables](const CString& pubNo, const CString& homeworkId) {
+    return CScoreUtils(requests).SyncPaperScores(pubNo, homeworkId, false, true, adjust, tables);
   };
   s.scores.resetScore = [&requests = s.requests](const CString& setId, const CString& homeworkId) {
     return CScoreUtils(requests).ResetScore(setId, homeworkId);

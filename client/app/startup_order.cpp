@@ -26,6 +26,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/vek_global_account.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/user_tables.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/scoring/score_switches.h"
@@ -166,6 +167,8 @@ int VekMain(int argc, char** argv) {
   InstalledStudyContext::Install(&context.feeds.study);
   // The recorder's stream callback and the engine host's watch read the run's route record.
   InstalledScoreRoute::Install(&context.scoreRoute);
+  // The score tables' statements that name no homework read the run's switch of the homework's tables.
+  InstalledScoreTables::Install(&context.run.homeworkScoreTables);
   VekGlobal::UseSignedInSession(&context.session);
   msgpayload::InstallDrain();
   InstallJobServices(context);

@@ -82,7 +82,6 @@ void SetProductId(const std::string& value);
 
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
-extern std::atomic<bool> homeworkMode;
 extern std::atomic<HWND> mainWindow;
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------

@@ -354,8 +354,9 @@ bool CHomeworkHomePageFrame::PrepareWrongSetPaper(const CString& setKey, const C
   if (!m_openers.AskRetryDownload(m_hWnd, setKey.str())) return false;
   const CString set = setKey;
   const CString id = homeworkId;
-  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.scores.adjustWordScores, requests = m_services.requests] {
-    return CScoreUtils(requests).SyncPaperScores(set, id, false, true, adjust);
+  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.scores.adjustWordScores, requests = m_services.requests,
+                           tables = m_services.tables] {
+    return CScoreUtils(requests).SyncPaperScores(set, id, false, true, adjust, tables);
   });
   return true;
 }

@@ -81,7 +81,7 @@ CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, 
   }
   m_wrongbookHandler = std::make_shared<CWrongbookHandler>(m_services.requests);
   // Scores read and written from here go to the ordinary score tables.
-  VekGlobal::homeworkMode.store(false);
+  m_services.tables.UseHomeworkTables(false);
 }
 
 CWrongbookWndController::~CWrongbookWndController() {
