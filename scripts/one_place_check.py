@@ -218,6 +218,25 @@ SCORE_ROUTE_HOME = "client/scoring/score_switches.cpp"  # where the installed co
 SCORE_ROUTE_READ = re.compile(r"\bInstalledScoreRoute\s*::\s*StreamScoreOn\b")
 SCORE_ROUTE_INSTALL = re.compile(r"\bInstalledScoreRoute\s*::\s*Install\b")
 
+# The score tables in use (the session of 2027-01-02, seventeenth): the run's switch of the
+# homework's tables (RunState::homeworkScoreTables), set through the job services' tables
+# (JobServices::Tables::UseHomeworkTables). The score statements that name no homework and whose
+# callers are not handed the switch read its installed copy (client/db/installed_score_tables.h,
+# InstalledScoreTables): file -> why. The list only shrinks; the start-up alone installs it.
+_SCORE_STATEMENTS = ("the history and choice tables' static statements, called by the item windows, jobs and "
+                     "synchronisations that hand them no switch: they take it with the database connection")
+SCORE_TABLES_READERS = {
+    "client/db/score_tables.cpp": _SCORE_STATEMENTS,
+    "client/db/tbl_opr_history.cpp": _SCORE_STATEMENTS,
+    "client/db/tbl_opr_items.cpp": _SCORE_STATEMENTS,
+    "client/db/tbl_opr_scores.cpp": _SCORE_STATEMENTS + " (and the completion rate's homework row)",
+    "client/db/word_table.cpp": _SCORE_STATEMENTS,
+}
+SCORE_TABLES_INSTALLERS = {"client/app/startup_order.cpp"}
+SCORE_TABLES_HOME = "client/db/installed_score_tables.cpp"  # where the installed copy is kept
+SCORE_TABLES_READ = re.compile(r"\bInstalledScoreTables\s*::\s*HomeworkTables\b")
+SCORE_TABLES_INSTALL = re.compile(r"\bInstalledScoreTables\s*::\s*Install\b")
+
 # The VekGlobal values of one run that are now a record of the application context
 # (client/app/app_context.h), handed by reference to what reads them: name -> the record. The
 # list only grows.
@@ -304,6 +323,10 @@ MOVED_GLOBALS = {
     # recommended adverts' request, is made with the run's machine's facts.
     "ProductId": _MACHINE_FACTS_DEVICE_ID,
     "SetProductId": _MACHINE_FACTS_DEVICE_ID,
+    # The score tables' homework flag (the session of 2027-01-02, seventeenth).
+    "homeworkMode": "the run's RunState::homeworkScoreTables (client/core/run_state.h, AppContext::run), set and "
+                    "cleared through the job services' tables (JobServices::Tables::UseHomeworkTables) and read by "
+                    "the score statements (the homework id and the switch choose EngineChoice's table names)",
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 
@@ -321,16 +344,12 @@ _TEST_SWITCH_FREE = "a free function its callers hand no context yet"
 PARTLY_MOVED_GLOBALS.update({
     "testVersion": (_TEST_SWITCH, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
         "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses "
                                                "(ApplyTestPort without the switch, called by WebLinks::ShellOpen, "
                                                "OpenWebLink and the browser control's LoadUrl: " +
                                                _TEST_SWITCH_FREE + ")",
         "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
                                             "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
-        "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
-        "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
-        "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
         "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
     }),
     "IsTestVersion": (_TEST_SWITCH, {
@@ -348,8 +367,6 @@ PARTLY_MOVED_GLOBALS.update({
                                             "callers are SIGNED_REQUEST_CALLERS; the run's requester reads the "
                                             "record)",
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
-        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + "; the same text "
-                                              "reads the account through its accessors)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
     }),
     "SetVersion": (_VERSION, {
@@ -364,8 +381,6 @@ _ADDRESSES = ("the run's ProgramConfigRecord's serverName / ossName (client/core
 PARTLY_MOVED_GLOBALS.update({
     "ServerName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/core/client_config.cpp": "the deployment's own web host of the free web-base functions "
-                                         "(ServiceWebBase, EssayResultBase: " + _TEST_SWITCH_FREE + ")",
     }),
     "SetServerName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
@@ -379,6 +394,13 @@ PARTLY_MOVED_GLOBALS.update({
     "SetOSSName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
     }),
+})
+# The free web bases, the teacher page, the data folder's name, the updater's command line and the
+# companions' start text take the run's configuration (or its test switch, version) from their
+# callers; the essay marking's poll still names the deployment's host from the copy.
+PARTLY_MOVED_GLOBALS["ServerName"][1].update({
+    "client/server/essay_req.cpp": "the essay marking's poll host, a deployment's own service in place of the "
+                                   "built-in one (EssayReq::GetScoreUrl, " + _TEST_SWITCH_FREE + ")",
 })
 PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
 
@@ -642,6 +664,15 @@ def problems(rel, code, header=""):
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the route record installed outside the start-up: "
                 f"hand the run's score services instead"
                 for m in SCORE_ROUTE_INSTALL.finditer(code)]
+    if rel not in SCORE_TABLES_READERS and rel != SCORE_TABLES_HOME:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed switch of the score tables read by a "
+                f"file not listed: take the run's switch through the job services' tables (JobServices::Tables) or "
+                f"the homework id"
+                for m in SCORE_TABLES_READ.finditer(code)]
+    if rel not in SCORE_TABLES_INSTALLERS and rel != SCORE_TABLES_HOME:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the score tables' switch installed outside the "
+                f"start-up: hand the run's job services instead"
+                for m in SCORE_TABLES_INSTALL.finditer(code)]
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
@@ -776,6 +807,7 @@ def main(argv):
     opener_readers_seen = set()
     study_readers_seen = set()
     score_route_readers_seen = set()
+    score_tables_readers_seen = set()
     text_numbers_seen = set()
     account_readers_seen = set()
     partly_moved_seen = set()
@@ -801,6 +833,8 @@ def main(argv):
             study_readers_seen.add(rel)
         if rel in SCORE_ROUTE_READERS and SCORE_ROUTE_READ.search(code):
             score_route_readers_seen.add(rel)
+        if rel in SCORE_TABLES_READERS and SCORE_TABLES_READ.search(code):
+            score_tables_readers_seen.add(rel)
         if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
             account_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
@@ -821,6 +855,8 @@ def main(argv):
                                                     "no more"),
         (SCORE_ROUTE_READERS, score_route_readers_seen, "the listed reader of the installed route record {rel} reads "
                                                         "it no more"),
+        (SCORE_TABLES_READERS, score_tables_readers_seen, "the listed reader of the installed score tables' switch "
+                                                          "{rel} reads it no more"),
         (ACCOUNT_READERS, account_readers_seen, "the listed reader of the account's accessors {rel} reads them no more"),
         (MAIN_WINDOW_READERS, main_window_readers_seen, "the listed reader of the process-wide main window handle "
                                                         "{rel} reads it no more"),

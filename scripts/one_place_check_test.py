@@ -503,6 +503,48 @@ class StreamScoreSwitchTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class ScoreTablesSwitchTest(unittest.TestCase):
+    GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
+    READ = "the installed switch of the score tables read by a file not listed"
+    INSTALL = "the score tables' switch installed outside the start-up"
+
+    def test_the_old_flag_or_the_installed_switch_outside_its_lists_fails(self):
+        cases = [
+            ("the old flag read", "if (VekGlobal::homeworkMode.load()) table = \"historyscore_HW\";",
+             "client/db/homework_queries.cpp", self.GLOBAL),
+            ("the old flag set", "VekGlobal::homeworkMode = true;", "client/practice/follow/follow_completion.cpp",
+             self.GLOBAL),
+            ("a window reading the installed switch", "if (InstalledScoreTables::HomeworkTables()) Store();",
+             "client/exam/score_reply.cpp", self.READ),
+            ("a statement file off the list", "EngineChoice::GetHistoryScoreTable(\"\", "
+             "InstalledScoreTables::HomeworkTables());", "client/db/homework_queries.cpp", self.READ),
+            ("a window installing its own", "InstalledScoreTables::Install(&m_homework);",
+             "client/practice/homework/homework_home_page.cpp", self.INSTALL),
+            ("a listed reader installing", "InstalledScoreTables::Install(nullptr);",
+             next(iter(one_place_check.SCORE_TABLES_READERS)), self.INSTALL),
+        ]
+        for what, line, rel, fault in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(fault, found[0])
+
+    def test_the_job_services_the_listed_statements_and_the_start_up_pass(self):
+        passing = [
+            ("the services' tables", "m_services.tables.UseHomeworkTables(false);",
+             "client/practice/wrongbook/wrongbook_wnd_controller.cpp"),
+            ("the run's field", "run.homeworkScoreTables.store(false);", "client/server/vek_global_config.cpp"),
+            ("a listed statement", "CString ScoreTable() { return EngineChoice::GetHistoryScoreTable(\"\", "
+             "InstalledScoreTables::HomeworkTables()); }", "client/db/tbl_opr_history.cpp"),
+            ("the start-up", "InstalledScoreTables::Install(&context.run.homeworkScoreTables);",
+             "client/app/startup_order.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::homeworkMode was %d", 1);', "client/db/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class MovedGlobalTest(unittest.TestCase):
     MOVED = "no process-wide value any more"
 

@@ -197,6 +197,15 @@ The figures, in the order printed:
                           context, one_place_check's RESOURCE_VALUE_SWITCH) in product code, and
                           the files they are in; a caller hands the study context of its request
                           services (requests.study) or nullptr instead.
+  homework tables switch writes   writes of the score tables' homework switch as a process-wide
+                          value in product code ("VekGlobal::homeworkMode" assigned or stored), and
+                          the files they are in; the run's switch (RunState::homeworkScoreTables)
+                          is set through the job services' tables instead.
+  homework tables switch reads   the other uses of "VekGlobal::homeworkMode" in product code outside
+                          its own source (client/core/vek_global.cpp), and the reads of the installed
+                          copy of the run's switch ("InstalledScoreTables::HomeworkTables(",
+                          client/db/installed_score_tables.h), and the files they are in: the score
+                          statements not handed the switch.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -894,7 +903,19 @@ def figures(root):
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
             + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree)
-            + resource_value_figures(tree))
+            + resource_value_figures(tree) + score_tables_figures(tree))
+
+
+HOMEWORK_FLAG_WRITE = re.compile(r"\bVekGlobal\s*::\s*homeworkMode\s*(?:=(?!=)|\.\s*store\b)")
+HOMEWORK_FLAG_READ = re.compile(r"\bVekGlobal\s*::\s*homeworkMode\b(?!\s*(?:=(?!=)|\.\s*store\b))"
+                                r"|\bInstalledScoreTables\s*::\s*HomeworkTables\s*\(")
+HOMEWORK_FLAG_HOME = "client/core/vek_global.cpp"
+
+
+def score_tables_figures(tree):
+    outside = [f for f in tree.product if f != HOMEWORK_FLAG_HOME]
+    return [("homework tables switch writes", uses_in_files(tree, HOMEWORK_FLAG_WRITE)),
+            ("homework tables switch reads", uses_in_files(tree, HOMEWORK_FLAG_READ, outside))]
 
 
 FREE_SIGNED_REQUEST = re.compile(r"\bSignedRequest\s*::\s*SendRequest\s*\(")

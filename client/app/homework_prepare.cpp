@@ -58,10 +58,10 @@ int ReadWrite(const CString& homeworkId, bool) {
 }
 
 int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust,
-           const JobServices::Requests& requests) {
+           const JobServices::Requests& requests, const JobServices::Tables& tables) {
   return Guarded("scores", [&] {
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
-    return CScoreUtils(requests).SyncPaperScores(h.SetID, homeworkId, flag, true, adjust);
+    return CScoreUtils(requests).SyncPaperScores(h.SetID, homeworkId, flag, true, adjust, tables);
   });
 }
 
@@ -123,7 +123,8 @@ void InstallHomeworkServices(AppContext& context) {
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
   HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores, context.services.requests);
+    return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores, context.services.requests,
+                                   context.services.tables);
   };
   HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs, &requests = context.services.requests](
                                          const CString& homeworkId, bool flag) {

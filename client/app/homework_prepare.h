@@ -19,9 +19,10 @@ namespace HomeworkPrepare {
 int ReadWrite(const CString& homeworkId, bool flag);
 // The service's scores of the homework's paper (its set id) with their scoring resources.
 // The homework paper's scores synchronised, the result files' word scores through the adjustment.
-// The score requests of these three go through requests (the run's request services).
+// The score requests of these three go through requests (the run's request services); the run's
+// score tables in use (tables) become the homework's.
 int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust,
-           const JobServices::Requests& requests);
+           const JobServices::Requests& requests, const JobServices::Tables& tables);
 // The structure; for a completed homework the current dub's score details into the run's dubbing
 // data.
 int Dubbing(const CString& homeworkId, bool flag, DubData& dubs, const JobServices::Requests& requests);

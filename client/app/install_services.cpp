@@ -172,6 +172,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.session = &context.session;
   s.scores.config = &context.config;
   s.scores.requests = s.requests;  // the file scoring's and the word windows' requests
+  s.tables.homeworkScoreTables = &context.run.homeworkScoreTables;  // the run's score tables in use
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
   };
@@ -250,9 +251,9 @@ void InstallJobServices(AppContext& context) {
   s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
     CAliOSS().InsertChooseRecord(keeper, row);
   };
-  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests](const CString& pubNo,
-                                                                                       const CString& homeworkId) {
-    return CScoreUtils(requests).SyncPaperScores(pubNo, homeworkId, false, true, adjust);
+  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests,
+                              &tables = s.tables](const CString& pubNo, const CString& homeworkId) {
+    return CScoreUtils(requests).SyncPaperScores(pubNo, homeworkId, false, true, adjust, tables);
   };
   s.scores.resetScore = [&requests = s.requests](const CString& setId, const CString& homeworkId) {
     return CScoreUtils(requests).ResetScore(setId, homeworkId);
@@ -330,6 +331,9 @@ void InstallFrameMakers(AppContext& context) {
   // The drop-down menu's update entry and the configuration dialog's update button: the
   // updater's window brought forward over the main window, or the update prompt.
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
+  // The update prompt, when the updater has no window to show; its updater follows the run's
+  // test switch.
+  updater::openPrompt = [&config = context.config](HWND owner) { OpenUpdatePrompt(owner, config.Get().testVersion); };
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts, context.config.Get().version);
@@ -350,7 +354,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
   RegisterAccountFrameMakers(context.session, context.openers, context.services.requests, context.services);
   RegisterDistrictSelectMaker();
-  CPrivacyWnd::RegisterMaker();
+  CPrivacyWnd::RegisterMaker(context.config);
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
   RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests, context.session);
   // The exam item player's windows.
@@ -370,7 +374,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers);
+  CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers, context.config);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
   RegisterWriteController(feeds, context.openers);
@@ -379,7 +383,7 @@ void InstallFrameMakers(AppContext& context) {
   CWriteItemFrame::RegisterMaker(context.openers);
   CWriteAnswerSheetFrame::RegisterMaker(context.openers);
   CWriteReportFrame::RegisterMaker(context.openers);
-  CWriteResultItemFrame::RegisterMaker(context.openers);
+  CWriteResultItemFrame::RegisterMaker(context.openers, context.config);
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
@@ -529,8 +533,9 @@ void InstallActivationSteps(AppContext& context) {
 
 StartupHooks InstalledStartupHooks() {
   StartupHooks hooks;
-  updater::openPrompt = [](HWND owner) { OpenUpdatePrompt(owner); };
-  hooks.updateCheck = [](int detectionTimeoutMs) { updater::RunUpdaterAtStartup(detectionTimeoutMs); };
+  hooks.updateCheck = [](int detectionTimeoutMs, bool testVersion) {
+    updater::RunUpdaterAtStartup(detectionTimeoutMs, testVersion);
+  };
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };

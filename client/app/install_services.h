@@ -56,7 +56,7 @@ struct TicketLogin {
 struct StartupHooks {
   std::function<void()> installCrashDumper;
   // The start-up update check with its detection time-out in milliseconds.
-  std::function<void(int detectionTimeoutMs)> updateCheck;
+  std::function<void(int detectionTimeoutMs, bool testVersion)> updateCheck;
   // The login by a ticket of the command line, sent through the run's request services with the
   // machine's device id; makes the account the run's session's and marks it signed in by the
   // ticket on success.

@@ -8,12 +8,15 @@
 
 using namespace DuiLib;
 
-CPrivacyWnd::CPrivacyWnd(const std::string& layoutName, int confirmRequired)
-    : layoutName_(layoutName), layoutFile_("Layout\\Privacy\\" + layoutName), confirmRequired_(confirmRequired) {}
+CPrivacyWnd::CPrivacyWnd(const std::string& layoutName, int confirmRequired, const ProgramConfigRecord& config)
+    : layoutName_(layoutName),
+      layoutFile_("Layout\\Privacy\\" + layoutName),
+      confirmRequired_(confirmRequired),
+      config_(config) {}
 
 CString CPrivacyWnd::PageUrl() const {
   const char* path = layoutName_ == "PrivacyInfoWnd.xml" ? "/pc-html/privacy.html" : "/pc-html/privacy_reg.html";
-  return ServiceWebBase() + path;
+  return ServiceWebBase(config_.Get()) + path;
 }
 
 void CPrivacyWnd::InitWindow() {
@@ -49,9 +52,9 @@ LRESULT CPrivacyWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandl
   return 0;
 }
 
-void CPrivacyWnd::RegisterMaker() {
-  FrameMakers::Register("CPrivacyWnd", [](const FrameArgs& args) {
-    auto* frame = new CPrivacyWnd(args.Get<CString>(0).str(), args.Get<int>(1));
+void CPrivacyWnd::RegisterMaker(const ProgramConfigRecord& config) {
+  FrameMakers::Register("CPrivacyWnd", [&config](const FrameArgs& args) {
+    auto* frame = new CPrivacyWnd(args.Get<CString>(0).str(), args.Get<int>(1), config);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

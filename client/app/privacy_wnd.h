@@ -6,13 +6,15 @@
 // only shows the notice "LbConfirm". The object deletes itself when its window is gone.
 #include <string>
 
+#include "client/core/program_config.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CPrivacyWnd : public FrameSkeleton {
  public:
-  // The layout file is "Layout\Privacy\" + layout name.
-  CPrivacyWnd(const std::string& layoutName, int confirmRequired);
+  // The layout file is "Layout\Privacy\" + layout name. The run's configuration (which outlives
+  // the window) chooses the pages' host: its service address and test switch.
+  CPrivacyWnd(const std::string& layoutName, int confirmRequired, const ProgramConfigRecord& config);
 
   const std::string& LayoutName() const { return layoutName_; }
   int ConfirmRequired() const { return confirmRequired_; }
@@ -20,8 +22,8 @@ class CPrivacyWnd : public FrameSkeleton {
   CString PageUrl() const;
 
   // Registers the frame class with FrameMakers (the layout name and the confirmation flag, as
-  // ShowPrivacy hands them over).
-  static void RegisterMaker();
+  // ShowPrivacy hands them over), over the run's configuration.
+  static void RegisterMaker(const ProgramConfigRecord& config);
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvPrivacyWnd"; }
@@ -34,6 +36,7 @@ class CPrivacyWnd : public FrameSkeleton {
   std::string layoutName_;
   std::string layoutFile_;
   int confirmRequired_ = 0;
+  const ProgramConfigRecord& config_;
   DuiLib::CControlUI* close_ = nullptr;
   DuiLib::CControlUI* confirm_ = nullptr;
   DuiLib::CControlUI* cancel_ = nullptr;

@@ -26,6 +26,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/vek_global_account.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/user_tables.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/scoring/score_switches.h"
@@ -166,6 +167,8 @@ int VekMain(int argc, char** argv) {
   InstalledStudyContext::Install(&context.feeds.study);
   // The recorder's stream callback and the engine host's watch read the run's route record.
   InstalledScoreRoute::Install(&context.scoreRoute);
+  // The score tables' statements that name no homework read the run's switch of the homework's tables.
+  InstalledScoreTables::Install(&context.run.homeworkScoreTables);
   VekGlobal::UseSignedInSession(&context.session);
   msgpayload::InstallDrain();
   InstallJobServices(context);
@@ -184,7 +187,7 @@ int VekMain(int argc, char** argv) {
   const bool testVersion = VekGlobal::IsTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
-  if (hooks.updateCheck) hooks.updateCheck(1500);
+  if (hooks.updateCheck) hooks.updateCheck(1500, testVersion);
   VekGlobal::GetThreadPool();
   context.facts.Update([](MachineFacts& f) { f.osBits = SystemInfo::GetOSBits(); });
   const std::string deviceId = GetDeviceId();
@@ -194,7 +197,7 @@ int VekMain(int argc, char** argv) {
   if (hooks.loginByUrl) ticket = hooks.loginByUrl(context.services.requests, commandLine, context.session, deviceId);
   const bool deviceChanged = CheckDeviceChanged(deviceId);
   VekGlobal::CheckUrgentAnnouncement(context.services.requests, context.config.Get().testVersion);
-  DataFolder::InitDataFolder();
+  DataFolder::InitDataFolder(testVersion);
   InstallBridgeOrigins();
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);

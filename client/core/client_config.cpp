@@ -13,7 +13,6 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
@@ -217,8 +216,8 @@ int ClientConfig::GetJsonConfigValue(const CString& key, CString& value) {
   return 0;
 }
 
-CString ClientConfig::DeploymentServiceHost() {
-  const std::string service = VekGlobal::ServerName().GetString();
+CString ClientConfig::DeploymentServiceHost(const CString& serverName) {
+  const std::string service = serverName.GetString();
   if (service.empty() || service == kDefaultServerName) return "";
   size_t start = 0;
   if (service.rfind("http://", 0) == 0) {
@@ -234,8 +233,8 @@ CString ClientConfig::DeploymentServiceHost() {
   return CString(service.substr(0, end == std::string::npos ? service.size() : end).c_str()) + "/";
 }
 
-CString ClientConfig::DeploymentHostFor(const CString& host, const CString& builtIn) {
-  const CString own = ClientConfig::DeploymentServiceHost();
+CString ClientConfig::DeploymentHostFor(const CString& host, const CString& builtIn, const CString& serverName) {
+  const CString own = ClientConfig::DeploymentServiceHost(serverName);
   if (own.IsEmpty()) return host;
   CString a = host, b = builtIn;
   a.TrimRight("/");

@@ -19,14 +19,16 @@ CString ReadConfigIni(const CString& section, const CString& key, const CString&
 // https address, else `builtIn`; either ends in "/".
 CString ReadConfigHost(const CString& key, const CString& builtIn);
 
-// The scheme, host and port of the service the installation's address file names, followed by
-// "/", when that is not the built-in service (a deployment of its own, such as the demo school
-// on this machine); "" with the built-in service or an address that is not http(s).
-CString DeploymentServiceHost();
+// The scheme, host and port of the service the installation's address file names (the run's
+// configuration's serverName, handed by the caller), followed by "/", when that is not the
+// built-in service (a deployment of its own, such as the demo school on this machine); "" with
+// the built-in service or an address that is not http(s).
+CString DeploymentServiceHost(const CString& serverName);
 
-// `host`, or the deployment's own service host in its place when `host` is the built-in one
-// `builtIn` (a trailing "/" aside): a deployment with its own service has that endpoint there.
-CString DeploymentHostFor(const CString& host, const CString& builtIn);
+// `host`, or the deployment's own service host (of `serverName`, as DeploymentServiceHost) in its
+// place when `host` is the built-in one `builtIn` (a trailing "/" aside): a deployment with its
+// own service has that endpoint there.
+CString DeploymentHostFor(const CString& host, const CString& builtIn, const CString& serverName);
 
 // Test hook: forget the cached settings text.
 void ResetSystemConfigForTest();

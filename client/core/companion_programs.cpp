@@ -11,7 +11,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "platform/base/mutex.h"
 #include "platform/win/clock.h"
@@ -134,20 +133,20 @@ CString StartStringValue(const char* key, const CString& value) {
 
 }  // namespace
 
-CString CompanionPrograms::GetTLMStartString(const CString& account) {
+CString CompanionPrograms::GetTLMStartString(const CString& account, const std::string& version) {
   CString text;
   text.Format("appid=%s;gender=male;age=20;userid=%s;devid=1;appname=%s;channel=1;appver=%s;sdkver=1.0.0.1100",
               StartStringValue("appid", CompanionPrograms::GetTelemetryAppId()).GetString(),
               StartStringValue("userid", account).GetString(),
               StartStringValue("appname", ProductTexts::BareName()).GetString(),
-              StartStringValue("appver", VekGlobal::Version().c_str()).GetString());
+              StartStringValue("appver", version.c_str()).GetString());
   return text;
 }
 
-void CompanionPrograms::StartTLMLog(const CString& account) {
+void CompanionPrograms::StartTLMLog(const CString& account, const std::string& version) {
   CString program;
   program.Format("%s\\TLM.exe", AppPaths::GetAppDirectory());
-  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account), "", SW_SHOW);
+  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, version), "", SW_SHOW);
 }
 
 void CompanionPrograms::CloseTLMLog() {

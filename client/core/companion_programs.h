@@ -23,13 +23,13 @@ bool IsEngineAlive_byProcessName();
 void CloseWindowsByTitle(const CString& title);
 
 // The relay's start string: nine key=value pairs joined with ";"; appname is the bare product
-// name of the installation settings, userid the signed-in account's name. The relay knows no
-// escape: a value (id, account, product name, version) that holds ";", "=", a quote, a blank or a
-// control character is left empty.
-CString GetTLMStartString(const CString& account);
+// name of the installation settings, userid the signed-in account's name, appver the run's
+// configuration's version. The relay knows no escape: a value (id, account, product name,
+// version) that holds ";", "=", a quote, a blank or a control character is left empty.
+CString GetTLMStartString(const CString& account, const std::string& version);
 
-// Starts the relay with the start string of the signed-in account's name.
-void StartTLMLog(const CString& account);
+// Starts the relay with the start string of the signed-in account's name and the run's version.
+void StartTLMLog(const CString& account, const std::string& version);
 
 void CloseTLMLog();
 

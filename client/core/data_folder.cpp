@@ -21,7 +21,6 @@
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
@@ -57,15 +56,15 @@ void DataFolder::SetDataFolder(const CString& folder) {
   g_dataFolder = folder;
 }
 
-CString DataFolder::GetDataFolderName() {
+CString DataFolder::GetDataFolderName(bool testVersion) {
   const char* source = "temp_temp_temp_temp";
   CString name;
   for (int i = 0; i < 16; ++i) name.AppendFormat("%02X", static_cast<unsigned char>(source[i]));
-  name += VekGlobal::testVersion.load() ? "001" : "002";
+  name += testVersion ? "001" : "002";
   return name;
 }
 
-void DataFolder::InitDataFolder() {
+void DataFolder::InitDataFolder(bool testVersion) {
   CString fallback;
   fallback.Format("%s\\temp", AppPaths::GetAppDirectory());
   DataFolder::SetDataFolder(fallback);
@@ -75,7 +74,7 @@ void DataFolder::InitDataFolder() {
   if (userFolder.empty() || !win::IsDirectory(userFolder) || !DataFolder::IsPathWritable(userFolder.c_str())) return;
 
   CString candidate, common;
-  candidate.Format("%s\\%s\\", userFolder.c_str(), DataFolder::GetDataFolderName());
+  candidate.Format("%s\\%s\\", userFolder.c_str(), DataFolder::GetDataFolderName(testVersion));
   common = candidate + "common";
   if (!win::PathExists(LocalFiles::NativePath(candidate))) {
     if (CPathUtil::CreateDirectories(candidate)) DataFolder::SetDataFolder(candidate);

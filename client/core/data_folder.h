@@ -6,16 +6,16 @@
 
 namespace DataFolder {
 
-// Chooses the data folder once at start-up: a folder under the per-user data folder, or the
-// program folder's "\temp".
-void InitDataFolder();
+// Chooses the data folder once at start-up: a folder under the per-user data folder (named for
+// the run's test switch, GetDataFolderName), or the program folder's "\temp".
+void InitDataFolder(bool testVersion);
 
 CString GetDataFolder();
 
 void SetDataFolder(const CString& folder);
 
-// Upper-case hex of "temp_temp_temp_t" followed by "001" (test version) or "002".
-CString GetDataFolderName();
+// Upper-case hex of "temp_temp_temp_t" followed by "001" (the run's test switch on) or "002".
+CString GetDataFolderName(bool testVersion);
 
 bool IsPathWritable(const CString& folder);
 

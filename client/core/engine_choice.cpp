@@ -85,12 +85,12 @@ CString EngineChoice::GetScorePattern(const CString& category) {
   return result;
 }
 
-CString EngineChoice::GetHistoryScoreTable(const CString& homeworkId) {
-  return VekGlobal::homeworkMode.load() || IsNonZeroText(homeworkId) ? "historyscore_HW" : "historyscore";
+CString EngineChoice::GetHistoryScoreTable(const CString& homeworkId, bool homeworkTables) {
+  return homeworkTables || IsNonZeroText(homeworkId) ? "historyscore_HW" : "historyscore";
 }
 
-CString EngineChoice::GetChooseScoreTable(const CString& homeworkId) {
-  return VekGlobal::homeworkMode.load() || IsNonZeroText(homeworkId) ? "scoreforchoose_HW" : "scoreforchoose";
+CString EngineChoice::GetChooseScoreTable(const CString& homeworkId, bool homeworkTables) {
+  return homeworkTables || IsNonZeroText(homeworkId) ? "scoreforchoose_HW" : "scoreforchoose";
 }
 
 void EngineChoice::SetLooseModeList(const std::vector<CString>& categories) {

@@ -34,11 +34,12 @@ bool IsInStringList(const CString& category);
 // {"params":[{"score_pattern":"loose"}]} for a loose-mode category, else "strict".
 CString GetScorePattern(const CString& category);
 
-// "historyscore_HW" while the homework flag is set or for a homework id, else "historyscore".
-CString GetHistoryScoreTable(const CString& homeworkId);
+// "historyscore_HW" for a homework id or while the run's homework tables are in use
+// (homeworkTables, RunState::homeworkScoreTables), else "historyscore".
+CString GetHistoryScoreTable(const CString& homeworkId, bool homeworkTables);
 
 // "scoreforchoose_HW" / "scoreforchoose", decided as GetHistoryScoreTable.
-CString GetChooseScoreTable(const CString& homeworkId);
+CString GetChooseScoreTable(const CString& homeworkId, bool homeworkTables);
 
 // Process-wide settings of the scoring (written once during start-up).
 void SetLooseModeList(const std::vector<CString>& categories);

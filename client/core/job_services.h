@@ -8,6 +8,7 @@
 //
 // The slots are grouped by concern, each group a small record of its own, so that a reader that
 // uses one concern (a download job, the choice grading, a score judge) is handed that group.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <utility>
@@ -94,6 +95,14 @@ struct JobServices {
     std::function<void(const CString& homeworkId)> syncChooseToHistory;
     // Names of result XML files still waiting for upload; false when they cannot be read.
     std::function<bool(std::vector<CString>& names)> getPendingXmlPaths;
+
+    // ---- the score tables in use ----
+    // The run's switch of the homework's score tables (&RunState::homeworkScoreTables), which a
+    // homework's practice sets and an ordinary one clears; not filled: a change is not kept.
+    std::atomic<bool>* homeworkScoreTables = nullptr;
+    void UseHomeworkTables(bool on) const {
+      if (homeworkScoreTables != nullptr) homeworkScoreTables->store(on);
+    }
   };
 
   // Scores: their synchronisation, reset and mark types, and the run's score-adjustment rules

@@ -32,4 +32,13 @@ struct RunState {
   // The kind of the item window open now, written by the item windows and read by their exit and
   // the browser's page-call routing (ItemWindowKindRecord).
   ItemWindowKindRecord itemWindowKind;
+
+  // ---- the score tables in use ----
+  // Set while a homework is practised: a homework's score synchronisation and the follow text's
+  // completion of a homework set it, the main window's work items, the wrongbook tab, an ordinary
+  // follow text's completion and each load of the program configuration clear it. While it is set
+  // the score statements that name no homework read and write the homework's tables ("_HW"); it
+  // outlives the call that sets it. Written through the job services' tables
+  // (JobServices::Tables::UseHomeworkTables), read by the score tables' statements.
+  std::atomic<bool> homeworkScoreTables{false};
 };

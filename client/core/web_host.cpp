@@ -2,21 +2,20 @@
 
 #include "client/core/client_config.h"
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
 
-CString ServiceWebBase() {
-  const bool test = VekGlobal::testVersion.load();
+CString ServiceWebBase(const ProgramConfig& config) {
+  const bool test = config.testVersion;
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
   // A deployment with its own service has its web site there.
-  const CString own = ClientConfig::DeploymentServiceHost();
+  const CString own = ClientConfig::DeploymentServiceHost(config.serverName);
   if (!own.IsEmpty()) fallback = own;
   CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
   base.TrimRight("/");
   return base;
 }
 
-CString EssayResultBase(int envType) {
+CString EssayResultBase(int envType, const ProgramConfig& config) {
   const char* key = nullptr;
   CString fallback;
   if (envType == 1) {
@@ -31,7 +30,7 @@ CString EssayResultBase(int envType) {
   } else {
     return CString();
   }
-  const CString own = ClientConfig::DeploymentServiceHost();
+  const CString own = ClientConfig::DeploymentServiceHost(config.serverName);
   if (!own.IsEmpty()) fallback = own;
   CString base = ClientConfig::ReadConfigIni("Web", key, fallback);
   base.TrimRight("/");

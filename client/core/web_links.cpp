@@ -13,7 +13,6 @@
 #include "client/core/log.h"
 #include "client/core/request_credentials.h"
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
@@ -124,15 +123,15 @@ void WebLinks::SetTeacherPageHosts(const CString& testHost, const CString& produ
   g_teacherHost = productionHost;
 }
 
-CString WebLinks::GetTeacherPageUrl(const CString& value, const CString& queryFormat) {
+CString WebLinks::GetTeacherPageUrl(const CString& value, const CString& queryFormat, const ProgramConfig& config) {
   CString base;
   {
     vek::MutexLock lock(g_teacherLock);
     // A deployment with its own service serves the teacher page there in place of the built-in
     // host.
-    const bool test = VekGlobal::testVersion.load();
+    const bool test = config.testVersion;
     CString host = ClientConfig::DeploymentHostFor(test ? g_teacherTestHost : g_teacherHost,
-                                     test ? kBuiltInTeacherTestHost : kBuiltInTeacherHost);
+                                     test ? kBuiltInTeacherTestHost : kBuiltInTeacherHost, config.serverName);
     host.TrimRight("/");
     base = host + (test ? "/src/pc-entity.html?" : "/dist/pc-entity.html?");
   }

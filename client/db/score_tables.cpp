@@ -12,14 +12,15 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/paper_tables.h"
 
 using dbutil::Sql;
 
 namespace {
 
-CString CurrentChooseTable() { return EngineChoice::GetChooseScoreTable(""); }
-CString CurrentScoreTable() { return EngineChoice::GetHistoryScoreTable(""); }
+CString CurrentChooseTable() { return EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()); }
+CString CurrentScoreTable() { return EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()); }
 
 CString EntityKey(CppSQLite3Query& q) {
   CString key = q.getStringField("EntityID");

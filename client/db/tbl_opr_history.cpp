@@ -6,6 +6,7 @@
 #include "client/core/log.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "platform/base/mutex.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char kSep = 1;
 
-CString ScoreTable() { return EngineChoice::GetHistoryScoreTable(""); }
+CString ScoreTable() { return EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()); }
 
 CString ColorFlag() {
   CString value;
@@ -144,7 +145,7 @@ int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, 
   integrity = fluency = accuracy = standardScore = 0;
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
-          EngineChoice::GetHistoryScoreTable(homeworkId), itemId)
+          EngineChoice::GetHistoryScoreTable(homeworkId, InstalledScoreTables::HomeworkTables()), itemId)
           .c_str());
   if (q.eof()) return 0;
   integrity = q.getFloatField(0);

@@ -6,6 +6,7 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/tbl_opr.h"
 
 using dbutil::Sql;
@@ -85,7 +86,7 @@ int CTblOpr::getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperIt
       "from item i left outer join word w on i.itemID=w.itemID left outer join %s h on i.secID=h.secID and "
       "i.itemID=h.itemID, paper p, section s where i.paperID = p.paperID and p.publish_no = %Q and s.secid = "
       "i.secid order by sec_id, item_id",
-      EngineChoice::GetHistoryScoreTable(""), paperPublishNo);
+      EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), paperPublishNo);
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {

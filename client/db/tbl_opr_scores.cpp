@@ -9,6 +9,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/homework_list.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/tbl_opr.h"
 
 using dbutil::Sql;
@@ -37,8 +38,8 @@ int CTblOpr::saveItemScore(const HistoryScoreRow& row, CString moduleName, bool 
 }
 
 double CTblOpr::getCompleteRate(CString paperPublishNo, CString /*homeworkId*/) {
-  CString scores = EngineChoice::GetHistoryScoreTable("");
-  CString choices = EngineChoice::GetChooseScoreTable("");
+  CString scores = EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables());
+  CString choices = EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables());
   std::string categories = ChoiceCategories();
   PaperRow paper;
   CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
@@ -69,7 +70,7 @@ bool CTblOpr::readStoredProgress(const CString& paperPublishNo, double& point, d
   PaperRow paper;
   CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
   if (paper.PaperID <= 0) return false;
-  const CString scores = EngineChoice::GetHistoryScoreTable("");
+  const CString scores = EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables());
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select count(*) as n, sum(score) as point, sum(score)/sum(maxscore)*100 as avg, (select score_max from "
           "paper where paperid=%d) as total from %s where paperid=%d",
@@ -89,7 +90,7 @@ int CTblOpr::updateCompleteRate(int paperId, CString homeworkId) {
   CPaperTable::getPaperRowByID(paperId, paper);
   double rate = getCompleteRate(paper.Publish_no, homeworkId);
   std::string sql;
-  if (VekGlobal::homeworkMode.load()) {
+  if (InstalledScoreTables::HomeworkTables()) {
     const char* status = rate > 99.9999 ? " ,status = 1 " : "";
     sql = Sql(
         "update homeworklist set complete=%.0lf, point=(select sum(score) from historyScore_hw where paperid=%d), "
@@ -158,7 +159,7 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
     CppSQLite3Query q = CBaseOpr::execQuery(
         Sql("select sum(score) as sum_score, sum(maxscore) as sum_maxscore, PaperID, SecID, ItemID, EntityID from %s "
             "where isUpdated=1 group by paperid, secid, itemid",
-            EngineChoice::GetChooseScoreTable(""))
+            EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()))
             .c_str());
     for (; !q.eof(); q.nextRow()) {
       HistoryScoreRow row;
@@ -203,7 +204,7 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
 int CTblOpr::getChooseScore(int secId, std::vector<CString>& out) {
   VEK_LOG(LOG_DEBUG, "CTblOpr::getChooseScore secid: %d", secId);
   CppSQLite3Query q =
-      CBaseOpr::execQuery(Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable(""), secId).c_str());
+      CBaseOpr::execQuery(Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()), secId).c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
     CString entity = q.getStringField("EntityID");
@@ -229,7 +230,7 @@ int CTblOpr::getChooseScore(int secId, std::vector<CString>& out) {
 
 int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out) {
   CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s s, paper p where p.publish_no=%Q and s.PaperID=p.paperid",
-                                              EngineChoice::GetChooseScoreTable(""), paperPublishNo)
+                                              EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()), paperPublishNo)
                                               .c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
@@ -247,9 +248,9 @@ int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out) {
 
 int CTblOpr::clearPaperScores(int paperId, CString homeworkId) {
   CBaseOpr::execSql(
-      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId), paperId).c_str());
+      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId, InstalledScoreTables::HomeworkTables()), paperId).c_str());
   return CBaseOpr::execSql(
-      Sql("update %s set choose='', score=0 where paperID=%d", EngineChoice::GetChooseScoreTable(homeworkId), paperId)
+      Sql("update %s set choose='', score=0 where paperID=%d", EngineChoice::GetChooseScoreTable(homeworkId, InstalledScoreTables::HomeworkTables()), paperId)
           .c_str());
 }
 
@@ -260,12 +261,12 @@ int CTblOpr::clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId)
 int CTblOpr::resetSectionChoices(int secId) {
   return CBaseOpr::execSql(Sql("update %s set choose = '', score=0, isupdated=1, "
                                "recordtime=datetime('now','localtime') where secid=%d",
-                               EngineChoice::GetChooseScoreTable(""), secId)
+                               EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()), secId)
                                .c_str());
 }
 
 int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind) {
-  CString table = EngineChoice::GetHistoryScoreTable("");
+  CString table = EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables());
   if (kind == "record") {
     return CBaseOpr::execSql(
         Sql("update %s set IsRecordDownload=1, RecordFile=%Q where itemid=%d", table, localPath, itemId).c_str());
@@ -279,13 +280,13 @@ int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind) {
 
 int CTblOpr::saveWordList(int itemId, CString wordList) {
   return CBaseOpr::execSql(
-      Sql("update %s set WordList=%Q where itemid=%d", EngineChoice::GetHistoryScoreTable(""), wordList, itemId).c_str());
+      Sql("update %s set WordList=%Q where itemid=%d", EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), wordList, itemId).c_str());
 }
 
 int CTblOpr::saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore) {
   return CBaseOpr::execSql(Sql("update %s set integrity=%.2lf, fluency=%.2lf, accuracy=%.2lf, rawEngineScore=%.2lf "
                                "where itemid=%d",
-                               EngineChoice::GetHistoryScoreTable(""), integrity, fluency, accuracy, rawEngineScore,
+                               EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), integrity, fluency, accuracy, rawEngineScore,
                                itemId)
                                .c_str());
 }

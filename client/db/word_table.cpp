@@ -4,6 +4,7 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
+#include "client/db/installed_score_tables.h"
 
 using dbutil::Sql;
 
@@ -80,7 +81,7 @@ int CWordTable::getWordsWithScores(int paperId, std::vector<WordRow>& out) {
       Sql(" select a.*,b.Score,b.EngineScore,b.MaxScore,b.Integrity,b.Fluency,b.Accuracy,b.SyllAccentScore,"
           "b.StandardScore,b.WordList,b.RecordFile,b.RecordTime,b.RecordFileUrl from %s b left join Word a on "
           "a.itemid=b.itemid where b.paperid=%d order by a.itemid",
-          EngineChoice::GetHistoryScoreTable(""), paperId)
+          EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), paperId)
           .c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {

@@ -43,7 +43,7 @@ CMainHandler::CMainHandler(HWND mainWindow, const WindowOpeners& openers, const 
 
 CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers,
                            const JobServices& services)
-    : m_mainWnd(mainWindow), m_ops(std::move(ops)), m_accounts(services.accounts) {
+    : m_mainWnd(mainWindow), m_ops(std::move(ops)), m_accounts(services.accounts), m_tables(services.tables) {
   Operations real = RealOperations(openers, services);
   if (!m_ops.acquire) m_ops.acquire = real.acquire;
   if (!m_ops.ensurePaperReady) m_ops.ensurePaperReady = real.ensurePaperReady;
@@ -52,7 +52,7 @@ CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners&
 
 bool CMainHandler::OnWorkItemClick(const CString& paperIdIn, const CString& module, const CString& homeworkId) {
   CString paperId = paperIdIn;
-  VekGlobal::homeworkMode = false;
+  m_tables.UseHomeworkTables(false);
   RECT rect{};
   if (m_mainWnd != nullptr && ::GetWindowRect(m_mainWnd, &rect)) FrameState::SetPageRect(rect);
 

@@ -53,6 +53,7 @@ class CMainHandler {
   // The run's account services (kept by reference, as the operations keep the services), whose
   // study context's current resource the unit lookup reads.
   const JobServices::Accounts& m_accounts;
+  const JobServices::Tables& m_tables;  // the run's score tables in use: a work item's are the ordinary ones
 };
 
 // The main window's side of a work-item click (the clicked row gives the arguments): false for a

@@ -117,10 +117,12 @@ void CPredictionController::OpenWeb(int kind) {
   ::SetFocus(hwnd);
 }
 
-CString CPredictionController::HelpPageUrl() { return ServiceWebBase() + "/home/help.html"; }
+CString CPredictionController::HelpPageUrl(const ProgramConfig& config) {
+  return ServiceWebBase(config) + "/home/help.html";
+}
 
 void CPredictionController::OpenHelpPage() {
-  const CString url = HelpPageUrl();
+  const CString url = HelpPageUrl(m_config != nullptr ? m_config->Get() : ProgramConfig());
   const CString lower = CString(url).MakeLower();
   if (lower.Find("http://") != 0 && lower.Find("https://") != 0) {
     VEK_LOG(LOG_WARNING, "the help page is not a web address: not opened");

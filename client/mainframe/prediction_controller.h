@@ -52,8 +52,8 @@ class CPredictionController : public CWndController {
   void OpenHelpPage();
   // Asks the main window for the teacher page (1155).
   void RequestTeacherPage();
-  // "/home/help.html" on the service's web site.
-  static CString HelpPageUrl();
+  // "/home/help.html" on the service's web site (of the run's configuration).
+  static CString HelpPageUrl(const ProgramConfig& config);
 
   CPredictionWeb* WebWindow() const { return ::IsWindow(m_webHwnd) ? m_web : nullptr; }
 

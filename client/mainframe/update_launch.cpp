@@ -7,7 +7,6 @@
 #include "client/core/client_config.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
@@ -67,7 +66,7 @@ CString ProgramFolder() {
 
 }  // namespace
 
-std::vector<std::string> CommandLine(int detectionTimeoutMs) {
+std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion) {
   char self[1024] = {};
   ::GetModuleFileName(nullptr, self, sizeof(self));
   std::string name = self;
@@ -75,7 +74,7 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs) {
   if (slash != std::string::npos) name = name.substr(slash + 1);
   std::vector<std::string> args = {"--AppName=" + name, "--AppDirectory=" + ProgramFolder().str(),
                                    "--DetectionTimeout=" + std::to_string(detectionTimeoutMs)};
-  if (VekGlobal::testVersion.load()) {
+  if (testVersion) {
     CString fallback;
     fallback.Format("https://%s", kServiceTestApiHost);
     args.push_back("--RequestURL=" + ClientConfig::ReadConfigIni("Update", "TestRequestURL", fallback).str());
@@ -89,7 +88,7 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs) {
 
 CString UpdaterCopyPath() { return ProgramFolder() + "Temp\\VekUpdate.exe"; }
 
-DWORD StartUpdater(int detectionTimeoutMs) {
+DWORD StartUpdater(int detectionTimeoutMs, bool testVersion) {
   // "VekUpdate.exe" is the staged program file "VekUpdate".
   const std::string copy = win::ExeNameToFile(UpdaterCopyPath().str());
   win::CreateDirectories((ProgramFolder() + "Temp").str());
@@ -98,7 +97,7 @@ DWORD StartUpdater(int detectionTimeoutMs) {
     VEK_LOG(LOG_WARNING, "updater not copied to %s: error %u", copy.c_str(), static_cast<unsigned>(::GetLastError()));
     return 0;
   }
-  const DWORD pid = win::StartProcess(copy, CommandLine(detectionTimeoutMs), ProgramFolder().str());
+  const DWORD pid = win::StartProcess(copy, CommandLine(detectionTimeoutMs, testVersion), ProgramFolder().str());
   if (pid == 0) VEK_LOG(LOG_WARNING, "updater not started: %s", copy.c_str());
   return pid;
 }
@@ -115,9 +114,9 @@ namespace {
 constexpr int kShowRounds = 20;
 }  // namespace
 
-int RunUpdaterAtStartup(int detectionTimeoutMs) {
+int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion) {
   if (!SharedUpdateState().Exists()) {
-    const DWORD pid = StartUpdater(detectionTimeoutMs);
+    const DWORD pid = StartUpdater(detectionTimeoutMs, testVersion);
     if (pid != 0) win::WaitForProcessExit(pid, static_cast<DWORD>(detectionTimeoutMs));
   }
   const SharedUpdateState state;

@@ -6,6 +6,8 @@
 
 class CWndUpdateFrame : public FrameSkeleton {
  public:
+  // The updater it starts follows the run's test switch.
+  explicit CWndUpdateFrame(bool testVersion) : m_testVersion(testVersion) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIWndUpdateFrame"; }
   UINT GetClassStyle() const override { return 2059; }
 
@@ -19,10 +21,12 @@ class CWndUpdateFrame : public FrameSkeleton {
  private:
   // True when the updater's window took over (this window is closing).
   bool HandOver();
+  const bool m_testVersion;
   DuiLib::CControlUI* m_version = nullptr;
   DuiLib::CControlUI* m_checking = nullptr;
 };
 
-// Opens the prompt over the owner: the product title + "更新", centred, shown with the focus.
-// The frame (it deletes itself when its window goes), or null when it could not be created.
-CWndUpdateFrame* OpenUpdatePrompt(HWND owner);
+// Opens the prompt over the owner: the product title + "更新", centred, shown with the focus; its
+// updater follows the run's test switch. The frame (it deletes itself when its window goes), or
+// null when it could not be created.
+CWndUpdateFrame* OpenUpdatePrompt(HWND owner, bool testVersion);

@@ -39,9 +39,12 @@ class CScoreUtils {
   // fetched and stored too. 0, or -1 when the records could not be fetched or the database
   // refused one of them.
   // A "Follow" paper's result files' word scores go through adjustWordScores (the run's job
-  // service; empty: as the engine wrote them).
+  // service; empty: as the engine wrote them). The run's score tables in use (the caller's job
+  // services' tables) become the homework's for a homework id, else the ordinary ones, and stay so
+  // after the call.
   int SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag, bool withResources,
-                      const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+                      const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                      const JobServices::Tables& tables);
   // Stores the entries in the history and choice tables of the paper; for a "Follow" paper
   // each entry's result XML is fetched, read for its word list and sub-scores and deleted. 0, or
   // -9999 when the database refused a score row (the others are stored).

@@ -149,8 +149,9 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
 }
 
 int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag,
-                                 bool withResources, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
-  VekGlobal::homeworkMode = IsNonZeroText(homeworkId);
+                                 bool withResources, const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                                 const JobServices::Tables& tables) {
+  tables.UseHomeworkTables(IsNonZeroText(homeworkId));
   std::vector<ScoreDetailEntry> entries;
   if (IsNonZeroText(homeworkId)) {
     if (HomeworkList::GetHomeworkInfo(homeworkId, entries, homeworkFlag) != 0) return -1;

@@ -250,7 +250,8 @@ CString EssayReq::GetScoreUrl(const CString& seqId) {
   // A deployment with its own service has the marking endpoint there in place of the built-in
   // host; it may name its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
   // version) or "EssayScoreBaseUrl".
-  host = ClientConfig::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost);
+  host = ClientConfig::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost,
+                                         VekGlobal::ServerName());
   host = ClientConfig::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
   CString url;
   url.Format("%sscore?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());

@@ -77,7 +77,7 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
 
   if (postFlag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
   if (config.TLM_Flag == "0") VEK_LOG(LOG_WARNING, "TLM_Flag is closed");
-  homeworkMode.store(false);
+  run.homeworkScoreTables.store(false);
   run.itemWindowRunning.store(false);
   VEK_LOG(LOG_INFO, "Load program config completed");
 }

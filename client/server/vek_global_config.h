@@ -12,7 +12,7 @@ namespace VekGlobal {
 
 // Loads the configuration from the Config table, config.ini and test.ini in order, with its
 // log lines, into the run's record; hands PostToServer_Flag to the request transport. Clears the
-// run's item-window flag. The forced engine route (config.ini Engine/Route) goes into the run's
+// run's item-window flag and its switch of the homework's score tables. The forced engine route (config.ini Engine/Route) goes into the run's
 // route record.
 void GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRouteRecord& route);
 // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".

@@ -146,7 +146,8 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   p.ActiveChildID = "k1";
   // Marked once before: the last score's button shows beside the editing title.
   p.SeqID = "s1";
-  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners());
+  static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
+  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners(), config);
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);

@@ -95,16 +95,18 @@ void EssaySetPaper(CCefBrowserUI* page, const CString& desc) {
 
 }  // namespace
 
-CEssayPraticeFrame::CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers)
-    : m_homeworkTime(homeworkTime), m_openers(openers) {}
+CEssayPraticeFrame::CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                                       const ProgramConfigRecord& config)
+    : m_homeworkTime(homeworkTime), m_openers(openers), m_config(config) {}
 
 CEssayPraticeFrame::~CEssayPraticeFrame() {
   if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
 }
 
-void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers) {
-  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime, &openers](const FrameArgs& args) {
-    auto* frame = new CEssayPraticeFrame(homeworkTime, openers);
+void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                                       const ProgramConfigRecord& config) {
+  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime, &openers, &config](const FrameArgs& args) {
+    auto* frame = new CEssayPraticeFrame(homeworkTime, openers, config);
     frame->SetHostName(args.Get<CString>(0));
     frame->SetOpenOnResult(args.Get<bool>(1) ? 1 : 0);
     frame->SetParam(args.Get<EssayPracParam>(2));
@@ -127,8 +129,8 @@ int CEssayPraticeFrame::CountWords(const CString& text) {
   return static_cast<int>(pieces.size());
 }
 
-CString CEssayPraticeFrame::ResultUrl(int envType, const CString& seqId) {
-  const CString base = EssayResultBase(envType);
+CString CEssayPraticeFrame::ResultUrl(int envType, const CString& seqId, const ProgramConfig& config) {
+  const CString base = EssayResultBase(envType, config);
   if (base.IsEmpty()) return CString();
   CString url;
   url.Format("%s/zw/pc-result.html?seq_id=%s", base.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
@@ -451,7 +453,7 @@ void CEssayPraticeFrame::LoadResultPage(const CString& seqId) {
     ShowMarkFailed();
     return;
   }
-  const CString url = ResultUrl(GetEnvType(), seqId);
+  const CString url = ResultUrl(GetEnvType(), seqId, m_config.Get());
   if (m_cefResult == nullptr) return;
   m_cefResult->LoadUrl(url);
   EssaySetWebViewZoom(m_cefResult);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -88,12 +89,13 @@ class CEssayPraticeFrame : public FrameSkeleton {
  public:
   static constexpr const char* kHostSpecialTraining = "ZxxlDetailFrame";
 
-  // A window over the run's homework use-time keeper (which outlives it).
-  CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  // A window over the run's homework use-time keeper and configuration (which outlive it; the
+  // configuration's service address and test switch choose the result page's host).
+  CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config);
   ~CEssayPraticeFrame() override;
 
   // The maker "CEssayPraticeFrame": arguments host name, open-on-result flag, parameter block.
-  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config);
 
   void SetParam(EssayPracParam param) { m_param = std::move(param); }
   void SetOpenOnResult(int flag) { m_openOnResult = static_cast<unsigned char>(flag); }
@@ -105,8 +107,9 @@ class CEssayPraticeFrame : public FrameSkeleton {
   // The number of words of a text: line breaks count as spaces, runs of spaces as one.
   static int CountWords(const CString& text);
   // The result page's address for the environment type (1 test host, 2 secure production, 3
-  // plain production; empty otherwise), the sequence id percent-encoded.
-  static CString ResultUrl(int envType, const CString& seqId);
+  // plain production; empty otherwise; a deployment's own service, named by the configuration, in
+  // place of the shipped hosts), the sequence id percent-encoded.
+  static CString ResultUrl(int envType, const CString& seqId, const ProgramConfig& config);
 
   // ---- what the window does (UI thread); public for the window's tests ----
   void OnTopicSelected(DuiLib::TNotifyUI& msg);
@@ -154,6 +157,7 @@ class CEssayPraticeFrame : public FrameSkeleton {
   CHomeworkTime& m_homeworkTime;
   // The run's window openers, handed by the maker (and to the pool job's run).
   const WindowOpeners m_openers;
+  const ProgramConfigRecord& m_config;
   unsigned char m_markedFlag = 0;
   unsigned char m_openOnResult = 0;
   unsigned char m_hadDraft = 0;

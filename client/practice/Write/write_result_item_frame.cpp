@@ -19,9 +19,9 @@
 
 using namespace DuiLib;
 
-void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteResultItemFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CWriteResultItemFrame(openers);
+void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CWriteResultItemFrame", [&openers, &config](const FrameArgs&) {
+    auto* frame = new CWriteResultItemFrame(openers, config);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -97,7 +97,7 @@ void CWriteResultItemFrame::ShowCompositionPart() {
   UpdateNextButton();
   const EssayRow& essay = m_essays[m_index - m_groups.size()];
   if (!essay.exRow) return;
-  std::string url = ServiceWebBase().str() + "/zw/pc-result.html?seq_id=" + CStringUtil::UrlEncode(essay.exRow->SeqID, false).str();
+  std::string url = ServiceWebBase(m_config.Get()).str() + "/zw/pc-result.html?seq_id=" + CStringUtil::UrlEncode(essay.exRow->SeqID, false).str();
   if (m_mode == WriteMode::kCorrection) url += "&mistake_id=" + CStringUtil::UrlEncode(m_paperId, false).str();
   if (m_cef != nullptr) {
     m_cef->LoadUrl(url.c_str());

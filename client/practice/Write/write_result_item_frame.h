@@ -6,14 +6,18 @@
 // In correction mode it shows the outcome ("订正成功"/"订正失败" after 800 ms) with "BtnRevise"
 // (another attempt: the practice window again) or "BtnNextMistake"; closing goes to the report or
 // back to the tab (and its wrongbook once a correction went in).
+#include "client/core/program_config.h"
 #include "client/practice/Write/write_item_frame.h"
 
 class CWriteResultItemFrame : public CWriteItemFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config);
 
-  explicit CWriteResultItemFrame(const WindowOpeners& openers) : CWriteItemFrame(openers) {
+  // The run's configuration (which outlives the window) chooses the composition result page's
+  // host (its service address and test switch).
+  CWriteResultItemFrame(const WindowOpeners& openers, const ProgramConfigRecord& config)
+      : CWriteItemFrame(openers), m_config(config) {
     m_paperName = "错题详情";
     m_reviewOnly = true;
   }
@@ -32,4 +36,7 @@ class CWriteResultItemFrame : public CWriteItemFrame {
   void ShowQuestion(const CString& questionId = CString(), int preOrder = -1, int order = 0) override;
   void ShowCompositionPart() override;
   void UpdateNextButton() override;
+
+ private:
+  const ProgramConfigRecord& m_config;
 };

@@ -49,7 +49,9 @@ CString FollowResultReturnTitle(const FollowCompletionPage& page) {
   return ProductTexts::PageTitle("-课文跟读-学习页");
 }
 
-void UseScoreTablesOf(const CString& homeworkId) { VekGlobal::homeworkMode = IsHomework(homeworkId); }
+void UseScoreTablesOf(const CString& homeworkId, const JobServices::Tables& tables) {
+  tables.UseHomeworkTables(IsHomework(homeworkId));
+}
 
 FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHomeworkTime& keeper) {
   CString textNumber;
@@ -71,7 +73,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
 
   // Every sentence's row, stored and queued in one transaction: a row or an upload the database
   // refuses undoes them all, rather than a text completed with a sentence missing.
-  UseScoreTablesOf(page.homeworkId);
+  UseScoreTablesOf(page.homeworkId, page.services.tables);
   CBaseOpr::beginTrans();
   bool stored = true;
   for (const FollowSentencePtr& s : page.sentences) {
@@ -144,9 +146,10 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
       WithLoading(page.openers, page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores,
-                                              openers = page.openers, requests = page.services.requests] {
+                                              openers = page.openers, requests = page.services.requests,
+                                              tables = page.services.tables] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
-        CScoreUtils(requests).SyncPaperScores(textId, homeworkId, true, false, adjust);
+        CScoreUtils(requests).SyncPaperScores(textId, homeworkId, true, false, adjust, tables);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
         openers.CloseLoading(0);

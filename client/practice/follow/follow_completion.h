@@ -55,7 +55,8 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
 CString FollowResultReturnTitle(const FollowCompletionPage& page);
 
 // Points the score tables at the page's homework (its own tables, or free practice's for none)
-// before the practice page stores the text's rows: the process-wide homework flag names the tables, and
-// whatever synchronised scores last set it (making a paper ready from the study page synchronises
-// it as free practice), while the homework's pages read its rows by the homework id.
-void UseScoreTablesOf(const CString& homeworkId);
+// before the practice page stores the text's rows: the run's switch of the homework's tables
+// (through the tables of the page's services) names the tables, and whatever synchronised scores
+// last set it (making a paper ready from the study page synchronises it as free practice), while
+// the homework's pages read its rows by the homework id.
+void UseScoreTablesOf(const CString& homeworkId, const JobServices::Tables& tables);

@@ -235,8 +235,9 @@ void CFollowFrameWnd::OnSubmitted() {
       const CString homeworkId = m_homeworkId;
       const CString paperId = m_paperId;
       RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.scores.adjustWordScores,
-                                           openers = m_openers, requests = m_services.requests] {
-        CScoreUtils(requests).SyncPaperScores(paperId, homeworkId, true, false, adjust);
+                                           openers = m_openers, requests = m_services.requests,
+                                           tables = m_services.tables] {
+        CScoreUtils(requests).SyncPaperScores(paperId, homeworkId, true, false, adjust, tables);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
         openers.CloseLoading(0);

@@ -57,8 +57,9 @@ void CHomeworkFailFrame::Practise() {
   m_homeworkTime.SetEnd(m_homeworkId, false, false, true);
   const CString setId = homework.SetID;
   const CString homeworkId = m_homeworkId;
-  auto sync = [setId, homeworkId, adjust = m_services.scores.adjustWordScores, requests = m_services.requests] {
-    CScoreUtils(requests).SyncPaperScores(setId, homeworkId, false, true, adjust);
+  auto sync = [setId, homeworkId, adjust = m_services.scores.adjustWordScores, requests = m_services.requests,
+               tables = m_services.tables] {
+    CScoreUtils(requests).SyncPaperScores(setId, homeworkId, false, true, adjust, tables);
     ::Sleep(500);
     return 0;
   };

@@ -324,7 +324,9 @@ void CHomeworkHomePageFrame::ShowWrongbookList() {
     row->SetFixedHeight(height + (bottom != nullptr ? bottom->GetFixedHeight() : 0));
     if (CControlUI* type = sub("paper_type")) type->SetText(set.name.GetString());
     if (auto* browser = dynamic_cast<CCefBrowserUI*>(page)) {
-      browser->LoadUrl(WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(set.statusKey, false), "id=%s"));
+      browser->LoadUrl(WebLinks::GetTeacherPageUrl(
+          CStringUtil::UrlEncode(set.statusKey, false), "id=%s",
+          m_services.scores.config != nullptr ? m_services.scores.config->Get() : ProgramConfig()));
     }
     auto it = m_wrongSetStatus.find(set.statusKey);
     const bool done = it != m_wrongSetStatus.end() && SetDone(it->second);
@@ -352,8 +354,9 @@ bool CHomeworkHomePageFrame::PrepareWrongSetPaper(const CString& setKey, const C
   if (!m_openers.AskRetryDownload(m_hWnd, setKey.str())) return false;
   const CString set = setKey;
   const CString id = homeworkId;
-  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.scores.adjustWordScores, requests = m_services.requests] {
-    return CScoreUtils(requests).SyncPaperScores(set, id, false, true, adjust);
+  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.scores.adjustWordScores, requests = m_services.requests,
+                           tables = m_services.tables] {
+    return CScoreUtils(requests).SyncPaperScores(set, id, false, true, adjust, tables);
   });
   return true;
 }

@@ -81,7 +81,7 @@ CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, 
   }
   m_wrongbookHandler = std::make_shared<CWrongbookHandler>(m_services.requests);
   // Scores read and written from here go to the ordinary score tables.
-  VekGlobal::homeworkMode.store(false);
+  m_services.tables.UseHomeworkTables(false);
 }
 
 CWrongbookWndController::~CWrongbookWndController() {
@@ -412,17 +412,19 @@ void CWrongbookWndController::FillItem(const CString& id) {
     }
   }
   if (auto* browser = dynamic_cast<CCefBrowserUI*>(sub("cef"))) {
-    browser->LoadUrl(ItemUrl(*mistake, CString(item->GetUserData())));
+    browser->LoadUrl(ItemUrl(*mistake, CString(item->GetUserData()),
+                             m_services.scores.config != nullptr ? m_services.scores.config->Get() : ProgramConfig()));
   }
 }
 
-CString CWrongbookWndController::ItemUrl(const Wrongbook_Detail& mistake, const CString& userData) {
+CString CWrongbookWndController::ItemUrl(const Wrongbook_Detail& mistake, const CString& userData,
+                                        const ProgramConfig& config) {
   CString url;
   if (userData == "Audio") {
-    url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.real_id, false), "id=%s");
+    url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.real_id, false), "id=%s", config);
   } else {
     url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.id, false),
-                                         userData == "RW_Essay" ? "composition_id=%s" : "question_id=%s");
+                                         userData == "RW_Essay" ? "composition_id=%s" : "question_id=%s", config);
     url += "&parent_account_id=" + CStringUtil::UrlEncode(CUserUtil::GetCurrentUserInfo().ParentID, false);
   }
   // The orders are the client's own list of numbers.

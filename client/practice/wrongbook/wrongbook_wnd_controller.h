@@ -70,8 +70,9 @@ class CWrongbookWndController : public CWndController {
   void OpenAudioCorrection(const std::shared_ptr<Wrongbook_Detail>& mistake);
   void OpenReadWriteMistake(const CString& id, bool next);
   // The teacher page of an item by its user data ("Audio", "RW_Essay", "RW_Chapter",
-  // "RW_NoChapter"), with the orders of its view for a mistake kept per sub-item.
-  static CString ItemUrl(const Wrongbook_Detail& mistake, const CString& userData);
+  // "RW_NoChapter"), with the orders of its view for a mistake kept per sub-item, on the host of
+  // the run's configuration.
+  static CString ItemUrl(const Wrongbook_Detail& mistake, const CString& userData, const ProgramConfig& config);
   // The entity list handed to the download manager for a listening or speaking mistake.
   static std::vector<CString> AudioEntities(const Wrongbook_Detail& mistake, int openKind);
 

@@ -103,7 +103,6 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/VekUpdate", dir_ + "/VekUpdate");
     updatertest::Put(data_ / "config.ini", "[Update]\nTestRequestURL=" + site_.BaseUrl() + "\n");
     DataFolder::SetDataFolder(data_.path().c_str());
-    VekGlobal::testVersion.store(true);
     CConfigTable::SetValueNow("System", "Update_Version", "120");
   }
   void TearDown() override {
@@ -116,7 +115,6 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
       }
       win::WaitForProcessExit(pid, 5000);
     }
-    VekGlobal::testVersion.store(false);
     DataFolder::SetDataFolder("");
     MainWindowUpdateTest::TearDown();
   }
@@ -139,7 +137,7 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
 TEST_F(MainWindowRealUpdaterTest, MenuUpdateEntryShowsTheRealUpdatersHiddenWindow) {
   CConfigTable::SetValueNow("UpdatePop", "Skip", "1");
   site_.Reply(125, {updatertest::FakeUpdateSite::Entry(125, "http://127.0.0.1:9/cdn/0123456789abcdef0123456789abcdef.zip")});
-  updater_ = updater::StartUpdater(20000);
+  updater_ = updater::StartUpdater(20000, true);  // a test run: the fake site's request address
   ASSERT_NE(updater_, 0u);
   ASSERT_TRUE(wintest::PumpUntil([&] { return UpdaterHidTheOffer(); }, 30000)) << "the skipped offer ends hidden";
   const SharedUpdateState state;

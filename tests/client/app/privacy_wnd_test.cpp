@@ -7,7 +7,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
+#include "client/core/program_config.h"
 #include "client/ui/frame_makers.h"
 #include "platform/dui/harness.h"
 
@@ -20,13 +20,12 @@ class PrivacyWndTest : public ::testing::Test {
   void SetUp() override {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CFrameFactory::Install();
-    CPrivacyWnd::RegisterMaker();
+    CPrivacyWnd::RegisterMaker(config_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
-    VekGlobal::testVersion.store(false);
   }
   CPrivacyWnd* Open(const char* layout, int confirm) {
     CWindowWnd* made = WindowOpeners(&CFrameFactory::Install()).ShowPrivacy(nullptr, layout, confirm);
@@ -48,6 +47,7 @@ class PrivacyWndTest : public ::testing::Test {
     });
     return static_cast<int>(privacy->ShowModal());
   }
+  ProgramConfigRecord config_;  // the run's configuration, as the start-up hands it to the maker
   CUiHarness ui_;
   std::vector<bool> clicked_;
 };
@@ -113,8 +113,9 @@ TEST_F(PrivacyWndTest, LayoutChoosesThePolicyOrTheRegistrationTerms) {
       {"PrivacyWnd.xml", true, "https://web-test.norvanevek.cn/pc-html/privacy_reg.html"},
   };
   for (const Case& c : cases) {
-    VekGlobal::testVersion.store(c.test);
-    CPrivacyWnd privacy(c.layout, 1);
+    ProgramConfigRecord config;
+    config.Update([&c](ProgramConfig& values) { values.testVersion = c.test; });
+    CPrivacyWnd privacy(c.layout, 1, config);
     EXPECT_EQ(privacy.PageUrl(), c.url) << c.layout << " " << c.test;
     EXPECT_EQ(privacy.LayoutName(), c.layout);
     EXPECT_EQ(privacy.ConfirmRequired(), 1);

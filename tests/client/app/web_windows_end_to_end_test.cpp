@@ -43,11 +43,12 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   // resource record, which the helpers still keep through the account accessors).
   SignedInSessionRecord session_;
   BoundSession boundSession_{session_};
+  ProgramConfigRecord config_;  // the run's configuration the privacy windows are made over
 };
 
 TEST_F(WebWindowsEndToEndTest, PrivacyWindowLoadsThePolicyAndTheStudentAcceptsIt) {
   OnUi([&] {
-    auto* privacy = new CPrivacyWnd("PrivacyInfoWnd.xml", 1);
+    auto* privacy = new CPrivacyWnd("PrivacyInfoWnd.xml", 1, config_);
     HWND hwnd = privacy->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
     ASSERT_NE(hwnd, nullptr);
     CPaintManagerUI* pm = &privacy->PaintManager();
@@ -74,7 +75,7 @@ TEST_F(WebWindowsEndToEndTest, PrivacyWindowLoadsThePolicyAndTheStudentAcceptsIt
 
 TEST_F(WebWindowsEndToEndTest, RegistrationTermsLoadTheirOwnPage) {
   OnUi([&] {
-    auto* privacy = new CPrivacyWnd("PrivacyWnd.xml", 0);
+    auto* privacy = new CPrivacyWnd("PrivacyWnd.xml", 0, config_);
     HWND hwnd = privacy->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
     ASSERT_NE(hwnd, nullptr);
     EXPECT_TRUE(PumpUntil([&] {

@@ -130,10 +130,8 @@ TEST_F(CompanionTest, ResetClosesEveryEngineWindowThenStartsOneEngineHost) {
 }
 
 TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
-  VekGlobal::SetVersion("5.2.1");
-  CompanionPrograms::StartTLMLog("stu001");
+  CompanionPrograms::StartTLMLog("stu001", "5.2.1");
   std::string args = WaitForNewArgs("TLM");
-  VekGlobal::SetVersion("");
 
   std::vector<std::string> lines = Lines(args);
   ASSERT_EQ(lines.size(), 1u) << "one argument, no blanks";
@@ -174,7 +172,6 @@ TEST_F(CompanionTest, CloseTLMLogAsksTheRelayFirstAndEndsItAfterTwoSeconds) {
 // name comes from the installation settings.
 TEST(TelemetryStartString, ValuesThatWouldChangeThePairsAreLeftEmpty) {
   LogCapture log;
-  VekGlobal::SetVersion("5.2.1");
   struct Case {
     const char* account;
     const char* bareName;  // "" the shipped one
@@ -192,13 +189,12 @@ TEST(TelemetryStartString, ValuesThatWouldChangeThePairsAreLeftEmpty) {
     SCOPED_TRACE(c.account);
     ProductTexts::ResetForTest();
     ProductTexts::Set("", "", c.bareName);
-    EXPECT_EQ(std::string(CompanionPrograms::GetTLMStartString(c.account).GetString()),
+    EXPECT_EQ(std::string(CompanionPrograms::GetTLMStartString(c.account, "5.2.1").GetString()),
               "appid=" + std::string(CompanionPrograms::GetTelemetryAppId().GetString()) +
                   ";gender=male;age=20;userid=" + c.userid + ";devid=1;appname=" + c.appname +
                   ";channel=1;appver=5.2.1;sdkver=1.0.0.1100");
   }
   ProductTexts::ResetForTest();
-  VekGlobal::SetVersion("");
   EXPECT_EQ(log.Count("telemetry start string: the userid text holds a separator, left empty"), 3u);
   EXPECT_EQ(log.Count("stu;appid=evil"), 0u) << "the account is not logged";
 }

@@ -39,10 +39,10 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
   Scratch home;
   ScopedEnv data("XDG_DATA_HOME", home.path());
-  CString name = DataFolder::GetDataFolderName();
+  CString name = DataFolder::GetDataFolderName(false);
   EXPECT_EQ(name, "74656D705F74656D705F74656D705F74002");
 
-  DataFolder::InitDataFolder();
+  DataFolder::InitDataFolder(false);
   std::string expected = home.path() + "/Vek\\" + name.GetString() + "\\";
   EXPECT_EQ(DataFolder::GetDataFolder(), expected.c_str());
   EXPECT_TRUE(fs::is_directory(home.path() + "/Vek/" + name.GetString()));
@@ -50,16 +50,27 @@ TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
   EXPECT_EQ(PaperRootDir(), (home.path() + "/Vek\\" + name.GetString()).c_str());
 
   fs::create_directories(home.path() + "/Vek/" + name.GetString() + "/common");
-  DataFolder::InitDataFolder();
+  DataFolder::InitDataFolder(false);
   EXPECT_EQ(DataFolder::GetDataFolder(), expected.c_str()) << "existing, writable, with a writable common";
+}
+
+// A run on the test service keeps its data apart: the folder's name follows the switch it is given.
+TEST_F(FilesTest, TestVersionRunUsesItsOwnDataFolder) {
+  Scratch home;
+  ScopedEnv data("XDG_DATA_HOME", home.path());
+  const CString name = DataFolder::GetDataFolderName(true);
+  EXPECT_EQ(name, "74656D705F74656D705F74656D705F74001");
+  DataFolder::InitDataFolder(true);
+  EXPECT_EQ(DataFolder::GetDataFolder(), (home.path() + "/Vek\\" + name.GetString() + "\\").c_str());
+  EXPECT_FALSE(fs::exists(home.path() + "/Vek/" + DataFolder::GetDataFolderName(false).GetString()));
 }
 
 // A candidate the user cannot write leaves the program's own temp folder in force. Root writes
 // anywhere, so the check runs in a child that has become another user.
 TEST_F(FilesTest, ReadOnlyDataFolderFallsBackToTheProgramTemp) {
   Scratch home;
-  fs::create_directories(home.path() + "/Vek/" + std::string(DataFolder::GetDataFolderName().GetString()));
-  ::chmod((home.path() + "/Vek/" + DataFolder::GetDataFolderName().GetString()).c_str(), 0500);
+  fs::create_directories(home.path() + "/Vek/" + std::string(DataFolder::GetDataFolderName(false).GetString()));
+  ::chmod((home.path() + "/Vek/" + DataFolder::GetDataFolderName(false).GetString()).c_str(), 0500);
   bool root = ::getuid() == 0;
   if (root) {
     for (const auto& e : fs::recursive_directory_iterator(home.path())) ::chown(e.path().c_str(), 65534, 65534);
@@ -70,7 +81,7 @@ TEST_F(FilesTest, ReadOnlyDataFolderFallsBackToTheProgramTemp) {
   EXPECT_EXIT(
       {
         if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        DataFolder::InitDataFolder();
+        DataFolder::InitDataFolder(false);
         ::_exit(DataFolder::GetDataFolder() == expected.c_str() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -24,7 +24,6 @@ class ScoringSettingsTest : public ::testing::Test {
   void TearDown() override {
     EngineChoice::ClearEngineScoreAdjust();
     EngineChoice::SetLooseModeList({});
-    VekGlobal::homeworkMode = false;
     ResetLogForTest();
   }
   std::string Log() const {
@@ -87,9 +86,8 @@ TEST_F(ScoringSettingsTest, ScoreTableNames) {
       {"12", true, "historyscore_HW", "scoreforchoose_HW"},
   };
   for (const auto& c : cases) {
-    VekGlobal::homeworkMode = c.flag;
-    EXPECT_EQ(EngineChoice::GetHistoryScoreTable(c.homeworkId), c.history) << c.homeworkId << c.flag;
-    EXPECT_EQ(EngineChoice::GetChooseScoreTable(c.homeworkId), c.choose) << c.homeworkId << c.flag;
+    EXPECT_EQ(EngineChoice::GetHistoryScoreTable(c.homeworkId, c.flag), c.history) << c.homeworkId << c.flag;
+    EXPECT_EQ(EngineChoice::GetChooseScoreTable(c.homeworkId, c.flag), c.choose) << c.homeworkId << c.flag;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/core/machine_info.h"
+#include "client/core/program_config.h"
 #include "client/core/request_credentials.h"
 #include "client/core/service_hosts.h"
 #include "tests/client/core/testutil/jobs.h"
@@ -24,14 +25,13 @@ namespace {
 
 using namespace jobs_test;
 
-class TestVersionScope {
- public:
-  explicit TestVersionScope(bool on) : old_(VekGlobal::testVersion.load()) { VekGlobal::testVersion = on; }
-  ~TestVersionScope() { VekGlobal::testVersion = old_; }
-
- private:
-  bool old_;
-};
+// The run's configuration with the test switch and the service address given.
+ProgramConfig ConfigOf(bool testVersion, const CString& serverName = kDefaultServerName) {
+  ProgramConfig config;
+  config.testVersion = testVersion;
+  config.serverName = serverName;
+  return config;
+}
 
 TEST(SystemHelpersTest, TeacherPageByVersion) {
   WebLinks::SetTeacherPageHosts("http://teach-test.example", "https://teach.example");
@@ -48,8 +48,8 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
       {false, "question_id=%s", "%s%n", "https://teach.example/dist/pc-entity.html?question_id=%s%n"},
   };
   for (const Case& c : cases) {
-    TestVersionScope version(c.testVersion);
-    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format), c.expected) << c.format << " " << c.testVersion;
+    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format, ConfigOf(c.testVersion)), c.expected)
+        << c.format << " " << c.testVersion;
   }
   WebLinks::SetTeacherPageHosts(kDefaultTeacherTestHost, kDefaultTeacherHost);
 }
@@ -59,7 +59,6 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
 // marking's poll and its web site (the essay result pages); the built-in service keeps the
 // built-in hosts, and a host set apart stays.
 TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
-  const CString saved = VekGlobal::ServerName();
   struct Case {
     const char* service;
     const char* own;
@@ -72,24 +71,24 @@ TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
       {"ftp://svc.example", ""},
       {"http:///path", ""},
   };
-  for (const Case& c : cases) {
-    VekGlobal::SetServerName(c.service);
-    EXPECT_EQ(ClientConfig::DeploymentServiceHost(), c.own) << c.service;
-  }
-  TestVersionScope production(false);
-  VekGlobal::SetServerName("http://127.0.0.1:52299");
-  EXPECT_EQ(WebLinks::GetTeacherPageUrl("E1", "id=%s"), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
-  EXPECT_EQ(ClientConfig::DeploymentHostFor("https://essay.example", "https://essay.example/"), "http://127.0.0.1:52299/");
-  EXPECT_EQ(ClientConfig::DeploymentHostFor("http://given.example/", "https://essay.example/"), "http://given.example/")
+  for (const Case& c : cases) EXPECT_EQ(ClientConfig::DeploymentServiceHost(c.service), c.own) << c.service;
+  const ProgramConfig own = ConfigOf(false, "http://127.0.0.1:52299");
+  EXPECT_EQ(WebLinks::GetTeacherPageUrl("E1", "id=%s", own), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(ClientConfig::DeploymentHostFor("https://essay.example", "https://essay.example/", own.serverName),
+            "http://127.0.0.1:52299/");
+  EXPECT_EQ(ClientConfig::DeploymentHostFor("http://given.example/", "https://essay.example/", own.serverName),
+            "http://given.example/")
       << "a host set apart from the built-in one stays";
-  EXPECT_EQ(ServiceWebBase(), "http://127.0.0.1:52299");
-  EXPECT_EQ(EssayResultBase(2), "http://127.0.0.1:52299");
-  VekGlobal::SetServerName(kDefaultServerName);
-  EXPECT_EQ(ServiceWebBase(), "https://web.norvanevek.cn");
-  EXPECT_EQ(EssayResultBase(3), "https://web.norvanevek.cn");
-  EXPECT_EQ(WebLinks::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
-  EXPECT_EQ(ClientConfig::DeploymentHostFor("https://essay.example/", "https://essay.example/"), "https://essay.example/");
-  VekGlobal::SetServerName(saved);
+  EXPECT_EQ(ServiceWebBase(own), "http://127.0.0.1:52299");
+  EXPECT_EQ(EssayResultBase(2, own), "http://127.0.0.1:52299");
+  const ProgramConfig builtIn = ConfigOf(false);
+  EXPECT_EQ(ServiceWebBase(builtIn), "https://web.norvanevek.cn");
+  EXPECT_EQ(EssayResultBase(3, builtIn), "https://web.norvanevek.cn");
+  EXPECT_EQ(WebLinks::GetTeacherPageUrl("E1", "id=%s", builtIn), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(ClientConfig::DeploymentHostFor("https://essay.example/", "https://essay.example/", builtIn.serverName),
+            "https://essay.example/");
+  // Before the configuration's addresses are read (an empty address): the built-in hosts.
+  EXPECT_EQ(ServiceWebBase(ProgramConfig()), "https://web.norvanevek.cn");
 }
 
 // Every address the client has built in goes over TLS, the test servers' too; plain http is only
@@ -106,16 +105,15 @@ TEST(SystemHelpersTest, EveryBuiltInAddressIsHttps) {
   for (const char* address : builtIn) EXPECT_EQ(std::string(address).rfind("https://", 0), 0u) << address;
 
   // The addresses made from them without a setting.
-  const CString saved = VekGlobal::ServerName();
-  VekGlobal::SetServerName(kDefaultServerName);
-  for (const int env : {1, 2, 3}) EXPECT_EQ(std::string(EssayResultBase(env).GetString()).rfind("https://", 0), 0u) << env;
-  EXPECT_EQ(std::string(ServiceWebBase().GetString()).rfind("https://", 0), 0u);
   for (const bool test : {true, false}) {
-    TestVersionScope version(test);
-    const std::string page = WebLinks::GetTeacherPageUrl("E1", "id=%s").GetString();
+    const ProgramConfig config = ConfigOf(test);
+    for (const int env : {1, 2, 3}) {
+      EXPECT_EQ(std::string(EssayResultBase(env, config).GetString()).rfind("https://", 0), 0u) << env;
+    }
+    EXPECT_EQ(std::string(ServiceWebBase(config).GetString()).rfind("https://", 0), 0u) << test;
+    const std::string page = WebLinks::GetTeacherPageUrl("E1", "id=%s", config).GetString();
     EXPECT_EQ(page.rfind("https://", 0), 0u) << page;
   }
-  VekGlobal::SetServerName(saved);
 }
 
 TEST(SystemHelpersTest, ProcessorMakerFromTheBrandString) {

@@ -55,7 +55,7 @@ class ScoresTest : public DbFixture {
 TEST_F(ScoresTest, InsertRowLandsInBothTablesAndFillsAnEmptyTime) {
   ChooseScoreRow row = Choice(1, 2, 3, "E", "1");
   row.RecordTime = "";
-  VekGlobal::homeworkMode = true;  // the flag plays no part in the insert
+  homeworkTables_ = true;  // the switch plays no part in the insert
   EXPECT_EQ(CScoreForChoose::insertRow(row), 1);
   EXPECT_EQ(Int("select count(*) from ScoreForChoose"), 1);
   EXPECT_EQ(Int("select count(*) from ScoreForChoose_HW"), 1);
@@ -67,7 +67,7 @@ TEST_F(ScoresTest, InsertRowLandsInBothTablesAndFillsAnEmptyTime) {
 TEST_F(ScoresTest, HomeworkFlagChoosesTheCurrentChoiceTable) {
   AddPaper(1, "P1");
   CScoreForChoose::insertRow(Choice(1, 2, 3, "E", "1"));
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   Exec("update ScoreForChoose set Choose='practice'");
   Exec("update ScoreForChoose_HW set Choose='homework'");
 
@@ -236,7 +236,7 @@ TEST_F(ScoresTest, HomeworkAtFullCompletionGetsStatusOne) {
   AddPaper(1, "P1");
   AddItem(1, 1, 1, "read");
   Exec("insert into homeworklist(HomeworkID, Set_ID, Status) values('H1', 'P1', 0)");
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   CHistoryScoreTable::saveItemRow(Score(1, 1, 1, 8));
   EXPECT_EQ(CTblOpr::updateCompleteRate(1, "H1"), 1);
   EXPECT_EQ(Int("select Status from homeworklist"), 1);

@@ -28,7 +28,6 @@ class PredictionTest : public mainframetest::MainFrameFixture {
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    VekGlobal::testVersion.store(false);
     CUserUtil::ClearCurrentUserInfo();
   }
   static std::string Common(const char* page) {
@@ -149,9 +148,10 @@ TEST_F(PredictionTest, PageRequestsActOnlyWhileThePredictionPageIsCurrent) {
 }
 
 TEST_F(PredictionTest, HelpPageIsOnTheServiceWebSite) {
-  EXPECT_EQ(CPredictionController::HelpPageUrl(), "https://web.norvanevek.cn/home/help.html");
-  VekGlobal::testVersion.store(true);
-  EXPECT_EQ(CPredictionController::HelpPageUrl(), "https://web-test.norvanevek.cn/home/help.html");
+  ProgramConfig config;
+  EXPECT_EQ(CPredictionController::HelpPageUrl(config), "https://web.norvanevek.cn/home/help.html");
+  config.testVersion = true;
+  EXPECT_EQ(CPredictionController::HelpPageUrl(config), "https://web-test.norvanevek.cn/home/help.html");
 }
 
 }  // namespace

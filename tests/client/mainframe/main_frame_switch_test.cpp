@@ -275,7 +275,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     frame_->Pages().SetController(homework);
     ui_.PumpUntilIdle();
     run_.itemWindowRunning.store(c.itemWindowRuns);
-    VekGlobal::homeworkMode.store(true);  // a homework's scores were synchronised: the score tables' flag only
+    run_.homeworkScoreTables.store(true);  // a homework's scores were synchronised: the score tables' switch only
     ended.clear();
     EXPECT_EQ(::SendMessage(main_, 1228, 0, c.lParam), 1);
     MSG msg;
@@ -283,7 +283,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     EXPECT_EQ(ended, c.ended) << c.homework << " " << c.lParam;
     ui_.PumpUntilIdle();
   }
-  VekGlobal::homeworkMode.store(false);
+  run_.homeworkScoreTables.store(false);
   run_.itemWindowRunning.store(false);
   homeworkTime_.SetEndSink(nullptr);
   frame_->Pages().SetController(nullptr);

@@ -31,6 +31,7 @@ class MainHandlerTest : public DbFixture {
       calls.push_back("sync " + paper.str() + " " + homework.str());
       return syncResult;
     };
+    services_.tables.homeworkScoreTables = &homeworkTables_;  // the fixture's own switch (DbFixture)
     handler.emplace(nullptr, ops, WindowOpeners(), services_);
   }
   void TearDown() override {
@@ -63,10 +64,10 @@ class MainHandlerTest : public DbFixture {
 TEST_F(MainHandlerTest, ModulesPassedOnAtOnceTouchNeitherPaperNorResultFlag) {
   ASSERT_EQ(Exec("insert into setcolumn(L1_id, L2_id) values('3', 'Grammar')"), 1);
   for (const char* module : {"Write", "WriteExam", "Grammar", "Word"}) {
-    VekGlobal::homeworkMode = true;
+    homeworkTables_ = true;
     FrameState::homeworkResultView = true;
     EXPECT_TRUE(Click("77", module)) << module;
-    EXPECT_FALSE(VekGlobal::homeworkMode.load()) << module;
+    EXPECT_FALSE(homeworkTables_.load()) << module;
     EXPECT_TRUE(FrameState::homeworkResultView.load()) << module;
   }
   for (const char* module : {"Follow", "Listen", "Text"}) {

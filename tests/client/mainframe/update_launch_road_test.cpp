@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 class UpdaterStartupRoadTest : public ::testing::Test {
  protected:
+  // The run's test switch: the updater asks the test request address (the fake site).
+  static constexpr bool kTestVersion = true;
   void SetUp() override {
     ASSERT_TRUE(site_.Start());
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/VekUpdate", prog_ / "VekUpdate");
@@ -31,7 +33,6 @@ class UpdaterStartupRoadTest : public ::testing::Test {
     updatertest::Put(data_ / "config.ini", "[Update]\nTestRequestURL=" + site_.BaseUrl() + "\n");
     AppPaths::SetAppDirectoryForTest(prog_.path().c_str());
     DataFolder::SetDataFolder(data_.path().c_str());
-    VekGlobal::testVersion.store(true);
   }
   void TearDown() override {
     // An updater still offering its version (its window was never closed) is ended, so no copy
@@ -46,7 +47,6 @@ class UpdaterStartupRoadTest : public ::testing::Test {
       win::WaitForProcessExit(static_cast<DWORD>(state.updatePid), 5000);
     }
     updater::sleep = [](DWORD ms) { ::Sleep(ms); };
-    VekGlobal::testVersion.store(false);
     DataFolder::SetDataFolder("");
     AppPaths::SetAppDirectoryForTest("");
   }
@@ -60,7 +60,7 @@ class UpdaterStartupRoadTest : public ::testing::Test {
 
 TEST_F(UpdaterStartupRoadTest, WithoutANewerVersionTheUpdaterEndsAndTheStartUpGoesOn) {
   site_.Reply(120, {});
-  EXPECT_EQ(updater::RunUpdaterAtStartup(20000), 0);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(20000, kTestVersion), 0);
   EXPECT_FALSE(SharedUpdateState().Exists());
   EXPECT_TRUE(fs::exists(prog_ / "Temp/VekUpdate")) << "the copy in Temp is the one that ran";
 }
@@ -81,7 +81,7 @@ TEST_F(UpdaterStartupRoadTest, AnOfferIsPublishedShownAndAwaited) {
   // so the start-up waits all of it. It is also the updater's own time to start, ask for the list
   // and publish the offer, which the sanitised build on a loaded two-core machine needs seconds for.
   constexpr int kDetectionMs = 30000;
-  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs), 1)
+  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs, kTestVersion), 1)
       << "no offer within " << kDetectionMs << " ms: the update list was asked for " << site_.ListRequests()
       << " times, the update state " << (SharedUpdateState().Exists() ? "published" : "not published");
   EXPECT_EQ(seenNewId, 125) << "the client reads the new update id while the updater runs";

@@ -84,24 +84,21 @@ TEST(UpdateStateTest, BlockIsReadToItsFirstNul) {
 }
 
 TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
-  VekGlobal::testVersion.store(false);
-  std::vector<std::string> args = updater::CommandLine(1500);
+  std::vector<std::string> args = updater::CommandLine(1500, false);
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(args[0].rfind("--AppName=", 0), 0u);
   EXPECT_EQ(args[0].find_first_of("\\/"), std::string::npos) << "the file name alone";
   EXPECT_EQ(args[1].rfind("--AppDirectory=", 0), 0u);
   EXPECT_EQ(args[2], "--DetectionTimeout=1500");
-  VekGlobal::testVersion.store(true);
-  args = updater::CommandLine(1500);
+  args = updater::CommandLine(1500, true);
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[3].rfind("--RequestURL=https://", 0), 0u);
-  VekGlobal::testVersion.store(false);
   // An installation whose address file names its own service asks it for updates.
   testutil::ScratchDir dir("/tmp/vek-update-launch-XXXXXX");
   std::filesystem::create_directories(dir.path() + "/config");
   testutil::WriteText(dir.path() + "/config/apprt.cfg", R"({"servername":"http://127.0.0.1:5000"})");
   AppPaths::SetAppDirectoryForTest(dir.path().c_str());
-  args = updater::CommandLine(1500);
+  args = updater::CommandLine(1500, false);
   AppPaths::SetAppDirectoryForTest("");
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[3], "--RequestURL=http://127.0.0.1:5000");
@@ -111,7 +108,7 @@ TEST(UpdateStateTest, SkippedNormalUpdateGoesOnAtOnce) {
   PublishedState block(R"({"skip_normal_update":1,"force_update":0,"update_wnd":5,"update_pid":1})");
   bool prompted = false;
   updater::openPrompt = [&](HWND) { prompted = true; };
-  EXPECT_EQ(updater::RunUpdaterAtStartup(1500), 0);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(1500, false), 0);
   EXPECT_FALSE(prompted);
   updater::openPrompt = nullptr;
 }
@@ -132,7 +129,7 @@ TEST(UpdateStateTest, ForeignWindowNumberTouchesNoLocalWindow) {
   EXPECT_FALSE(::IsWindowVisible(local));
   EXPECT_EQ(prompts, 1) << "no updater window: the prompt instead";
   // Forced, but no updater window: the start-up does not wait.
-  EXPECT_EQ(updater::RunUpdaterAtStartup(100), 1);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false), 1);
   updater::openPrompt = nullptr;
   ::DestroyWindow(local);
 }
@@ -168,7 +165,7 @@ TEST(UpdateStateTest, ForcedUpdateWaitsUntilTheUpdatersWindowGoes) {
     ++waits;
     ::Sleep(ms);
   };
-  EXPECT_EQ(updater::RunUpdaterAtStartup(100), 1);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false), 1);
   EXPECT_GE(waits, 1) << "the start-up waited for the window";
   EXPECT_EQ(updater::FindUpdaterWindow(SharedUpdateState()), nullptr) << "and went on once it was gone";
   updater::sleep = [](DWORD ms) { ::Sleep(ms); };

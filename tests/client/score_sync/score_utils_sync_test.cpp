@@ -22,6 +22,10 @@ namespace {
 
 class ScoreSyncTest : public ScoreFixture {
  protected:
+  void SetUp() override {
+    ScoreFixture::SetUp();
+    services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch, as the start-up fills it
+  }
   void TearDown() override {
     HomeworkList::SetHomeworkInfoSource(nullptr);
     ScoreFixture::TearDown();
@@ -73,42 +77,66 @@ TEST_F(ScoreSyncTest, ARefusedScoreRowFailsTheSync) {
     reader.open(CBaseOpr::GetDBPath().c_str());
     CppSQLite3Query reading = reader.execQuery("select * from paper");  // holds a shared lock
     ASSERT_FALSE(reading.eof());
-    EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr), -1);
+    EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr, services_.tables), -1);
     reading.finalize();
     reader.close();
   }
   EXPECT_EQ(Rows("HistoryScore", 101), 0);
-  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr, services_.tables), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
 }
 
 TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   AddPaper(1, "P100", "Exam", {"read_sentence", "read_sentence"});
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   Store(101, 1);
   Store(102, 2);
   ServeHomework({Entry("E101", 1, 7.5, R"({"fluency_score":"66.50","integrity_score":9})")});
-  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
-  EXPECT_TRUE(VekGlobal::homeworkMode.load());
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
+  EXPECT_TRUE(homeworkTables_.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_EQ(Text("select Fluency from HistoryScore_HW where ItemID=101"), "66.5");
   EXPECT_EQ(Text("select WordList from HistoryScore_HW where ItemID=101"), "") << "the cleared row is gone";
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "unlisted items end without a score";
 
-  VekGlobal::homeworkMode = false;
+  homeworkTables_ = false;
   Store(101, 1);
   Store(102, 2);
   service_->Script("m/set/get-score-detail",
                    {fake::ServiceReply::Ok(R"({"score":[{"entity_id":"E101","order":1,"real_score":6,)"
                                            R"("standard_score":6.5,"detail":"{}","client_time":1767225600}]})")});
-  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr), 0);
-  EXPECT_FALSE(VekGlobal::homeworkMode.load());
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr, services_.tables), 0);
+  EXPECT_FALSE(homeworkTables_.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 102), 2) << "a set's unlisted items keep their scores";
   EXPECT_EQ(Text("select WordList from HistoryScore where ItemID=101"), "kept words");
   fake::ServiceCall call = service_->Calls("m/set/get-score-detail").at(0);
   EXPECT_EQ(call.Param("set_id"), "P100");
   EXPECT_EQ(call.Param("resource_id"), "R9");
+}
+
+// A homework's synchronisation leaves the run's score tables on the homework's: the rows the item
+// windows store afterwards without naming the homework go to its tables, until an ordinary
+// synchronisation switches them back. Services that carry no switch change no tables.
+TEST_F(ScoreSyncTest, AHomeworksSyncKeepsTheHomeworksTablesInUseAfterIt) {
+  AddPaper(1, "P100", "Exam", {"read_sentence", "read_sentence"});
+  ServeHomework({Entry("E101", 1, 7.5)});
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
+  EXPECT_TRUE(homeworkTables_.load());
+  Store(102, 4);
+  EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 4) << "stored after the sync, naming no homework";
+  EXPECT_EQ(Rows("HistoryScore", 102), 0);
+
+  service_->Script("m/set/get-score-detail", {fake::ServiceReply::Ok(R"({"score":[]})")});
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr, services_.tables), 0);
+  EXPECT_FALSE(homeworkTables_.load());
+  Store(102, 5);
+  EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 102), 5);
+
+  homeworkTables_ = true;
+  service_->Script("m/set/get-score-detail", {fake::ServiceReply::Ok(R"({"score":[]})")});
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr, JobServices::Tables()), 0);
+  EXPECT_TRUE(homeworkTables_.load()) << "services without the run's switch leave it";
 }
 
 // A homework's answers still queued for the service are not in its record yet: its stored
@@ -125,7 +153,7 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   resource.ID = "R1";
   resource.Account = "20001";
   CUserUtil::SetCurrentUserInfo(resource);
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   Store(101, 1);
   Store(102, 2);
   UploadRecRow queued;
@@ -137,38 +165,38 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   CHomeworkTime idle;  // no homework timed
   ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
   ServeHomework({Entry("E101", 1, 7.5)});
-  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "only another account's answer waits: the record holds";
 
   Store(102, 2);
   queued.UserID = CUserUtil::GetCurrentUserInfo().Account;
   ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
-  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 2) << "the answer still to send keeps its score";
   EXPECT_NE(Log().find("homework H1 has answers still to send"), std::string::npos);
 
   // Once sent, the service's record holds.
   CBaseOpr::execSql("update RecDataForUpload set IsUploadRec = 1");
-  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
   CUserUtil::ClearCurrentUserInfo();
   session_.SetAccount(UserRow{});
-  VekGlobal::homeworkMode = false;
+  homeworkTables_ = false;
 }
 
 TEST_F(ScoreSyncTest, FailedFetchesTouchNothing) {
   AddPaper(1, "P100", "Exam", {"read_sentence"});
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   Store(101, 3);
   ServeHomework({}, 5);
-  EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), -1);
+  EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), -1);
   EXPECT_EQ(Rows("HistoryScore_HW", 101), 1) << "not cleared before the records arrived";
 
   server_.Stop();
   std::vector<ScoreDetailEntry> entries;
   EXPECT_EQ(CScoreUtils(services_.requests).GetSetScoreDetail(entries, "P100"), -8888);
-  EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "", false, false, nullptr), -1);
+  EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "", false, false, nullptr, services_.tables), -1);
 }
 
 TEST_F(ScoreSyncTest, ScoreElementsReadLeniently) {
@@ -194,7 +222,7 @@ TEST_F(ScoreSyncTest, ScoreElementsReadLeniently) {
 TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   AddPaper(1, "P100", "Exam", {"read_sentence"});
   AddPaper(2, "P200", "Exam", {"read_sentence"}, "subitem");
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   ScoreDetailEntry rated = Entry("E101", 1, 3);
   rated.rate_flag = 1;
   rated.rate = 85;
@@ -214,7 +242,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
 
 TEST_F(ScoreSyncTest, ChoiceEntriesGoToTheChoiceTable) {
   AddPaper(3, "P300", "Exam", {"choose", "choose", "choose"});
-  VekGlobal::homeworkMode = true;
+  homeworkTables_ = true;
   for (int item : {301, 302}) {
     ChooseScoreRow stored;
     stored.PaperID = 3;

@@ -101,7 +101,7 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   Config("System", "C_Version", "4.4.0.12");
   Config("System", "IsTestVersion", "1");
   Config("Debug", "TLM_Flag", "0");
-  VekGlobal::homeworkMode = true;
+  run_.homeworkScoreTables = true;
   run_.itemWindowRunning = true;
   VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   ProgramConfig config = config_.Get();
@@ -115,7 +115,7 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_EQ(config.version, "4.4.0.12");
   EXPECT_TRUE(VekGlobal::testVersion.load());
   EXPECT_TRUE(config.testVersion) << "the record the windows are handed, beside the free functions' copy";
-  EXPECT_FALSE(VekGlobal::homeworkMode.load());
+  EXPECT_FALSE(run_.homeworkScoreTables.load());
   EXPECT_FALSE(run_.itemWindowRunning.load());
   std::string log = Log();
   for (const char* line : {"version: 4.4.0.12", "EngineRouteMode 2", "IsTestVersion ture", "TLM_Flag is closed"}) {

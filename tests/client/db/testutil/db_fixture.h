@@ -4,6 +4,7 @@
 // folder, and process-wide state put back afterwards.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/cpp_sqlite3.h"
+#include "client/db/installed_score_tables.h"
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
@@ -55,13 +57,14 @@ class DbFixture : public ::testing::Test {
     CBaseOpr::SetAppDirectoryForTest(dir_);
     AppPaths::SetAppDirectoryForTest(dir_.c_str());
     VekGlobal::InitCore();
+    InstalledScoreTables::Install(&homeworkTables_);  // as the start-up installs the run's switch
   }
   void TearDown() override {
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     AppPaths::SetAppDirectoryForTest("");
     secret::SetKeyFolder("");
-    VekGlobal::homeworkMode = false;
+    InstalledScoreTables::Install(nullptr);
     CUserUtil::ClearCurrentUserInfo();
     ResetLogForTest();
     scratch_.reset();
@@ -78,6 +81,8 @@ class DbFixture : public ::testing::Test {
   static int Exec(const std::string& sql) { return CBaseOpr::execSql(sql.c_str()); }
 
   std::string dir_;
+  // The test's switch of the homework's score tables (the run's RunState::homeworkScoreTables).
+  std::atomic<bool> homeworkTables_{false};
 
  private:
   std::optional<testutil::ScratchDir> scratch_;

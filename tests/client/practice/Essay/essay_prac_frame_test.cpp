@@ -125,7 +125,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     return p;
   }
   CEssayPraticeFrame* Open(const EssayPracParam& p, int openOnResult = 0, const char* host = "") {
-    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_, &sinkWindow_));
+    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_, &sinkWindow_), config_);
     frame_->SetParam(p);
     frame_->SetOpenOnResult(openOnResult);
     frame_->SetHostName(host);
@@ -176,6 +176,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
   CEssayPraticeFrame* frame_ = nullptr;
   // The run's homework use-time keeper the window is handed.
   CHomeworkTime homeworkTime_;
+  ProgramConfigRecord config_;  // the run's configuration: the shipped service
 };
 
 TEST_F(EssayPracTest, TopicFollowsTheDraftAndTheStoredChoice) {
@@ -398,15 +399,15 @@ TEST_F(EssayPracTest, ResultAddressByEnvironmentWithTheSequenceIdEncoded) {
       {0, "s-1", ""},
       {4, "s-1", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(CEssayPraticeFrame::ResultUrl(c.env, c.seq), c.url) << c.env;
+  for (const auto& c : cases) EXPECT_EQ(CEssayPraticeFrame::ResultUrl(c.env, c.seq, ProgramConfig()), c.url) << c.env;
   // A configured host that is not an http(s) address is not loaded.
   const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayPlainBaseUrl=file:///etc\nEssayTestBaseUrl=http://127.0.0.1:8080/\n";
   DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
-  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(3, "s"), "");
-  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(1, "s"), "http://127.0.0.1:8080/zw/pc-result.html?seq_id=s");
+  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(3, "s", ProgramConfig()), "");
+  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(1, "s", ProgramConfig()), "http://127.0.0.1:8080/zw/pc-result.html?seq_id=s");
   DataFolder::SetDataFolder(savedData);
 }
 

@@ -53,6 +53,7 @@ class FollowCompletionTest : public DbFixture {
     page_.openers = WindowOpeners(&frames_, &mainWindow_);
     page_.textId = "7001";
     page_.homeworkId = "0";
+    page_.services.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch (the fixture's)
     page_.startTime = "2026-12-18 10:00:00";
     // The upload wait ends the loading window, as the real one does.
     page_.uploadWait = [this](const CString& id, int ms) {
@@ -151,7 +152,7 @@ TEST_F(FollowCompletionTest, ExpiredHomeworkOnResetStoresNothing) {
 
 TEST_F(FollowCompletionTest, HomeworkUploadFailingTwiceThenCancelledMarksTheRowsMissed) {
   page_.homeworkId = "HW9";
-  VekGlobal::homeworkMode = true;  // as while a homework is practised
+  homeworkTables_ = true;  // as while a homework is practised
   for (auto& s : page_.sentences) s->HomeworkID = "HW9";
   Exec("insert into RecDataForUpload (HomeworkID, IsUploadRec) values ('HW8', 0)");  // another homework's row
   frames_.loading = {0, -1, -1};  // the reset, then two failed waits
@@ -168,8 +169,8 @@ TEST_F(FollowCompletionTest, HomeworkUploadFailingTwiceThenCancelledMarksTheRows
 }
 
 // The rows go to the tables of the page's own homework (or of free practice), whatever the
-// process-wide homework flag says: making a paper ready from the study page synchronises it as
-// free practice and clears the flag, and a homework's reading stored then went where the
+// run's switch of the homework's tables says: making a paper ready from the study page
+// synchronises it as free practice and clears the switch, and a homework's reading stored then went where the
 // homework's pages never look (its sentence rows empty until the homework was opened again).
 TEST_F(FollowCompletionTest, RowsGoToTheTablesOfThePagesHomeworkWhateverTheFlagSays) {
   struct Case {
@@ -183,14 +184,14 @@ TEST_F(FollowCompletionTest, RowsGoToTheTablesOfThePagesHomeworkWhateverTheFlagS
     Exec("delete from HistoryScore_HW");
     posted_.clear();
     page_.homeworkId = c.homework;
-    VekGlobal::homeworkMode = c.flag;
+    homeworkTables_ = c.flag;
     frames_.loading = {0, 0};  // the reset, the upload wait
     EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
     EXPECT_EQ(Int("select count(*) from HistoryScore"), c.free);
     EXPECT_EQ(Int("select count(*) from HistoryScore_HW"), c.homework_rows);
+    EXPECT_EQ(homeworkTables_.load(), std::string(c.homework) != "0") << "the switch stays on the page's tables";
     Posted();
   }
-  VekGlobal::homeworkMode = false;
 }
 
 TEST_F(FollowCompletionTest, HomeworkUploadDoneOpensTheResultPageWithTheProductTitle) {

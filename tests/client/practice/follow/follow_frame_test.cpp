@@ -477,7 +477,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   ASSERT_TRUE(server.Start());
   route_test::UseLoopbackStream(server.port());
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence) values ('H9', '7101', '9', 1)");
-  VekGlobal::homeworkMode = true;
+  this->homeworkTables_ = true;
   Open("7101", "H9");
   EachView();
   const int id = FirstId();
@@ -517,7 +517,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
 
 TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, OnSentence) values ('H9', '7101', '9', 1)");
-  VekGlobal::homeworkMode = true;  // a homework's scores go to its own tables
+  homeworkTables_ = true;  // a homework's scores go to its own tables
   Open("7101", "H9");
   EachView();
   const int id = FirstId();

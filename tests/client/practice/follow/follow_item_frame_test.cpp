@@ -138,6 +138,7 @@ class FollowPageTest : public DbFixture {
     main_ = wintest::MakeWindow(&mainFn_);
     mainWindow_.Set(main_);
     services_.scores.route = &scoreRoute_;
+    services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch (the database fixture's)
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
     win::CreateDirectories(dir_ + "/Data/common/material");
@@ -500,7 +501,7 @@ TEST_F(FollowPageTest, ExitAsksThenLeavesForThePageItCameFrom) {
 // page goes back to the study page at once, no result page.
 TEST_F(FollowPageTest, GivenUpHomeworkUploadGoesBackToTheStudyPage) {
   frames_.confirms = {0};  // "取消"
-  VekGlobal::homeworkMode = true;  // as while a homework is practised
+  homeworkTables_ = true;  // as while a homework is practised
   Open("2", true, "7102", [](FollowItemRequest& r) { r.homeworkId = "HW1"; }, -1);
   for (std::size_t n = 1; n <= 3; ++n) ASSERT_TRUE(Sentence(n, "4")) << n;
   ASSERT_TRUE(Until([&] { return page_->completed == 1; }));

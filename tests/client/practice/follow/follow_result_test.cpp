@@ -166,7 +166,7 @@ TEST_F(FollowResultTest, SentenceScoresTotalAndDimensions) {
 
   // The text's average wins (72.4 shows 72); the standard score with the setting on.
   Exec("update ResourceDetail set AvgPoint=72.4 where PaperPubNo='7101'");
-  Exec("update " + EngineChoice::GetHistoryScoreTable("").str() + " set StandardScore=4");
+  Exec("update " + EngineChoice::GetHistoryScoreTable("", homeworkTables_.load()).str() + " set StandardScore=4");
   CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
   OpenPage(r);
   EXPECT_EQ(TextOf("LabTotalScore"), "72");
@@ -333,7 +333,7 @@ TEST_F(FollowResultTest, ReplaysTheModelSentenceAndARecordingFetchedAgain) {
   StoreScores({{4, 4, 4, 4, 0, 0, ""}, {3, 3, 3, 3, 0, 0, ""}});
   fake::FileHost files(server_);
   const std::string url = files.AddFile("/rec/s1.wav", itemtest::SilentWav(5000));
-  const std::string table = EngineChoice::GetHistoryScoreTable("").str();
+  const std::string table = EngineChoice::GetHistoryScoreTable("", homeworkTables_.load()).str();
   const int first = essay_.text.sentences[0].itemId;
   const int second = essay_.text.sentences[1].itemId;
   Exec("update " + table + " set RecordFile='W1_20240506070100.wav', RecordFileUrl='" + url + "' where ItemID=" +

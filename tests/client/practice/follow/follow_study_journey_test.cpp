@@ -80,7 +80,7 @@ TEST_F(StudyJourneyTest, ASentenceHomeworkIsPlayedRecordedScoredAndStored) {
   // The recordings on disk, their rows stored and queued for upload.
   EXPECT_GT(win::FileSize(win::ResolvePath(a->wavPath.str())).value_or(0), 44u);
   EXPECT_GT(win::FileSize(win::ResolvePath(b->wavPath.str())).value_or(0), 44u);
-  const std::string table = EngineChoice::GetHistoryScoreTable("").str();
+  const std::string table = EngineChoice::GetHistoryScoreTable("", homeworkTables_.load()).str();
   EXPECT_EQ(Text("select group_concat(Score, ' ') from (select Score from " + table + " order by ItemID)"), "1.6 1.4")
       << "each row holds its points out of the sentence's 2";
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='HJ'"), 2);

@@ -365,14 +365,14 @@ TEST_F(WrongbookTabTest, TeacherPageAddressesCarryTheIdsAndTheOrdersOfTheView) {
   };
   for (const Case& k : cases) {
     d.status = k.status;
-    const std::string url = CWrongbookWndController::ItemUrl(d, k.data).GetString();
+    const std::string url = CWrongbookWndController::ItemUrl(d, k.data, ProgramConfig()).GetString();
     const std::string query = url.substr(url.find('?') + 1);
     EXPECT_EQ(query, k.query) << k.data << " " << k.status;
     EXPECT_NE(url.find("pc-entity.html?"), std::string::npos);
   }
   d.min_unit = 1;
   d.status = 0;
-  const std::string plain = CWrongbookWndController::ItemUrl(d, "Audio").GetString();
+  const std::string plain = CWrongbookWndController::ItemUrl(d, "Audio", ProgramConfig()).GetString();
   EXPECT_EQ(plain.substr(plain.find('?') + 1), "id=R7");
 }
 

@@ -183,6 +183,7 @@ class StudyFrameFixture : public Base {
   }
   void Open(const MainWndMsgParam& r, bool waitForLength = true) {
     services_.scores.route = &scoreRoute_;
+    services_.tables.homeworkScoreTables = &this->homeworkTables_;  // the run's switch (the database fixture's)
     frame_ = new StudyFrame(r, services_, homeworkTime_, openers_);
     ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                              1000, 680),
@@ -248,9 +249,10 @@ class StudyFrameFixture : public Base {
       ASSERT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", fs).c_str()), 1);
     }
   }
-  static int StoredRows(int itemId) {
-    return Base::Int("select count(*) from " + EngineChoice::GetHistoryScoreTable("").str() +
-                     " where ItemID=" + std::to_string(itemId));
+  // The item's rows in the score table in use (the homework's while the run's switch is on).
+  int StoredRows(int itemId) const {
+    const CString table = EngineChoice::GetHistoryScoreTable("", Base::homeworkTables_.load());
+    return Base::Int("select count(*) from " + table.str() + " where ItemID=" + std::to_string(itemId));
   }
 
   // The run's homework use-time keeper the pages are handed (it outlives them).
