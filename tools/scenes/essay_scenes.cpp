@@ -16,6 +16,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/scenes/scene_frame.h"
@@ -146,7 +147,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   p.ActiveChildID = "k1";
   // Marked once before: the last score's button shows beside the editing title.
   p.SeqID = "s1";
-  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners());
+  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners(), servertest::SignedRequests(nullptr));
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);

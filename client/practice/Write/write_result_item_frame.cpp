@@ -19,9 +19,9 @@
 
 using namespace DuiLib;
 
-void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteResultItemFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CWriteResultItemFrame(openers);
+void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteResultItemFrame", [&openers, &requests](const FrameArgs&) {
+    auto* frame = new CWriteResultItemFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

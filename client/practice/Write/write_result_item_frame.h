@@ -11,9 +11,10 @@
 class CWriteResultItemFrame : public CWriteItemFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
 
-  explicit CWriteResultItemFrame(const WindowOpeners& openers) : CWriteItemFrame(openers) {
+  CWriteResultItemFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : CWriteItemFrame(openers, requests) {
     m_paperName = "错题详情";
     m_reviewOnly = true;
   }

@@ -236,7 +236,7 @@ void CFollowFrameWnd::OnSubmitted() {
                                            openers = m_openers, requests = m_services.requests] {
         CScoreUtils(requests).SyncPaperScores(paperId, homeworkId, true, false, adjust);
         HomeworkContext context;
-        HomeworkList::RefreshHomework(context, homeworkId);
+        HomeworkList::RefreshHomework(requests, context, homeworkId);
         openers.CloseLoading(0);
       });
       m_openers.ShowLoading(m_hWnd, 0, 0);
