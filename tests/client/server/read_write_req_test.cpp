@@ -1,7 +1,9 @@
 // The read-write exam requests against the fake writing routes: the structure rebuilding the
 // read-write and essay tables.
+#include <functional>
 #include <memory>
 
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -139,6 +141,33 @@ TEST_F(ReadWriteReqTest, EveryReplyEmptiesTheTablesAndFailuresWriteNothingElse) 
   }
   EXPECT_EQ(routes_->Calls("m/exam/struct").back().Param("resource_id"), "given");
   EXPECT_EQ(Count(Log(), "Request Mark fail, errCode=3"), 1);
+}
+
+// An empty resource id is the current resource of the study context the request services carry
+// (none is installed for the process), and without one the account's.
+TEST_F(ReadWriteReqTest, AnEmptyResourceIdIsTheHandedStudyContextsCurrentOne) {
+  CStudyContext study;
+  study.SetCurrentValue("rs9");
+  struct Case {
+    const char* name;
+    const char* route;
+    std::function<int()> send;
+  } cases[] = {
+      {"structure", "m/exam/struct", [this] { return ReadWriteReq::LoadExamStruct(requests_, {"x1"}, ""); }},
+      {"score detail", "m/exam/get-score-detail",
+       [this] { return ReadWriteReq::GetScoreDetail(requests_, "x1", "", false); }},
+      {"submission", "m/exam/submit", [this] { return ReadWriteReq::SubmitExam(requests_, 1, "x1", ""); }},
+  };
+  for (const Case& c : cases) {
+    requests_.study = &study;
+    routes_->Script(c.route, {ServiceReply::Ok("{}")});
+    c.send();
+    EXPECT_EQ(routes_->Calls(c.route).back().Param("resource_id"), "rs9") << c.name;
+    requests_.study = nullptr;
+    routes_->Script(c.route, {ServiceReply::Ok("{}")});
+    c.send();
+    EXPECT_EQ(routes_->Calls(c.route).back().Param("resource_id"), "r1") << c.name << ": the account's";
+  }
 }
 
 // ---- score detail and submission ------------------------------------------------------------------
