@@ -334,8 +334,8 @@ int EssayReq::SubmitAndMark(const JobServices::Requests& requests, int type, con
   }
   CString data, msg;
   double score = 100.0;
-  const int polled =
-      CheckMark(seqId, static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)), data, msg, score, requests.TestVersion());
+  const std::int64_t start = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
+  const int polled = CheckMark(seqId, start, data, msg, score, requests.TestVersion());
   if (polled != 0) return polled;
   EssayTbl::UpdateExPoint(table, rowId, essayId, static_cast<float>(score));
   EssayTbl::UpdateExSeqID(table, rowId, essayId, data);

@@ -222,8 +222,9 @@ void InsertRow(const tag_HomeworkItem& h, const CString& userNo) {
 }
 
 // The common parameters of a list request, through "show_old_homework".
-void AddListParams(const JobServices::Requests& requests, std::vector<CString>& params, int offset, int status, int limit, const CString& maxEndTime,
-                   const CString& maxHomeworkId, const CString& minEndText, const CString& minHomeworkId) {
+void AddListParams(const JobServices::Requests& requests, std::vector<CString>& params, int offset, int status,
+                   int limit, const CString& maxEndTime, const CString& maxHomeworkId, const CString& minEndText,
+                   const CString& minHomeworkId) {
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
@@ -294,8 +295,8 @@ void HomeworkList::ParseListReply(const cJSON* reply, HomeworkContext& context) 
   for (tag_HomeworkItem& h : context.items) h.BaseURL = context.baseUrl;
 }
 
-int GetHomeworkListFromServerV2(const JobServices::Requests& requests, int offset, int status, int limit, const CString& maxEndTime,
-                                const CString& minEndTime, const CString& maxHomeworkId,
+int GetHomeworkListFromServerV2(const JobServices::Requests& requests, int offset, int status, int limit,
+                                const CString& maxEndTime, const CString& minEndTime, const CString& maxHomeworkId,
                                 const CString& minHomeworkId, const CString& parentHomeworkId,
                                 const CString& homeworkIds, HomeworkContext& context) {
   CString minEndText;

@@ -50,8 +50,8 @@ class CHomeworkList : public ThreadRequest {
 // session's token; the service code (0 on success, the request's code when it failed).
 // homeworkIds goes as "homework_ids" when it holds "[", else as "homework_id", and is left out
 // when empty.
-int GetHomeworkListFromServerV2(const JobServices::Requests& requests, int offset, int status, int limit, const CString& maxEndTime,
-                                const CString& minEndTime, const CString& maxHomeworkId,
+int GetHomeworkListFromServerV2(const JobServices::Requests& requests, int offset, int status, int limit,
+                                const CString& maxEndTime, const CString& minEndTime, const CString& maxHomeworkId,
                                 const CString& minHomeworkId, const CString& parentHomeworkId,
                                 const CString& homeworkIds, HomeworkContext& context);
 // Writes the records into homeworklist in one transaction (with the essay links and paper rows

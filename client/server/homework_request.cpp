@@ -4,7 +4,8 @@
 
 namespace homework_request {
 
-int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007) {
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply,
+         bool raise91007) {
   CString body, msg;
   int code = -1;
   bool answered = false;

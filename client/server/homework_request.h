@@ -15,6 +15,7 @@ using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 // Sends the signed request through the request services and answers its code; 91007 (raised
 // when asked to) comes back as the code. reply holds the reply's JSON object when the code is 0; a body that is
 // no JSON object is logged and leaves reply empty. No envelope at all is never a success (-1).
-int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007);
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply,
+         bool raise91007);
 
 }  // namespace homework_request

@@ -234,7 +234,8 @@ int HomeworkStruct::SyncOrderOf(const CString& orderKey) {
   return order;
 }
 
-int HomeworkStruct::SyncExam(const JobServices::Requests& requests, int kind, const CString& id, const std::vector<RwResultRow>& rows, int useTime) {
+int HomeworkStruct::SyncExam(const JobServices::Requests& requests, int kind, const CString& id,
+                             const std::vector<RwResultRow>& rows, int useTime) {
   JsonPtr detail(cJSON_CreateArray(), &cJSON_Delete);
   for (const RwResultRow& row : rows) {
     cJSON* e = cJSON_CreateObject();

@@ -55,6 +55,7 @@ int SyncOrderOf(const CString& orderKey);
 // Sends the answers (kind 0 homework, 1 exam, 2 wrong-question set) to "m/exam/sync" and stores
 // the scores of the reply: the homework's row for kind 0, RW_Struct for kinds 1 and 2. The
 // service code; 91007 comes back as the code with nothing stored. Sent through the request services.
-int SyncExam(const JobServices::Requests& requests, int kind, const CString& id, const std::vector<RwResultRow>& rows, int useTime);
+int SyncExam(const JobServices::Requests& requests, int kind, const CString& id, const std::vector<RwResultRow>& rows,
+             int useTime);
 
 }  // namespace HomeworkStruct

@@ -33,8 +33,8 @@ void CWriteItemFrame::AfterFirstPage() {
   OpenSubmittedReport();
 }
 
-int CWriteItemFrame::SubmitPendingRows(const JobServices::Requests& requests, WriteMode mode, const CString& paperId, const CString& selectionKey,
-                                       const std::vector<RwResultRow>& rows) {
+int CWriteItemFrame::SubmitPendingRows(const JobServices::Requests& requests, WriteMode mode, const CString& paperId,
+                                       const CString& selectionKey, const std::vector<RwResultRow>& rows) {
   const auto data = GetUISharedData(false);
   const int useTime = mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
   if (HomeworkStruct::SyncExam(requests, ModeNumber(mode), paperId, rows, useTime) != 0) return -2;

@@ -56,7 +56,8 @@ void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& colu
   FillSortList(rows, list);
 }
 
-void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers, const JobServices::Requests& requests) {
+void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
+                             const JobServices::Requests& requests) {
   ControllerMakers::Register<CWriteWndController>("CWriteWndController", [](const ControllerInputs& in) {
     return new CWriteWndController(in.paintManager, in.typeText, in.openers,
                                    in.services != nullptr ? in.services->requests : JobServices::Requests());

@@ -40,6 +40,8 @@ class CWriteWndController : public CWndController {
 };
 
 // Registers the controller class "CWriteWndController" and the main window's score refresh of a
-// read-write exam (1255), which opens its loading window through the run's openers (kept by
-// reference: the start-up sets them after the registration).
-void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers, const JobServices::Requests& requests);
+// read-write exam (1255), which opens its loading window through the run's openers and sends its
+// request through the run's request services (both kept by reference: the start-up sets them
+// after the registration).
+void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
+                             const JobServices::Requests& requests);
