@@ -350,7 +350,6 @@ PARTLY_MOVED_GLOBALS.update({
                                                _TEST_SWITCH_FREE + ")",
         "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
                                             "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
-        "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
     }),
     "IsTestVersion": (_TEST_SWITCH, {
         "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
@@ -421,13 +420,9 @@ _BUILDER = "a request builder of the service, a free function its callers hand n
 _CALLER = "a window, helper or job outside the service's folder not handed the request services yet"
 SIGNED_REQUEST_CALLERS = {
     "client/server/ali_oss_upload.cpp": _BUILDER,
-    "client/server/essay_req.cpp": _BUILDER,
-    "client/server/homework_list_load.cpp": _BUILDER,
-    "client/server/homework_request.cpp": _BUILDER,
     "client/server/net_check.cpp": "the host look-up through the service (CNetCheck::ResolveHostByService), "
                                    "called by the request layer's transfer when a host does not resolve "
                                    "(client/server/curl_ex.cpp), which is handed no request services",
-    "client/server/read_write_req.cpp": _BUILDER,
     "client/server/wrongbook_util.cpp": _BUILDER,
 }
 
@@ -447,11 +442,6 @@ _JOB = "a job or helper reached from many callers: hand it the session or the ro
 ACCOUNT_READERS = {
     "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
     "client/server/ali_oss_upload.cpp": _REQUESTS,
-    "client/server/essay_req.cpp": _REQUESTS,
-    "client/server/homework_info.cpp": _REQUESTS,
-    "client/server/homework_list_load.cpp": _REQUESTS,
-    "client/server/homework_struct.cpp": _REQUESTS,
-    "client/server/read_write_req.cpp": _REQUESTS,
     "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
     "client/server/wrongbook_util.cpp": _REQUESTS,
 }

@@ -627,7 +627,7 @@ class AccountAccessorTest(unittest.TestCase):
     def test_the_handed_record_listed_readers_the_home_and_texts_pass(self):
         cases = [
             ("the handed record", "const UserRow user = m_session.Account();", "client/account/a.cpp"),
-            ("a listed reader", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/server/essay_req.cpp"),
+            ("a listed reader", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/server/signed_request.cpp"),
             ("the accessors' home", "std::string VekGlobal::Token() { return Session().Token(); }",
              "client/core/vek_global.cpp"),
             ("a longer name", "VekGlobal::TokenOf(x);", "client/account/a.cpp"),

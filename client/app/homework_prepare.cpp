@@ -110,14 +110,16 @@ void InstallHomeworkServices(AppContext& context) {
     feeds.homeworkSecondCount.store(overtimeCount);
   });
   std::atomic<int>& toDo = context.run.homeworkToDo;
-  HomeworkList::SetListRequest([&toDo] { return RequestHomeworkListNow(toDo); });
-  HomeworkList::SetCountRequest([&toDo] { return RequestHomeworkCountsNow(toDo); });
+  const JobServices::Requests& requests = context.services.requests;
+  HomeworkList::SetListRequest([&requests, &toDo] { return RequestHomeworkListNow(requests, toDo); });
+  HomeworkList::SetCountRequest([&requests, &toDo] { return RequestHomeworkCountsNow(requests, toDo); });
 
   const WindowOpeners& openers = context.openers;
-  HomeworkPageFeeds::postLoad = [&toDo, &openers](int page, int status, int, int pageSize, const CString& cursor) {
+  HomeworkPageFeeds::postLoad = [&requests, &toDo, &openers](int page, int status, int, int pageSize,
+                                                              const CString& cursor) {
     // A load the pool refused closes the loading window the page opens next (not after its
     // minute-long time-out).
-    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", toDo, openers) != 0) {
+    if (HomeworkList::PostLoad(requests, page, status, pageSize, "", cursor, "", "", toDo, openers) != 0) {
       win::JobExecutor::Program().Run([openers] { openers.CloseLoading(-1); });
     }
   };
@@ -134,12 +136,12 @@ void InstallHomeworkServices(AppContext& context) {
                                           &requests = context.services.requests](const CString& homeworkId) {
     return HomeworkPrepare::ScoreDetails(homeworkId, words, requests);
   };
-  HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
-    return EssayReq::GetEssayInfo(essayId, flag != 0);
+  HomeworkPageFeeds::getEssayInfo = [&requests](const CString& essayId, int flag) {
+    return EssayReq::GetEssayInfo(requests, essayId, flag != 0);
   };
 
-  WorkItemFeeds::refreshHomework = [](const CString& ids, HomeworkContext& out) {
-    return HomeworkList::RefreshHomework(out, ids);
+  WorkItemFeeds::refreshHomework = [&requests](const CString& ids, HomeworkContext& out) {
+    return HomeworkList::RefreshHomework(requests, out, ids);
   };
   WorkItemFeeds::syncReadingWork = [&openers](const CString& homeworkId) {
     return HomeworkPrepare::ReadWriteUnderLoading(homeworkId, openers);
@@ -159,7 +161,7 @@ void InstallHomeworkServices(AppContext& context) {
   };
   // The essay window's opener reads the essay's task and topics from the service first (the
   // essay list carries neither); the listed name stays.
-  steps.getEssayInfo = [](const CString& essayId) { EssayReq::GetEssayInfo(essayId, false); };
+  steps.getEssayInfo = [&requests](const CString& essayId) { EssayReq::GetEssayInfo(requests, essayId, false); };
   CHomeworkSteps::Install(steps);
   InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests);
 }

@@ -40,10 +40,12 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
   // The fail notice stays away when the homework's chosen attempt passed.
   steps.practiceStateFlag = [] { return GetHomeworkPracticeState().IsPassed(); };
-  steps.requestStruct = [](const CString& homeworkId) { return HomeworkStruct::RequestStruct(homeworkId, false); };
-  steps.reloadHomeworkInfo = [](const CString& homeworkId, tag_HomeworkItem& record) {
+  steps.requestStruct = [&requests](const CString& homeworkId) {
+    return HomeworkStruct::RequestStruct(requests, homeworkId, false);
+  };
+  steps.reloadHomeworkInfo = [&requests](const CString& homeworkId, tag_HomeworkItem& record) {
     int used = record.UseTime;
-    const int result = HomeworkList::ReloadHomeworkInfo(homeworkId, used, false);
+    const int result = HomeworkList::ReloadHomeworkInfo(requests, homeworkId, used, false);
     record.UseTime = used;
     return result;
   };
@@ -54,9 +56,9 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
   DubUtil::InstallHomeworkFeed(dubs);
   InstallListenClassServices(requests);
   HomeworkList::SetHomeworkInfoSource(
-      [](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
+      [&requests](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;
         int used = 0;
-        return HomeworkList::GetScoreDetails(homeworkId, entries, entities, used, preferLast);
+        return HomeworkList::GetScoreDetails(requests, homeworkId, entries, entities, used, preferLast);
       });
 }

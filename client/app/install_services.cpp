@@ -165,6 +165,7 @@ void InstallJobServices(AppContext& context) {
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.requests.session = &context.session;
   s.requests.study = &context.feeds.study;  // the run's study context
+  s.requests.config = &context.config;      // the run's configuration (the essay marking's host)
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
@@ -374,16 +375,16 @@ void InstallFrameMakers(AppContext& context) {
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers, context.config);
+  CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers, context.config, context.services.requests);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
-  RegisterWriteController(feeds, context.openers);
-  CWriteHomePageFrame::RegisterMaker(context.openers);
-  CWriteSelectFrame::RegisterMaker(context.openers);
-  CWriteItemFrame::RegisterMaker(context.openers);
-  CWriteAnswerSheetFrame::RegisterMaker(context.openers);
-  CWriteReportFrame::RegisterMaker(context.openers);
-  CWriteResultItemFrame::RegisterMaker(context.openers, context.config);
+  RegisterWriteController(feeds, context.openers, context.services.requests);
+  CWriteHomePageFrame::RegisterMaker(context.openers, context.services.requests);
+  CWriteSelectFrame::RegisterMaker(context.openers, context.services.requests);
+  CWriteItemFrame::RegisterMaker(context.openers, context.services.requests);
+  CWriteAnswerSheetFrame::RegisterMaker(context.openers, context.services.requests);
+  CWriteReportFrame::RegisterMaker(context.openers, context.services.requests);
+  CWriteResultItemFrame::RegisterMaker(context.openers, context.config, context.services.requests);
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
@@ -518,8 +519,8 @@ void InstallActivationSteps(AppContext& context) {
   };
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).
-  steps.loadHomeworkList = [&toDo = context.run.homeworkToDo] {
-    CHomeworkList list(toDo, WindowOpeners());  // the load alone: no loading window to close
+  steps.loadHomeworkList = [&toDo = context.run.homeworkToDo, &requests = context.services.requests] {
+    CHomeworkList list(toDo, WindowOpeners(), requests);  // the load alone: no loading window to close
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).

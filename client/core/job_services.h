@@ -63,6 +63,12 @@ struct JobServices {
       if (raiseOn91007 && replied && code == 91007) throw 91007;
       return replied;
     }
+
+    // ---- the program's configuration of the homework and writing requests ----
+    // The run's configuration (AppContext::config), whose test switch picks the essay marking's
+    // scoring host (EssayReq); not filled: the production host.
+    const ProgramConfigRecord* config = nullptr;
+    bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the

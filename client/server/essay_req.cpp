@@ -11,11 +11,9 @@
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
 #include "client/server/curl_ex.h"
-#include "client/server/signed_request.h"
 #include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "vek_paths.h"
@@ -48,8 +46,8 @@ const cJSON* Member(const cJSON* object, const char* name) {
   return object != nullptr ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
 }
 
-CString ResourceFor(int type, const CString& id) {
-  return CResourceUtil::GetResourceValue(type == 0 ? id : CString(), true);
+CString ResourceFor(const JobServices::Requests& requests, int type, const CString& id) {
+  return CResourceUtil::GetResourceValue(type == 0 ? id : CString(), requests.study);
 }
 
 // The parameter that names the homework, exam or mistake of a type (none for other types).
@@ -137,14 +135,14 @@ EssayPollReply EssayReq::ReadPoll(const CString& body) {
 
 // ---- requests --------------------------------------------------------------------------------------
 
-int EssayReq::GetEssayInfo(const CString& essayId, bool takeName) {
+int EssayReq::GetEssayInfo(const JobServices::Requests& requests, const CString& essayId, bool takeName) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "composition_id", essayId);
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/composition/info", params, body, code, msg)) return code != 0 ? code : -9999;
+  if (!requests.Send("m/composition/info", params, body, code, msg)) return code != 0 ? code : -9999;
   if (code != 0) {
     ESSAY_LOG(LOG_ERROR, "Get essay info fail, errCode=%d", code);
     return code;
@@ -168,15 +166,15 @@ int EssayReq::GetEssayInfo(const CString& essayId, bool takeName) {
   return 0;
 }
 
-CString EssayReq::Recognize(int type, const CString& id) {
+CString EssayReq::Recognize(const JobServices::Requests& requests, int type, const CString& id) {
   std::vector<CString> params;
-  AddRequestParam(params, "resource_id", ResourceFor(type, id));
+  AddRequestParam(params, "resource_id", ResourceFor(requests, type, id));
   AddRequestParam(params, "upload_file_id", "-2");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/composition/recognize", params, body, code, msg)) return CString();
+  if (!requests.Send("m/composition/recognize", params, body, code, msg)) return CString();
   if (code != 0) {
     ESSAY_LOG(LOG_ERROR, "Request Mark fail, errCode=%d", code);
     return CString();
@@ -186,9 +184,9 @@ CString EssayReq::Recognize(int type, const CString& id) {
   return seq != nullptr ? jsonvalue::ToString(seq) : CString();
 }
 
-int EssayReq::Mark(int type, const CString& id, CString compositionId, const CString& mistakeId, const CString& text,
-                   const CString& seqId, int needMark) {
-  const CString resource = ResourceFor(type, id);
+int EssayReq::Mark(const JobServices::Requests& requests, int type, const CString& id, CString compositionId,
+                   const CString& mistakeId, const CString& text, const CString& seqId, int needMark) {
+  const CString resource = ResourceFor(requests, type, id);
   CString parentId;
   EssayTbl::ResolveMarkTarget(type, id, compositionId, parentId);
   std::vector<CString> params;
@@ -199,7 +197,7 @@ int EssayReq::Mark(int type, const CString& id, CString compositionId, const CSt
   AddRequestParam(params, "parent_composition_id", parentId);
   AddRequestParam(params, "sequence_id", seqId);
   AddRequestParam(params, "text", text);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   CString need;
   need.Format("%d", needMark);
   AddRequestParam(params, "need_mark", need);
@@ -207,24 +205,24 @@ int EssayReq::Mark(int type, const CString& id, CString compositionId, const CSt
   CString body, msg;
   int code = -9999;
   // 91007 comes back as a thrown int: the caller's to catch.
-  if (!SignedRequest::SendRequest("m/composition/mark", params, body, code, msg, true)) return -1;
+  if (!requests.Send("m/composition/mark", params, body, code, msg, true)) return -1;
   if (code == 0) return 0;
   if (code == 91009) return -2;
   ESSAY_LOG(LOG_ERROR, "Request Mark fail, errCode=%d", code);
   return -1;
 }
 
-std::vector<EssayHistoryItem> EssayReq::GetHistory(int type, const CString& id, const CString& compositionId,
-                                                   const CString& seqIdFilter) {
+std::vector<EssayHistoryItem> EssayReq::GetHistory(const JobServices::Requests& requests, int type, const CString& id,
+                                                   const CString& compositionId, const CString& seqIdFilter) {
   std::vector<CString> params;
   AddOwnerParam(params, type == 2 ? -1 : type, id, CString());
-  AddRequestParam(params, "resource_id", ResourceFor(type, id));
+  AddRequestParam(params, "resource_id", ResourceFor(requests, type, id));
   AddRequestParam(params, "composition_id", compositionId);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/composition/history", params, body, code, msg)) return {};
+  if (!requests.Send("m/composition/history", params, body, code, msg)) return {};
   if (code != 0) {
     ESSAY_LOG(LOG_ERROR, "Request Mark fail, errCode=%d", code);
     return {};
@@ -240,9 +238,8 @@ void EssayReq::SetScoreHosts(const CString& testHost, const CString& productionH
 
 void EssayReq::ResetScoreHostsForTest() { SetScoreHosts(kDefaultEssayScoreTestHost, kDefaultEssayScoreHost); }
 
-CString EssayReq::GetScoreUrl(const CString& seqId) {
+CString EssayReq::GetScoreUrl(const CString& seqId, bool test) {
   CString host;
-  const bool test = VekGlobal::testVersion.load();
   {
     vek::MutexLock g(g_hostLock);
     host = test ? g_testHost : g_productionHost;
@@ -258,9 +255,10 @@ CString EssayReq::GetScoreUrl(const CString& seqId) {
   return url;
 }
 
-int EssayReq::CheckMark(const CString& seqId, std::int64_t start, CString& data, CString& msg, double& score) {
+int EssayReq::CheckMark(const CString& seqId, std::int64_t start, CString& data, CString& msg, double& score,
+                        bool testVersion) {
   msg.Empty();
-  const CString url = GetScoreUrl(seqId);
+  const CString url = GetScoreUrl(seqId, testVersion);
   int result = -1;
   // Seconds since the epoch now, moved on by the platform clock from here (a manual clock in tests).
   const std::int64_t entrySeconds = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
@@ -314,16 +312,16 @@ int EssayReq::CheckMark(const CString& seqId, std::int64_t start, CString& data,
   return result;
 }
 
-int EssayReq::SubmitAndMark(int type, const CString& id, const CString& compositionId, const CString& mistakeId,
-                            const CString& text) {
-  const CString seqId = Recognize(type, id);
+int EssayReq::SubmitAndMark(const JobServices::Requests& requests, int type, const CString& id,
+                            const CString& compositionId, const CString& mistakeId, const CString& text) {
+  const CString seqId = Recognize(requests, type, id);
   if (seqId.IsEmpty()) return -1;
   CString wrapped = text;
   if (!wrapped.IsEmpty()) {
     wrapped.Replace("\r", "</P><P>");
     wrapped = "<P>" + wrapped + "</P>";
   }
-  const int marked = Mark(type, id, compositionId, mistakeId, wrapped, seqId, 1);
+  const int marked = Mark(requests, type, id, compositionId, mistakeId, wrapped, seqId, 1);
   if (marked != 0) return marked;
 
   const CString table = type == 0 ? EssayTbl::kHomeworkTable : EssayTbl::kExamTable;
@@ -337,7 +335,8 @@ int EssayReq::SubmitAndMark(int type, const CString& id, const CString& composit
   }
   CString data, msg;
   double score = 100.0;
-  const int polled = CheckMark(seqId, static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)), data, msg, score);
+  const std::int64_t start = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
+  const int polled = CheckMark(seqId, start, data, msg, score, requests.TestVersion());
   if (polled != 0) return polled;
   EssayTbl::UpdateExPoint(table, rowId, essayId, static_cast<float>(score));
   EssayTbl::UpdateExSeqID(table, rowId, essayId, data);

@@ -9,11 +9,14 @@
 //
 // Every function blocks its thread for its requests (CheckMark and SubmitAndMark up to about a
 // minute plus one transfer) and is called from background jobs. Mark and SubmitAndMark let the
-// service code 91007 through as a thrown int, which the caller catches.
+// service code 91007 through as a thrown int, which the caller catches. The signed requests go
+// through the request services a caller hands (their session's token, their study context's
+// resource for a homework-less type, their configuration's test switch for the scoring host).
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
 // What "m/composition/info" answers.
@@ -49,27 +52,29 @@ class EssayReq {
  public:
   // Fetches the composition and stores its sub-topics and details (the name only with
   // takeName). The reply's code (0 success), the request layer's value when no reply came.
-  static int GetEssayInfo(const CString& essayId, bool takeName);
+  static int GetEssayInfo(const JobServices::Requests& requests, const CString& essayId, bool takeName);
   // A new marking sequence id; empty on any failure.
-  static CString Recognize(int type, const CString& id);
+  static CString Recognize(const JobServices::Requests& requests, int type, const CString& id);
   // Submits the text for marking (the chosen sub-topic of an essay with sub-topics, the essay
   // as its parent). 0 accepted; -2 for the service code 91009; -1 otherwise.
-  static int Mark(int type, const CString& id, CString compositionId, const CString& mistakeId, const CString& text,
-                  const CString& seqId, int needMark);
+  static int Mark(const JobServices::Requests& requests, int type, const CString& id, CString compositionId,
+                  const CString& mistakeId, const CString& text, const CString& seqId, int needMark);
   // The marked submissions; with a sequence id filter at most the first one of that id.
-  static std::vector<EssayHistoryItem> GetHistory(int type, const CString& id, const CString& compositionId,
-                                                  const CString& seqIdFilter);
-  // The poll address of the test or the production scoring host, the sequence id percent-encoded.
-  static CString GetScoreUrl(const CString& seqId);
+  static std::vector<EssayHistoryItem> GetHistory(const JobServices::Requests& requests, int type, const CString& id,
+                                                  const CString& compositionId, const CString& seqIdFilter);
+  // The poll address of the test (testVersion, the run's configuration's switch) or the production
+  // scoring host, the sequence id percent-encoded.
+  static CString GetScoreUrl(const CString& seqId, bool testVersion);
   // Polls until the mark is ready, one second between rounds, at most until 60 s after start
   // (seconds since the epoch). 0 marked (score set); -1 failed, timed out or marked without a
   // score; -3 text mismatch (msg set); the transfer error code when a GET failed.
-  static int CheckMark(const CString& seqId, std::int64_t start, CString& data, CString& msg, double& score);
+  static int CheckMark(const CString& seqId, std::int64_t start, CString& data, CString& msg, double& score,
+                       bool testVersion);
   // Recognize, Mark and, for a non-empty text, CheckMark; writes the row of the type: Point,
   // SeqID and an empty Draft after a mark, or the new SeqID and an empty Draft for an empty text.
   // 0 done; -1 without a sequence id; else the failing step's result (nothing written).
-  static int SubmitAndMark(int type, const CString& id, const CString& compositionId, const CString& mistakeId,
-                           const CString& text);
+  static int SubmitAndMark(const JobServices::Requests& requests, int type, const CString& id,
+                           const CString& compositionId, const CString& mistakeId, const CString& text);
 
   // The scoring hosts of the test and the production service (settings; the shipped values
   // are the defaults).

@@ -10,7 +10,6 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/essay_table.h"
@@ -49,10 +48,10 @@ void Each(const cJSON* array, Fn fn) {
 
 using homework_request::Send;
 
-void AddCommon(std::vector<CString>& params, const CString& homeworkId) {
+void AddCommon(const JobServices::Requests& requests, std::vector<CString>& params, const CString& homeworkId) {
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, false));
+  AddRequestParam(params, "token", requests.Token());
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr));
 }
 
 }  // namespace
@@ -148,9 +147,10 @@ void HomeworkInfo::ParseReply(const cJSON* body, int kind, bool preferLast,
   }
 }
 
-int HomeworkList::SubmitHomework(const CString& homeworkId, int useTime, const CString& seqId) {
+int HomeworkList::SubmitHomework(const JobServices::Requests& requests, const CString& homeworkId, int useTime,
+                                 const CString& seqId) {
   std::vector<CString> params;
-  AddCommon(params, homeworkId);
+  AddCommon(requests, params, homeworkId);
   AddRequestParam(params, "id", homeworkId);
   CString useText;
   useText.Format("%d", useTime);
@@ -158,7 +158,7 @@ int HomeworkList::SubmitHomework(const CString& homeworkId, int useTime, const C
   AddRequestParam(params, "seq_id", seqId);
   AddRequestParam(params, "version", 2);
   JsonPtr reply(nullptr, &cJSON_Delete);
-  const int code = Send("m/homework/submit", params, reply, true);
+  const int code = Send(requests, "m/homework/submit", params, reply, true);
   if (code != 0 || !reply) return code;
   const cJSON* r = reply.get();
   const double point = Double(r, "point");
@@ -173,15 +173,16 @@ int HomeworkList::SubmitHomework(const CString& homeworkId, int useTime, const C
   return code;
 }
 
-int HomeworkList::RequestHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
-                                      std::vector<RwResultRow>& questions, std::map<CString, HomeworkEntityInfo>& entities,
-                                      int& useTime, int kind, bool preferLast) {
+int HomeworkList::RequestHomeworkInfo(const JobServices::Requests& requests, const CString& homeworkId,
+                                      std::vector<ScoreDetailEntry>& details, std::vector<RwResultRow>& questions,
+                                      std::map<CString, HomeworkEntityInfo>& entities, int& useTime, int kind,
+                                      bool preferLast) {
   std::vector<CString> params;
-  AddCommon(params, homeworkId);
+  AddCommon(requests, params, homeworkId);
   AddRequestParam(params, "homework_id", homeworkId);
   AddRequestParam(params, "version", 2);
   JsonPtr reply(nullptr, &cJSON_Delete);
-  const int code = Send("m/homework/info", params, reply, false);
+  const int code = Send(requests, "m/homework/info", params, reply, false);
   if (code != 0 || !reply) return code;
 
   GetHomeworkPracticeState().Load(reply.get(), homeworkId);
@@ -211,22 +212,24 @@ int HomeworkList::RequestHomeworkInfo(const CString& homeworkId, std::vector<Sco
   return code;
 }
 
-int HomeworkList::GetScoreDetails(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
+int HomeworkList::GetScoreDetails(const JobServices::Requests& requests, const CString& homeworkId,
+                                  std::vector<ScoreDetailEntry>& details,
                                   std::map<CString, HomeworkEntityInfo>& entities, int& useTime, bool preferLast) {
   std::vector<RwResultRow> unused;
-  return RequestHomeworkInfo(homeworkId, details, unused, entities, useTime, 1, preferLast);
+  return RequestHomeworkInfo(requests, homeworkId, details, unused, entities, useTime, 1, preferLast);
 }
 
-int HomeworkList::GetQuestionScores(const CString& homeworkId, std::vector<RwResultRow>& questions, int& useTime,
-                                    bool preferLast) {
+int HomeworkList::GetQuestionScores(const JobServices::Requests& requests, const CString& homeworkId,
+                                    std::vector<RwResultRow>& questions, int& useTime, bool preferLast) {
   std::vector<ScoreDetailEntry> unusedDetails;
   std::map<CString, HomeworkEntityInfo> unusedEntities;
-  return RequestHomeworkInfo(homeworkId, unusedDetails, questions, unusedEntities, useTime, 4, preferLast);
+  return RequestHomeworkInfo(requests, homeworkId, unusedDetails, questions, unusedEntities, useTime, 4, preferLast);
 }
 
-int HomeworkList::ReloadHomeworkInfo(const CString& homeworkId, int& useTime, bool preferLast) {
+int HomeworkList::ReloadHomeworkInfo(const JobServices::Requests& requests, const CString& homeworkId, int& useTime,
+                                     bool preferLast) {
   std::vector<RwResultRow> questions;
-  if (GetQuestionScores(homeworkId, questions, useTime, preferLast) != 0) return -1;
+  if (GetQuestionScores(requests, homeworkId, questions, useTime, preferLast) != 0) return -1;
   CBaseOpr::beginTrans();
   CReadWriteTable::resetResults(false, homeworkId);
   for (const RwResultRow& row : questions) CReadWriteTable::updateScore(row, false);

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/homework_list.h"
 #include "client/db/read_write_table.h"
 #include "client/db/score_detail.h"
@@ -55,21 +56,25 @@ void ParseReply(const cJSON* body, int kind, bool preferLast,
 
 namespace HomeworkList {
 
+// Each request goes through the request services handed first (their session's token).
 // Hands the current attempt in ("m/homework/submit") and writes the reply's points, completion,
 // submit time, readings and pass into the row. The service code; 91007 is returned as the code.
-int SubmitHomework(const CString& homeworkId, int useTime, const CString& seqId);
+int SubmitHomework(const JobServices::Requests& requests, const CString& homeworkId, int useTime,
+                   const CString& seqId);
 // The homework's stored result ("m/homework/info") into the practice state and the outputs of
 // the kind (1 score details with entity sums, 4 question results); preferLast (or the item
 // player's result-shown flag) takes the last completed attempt. The service code.
-int RequestHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
-                        std::vector<RwResultRow>& questions, std::map<CString, HomeworkEntityInfo>& entities,
-                        int& useTime, int kind, bool preferLast);
-int GetScoreDetails(const CString& homeworkId, std::vector<ScoreDetailEntry>& details,
-                    std::map<CString, HomeworkEntityInfo>& entities, int& useTime, bool preferLast);
-int GetQuestionScores(const CString& homeworkId, std::vector<RwResultRow>& questions, int& useTime,
-                      bool preferLast);
+int RequestHomeworkInfo(const JobServices::Requests& requests, const CString& homeworkId,
+                        std::vector<ScoreDetailEntry>& details, std::vector<RwResultRow>& questions,
+                        std::map<CString, HomeworkEntityInfo>& entities, int& useTime, int kind, bool preferLast);
+int GetScoreDetails(const JobServices::Requests& requests, const CString& homeworkId,
+                    std::vector<ScoreDetailEntry>& details, std::map<CString, HomeworkEntityInfo>& entities,
+                    int& useTime, bool preferLast);
+int GetQuestionScores(const JobServices::Requests& requests, const CString& homeworkId,
+                      std::vector<RwResultRow>& questions, int& useTime, bool preferLast);
 // The question results fetched and written over the homework's cleared answers in one
 // transaction: 0, else -1 (also when the request failed).
-int ReloadHomeworkInfo(const CString& homeworkId, int& useTime, bool preferLast);
+int ReloadHomeworkInfo(const JobServices::Requests& requests, const CString& homeworkId, int& useTime,
+                       bool preferLast);
 
 }  // namespace HomeworkList

@@ -20,7 +20,6 @@
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 #include "platform/base/mutex.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
@@ -223,10 +222,11 @@ void InsertRow(const tag_HomeworkItem& h, const CString& userNo) {
 }
 
 // The common parameters of a list request, through "show_old_homework".
-void AddListParams(std::vector<CString>& params, int offset, int status, int limit, const CString& maxEndTime,
-                   const CString& maxHomeworkId, const CString& minEndText, const CString& minHomeworkId) {
+void AddListParams(const JobServices::Requests& requests, std::vector<CString>& params, int offset, int status,
+                   int limit, const CString& maxEndTime, const CString& maxHomeworkId, const CString& minEndText,
+                   const CString& minHomeworkId) {
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
   AddRequestParam(params, "limit", Decimal(limit));
   AddRequestParam(params, "status", Decimal(status));
@@ -240,10 +240,10 @@ void AddListParams(std::vector<CString>& params, int offset, int status, int lim
 }
 
 // A probe with limit 1 and offset 0: the reply object, or none when the request failed.
-JsonPtr Probe(int status, int& code) {
+JsonPtr Probe(const JobServices::Requests& requests, int status, int& code) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
   AddRequestParam(params, "limit", "1");
   AddRequestParam(params, "status", Decimal(status));
@@ -256,13 +256,16 @@ JsonPtr Probe(int status, int& code) {
   AddRequestParam(params, "version", 2);
   CString body, msg;
   code = -1;
-  if (!SignedRequest::SendRequest("g/homework/list", params, body, code, msg) || code != 0) {
+  if (!requests.Send("g/homework/list", params, body, code, msg) || code != 0) {
     return JsonPtr(nullptr, &cJSON_Delete);
   }
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (!cJSON_IsObject(reply.get())) reply.reset();
   return reply;
 }
+
+// The signed-in account's name, the rows' UserNo ("" when none is signed in).
+CString AccountOf(const JobServices::Requests& requests) { return CString(requests.AccountName().c_str()); }
 
 vek::Mutex g_listenerLock;
 std::function<void(int, int)> g_firstPageListener GUARDED_BY(g_listenerLock);
@@ -292,8 +295,8 @@ void HomeworkList::ParseListReply(const cJSON* reply, HomeworkContext& context) 
   for (tag_HomeworkItem& h : context.items) h.BaseURL = context.baseUrl;
 }
 
-int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString& maxEndTime,
-                                const CString& minEndTime, const CString& maxHomeworkId,
+int GetHomeworkListFromServerV2(const JobServices::Requests& requests, int offset, int status, int limit,
+                                const CString& maxEndTime, const CString& minEndTime, const CString& maxHomeworkId,
                                 const CString& minHomeworkId, const CString& parentHomeworkId,
                                 const CString& homeworkIds, HomeworkContext& context) {
   CString minEndText;
@@ -301,7 +304,7 @@ int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString
     minEndText = CTimeUtil::FormatTimestamp(std::atoll(minEndTime.GetString()), false, "%Y-%m-%d %H:%M:%S");
   }
   std::vector<CString> params;
-  AddListParams(params, offset, status, limit, maxEndTime, maxHomeworkId, minEndText, minHomeworkId);
+  AddListParams(requests, params, offset, status, limit, maxEndTime, maxHomeworkId, minEndText, minHomeworkId);
   AddRequestParam(params, "parent_homework_id", parentHomeworkId);
   AddRequestParam(params, "get_all_count", 1);
   AddRequestParam(params, "check_pass", 1);
@@ -313,7 +316,7 @@ int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString
 
   CString body, msg;
   int code = -1;
-  const bool answered = SignedRequest::SendRequest("g/homework/list", params, body, code, msg);
+  const bool answered = requests.Send("g/homework/list", params, body, code, msg);
   if (answered && code == 0) {
     // A body that is not JSON reads as an empty page.
     JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
@@ -329,9 +332,8 @@ int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString
   return code;
 }
 
-int SaveHomeworkList(const std::vector<tag_HomeworkItem>& items, bool replace) {
+int SaveHomeworkList(const std::vector<tag_HomeworkItem>& items, bool replace, const CString& userNo) {
   if (items.empty()) return -1;
-  const CString userNo = VekGlobal::ActiveUser().Account;
   CBaseOpr::beginTrans();
   for (const tag_HomeworkItem& h : items) {
     if (h.Type == 2 || h.Type == 3) {
@@ -376,15 +378,15 @@ int HomeworkList::DeleteAll() { return CBaseOpr::execSql("Delete From HomeworkLi
 int CHomeworkList::GetHomeworkList() {
   VEK_LOG(LOG_INFO, "GetHomeworkList >>> begin");
   HomeworkContext page;
-  const int code = GetHomeworkListFromServerV2(offset, status, limit, maxEndTime, minEndTime, maxHomeworkId,
-                                               minHomeworkId, "", "", page);
+  const int code = GetHomeworkListFromServerV2(requests_, offset, status, limit, maxEndTime, minEndTime,
+                                               maxHomeworkId, minHomeworkId, "", "", page);
   // A failed load keeps the stored page and the process-wide one; a good reply replaces the
   // rows in one transaction.
   if (code != 0) return code;
   if (checkSpecial) CheckSpecHW(page.items);
   CBaseOpr::beginTrans();
   HomeworkList::DeleteAll();
-  SaveHomeworkList(page.items, false);
+  SaveHomeworkList(page.items, false, AccountOf(requests_));
   if (!CBaseOpr::commitTrans()) {
     VEK_LOG(LOG_ERROR, "GetHomeworkList: the page was not stored, the stored one stays");
     return -1;
@@ -427,10 +429,11 @@ int CHomeworkList::Execute() {
   return 0;
 }
 
-int HomeworkList::PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
-                           const CString& maxHomeworkId, const CString& minHomeworkId,
-                           std::atomic<int>& homeworkToDo, const WindowOpeners& openers) {
-  auto* worker = new CHomeworkList(homeworkToDo, openers);
+int HomeworkList::PostLoad(const JobServices::Requests& requests, int offset, int status, int limit,
+                           const CString& maxEndTime, const CString& minEndTime, const CString& maxHomeworkId,
+                           const CString& minHomeworkId, std::atomic<int>& homeworkToDo,
+                           const WindowOpeners& openers) {
+  auto* worker = new CHomeworkList(homeworkToDo, openers, requests);
   worker->checkSpecial = true;
   worker->offset = offset;
   worker->status = status;
@@ -444,42 +447,44 @@ int HomeworkList::PostLoad(int offset, int status, int limit, const CString& max
   return -1;
 }
 
-int HomeworkList::RefreshHomework(HomeworkContext& context, const CString& homeworkIds) {
-  const int code = GetHomeworkListFromServerV2(0, 0, 0, "", "", "", "", "", homeworkIds, context);
-  if (code == 0) SaveHomeworkList(context.items, true);
+int HomeworkList::RefreshHomework(const JobServices::Requests& requests, HomeworkContext& context,
+                                  const CString& homeworkIds) {
+  const int code = GetHomeworkListFromServerV2(requests, 0, 0, 0, "", "", "", "", "", homeworkIds, context);
+  if (code == 0) SaveHomeworkList(context.items, true, AccountOf(requests));
   return code;
 }
 
-int HomeworkList::LoadChildHomework(HomeworkContext& context, const CString& parentHomeworkId) {
-  const int code = GetHomeworkListFromServerV2(0, 0, 0, "", "", "", "", parentHomeworkId, "", context);
-  SaveHomeworkList(context.items, false);
+int HomeworkList::LoadChildHomework(const JobServices::Requests& requests, HomeworkContext& context,
+                                    const CString& parentHomeworkId) {
+  const int code = GetHomeworkListFromServerV2(requests, 0, 0, 0, "", "", "", "", parentHomeworkId, "", context);
+  SaveHomeworkList(context.items, false, AccountOf(requests));
   return code;
 }
 
-bool HomeworkList::HasDoneOrExpiredHomework() {
+bool HomeworkList::HasDoneOrExpiredHomework(const JobServices::Requests& requests) {
   for (int status : {2, 3}) {
     int code = 0;
-    JsonPtr reply = Probe(status, code);
+    JsonPtr reply = Probe(requests, status, code);
     if (reply && jsonvalue::ToInt(Member(reply.get(), "all_count")) != 0) return true;
   }
   return false;
 }
 
-bool HomeworkList::HasCurrentClass() {
+bool HomeworkList::HasCurrentClass(const JobServices::Requests& requests) {
   int code = 0;
-  JsonPtr reply = Probe(1, code);
+  JsonPtr reply = Probe(requests, 1, code);
   return reply && jsonvalue::ToInt(Member(reply.get(), "current_class_id")) != 0;
 }
 
-bool RequestHomeworkListNow(std::atomic<int>& homeworkToDo) {
-  CHomeworkList worker(homeworkToDo, WindowOpeners());  // the load alone: no loading window to close
+bool RequestHomeworkListNow(const JobServices::Requests& requests, std::atomic<int>& homeworkToDo) {
+  CHomeworkList worker(homeworkToDo, WindowOpeners(), requests);  // the load alone: no loading window to close
   worker.checkSpecial = true;
   return worker.GetHomeworkList() == 0;
 }
 
-bool RequestHomeworkCountsNow(std::atomic<int>& homeworkToDo) {
+bool RequestHomeworkCountsNow(const JobServices::Requests& requests, std::atomic<int>& homeworkToDo) {
   int code = 0;
-  JsonPtr reply = Probe(1, code);
+  JsonPtr reply = Probe(requests, 1, code);
   if (code != 0) return false;
   if (reply && Has(reply.get(), "to_do_count")) {
     homeworkToDo.store(jsonvalue::ToInt(Member(reply.get(), "to_do_count")));

@@ -1,16 +1,16 @@
 #include "client/server/homework_request.h"
 
 #include "client/core/log.h"
-#include "client/server/signed_request.h"
 
 namespace homework_request {
 
-int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007) {
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply,
+         bool raise91007) {
   CString body, msg;
   int code = -1;
   bool answered = false;
   try {
-    answered = SignedRequest::SendRequest(route, params, body, code, msg, raise91007);
+    answered = requests.Send(route, params, body, code, msg, raise91007);
   } catch (int raised) {
     VEK_LOG(LOG_WARNING, "%s ended with code %d", route, raised);
     return raised;

@@ -5,15 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
 namespace homework_request {
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-// Sends the signed request and answers its code; 91007 (raised by the transport when asked to)
-// comes back as the code. reply holds the reply's JSON object when the code is 0; a body that is
+// Sends the signed request through the request services and answers its code; 91007 (raised
+// when asked to) comes back as the code. reply holds the reply's JSON object when the code is 0; a body that is
 // no JSON object is logged and leaves reply empty. No envelope at all is never a success (-1).
-int Send(const char* route, const std::vector<CString>& params, JsonPtr& reply, bool raise91007);
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply,
+         bool raise91007);
 
 }  // namespace homework_request

@@ -191,15 +191,15 @@ void HomeworkStruct::ParseReply(const cJSON* body, const CString& homeworkId, Re
   });
 }
 
-int HomeworkStruct::RequestStruct(const CString& homeworkId, bool publicRoute) {
+int HomeworkStruct::RequestStruct(const JobServices::Requests& requests, const CString& homeworkId, bool publicRoute) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "id", std::atoll(homeworkId.GetString()));
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, false));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr));
   JsonPtr reply(nullptr, &cJSON_Delete);
   // The exchange runs before the transaction: the single connection stays free meanwhile.
-  const int code = Send(publicRoute ? "g/homework/struct" : "m/homework/struct", params, reply, false);
+  const int code = Send(requests, publicRoute ? "g/homework/struct" : "m/homework/struct", params, reply, false);
   if (code != 0 || !reply) return code;
 
   Reply parsed;
@@ -234,7 +234,8 @@ int HomeworkStruct::SyncOrderOf(const CString& orderKey) {
   return order;
 }
 
-int HomeworkStruct::SyncExam(int kind, const CString& id, const std::vector<RwResultRow>& rows, int useTime) {
+int HomeworkStruct::SyncExam(const JobServices::Requests& requests, int kind, const CString& id,
+                             const std::vector<RwResultRow>& rows, int useTime) {
   JsonPtr detail(cJSON_CreateArray(), &cJSON_Delete);
   for (const RwResultRow& row : rows) {
     cJSON* e = cJSON_CreateObject();
@@ -253,16 +254,16 @@ int HomeworkStruct::SyncExam(int kind, const CString& id, const std::vector<RwRe
 
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   static const char* const kIdNames[] = {"homework_id", "exam_id", "mistake_id"};
   if (kind >= 0 && kind <= 2) AddRequestParam(params, kIdNames[kind], id);
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(kind == 0 ? id : CString(""), false));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(kind == 0 ? id : CString(""), nullptr));
   AddRequestParam(params, "detail", detailText);
   CString useText;
   useText.Format("%d", useTime);
   AddRequestParam(params, "use_time", useText);
   JsonPtr reply(nullptr, &cJSON_Delete);
-  const int code = Send("m/exam/sync", params, reply, true);
+  const int code = Send(requests, "m/exam/sync", params, reply, true);
   if (code != 0 || !reply) return code;
   const cJSON* r = reply.get();
   const double point = Double(r, "point");

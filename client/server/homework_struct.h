@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/read_write_table.h"
 #include "platform/mfc/cstring.h"
 
@@ -46,13 +47,15 @@ void ParseReply(const cJSON* body, const CString& homeworkId, Reply& out);
 // Asks the service for the homework's structure and stores it: the request first, then one short
 // transaction that replaces the reading-writing tables and writes the essays. The service code
 // (0 = success); a failed request, a non-zero code or a reply that is not JSON stores nothing.
-int RequestStruct(const CString& homeworkId, bool publicRoute);
+// The request goes through the request services (their session's token).
+int RequestStruct(const JobServices::Requests& requests, const CString& homeworkId, bool publicRoute);
 
 // The order sent for an order key: the second number of "a_b", else the number of the key.
 int SyncOrderOf(const CString& orderKey);
 // Sends the answers (kind 0 homework, 1 exam, 2 wrong-question set) to "m/exam/sync" and stores
 // the scores of the reply: the homework's row for kind 0, RW_Struct for kinds 1 and 2. The
-// service code; 91007 comes back as the code with nothing stored.
-int SyncExam(int kind, const CString& id, const std::vector<RwResultRow>& rows, int useTime);
+// service code; 91007 comes back as the code with nothing stored. Sent through the request services.
+int SyncExam(const JobServices::Requests& requests, int kind, const CString& id, const std::vector<RwResultRow>& rows,
+             int useTime);
 
 }  // namespace HomeworkStruct

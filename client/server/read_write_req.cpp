@@ -9,8 +9,6 @@
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
-#include "client/server/signed_request.h"
 #include "client/server/homework_info.h"
 #include "client/server/wrongbook_util.h"
 #include "client/db/base_opr.h"
@@ -193,16 +191,17 @@ RwResultRow AnswerRow(const RwScoreAnswer& a, const CString& examId) {
 }
 
 // Sends "m/exam/get-score-detail"; true with the reply read when it came with code 0 as JSON.
-bool FetchScoreDetail(const CString& examId, CString resourceId, int& code, RwScoreDetail& detail) {
-  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), true);
+bool FetchScoreDetail(const JobServices::Requests& requests, const CString& examId, CString resourceId, int& code,
+                      RwScoreDetail& detail) {
+  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), requests.study);
   std::vector<CString> params;
   AddRequestParam(params, "exam_id", examId);
   AddRequestParam(params, "resource_id", resourceId);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   code = -9999;
-  if (!SignedRequest::SendRequest("m/exam/get-score-detail", params, body, code, msg)) return false;
+  if (!requests.Send("m/exam/get-score-detail", params, body, code, msg)) return false;
   if (code != 0) return false;
   if (!ReadWriteReq::ReadScoreDetail(body, examId, detail)) return false;
   CReadWriteTable::updateStruct(detail.summary);
@@ -259,18 +258,19 @@ bool ReadWriteReq::ReadExamStruct(const CString& body, const CString& examId, Ex
   return true;
 }
 
-int ReadWriteReq::LoadExamStruct(const std::vector<CString>& examIds, CString resourceId) {
-  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), true);
+int ReadWriteReq::LoadExamStruct(const JobServices::Requests& requests, const std::vector<CString>& examIds,
+                                 CString resourceId) {
+  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), requests.study);
   const CString examId = examIds.empty() ? CString() : examIds.front();
   std::vector<CString> params;
   AddRequestParam(params, "resource_id", resourceId);
   AddRequestParam(params, "exam_id", JoinIds(examIds));
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
   // The request runs before the transaction: other threads' statements never wait on the network.
-  if (!SignedRequest::SendRequest("m/exam/struct", params, body, code, msg)) return code;
+  if (!requests.Send("m/exam/struct", params, body, code, msg)) return code;
 
   ExamStructReply reply;
   const bool parsed = code == 0 && ReadExamStruct(body, examId, reply);
@@ -374,20 +374,22 @@ int ReadWriteReq::SaveCollectedAnswers(const std::map<CString, std::vector<RwRes
 
 void ReadWriteReq::ClearCollectedAnswers(std::map<CString, std::vector<RwResultRow>>& answers) { answers.clear(); }
 
-int ReadWriteReq::GetScoreDetail(const CString& examId, CString resourceId, bool useLast) {
+int ReadWriteReq::GetScoreDetail(const JobServices::Requests& requests, const CString& examId, CString resourceId,
+                                 bool useLast) {
   int code = -9999;
   RwScoreDetail detail;
-  if (!FetchScoreDetail(examId, resourceId, code, detail)) return code;
+  if (!FetchScoreDetail(requests, examId, resourceId, code, detail)) return code;
   const bool stored = SaveScoreAnswers(useLast ? detail.lastScore : detail.score, examId) == 1;
   SaveCompositionScores(useLast ? detail.lastCompositionScore : detail.compositionScore, examId);
   if (!stored) RW_LOG(LOG_ERROR, "the answers of exam %s were not stored", examId.GetString());
   return stored ? code : -1;
 }
 
-int ReadWriteReq::GetScoreDetailWithLast(const CString& examId, CString resourceId) {
+int ReadWriteReq::GetScoreDetailWithLast(const JobServices::Requests& requests, const CString& examId,
+                                         CString resourceId) {
   int code = -9999;
   RwScoreDetail detail;
-  if (!FetchScoreDetail(examId, resourceId, code, detail)) return code;
+  if (!FetchScoreDetail(requests, examId, resourceId, code, detail)) return code;
   std::map<CString, std::vector<RwResultRow>> last, current;
   CollectScoreAnswers(detail.lastScore, examId, last);
   CollectScoreAnswers(detail.score, examId, current);
@@ -400,20 +402,21 @@ int ReadWriteReq::GetScoreDetailWithLast(const CString& examId, CString resource
   return stored ? code : -1;
 }
 
-int ReadWriteReq::SubmitExam(int mode, const CString& id, const CString& combinationId) {
+int ReadWriteReq::SubmitExam(const JobServices::Requests& requests, int mode, const CString& id,
+                             const CString& combinationId) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   if (mode == 2) {
     AddRequestParam(params, "mistake_id", id);
   } else {
     AddRequestParam(params, "exam_id", id);
     if (!combinationId.IsEmpty()) AddRequestParam(params, "combination_id", combinationId);
   }
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(CString(), true));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(CString(), requests.study));
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/exam/submit", params, body, code, msg)) return code;
+  if (!requests.Send("m/exam/submit", params, body, code, msg)) return code;
   RwSubmitReply reply;
   if (code != 0 || !ReadSubmitReply(body, reply)) return code;
   RWStructRow row;
@@ -447,9 +450,9 @@ constexpr const char* kMistakePrefix = "Mistake_";
 bool ByExam(int type) { return type != 0; }
 
 // The resource id of a paper: the homework's, else the active user's.
-CString PaperResource(int type, const CString& id) {
+CString PaperResource(const JobServices::Requests& requests, int type, const CString& id) {
   if (type == 0) return HomeworkList::GetResID(id);
-  if (type == 1) return CResourceUtil::GetResourceValue(CString(), true);
+  if (type == 1) return CResourceUtil::GetResourceValue(CString(), requests.study);
   return CUserUtil::GetCurrentUserInfo().ResID;  // the account's current resource id
 }
 
@@ -475,8 +478,8 @@ CString EmptyAnswerFor(const RwAnswerRow& row) {
 
 }  // namespace
 
-int ReadWriteReq::SaveCompositionDraft(int type, const CString& id, const CString& compositionId, const CString& text,
-                                       int useTime) {
+int ReadWriteReq::SaveCompositionDraft(const JobServices::Requests& requests, int type, const CString& id,
+                                       const CString& compositionId, const CString& text, int useTime) {
   if (type != 0 && type != 1) return 0;
   CString composition = compositionId, parent;
   EssayTbl::ResolveMarkTarget(type, id, composition, parent);
@@ -491,16 +494,16 @@ int ReadWriteReq::SaveCompositionDraft(int type, const CString& id, const CStrin
   AddRequestParam(params, type == 0 ? "homework_id" : "exam_id", id);
   AddRequestParam(params, "detail", Printed(detail.get(), true));
   AddRequestParam(params, "use_time", useTime);
-  AddRequestParam(params, "resource_id", PaperResource(type, id));
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "resource_id", PaperResource(requests, type, id));
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/composition/save-draft", params, body, code, msg)) return code;
+  if (!requests.Send("m/composition/save-draft", params, body, code, msg)) return code;
   return code;
 }
 
-bool ReadWriteReq::SubmitCompositions(int type, const CString& id) {
+bool ReadWriteReq::SubmitCompositions(const JobServices::Requests& requests, int type, const CString& id) {
   std::vector<EssayRow> essays;
   if (type == 0) {
     EssayTbl::GetHomeworkEssays(id, essays);
@@ -515,9 +518,9 @@ bool ReadWriteReq::SubmitCompositions(int type, const CString& id) {
       if (composition.Left(static_cast<int>(std::strlen(kMistakePrefix))) == kMistakePrefix) {
         composition = composition.Mid(static_cast<int>(std::strlen(kMistakePrefix)));
       }
-      result = EssayReq::SubmitAndMark(2, CString(), composition, id, essay.exRow->Draft);
+      result = EssayReq::SubmitAndMark(requests, 2, CString(), composition, id, essay.exRow->Draft);
     } else {
-      result = EssayReq::SubmitAndMark(type, id, essay.EssayID, CString(), essay.exRow->Draft);
+      result = EssayReq::SubmitAndMark(requests, type, id, essay.EssayID, CString(), essay.exRow->Draft);
     }
     if (result != 0) {
       RW_LOG(LOG_ERROR, "submit composition fail, essay_id:%s, code=%d", essay.EssayID.GetString(), result);
@@ -527,7 +530,8 @@ bool ReadWriteReq::SubmitCompositions(int type, const CString& id) {
   return true;
 }
 
-int ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime) {
+int ReadWriteReq::SubmitAnswers(const JobServices::Requests& requests, int type, const CString& id,
+                                const CString& combinationId, int useTime) {
   const bool byExam = ByExam(type);
   std::vector<RwAnswerRow> unhandled;
   CReadWriteTable::getUnhandled(byExam, id, combinationId, unhandled);
@@ -550,7 +554,7 @@ int ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& comb
     rows.push_back(row);
   }
   if (!rows.empty()) {
-    const int synced = HomeworkStruct::SyncExam(type, id, rows, useTime);
+    const int synced = HomeworkStruct::SyncExam(requests, type, id, rows, useTime);
     if (synced != 0) {
       RW_LOG(LOG_ERROR, "sync answers fail, id:%s, code=%d", id.GetString(), synced);
       return synced == kHomeworkExpired ? kHomeworkExpired : -1;
@@ -558,9 +562,9 @@ int ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& comb
   }
   int submitted = 0;
   if (type == 0) {
-    submitted = HomeworkList::SubmitHomework(id, useTime, CString());
+    submitted = HomeworkList::SubmitHomework(requests, id, useTime, CString());
   } else if (type == 1) {
-    submitted = SubmitExam(1, id, combinationId);
+    submitted = SubmitExam(requests, 1, id, combinationId);
   }
   if (submitted != 0) {
     RW_LOG(LOG_ERROR, "submit paper fail, id:%s, code=%d", id.GetString(), submitted);
@@ -574,13 +578,13 @@ int ReadWriteReq::SubmitAnswers(int type, const CString& id, const CString& comb
   return 0;
 }
 
-bool ReadWriteReq::RefreshHomeworkCompositions(int type, const CString& id) {
+bool ReadWriteReq::RefreshHomeworkCompositions(const JobServices::Requests& requests, int type, const CString& id) {
   if (type != 0) return true;
   std::vector<EssayRow> essays;
   EssayTbl::GetHomeworkEssays(id, essays);
   for (const EssayRow& essay : essays) {
     if (!std::dynamic_pointer_cast<EssayHwRow>(essay.exRow)) return false;
-    const std::vector<EssayHistoryItem> history = EssayReq::GetHistory(0, id, essay.EssayID, CString());
+    const std::vector<EssayHistoryItem> history = EssayReq::GetHistory(requests, 0, id, essay.EssayID, CString());
     if (history.empty()) {
       RW_LOG(LOG_ERROR, "refresh homework composition fail, essay_id:%s", essay.EssayID.GetString());
       return false;
@@ -594,17 +598,18 @@ bool ReadWriteReq::RefreshHomeworkCompositions(int type, const CString& id) {
   return true;
 }
 
-int ReadWriteReq::SubmitPaper(int type, const CString& id, const CString& combinationId, int useTime) {
+int ReadWriteReq::SubmitPaper(const JobServices::Requests& requests, int type, const CString& id,
+                              const CString& combinationId, int useTime) {
   const CString combination = type == 1 ? combinationId : CString();
   const int time = type == 0 ? useTime : 0;
   // A single combination of an exam is handed in without the compositions.
-  if (combination.IsEmpty() && !SubmitCompositions(type, id)) return -2;
-  if (const int answers = SubmitAnswers(type, id, combination, time); answers != 0) return answers;
-  if (!RefreshHomeworkCompositions(type, id)) return -3;
+  if (combination.IsEmpty() && !SubmitCompositions(requests, type, id)) return -2;
+  if (const int answers = SubmitAnswers(requests, type, id, combination, time); answers != 0) return answers;
+  if (!RefreshHomeworkCompositions(requests, type, id)) return -3;
   CString message;
   int count = 0;
   const int result = WrongbookUtil::UpdateMistake(message, count, CString(), CString(), type == 0 ? id : CString(), 2,
-                                                  type == 2 ? id : CString(), PaperResource(type, id),
+                                                  type == 2 ? id : CString(), PaperResource(requests, type, id),
                                                   type == 1 ? id : CString(), CString(), combination);
   if (type == 2) return result != 0 ? result : count;
   return result;
@@ -694,15 +699,15 @@ void ReadWriteReq::SaveMistakeScores(const MistakeDetailReply& reply, const CStr
   SaveCompositionScores(scores, mistakeId);
 }
 
-int ReadWriteReq::LoadMistakeDetail(const CString& mistakeId, bool isQuestion) {
+int ReadWriteReq::LoadMistakeDetail(const JobServices::Requests& requests, const CString& mistakeId, bool isQuestion) {
   std::vector<CString> params;
   AddRequestParam(params, "mistake_id", mistakeId);
   AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/mistake/detail", params, body, code, msg) || code != 0) return code;
+  if (!requests.Send("m/mistake/detail", params, body, code, msg) || code != 0) return code;
   CTblOpr::clearReadWriteTables();
   RWStructRow row;
   row.ExamID = mistakeId;

@@ -12,11 +12,14 @@
 // mistake to redo is loaded into the exam tables with LoadMistakeDetail ("m/mistake/detail").
 //
 // The functions return the service code (0 success) or the request layer's failure code
-// (-9999) and show no message; they block their thread and run on pool workers.
+// (-9999) and show no message; they block their thread and run on pool workers. Each request goes
+// through the request services handed first (their session's token; an empty resource id takes
+// their study context's current resource, else the active item's).
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
 #include "platform/mfc/cstring.h"
@@ -100,49 +103,54 @@ class ReadWriteReq {
   // Fetches the structure of the exams (the first id owns the rows) and rebuilds the read-write
   // tables from it in one transaction; every reply that arrives empties them first, whatever its
   // code. An empty resource id takes the active user's.
-  static int LoadExamStruct(const std::vector<CString>& examIds, CString resourceId);
+  static int LoadExamStruct(const JobServices::Requests& requests, const std::vector<CString>& examIds,
+                            CString resourceId);
 
   // The stored answers and scores of the exam: RW_Struct, then the answers (RW_Result) and
   // composition scores (Essay_Write rows that exist) of the current attempt, or of the last
   // complete attempt with useLast. An empty resource id takes the active user's.
-  static int GetScoreDetail(const CString& examId, CString resourceId, bool useLast);
+  static int GetScoreDetail(const JobServices::Requests& requests, const CString& examId, CString resourceId,
+                            bool useLast);
   // The same for exams of type "10": the current attempt's answers into RW_Result, the last
   // complete attempt's into RW_Result_Sub, composition scores from "composition".
-  static int GetScoreDetailWithLast(const CString& examId, CString resourceId);
+  static int GetScoreDetailWithLast(const JobServices::Requests& requests, const CString& examId, CString resourceId);
   // Hands in an exam (any mode but 2; only one combination when combinationId is given) or a
   // mistake (mode 2: "mistake_id" only) and updates the RW_Struct row of id: an exam of type
   // "10" keeps the attempt, any other starts over (points and completion 0, the reply's points
   // as the last attempt's).
-  static int SubmitExam(int mode, const CString& id, const CString& combinationId);
+  static int SubmitExam(const JobServices::Requests& requests, int mode, const CString& id,
+                        const CString& combinationId);
 
   // ---- compositions, paper submission and mistakes ----
   // Saves a composition's draft to the service ("m/composition/save-draft") for a homework
   // (type 0) or an exam (type 1); the composition is the chosen topic of an essay with topics.
   // The service code, -9999 without a reply; other types send nothing and answer 0.
-  static int SaveCompositionDraft(int type, const CString& id, const CString& compositionId, const CString& text,
-                                  int useTime);
+  static int SaveCompositionDraft(const JobServices::Requests& requests, int type, const CString& id,
+                                  const CString& compositionId, const CString& text, int useTime);
   // Hands the paper in, in this order: its compositions (not when a single combination of an exam
   // is handed in), its answers, the homework's composition scores, then the mistake book. 0 when
   // everything went through; -2 a composition failed, -1 the answers, -3 the homework's essay
   // refresh; 91007 the answers' sync or submit answered that the homework expired; else the
   // mistake book's result (for a mistake, when that is 0, its corrected count).
   // combinationId counts for an exam, useTime for a homework.
-  static int SubmitPaper(int type, const CString& id, const CString& combinationId, int useTime);
+  static int SubmitPaper(const JobServices::Requests& requests, int type, const CString& id,
+                         const CString& combinationId, int useTime);
   // Marks every composition of the paper that has its homework or exam row with its stored draft.
-  static bool SubmitCompositions(int type, const CString& id);
+  static bool SubmitCompositions(const JobServices::Requests& requests, int type, const CString& id);
   // The answers not yet accepted (of one combination when given; unanswered items as empty
   // answers), synchronised ("m/exam/sync") and then submitted ("m/homework/submit" for a homework,
   // "m/exam/submit" for an exam); the rows are marked handled only after both succeeded. 0, 91007
   // when either request answered that the homework expired, else -1.
-  static int SubmitAnswers(int type, const CString& id, const CString& combinationId, int useTime);
+  static int SubmitAnswers(const JobServices::Requests& requests, int type, const CString& id,
+                           const CString& combinationId, int useTime);
   // A homework's compositions take their latest marks from the history (draft emptied); false
   // when one has no history. Other types: true.
-  static bool RefreshHomeworkCompositions(int type, const CString& id);
+  static bool RefreshHomeworkCompositions(const JobServices::Requests& requests, int type, const CString& id);
 
   // Loads a mistake to redo (question or composition) into the read-write tables under the
   // mistake id, with the student's earlier answers or scores. The service code, -9999 without a
   // reply; nothing is cleared or written unless the code is 0.
-  static int LoadMistakeDetail(const CString& mistakeId, bool isQuestion);
+  static int LoadMistakeDetail(const JobServices::Requests& requests, const CString& mistakeId, bool isQuestion);
   static void SaveMistakeQuestion(const MistakeDetailReply& reply, const CString& mistakeId);
   static void SaveMistakeComposition(const MistakeDetailReply& reply, const CString& mistakeId);
   static void SaveMistakeScores(const MistakeDetailReply& reply, const CString& mistakeId, bool isQuestion);

@@ -250,7 +250,7 @@ int CStudyPlanHandler::GetPlanDetailFromServer(const JobServices::Requests& requ
   // The table holds exactly the homework of the plan whose detail came last.
   CBaseOpr::beginTrans();
   HomeworkList::DeleteAll();
-  SaveHomeworkList(detailed->homework_context.items, false);
+  SaveHomeworkList(detailed->homework_context.items, false, CString(requests.AccountName().c_str()));
   if (!CBaseOpr::commitTrans()) {
     VEK_LOG(LOG_ERROR, "g/homework/plan-detail: the plan's homework was not stored");
     return -1;

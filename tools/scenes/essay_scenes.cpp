@@ -16,6 +16,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/scenes/scene_frame.h"
@@ -147,7 +148,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   // Marked once before: the last score's button shows beside the editing title.
   p.SeqID = "s1";
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners(), config);
+  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners(), config, servertest::SignedRequests(nullptr));
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);

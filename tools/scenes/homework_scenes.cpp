@@ -93,7 +93,7 @@ class PracticeFrame : public SceneFrame {
 fake::HttpServer& Server() { return SceneServer(); }
 fake::SignedService& Service() { return SceneService(); }
 
-void Store(const tag_HomeworkItem& h) { SaveHomeworkList({h}, true); }
+void Store(const tag_HomeworkItem& h) { SaveHomeworkList({h}, true, CString(VekGlobal::Account().c_str())); }
 
 tag_HomeworkItem Homework(const char* id, const char* module) {
   tag_HomeworkItem h;

@@ -17,6 +17,7 @@
 #include "client/practice/Write/write_shared_data.h"
 #include "client/ui/module_list.h"
 #include "platform/dui/dui.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tools/scenes/follow_scenes.h"
 #include "tools/scenes/scene_data.h"
 #include "tools/scenes/scene_frame.h"
@@ -24,6 +25,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scenes' request services: the signed request to the scene's service, none signed in.
+const JobServices::Requests& SceneRequests() {
+  static const auto* requests = new JobServices::Requests(servertest::SignedRequests(nullptr));
+  return *requests;
+}
 
 constexpr DWORD kPopup = 0x96C80000;       // the factory's pop-up with a dialog frame
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
@@ -86,7 +93,7 @@ void ShowHomePage(const std::function<void(HWND)>& whenShown) {
   CBaseOpr::execSql("update RW_Comb set HomeworkID='x1'");
   CBaseOpr::execSql("insert into Essay_HW(HomeworkID, EssayID, ModuleName, MaxScore, Draft, name) "
                     "values('x1', 'e1', '书面表达', 20, 'My best friend is Li Lei.', '作文 My Best Friend')");
-  auto* frame = new CWriteHomePageFrame(WindowOpeners());  // the scenes have no window factory
+  auto* frame = new CWriteHomePageFrame(WindowOpeners(), SceneRequests());  // the scenes have no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-首页").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);
@@ -97,7 +104,7 @@ void ShowSelection(const std::function<void(HWND)>& whenShown) {
   data->homeworkId = "x1";
   data->name = "七年级下册 期中读写模拟 (一)";
   SetUISharedData(data);
-  auto* frame = new CWriteSelectFrame("x1", WindowOpeners());
+  auto* frame = new CWriteSelectFrame("x1", WindowOpeners(), SceneRequests());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-大题选择").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);
@@ -120,7 +127,7 @@ bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) 
   writetest::StoreExam("x2", "书面表达", {}, {{"e2", "书面表达", "作文 My Weekend", 20, ""}});
   CBaseOpr::execSql("update essay set [Desc]='请以 My Weekend 为题写一篇不少于60词的短文。' where EssayID='e2'");
   CBaseOpr::execSql("update RW_Ques set Name='Read the passage and fill in the blanks.' where CombID='c2'");
-  auto* frame = new CWriteItemFrame(WindowOpeners());
+  auto* frame = new CWriteItemFrame(WindowOpeners(), SceneRequests());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteItemFrame::kTitleSuffix).GetString(), kOverlapped,
                             0, 60, 40, 1000, 680);
   if (composition) {
@@ -156,7 +163,7 @@ void ShareExam(double completion, double point, bool submitted) {
 // and the task open, the composition drafted.
 void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
   ShareExam(35, 12, false);
-  auto* frame = new CWriteAnswerSheetFrame(WindowOpeners());
+  auto* frame = new CWriteAnswerSheetFrame(WindowOpeners(), SceneRequests());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString(),
                             kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(hwnd);
@@ -167,7 +174,7 @@ void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
 void ShowReport(const std::function<void(HWND)>& whenShown) {
   ShareExam(100, 29, true);
   CBaseOpr::execSql("update rw_result set Input='[{\"value\":\"gone\"}]' where CombID='c2' and [Order]='2'");
-  auto* frame = new CWriteReportFrame(WindowOpeners());
+  auto* frame = new CWriteReportFrame(WindowOpeners(), SceneRequests());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteReportFrame::kTitleSuffix).GetString(), kOverlapped,
                             0, 60, 40, 1000, 680);
   ::PostMessage(hwnd, WM_WRITE_REPORT_VIEW, 4, 0);

@@ -96,17 +96,17 @@ void EssaySetPaper(CCefBrowserUI* page, const CString& desc) {
 }  // namespace
 
 CEssayPraticeFrame::CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                                       const ProgramConfigRecord& config)
-    : m_homeworkTime(homeworkTime), m_openers(openers), m_config(config) {}
+                                       const ProgramConfigRecord& config, const JobServices::Requests& requests)
+    : m_homeworkTime(homeworkTime), m_openers(openers), m_config(config), m_requests(requests) {}
 
 CEssayPraticeFrame::~CEssayPraticeFrame() {
   if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
 }
 
 void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                                       const ProgramConfigRecord& config) {
-  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime, &openers, &config](const FrameArgs& args) {
-    auto* frame = new CEssayPraticeFrame(homeworkTime, openers, config);
+                                       const ProgramConfigRecord& config, const JobServices::Requests& requests) {
+  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime, &openers, &config, &requests](const FrameArgs& args) {
+    auto* frame = new CEssayPraticeFrame(homeworkTime, openers, config, requests);
     frame->SetHostName(args.Get<CString>(0));
     frame->SetOpenOnResult(args.Get<bool>(1) ? 1 : 0);
     frame->SetParam(args.Get<EssayPracParam>(2));
@@ -370,6 +370,7 @@ int CEssayPraticeFrame::RunJob(int action, int timeoutMs) {
   run->text = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
   run->window = m_hWnd;
   run->openers = m_openers;
+  run->requests = m_requests;
   m_run = run;
   auto* job = new EssayPoolJob(run);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "client/core/program_config.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -58,6 +59,7 @@ struct EssayRun {
   CString text;  // the edit box's text, read before the hand-over
   HWND window = nullptr;  // 1201 goes here (a closed window's handle is simply refused)
   WindowOpeners openers;  // the window's: the job ends their loading window
+  JobServices::Requests requests;  // the window's: the marking and history requests go through them
   // Results.
   int code = -1;
   bool marked = false;  // a mark succeeded: SeqID and Point are set
@@ -90,12 +92,15 @@ class CEssayPraticeFrame : public FrameSkeleton {
   static constexpr const char* kHostSpecialTraining = "ZxxlDetailFrame";
 
   // A window over the run's homework use-time keeper and configuration (which outlive it; the
-  // configuration's service address and test switch choose the result page's host).
-  CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config);
+  // configuration's service address and test switch choose the result page's host); its job's
+  // requests go through requests (a copy of the run's request services).
+  CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config,
+                     const JobServices::Requests& requests);
   ~CEssayPraticeFrame() override;
 
   // The maker "CEssayPraticeFrame": arguments host name, open-on-result flag, parameter block.
-  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config);
+  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config,
+                            const JobServices::Requests& requests);
 
   void SetParam(EssayPracParam param) { m_param = std::move(param); }
   void SetOpenOnResult(int flag) { m_openOnResult = static_cast<unsigned char>(flag); }
@@ -158,6 +163,8 @@ class CEssayPraticeFrame : public FrameSkeleton {
   // The run's window openers, handed by the maker (and to the pool job's run).
   const WindowOpeners m_openers;
   const ProgramConfigRecord& m_config;
+  // The run's request services, handed by the maker (a copy; and to the pool job's run).
+  const JobServices::Requests m_requests;
   unsigned char m_markedFlag = 0;
   unsigned char m_openOnResult = 0;
   unsigned char m_hadDraft = 0;

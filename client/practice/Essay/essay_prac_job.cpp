@@ -56,7 +56,7 @@ int SubmitAndMark(EssayRun& run) {
   const EssayPracParam& p = run.param;
   int code = -1;
   const bool homework = IsNonZeroText(p.HomeworkID);
-  const CString seq = EssayReq::Recognize(homework ? 0 : 3, p.HomeworkID);
+  const CString seq = EssayReq::Recognize(run.requests, homework ? 0 : 3, p.HomeworkID);
   if (seq.IsEmpty()) return code;
   const CString text = essay_job::Paragraphs(run.text);
   const std::int64_t start = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
@@ -81,7 +81,7 @@ int SubmitAndMark(EssayRun& run) {
     // The resource: the homework's, else the account's current resource id (never the login token).
     const CString resource = p.Mode == 0 ? HomeworkList::GetResID(p.HomeworkID) : CUserUtil::GetCurrentUserInfo().ResID;
     try {
-      r = EssayReq::Mark(type, id, p.EssayID, "", text, seq, p.NeedMark);
+      r = EssayReq::Mark(run.requests, type, id, p.EssayID, "", text, seq, p.NeedMark);
     } catch (int serviceCode) {
       if (serviceCode == kLoginRefused) return -1000;
     }
@@ -91,7 +91,7 @@ int SubmitAndMark(EssayRun& run) {
     }
     double score = 100.0;
     CString data, msg;
-    const int q = EssayReq::CheckMark(seq, start, data, msg, score);
+    const int q = EssayReq::CheckMark(seq, start, data, msg, score, run.requests.TestVersion());
     if (q == -3) {
       VEK_LOG(LOG_ERROR, "essay mark fail, essay_id:%s, content mismatch msg=%s", p.EssayID.GetString(),
               msg.GetString());
@@ -140,7 +140,7 @@ void RefreshScore(EssayRun& run) {
   CString id;
   EssayTypeOf(p, type, id);
   for (int tries = 0;;) {
-    const std::vector<EssayHistoryItem> list = EssayReq::GetHistory(type, id, p.EssayID, p.SeqID);
+    const std::vector<EssayHistoryItem> list = EssayReq::GetHistory(run.requests, type, id, p.EssayID, p.SeqID);
     if (!list.empty()) {
       const EssayHistoryItem& item = list.front();
       run.Point = item.Point;

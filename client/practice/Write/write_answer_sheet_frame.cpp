@@ -34,9 +34,9 @@ void PostReport(HWND main) {
 
 }  // namespace
 
-void CWriteAnswerSheetFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteAnswerSheetFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CWriteAnswerSheetFrame(openers);
+void CWriteAnswerSheetFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteAnswerSheetFrame", [&openers, &requests](const FrameArgs&) {
+    auto* frame = new CWriteAnswerSheetFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -167,12 +167,12 @@ void CWriteAnswerSheetFrame::CloseToOrigin() {
   PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_SELECT, std::move(request));
 }
 
-int CWriteAnswerSheetFrame::SubmitTask(HWND main) {
+int CWriteAnswerSheetFrame::SubmitTask(const JobServices::Requests& requests, HWND main) {
   const auto data = GetUISharedData(false);
   const WriteMode mode = data->mode;
   const CString id = data->homeworkId;
   const int useTime = mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
-  const int result = ReadWriteReq::SubmitPaper(ModeNumber(mode), id, mode == WriteMode::kOwnPractice ? data->selectionKey : CString(), useTime);
+  const int result = ReadWriteReq::SubmitPaper(requests, ModeNumber(mode), id, mode == WriteMode::kOwnPractice ? data->selectionKey : CString(), useTime);
   if (result == kExpired) return result;
   if (mode == WriteMode::kCorrection) {
     UpdateUISharedData([result](RWDataStruct::UISharedData& d) {
@@ -201,7 +201,7 @@ void CWriteAnswerSheetFrame::SubmitPaper() {
   ::KillTimer(self, kAnswerTimer);
   if (HWND practice = FindPracticeWindow()) ::KillTimer(practice, CWriteItemFrame::kAnswerTimer);
   const int result = WriteUtil::RunBehindLoading(m_openers, self, "read-write paper " + m_paperId + " submitted from the answer sheet",
-                                                 [main = m_openers.MainWindow()] { return SubmitTask(main); });
+                                                 [requests = m_requests, main = m_openers.MainWindow()] { return SubmitTask(requests, main); });
   if (result == kExpired) {
     msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
   } else if (result == -1) {

@@ -14,17 +14,21 @@
 class CWriteAnswerSheetFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答题卡";
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
 
-  explicit CWriteAnswerSheetFrame(const WindowOpeners& openers) : CWriteNaviFrame(openers) { m_modeFlags = 1; }
+  CWriteAnswerSheetFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : CWriteNaviFrame(openers, requests) {
+    m_modeFlags = 1;
+  }
 
   void CloseToOrigin();
   void ReturnToPractice();
   void SubmitPaper();
   // The submission on a pool thread: the paper handed in, the shared data and the report request
   // by its result; the result (0, -1, -2, -3, 91007; in correction mode the corrected count or a
-  // failure below 0). The report request goes to main.
-  static int SubmitTask(HWND main);
+  // failure below 0). The requests go through the request services handed (the window's copy);
+  // the report request goes to main.
+  static int SubmitTask(const JobServices::Requests& requests, HWND main);
 
  protected:
   void InitControls() override;

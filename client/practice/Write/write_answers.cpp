@@ -123,7 +123,7 @@ int WriteAnswers::Save(RwCombList& paper, const Context& context, const std::vec
     changed.push_back(info);
   }
   if (rows.empty()) return 0;
-  const int code = HomeworkStruct::SyncExam(ModeNumber(context.mode), context.paperId, rows, context.mode == WriteMode::kHomework ? context.useTime : 0);
+  const int code = HomeworkStruct::SyncExam(context.requests, ModeNumber(context.mode), context.paperId, rows, context.mode == WriteMode::kHomework ? context.useTime : 0);
   for (size_t i = 0; i < rows.size(); ++i) {
     int preOrder = -1;
     int order = 0;

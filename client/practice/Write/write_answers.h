@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/read_write_table.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
@@ -34,6 +35,8 @@ class WriteAnswers {
     WriteMode mode = WriteMode::kOwnPractice;
     CString paperId;
     int useTime = 0;
+    // The request services (a copy of the window's) the answers are synchronised through.
+    JobServices::Requests requests;
   };
   // The boxes compared with the paper's answer rows: every changed box (every box with a row in
   // correction mode) is marked (the row's full score, half of it, or 0), stored in RW_Result and

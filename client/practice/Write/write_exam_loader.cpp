@@ -89,22 +89,23 @@ int WriteUtil::RunBehindLoading(WindowOpeners openers, HWND owner, const CString
 }
 
 void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, const CString& examId,
-                              const CString& /*secondText*/, const CString& pageText) {
+                              const CString& /*secondText*/, const CString& pageText,
+                              const JobServices::Requests& requests) {
   const bool withLast = moduleType == "10";
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   HWND main = openers.MainWindow();
   const int code = RunBehindLoading(
       openers, main, "read-write exam " + examId + " loaded",
-      [examId, withLast, data] {
-        int result = ReadWriteReq::LoadExamStruct({examId}, "");
+      [examId, withLast, data, requests] {
+        int result = ReadWriteReq::LoadExamStruct(requests, {examId}, "");
         if (result == 0) {
-          result = withLast ? ReadWriteReq::GetScoreDetailWithLast(examId, "")
-                            : ReadWriteReq::GetScoreDetail(examId, "", false);
+          result = withLast ? ReadWriteReq::GetScoreDetailWithLast(requests, examId, "")
+                            : ReadWriteReq::GetScoreDetail(requests, examId, "", false);
         }
         if (result != 0) return result;
         std::vector<EssayRow> essays;
         EssayTbl::GetExamEssays(examId, essays);
-        for (const EssayRow& essay : essays) EssayReq::GetEssayInfo(essay.EssayID, true);  // its answer is not used
+        for (const EssayRow& essay : essays) EssayReq::GetEssayInfo(requests, essay.EssayID, true);  // its answer is not used
         *data = WithExamScores(RWDataStruct::UISharedData(), examId);
         return 0;
       },
@@ -116,16 +117,16 @@ void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, 
   if (code != 0) openers.ShowInfo(main, kNetworkError, "确定", -1, -1, 0, false, true);
 }
 
-int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId) {
+int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId, const JobServices::Requests& requests) {
   HWND owner = ::GetActiveWindow();
   if (owner == nullptr) owner = openers.MainWindow();
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   return RunBehindLoading(
       openers, owner, "read-write scores of " + examId + " refreshed",
-      [examId, data] {
+      [examId, data, requests] {
         // The stored answers are rewritten from the service's record of the exam.
         CReadWriteTable::clearInputs();
-        const int result = ReadWriteReq::GetScoreDetailWithLast(examId, "");
+        const int result = ReadWriteReq::GetScoreDetailWithLast(requests, examId, "");
         if (result == 0) *data = WithExamScores(*GetUISharedData(false), examId);
         return result;
       },
@@ -136,9 +137,9 @@ int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId) {
       });
 }
 
-int WriteUtil::ReloadOwnPractice(const CString& examId, bool viewLast) {
+int WriteUtil::ReloadOwnPractice(const JobServices::Requests& requests, const CString& examId, bool viewLast) {
   CReadWriteTable::resetResults(true, examId);
-  const int code = ReadWriteReq::GetScoreDetail(examId, "", viewLast);
+  const int code = ReadWriteReq::GetScoreDetail(requests, examId, "", viewLast);
   RWStructRow row;
   CReadWriteTable::getStruct(examId, row);
   UpdateUISharedData([&row, viewLast](RWDataStruct::UISharedData& data) {

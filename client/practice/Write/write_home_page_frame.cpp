@@ -65,17 +65,17 @@ CString Remaining(int seconds, const char* format) {
 
 // The paper's answers and scores loaded again, on the pool: the homework's information and record,
 // or the exam's stored answers cleared before its score details; then the wrongbook check.
-int LoadPaper(WriteMode mode, const CString& paperId, bool viewLast) {
+int LoadPaper(const JobServices::Requests& requests, WriteMode mode, const CString& paperId, bool viewLast) {
   int code = 0;
   if (mode == WriteMode::kHomework) {
     std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
     int useTime = shared->homework ? shared->homework->UseTime : 0;
-    code = HomeworkList::ReloadHomeworkInfo(paperId, useTime, viewLast);
+    code = HomeworkList::ReloadHomeworkInfo(requests, paperId, useTime, viewLast);
     tag_HomeworkItem record;
     HomeworkList::LoadHomework(paperId, record);
     UpdateUISharedData([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
   } else if (mode == WriteMode::kOwnPractice) {
-    code = WriteUtil::ReloadOwnPractice(paperId, viewLast);
+    code = WriteUtil::ReloadOwnPractice(requests, paperId, viewLast);
   }
   std::vector<CString> open;
   WrongbookUtil::CheckReadWriteMistake(mode == WriteMode::kHomework ? 2 : 0, paperId, open);
@@ -84,9 +84,9 @@ int LoadPaper(WriteMode mode, const CString& paperId, bool viewLast) {
 
 }  // namespace
 
-void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteHomePageFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CWriteHomePageFrame(openers);
+void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteHomePageFrame", [&openers, &requests](const FrameArgs&) {
+    auto* frame = new CWriteHomePageFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -363,7 +363,9 @@ int CWriteHomePageFrame::RunLoadTask(bool viewLast) {
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
   const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write home page's paper " + paperId + " loaded",
-                                               [mode, paperId, viewLast] { return LoadPaper(mode, paperId, viewLast); });
+                                               [mode, paperId, viewLast, requests = m_requests] {
+                                                 return LoadPaper(requests, mode, paperId, viewLast);
+                                               });
   if (alive.expired() || !::IsWindow(self)) return -1;
   if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
   return code;

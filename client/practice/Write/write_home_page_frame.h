@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Write/write_page_data.h"
@@ -24,9 +25,11 @@ class CWriteHomePageFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "WriteHomePageFrame";
   // The maker "CWriteHomePageFrame".
-  // The maker keeps the run's openers by reference and hands each window a copy.
-  static void RegisterMaker(const WindowOpeners& openers);
-  explicit CWriteHomePageFrame(const WindowOpeners& openers) : m_openers(openers) {}
+  // The maker keeps the run's openers and request services by reference and hands each window a
+  // copy.
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  CWriteHomePageFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_openers(openers), m_requests(requests) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -93,4 +96,5 @@ class CWriteHomePageFrame : public FrameSkeleton {
   std::vector<WriteNaviEntry> m_parts;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };

@@ -33,13 +33,13 @@ void CWriteItemFrame::AfterFirstPage() {
   OpenSubmittedReport();
 }
 
-int CWriteItemFrame::SubmitPendingRows(WriteMode mode, const CString& paperId, const CString& selectionKey,
-                                       const std::vector<RwResultRow>& rows) {
+int CWriteItemFrame::SubmitPendingRows(const JobServices::Requests& requests, WriteMode mode, const CString& paperId,
+                                       const CString& selectionKey, const std::vector<RwResultRow>& rows) {
   const auto data = GetUISharedData(false);
   const int useTime = mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
-  if (HomeworkStruct::SyncExam(ModeNumber(mode), paperId, rows, useTime) != 0) return -2;
-  const int submitted = mode == WriteMode::kHomework ? HomeworkList::SubmitHomework(paperId, useTime, CString())
-                                  : ReadWriteReq::SubmitExam(ModeNumber(mode), paperId, selectionKey);
+  if (HomeworkStruct::SyncExam(requests, ModeNumber(mode), paperId, rows, useTime) != 0) return -2;
+  const int submitted = mode == WriteMode::kHomework ? HomeworkList::SubmitHomework(requests, paperId, useTime, CString())
+                                  : ReadWriteReq::SubmitExam(requests, ModeNumber(mode), paperId, selectionKey);
   if (submitted != 0) return -1;
   CReadWriteTable::markExHandled(mode != WriteMode::kHomework, paperId);
   if (mode == WriteMode::kHomework) {
@@ -62,8 +62,8 @@ bool CWriteItemFrame::SubmitPendingAnswers(const std::vector<RwResultRow>& rows)
   const CString paperId = m_paperId;
   const CString selectionKey = m_selectionKey;
   return WriteUtil::RunBehindLoading(m_openers, GetHWND(), "read-write pending answers of " + paperId + " submitted",
-                                     [mode, paperId, selectionKey, rows] {
-                                       return SubmitPendingRows(mode, paperId, selectionKey, rows);
+                                     [mode, paperId, selectionKey, rows, requests = m_requests] {
+                                       return SubmitPendingRows(requests, mode, paperId, selectionKey, rows);
                                      }) == 0;
 }
 
@@ -78,7 +78,7 @@ void CWriteItemFrame::OnPageAnswers(char* text) {
   const std::string answers = owned ? owned.get() : "";
   std::vector<WriteAnswers::Box> boxes = WriteAnswers::Parse(answers);
   const auto data = GetUISharedData(false);
-  WriteAnswers::Context context{m_mode, m_paperId, m_mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0};
+  WriteAnswers::Context context{m_mode, m_paperId, m_mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0, m_requests};
   // The job holds the paper's rows (shared with the window) and the window's alive token: the
   // rows stay valid whatever happens to the window, and the UI thread leaves them alone while the
   // loading window waits.

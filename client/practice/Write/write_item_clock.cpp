@@ -97,8 +97,8 @@ void CWriteItemFrame::OnAnswerTimeUp() {
     const auto data = GetUISharedData(false);
     const int useTime = data->homework ? data->homework->UseTime : 0;
     code = WriteUtil::RunBehindLoading(m_openers, write_item::FrontOr(self), "read-write paper " + paperId + " submitted on time-up",
-                                       [mode, paperId, selectionKey, useTime] {
-                                         return ReadWriteReq::SubmitPaper(ModeNumber(mode), paperId, selectionKey, useTime);
+                                       [mode, paperId, selectionKey, useTime, requests = m_requests] {
+                                         return ReadWriteReq::SubmitPaper(requests, ModeNumber(mode), paperId, selectionKey, useTime);
                                        });
     if (code == write_item::kExpired) {
       msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());

@@ -145,8 +145,8 @@ int CWriteItemFrame::SaveComposition() {
   const CString paperId = m_paperId;
   const CString essayId = essay.EssayID;
   const int code = WriteUtil::RunBehindLoading(m_openers, GetHWND(), "read-write composition " + essayId + " saved",
-                                               [type, paperId, essayId, draft, useTime] {
-                                                 return ReadWriteReq::SaveCompositionDraft(type, paperId, essayId,
+                                               [type, paperId, essayId, draft, useTime, requests = m_requests] {
+                                                 return ReadWriteReq::SaveCompositionDraft(requests, type, paperId, essayId,
                                                                                            draft, useTime);
                                                });
   if (code != 0 && code != write_item::kExpired) m_openers.ShowWarning(GetHWND(), 0, "作文保存失败, 请检查网络", 3000, 0, 0);

@@ -24,7 +24,7 @@ void CWriteItemFrame::SubmitCorrection() {
   }
   const CString mistakeId = m_paperId;
   const int code = WriteUtil::RunBehindLoading(m_openers, write_item::FrontOr(GetHWND()), "read-write mistake " + mistakeId + " corrected",
-                                               [mistakeId] { return ReadWriteReq::SubmitPaper(2, mistakeId, CString(), 0); });
+                                               [mistakeId, requests = m_requests] { return ReadWriteReq::SubmitPaper(requests, 2, mistakeId, CString(), 0); });
   if (code < 0) {
     UpdateUISharedData([](RWDataStruct::UISharedData& d) {
       d.submitted = false;

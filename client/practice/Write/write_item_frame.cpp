@@ -38,9 +38,9 @@ void ShowLimitReachedModal(const WindowOpeners& openers, HWND owner) {
 
 }  // namespace write_item
 
-void CWriteItemFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteItemFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CWriteItemFrame(openers);
+void CWriteItemFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteItemFrame", [&openers, &requests](const FrameArgs&) {
+    auto* frame = new CWriteItemFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

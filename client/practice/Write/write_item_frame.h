@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/essay_table.h"
@@ -49,12 +50,14 @@ class CWriteItemFrame : public FrameSkeleton {
   static constexpr const char* kTitleSuffix = "-读写同步-练习页";
   static constexpr const char* kSheetTitleSuffix = "-读写同步-答题卡";
   static constexpr UINT_PTR kAnswerTimer = 1054;
-  // The window and its jobs open every window through the openers (a copy of the run's).
-  explicit CWriteItemFrame(const WindowOpeners& openers) : m_openers(openers) {}
+  // The window and its jobs open every window through the openers (a copy of the run's) and send
+  // the paper's requests through the request services (a copy of the run's).
+  CWriteItemFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_openers(openers), m_requests(requests) {}
   ~CWriteItemFrame() override;
-  // The maker "CWriteItemFrame" (it keeps the run's openers by reference and hands each window a
-  // copy).
-  static void RegisterMaker(const WindowOpeners& openers);
+  // The maker "CWriteItemFrame" (it keeps the run's openers and request services by reference and
+  // hands each window a copy).
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -71,8 +74,8 @@ class CWriteItemFrame : public FrameSkeleton {
   // submitted (a homework's "m/homework/submit", else "m/exam/submit"); on success the rows are
   // marked handled and the paper's scores copied into the shared data. 0, -2 the sync failed,
   // -1 the submission (on a pool thread; writes the shared data).
-  static int SubmitPendingRows(WriteMode mode, const CString& paperId, const CString& selectionKey,
-                               const std::vector<RwResultRow>& rows);
+  static int SubmitPendingRows(const JobServices::Requests& requests, WriteMode mode, const CString& paperId,
+                               const CString& selectionKey, const std::vector<RwResultRow>& rows);
 
   // The code of one collection of the page's answers: 0 handled, 91007 the homework expired, any
   // other code a failure (-1 when the loading window gave up).
@@ -179,4 +182,5 @@ class CWriteItemFrame : public FrameSkeleton {
   bool m_reviewOnly = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };

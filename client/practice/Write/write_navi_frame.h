@@ -13,6 +13,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/practice/Write/write_page_data.h"
 #include "client/practice/Write/write_shared_data.h"
@@ -52,8 +53,9 @@ class CWriteNaviFrame : public FrameSkeleton {
   int ModeFlags() const { return m_modeFlags; }
 
  protected:
-  // The window openers the window's maker handed it (a copy of the run's).
-  explicit CWriteNaviFrame(const WindowOpeners& openers) : m_openers(openers) {}
+  // The window openers and request services the window's maker handed it (copies of the run's).
+  CWriteNaviFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_openers(openers), m_requests(requests) {}
   const char* LayoutFile() const override { return "Layout\\Write\\WriteNaviFrame.xml"; }
   const std::vector<std::string>& ClientClasses() const override;
   unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
@@ -103,4 +105,6 @@ class CWriteNaviFrame : public FrameSkeleton {
   CString m_selectionKey;
   // The run's window openers (a copy), through which the window and its jobs open every window.
   const WindowOpeners m_openers;
+  // The run's request services (a copy), through which the paper is handed in.
+  const JobServices::Requests m_requests;
 };

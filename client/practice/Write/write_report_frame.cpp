@@ -27,9 +27,9 @@ std::shared_ptr<RWDataStruct::UISharedData::MistakeDetail> Mistake() { return Ge
 
 }  // namespace
 
-void CWriteReportFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteReportFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CWriteReportFrame(openers);
+void CWriteReportFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteReportFrame", [&openers, &requests](const FrameArgs&) {
+    auto* frame = new CWriteReportFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

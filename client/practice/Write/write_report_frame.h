@@ -17,9 +17,12 @@ class CWriteReportFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-报告";
   static constexpr const char* kAnswerViewSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
 
-  explicit CWriteReportFrame(const WindowOpeners& openers) : CWriteNaviFrame(openers) { m_modeFlags = 0; }
+  CWriteReportFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : CWriteNaviFrame(openers, requests) {
+    m_modeFlags = 0;
+  }
 
   // What decides the buttons of an open flag.
   struct ButtonCase {

@@ -19,9 +19,10 @@
 
 using namespace DuiLib;
 
-void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CWriteResultItemFrame", [&openers, &config](const FrameArgs&) {
-    auto* frame = new CWriteResultItemFrame(openers, config);
+void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config,
+                                          const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteResultItemFrame", [&openers, &config, &requests](const FrameArgs&) {
+    auto* frame = new CWriteResultItemFrame(openers, config, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -12,12 +12,14 @@
 class CWriteResultItemFrame : public CWriteItemFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config);
+  static void RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config,
+                            const JobServices::Requests& requests);
 
   // The run's configuration (which outlives the window) chooses the composition result page's
   // host (its service address and test switch).
-  CWriteResultItemFrame(const WindowOpeners& openers, const ProgramConfigRecord& config)
-      : CWriteItemFrame(openers), m_config(config) {
+  CWriteResultItemFrame(const WindowOpeners& openers, const ProgramConfigRecord& config,
+                        const JobServices::Requests& requests)
+      : CWriteItemFrame(openers, requests), m_config(config) {
     m_paperName = "错题详情";
     m_reviewOnly = true;
   }

@@ -41,9 +41,9 @@ void SetSelectionKey(const CString& key) {
 
 }  // namespace
 
-void CWriteSelectFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CWriteSelectFrame", [&openers](const FrameArgs& args) {
-    auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers);
+void CWriteSelectFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWriteSelectFrame", [&openers, &requests](const FrameArgs& args) {
+    auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -200,7 +200,9 @@ int CWriteSelectFrame::LoadPartData(const CString& examId, bool viewLast) {
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
   const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write selection's exam " + examId + " loaded",
-                                               [examId, viewLast] { return WriteUtil::ReloadOwnPractice(examId, viewLast); });
+                                               [examId, viewLast, requests = m_requests] {
+                                                 return WriteUtil::ReloadOwnPractice(requests, examId, viewLast);
+                                               });
   if (alive.expired() || !::IsWindow(self)) return -1;
   if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
   return code;

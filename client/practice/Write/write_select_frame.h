@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -20,10 +21,12 @@ class CWriteSelectFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "NorvVekWriteSelect";
   // The maker "CWriteSelectFrame" (argument: the origin text).
-  // The maker keeps the run's openers by reference and hands each window a copy.
-  static void RegisterMaker(const WindowOpeners& openers);
+  // The maker keeps the run's openers and request services by reference and hands each window a
+  // copy.
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
 
-  CWriteSelectFrame(const CString& origin, const WindowOpeners& openers) : m_origin(origin), m_openers(openers) {}
+  CWriteSelectFrame(const CString& origin, const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_origin(origin), m_openers(openers), m_requests(requests) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
   // One listed part.
@@ -71,4 +74,5 @@ class CWriteSelectFrame : public FrameSkeleton {
   CString m_origin;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };

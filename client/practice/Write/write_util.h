@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/read_write_table.h"
 #include "platform/mfc/cstring.h"
@@ -52,16 +53,17 @@ class WriteUtil {
   // Loads the exam behind the loading window over the main window (UI thread) and, when every
   // request succeeded, asks the main window to open it: 1252 for the module type "10", else 1227,
   // with the page text. Any failure shows "网络错误，请重试!". secondText is carried, not used.
+  // The requests go through the request services handed (the job keeps a copy).
   static void LoadWriteExam(WindowOpeners openers, const CString& moduleType, const CString& examId,
-                            const CString& secondText, const CString& pageText);
+                            const CString& secondText, const CString& pageText, const JobServices::Requests& requests);
   // The score refresh of an exam (main-window message 1255), behind the loading window over the
   // active window: the stored answers rewritten from the service's score detail, the exam's
   // RW_Struct scores copied into the shared data, then the selection window asked for (1252).
   // The code; on a failure the shared data is unchanged and nothing is asked for.
-  static int ReloadExamScores(WindowOpeners openers, const CString& examId);
+  static int ReloadExamScores(WindowOpeners openers, const CString& examId, const JobServices::Requests& requests);
   // An exam practised on its own loaded again (on the pool): its stored answers cleared, then the
   // service's score details (those of the last complete attempt with viewLast) and the exam's
   // RW_Struct point, average, total, completion and name copied into the shared data. The score
   // request's code.
-  static int ReloadOwnPractice(const CString& examId, bool viewLast);
+  static int ReloadOwnPractice(const JobServices::Requests& requests, const CString& examId, bool viewLast);
 };

@@ -10,8 +10,8 @@
 using namespace DuiLib;
 
 CWriteWndController::CWriteWndController(CPaintManagerUI* paintManager, const CString& moduleType,
-                                         const WindowOpeners& openers)
-    : m_moduleType(moduleType), m_openers(openers) {
+                                         const WindowOpeners& openers, const JobServices::Requests& requests)
+    : m_moduleType(moduleType), m_openers(openers), m_requests(requests) {
   m_pPaintManager = paintManager;
 }
 
@@ -41,7 +41,7 @@ void CWriteWndController::OnWorkItemClick(const CString& suffix, int number, TNo
   if (suffix != "WorkItem") return;
   m_text2.Format("%d", number);
   const CString paperId = m_text2;
-  WriteUtil::LoadWriteExam(m_openers, m_moduleType, paperId, CString(), paperId);
+  WriteUtil::LoadWriteExam(m_openers, m_moduleType, paperId, CString(), paperId, m_requests);
 }
 
 void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& column) {
@@ -56,9 +56,13 @@ void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& colu
   FillSortList(rows, list);
 }
 
-void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers) {
+void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
+                             const JobServices::Requests& requests) {
   ControllerMakers::Register<CWriteWndController>("CWriteWndController", [](const ControllerInputs& in) {
-    return new CWriteWndController(in.paintManager, in.typeText, in.openers);
+    return new CWriteWndController(in.paintManager, in.typeText, in.openers,
+                                   in.services != nullptr ? in.services->requests : JobServices::Requests());
   });
-  feeds.reloadExamScores = [&openers](const CString& examId) { WriteUtil::ReloadExamScores(openers, examId); };
+  feeds.reloadExamScores = [&openers, &requests](const CString& examId) {
+    WriteUtil::ReloadExamScores(openers, examId, requests);
+  };
 }

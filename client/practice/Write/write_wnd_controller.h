@@ -5,6 +5,7 @@
 // module type's RW_Struct rows; a row's "WorkItem" loads that exam behind the loading window
 // (WriteUtil::LoadWriteExam), which then asks the main window for the selection window (1252,
 // type "10") or the exam's home page (1227).
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -13,8 +14,10 @@ struct MainFrameFeeds;
 class CWriteWndController : public CWndController {
  public:
   // The openers are the main window's (ControllerInputs::openers): the exam's loading window
-  // and its notices open through them.
-  CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType, const WindowOpeners& openers);
+  // and its notices open through them; the exam's requests go through requests (a copy of the
+  // main window's services' request services).
+  CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType, const WindowOpeners& openers,
+                      const JobServices::Requests& requests);
   ~CWriteWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -33,9 +36,12 @@ class CWriteWndController : public CWndController {
   CString m_moduleType;
   DuiLib::CControlUI* m_rowTemplate = nullptr;  // "Write_SortListItemCtrl", looked up once
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };
 
 // Registers the controller class "CWriteWndController" and the main window's score refresh of a
-// read-write exam (1255), which opens its loading window through the run's openers (kept by
-// reference: the start-up sets them after the registration).
-void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers);
+// read-write exam (1255), which opens its loading window through the run's openers and sends its
+// request through the run's request services (both kept by reference: the start-up sets them
+// after the registration).
+void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
+                             const JobServices::Requests& requests);

@@ -151,7 +151,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
         GetHomeworkPracticeState().SetPractiseHomework(homework);
         CScoreUtils(requests).SyncPaperScores(textId, homeworkId, true, false, adjust, tables);
         HomeworkContext context;
-        HomeworkList::RefreshHomework(context, homeworkId);
+        HomeworkList::RefreshHomework(requests, context, homeworkId);
         openers.CloseLoading(0);
       });
     }

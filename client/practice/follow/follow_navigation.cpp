@@ -239,7 +239,7 @@ void CFollowFrameWnd::OnSubmitted() {
                                            tables = m_services.tables] {
         CScoreUtils(requests).SyncPaperScores(paperId, homeworkId, true, false, adjust, tables);
         HomeworkContext context;
-        HomeworkList::RefreshHomework(context, homeworkId);
+        HomeworkList::RefreshHomework(requests, context, homeworkId);
         openers.CloseLoading(0);
       });
       m_openers.ShowLoading(m_hWnd, 0, 0);

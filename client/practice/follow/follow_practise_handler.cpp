@@ -510,8 +510,8 @@ void CFollowPractiseHandler::Submit(const std::function<void()>& callback, const
     return;
   }
   const CString homeworkId = homeworkId_;
-  RunScoringJob("FollowSubmit", [homeworkId, cost, text, openers = openers_] {
-    const int result = HomeworkList::SubmitHomework(homeworkId, cost, text);
+  RunScoringJob("FollowSubmit", [homeworkId, cost, text, openers = openers_, requests = services_.requests] {
+    const int result = HomeworkList::SubmitHomework(requests, homeworkId, cost, text);
     HomeworkList::SaveUseTime(homeworkId, cost, false);
     openers.CloseLoading(result);
   });

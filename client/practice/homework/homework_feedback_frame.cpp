@@ -26,7 +26,8 @@ CHomeworkFeedbackFrame::CHomeworkFeedbackFrame(int fixedPage, HWND owner, const 
     : m_handler(std::make_unique<HomeworkFeedbackHandler>(requests)),
       m_owner(owner),
       m_fixedPage(fixedPage),
-      m_openers(openers) {}
+      m_openers(openers),
+      m_requests(requests) {}
 
 // The handler goes with the window: its worker ends after the task it runs; a result that comes
 // later finds the window's alive token gone.
@@ -74,7 +75,7 @@ void CHomeworkFeedbackFrame::Show(const CString& homeworkId, int closeDelayMs) {
                                   if (!live || !*live) return;
                                   if (HomeworkList::GetHomework(homeworkId).FirstColumnID == "112") {
                                     HomeworkContext scratch;
-                                    HomeworkList::RefreshHomework(scratch, homeworkId);
+                                    HomeworkList::RefreshHomework(m_requests, scratch, homeworkId);
                                   }
                                   ShowFeedback(congratulate, notCompetition ? 1 : 0, rank);
                                 });

@@ -65,4 +65,6 @@ class CHomeworkFeedbackFrame : public FrameSkeleton {
   int m_pendingDelay = 0;
   bool m_pending = false;
   const WindowOpeners m_openers;
+  // The run's request services (a copy), through which the homework's row is refreshed.
+  const JobServices::Requests m_requests;
 };

@@ -132,10 +132,10 @@ void CHomeworkHomePageFrame::ShowCategoryList() {
 void CHomeworkHomePageFrame::LoadHolidayGroups() {
   auto loaded = std::make_shared<HomeworkContext>();
   const CString id = m_homeworkId;
-  RunUnderLoading(m_openers.MainWindow(), [loaded, id] {
+  RunUnderLoading(m_openers.MainWindow(), [loaded, id, requests = m_services.requests] {
     HomeworkContext scratch;  // the refreshed row in the table is what counts
-    HomeworkList::RefreshHomework(scratch, id);
-    HomeworkList::LoadChildHomework(*loaded, id);
+    HomeworkList::RefreshHomework(requests, scratch, id);
+    HomeworkList::LoadChildHomework(requests, *loaded, id);
     ::Sleep(500);
     return 0;
   });
@@ -274,10 +274,10 @@ bool CHomeworkHomePageFrame::LoadWrongbookSets() {
   }
   auto status = std::make_shared<HomeworkEntityMap>();
   const CString id = m_homeworkId;
-  const int code = RunUnderLoading(m_hWnd, [status, id] {
+  const int code = RunUnderLoading(m_hWnd, [status, id, requests = m_services.requests] {
     std::vector<ScoreDetailEntry> details;
     int used = -1;
-    HomeworkList::GetScoreDetails(id, details, *status, used, false);
+    HomeworkList::GetScoreDetails(requests, id, details, *status, used, false);
     return 0;
   });
   if (code != 0) {

@@ -448,7 +448,7 @@ void CStudyCenterController::OpenModule(const CString& userData, int scoreFlag) 
 
 void CStudyCenterController::OpenModuleSets(const CString& type, const CString& setIds, int scoreFlag) {
   if (type != "8" && CSetColumnTable::isWriteType(type)) {
-    WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "");
+    WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "", m_services.requests);
   } else if (type == "127") {
     m_wordUnits.OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {

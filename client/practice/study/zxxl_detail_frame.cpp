@@ -241,7 +241,7 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
     if (parts.size() != 3 || parts[1] != "WorkItem" || parts[2].IsEmpty()) return;
     const SetColumnRow column = CSetColumnTable::getByLevel2(m_column, m_grade);
     if (column.L1_id == "3") {
-      WriteUtil::LoadWriteExam(m_openers, "10", parts[2], "", kHost);
+      WriteUtil::LoadWriteExam(m_openers, "10", parts[2], "", kHost, m_services.requests);
     } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}, m_services, m_openers) != 0) {
       OpenPaperWithResume(m_openers, parts[2].GetString(), kHost);
     }

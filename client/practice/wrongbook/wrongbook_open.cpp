@@ -183,8 +183,8 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
     int result = -1;
   };
   auto outcome = std::make_shared<Outcome>();
-  win::JobExecutor::Program().Run([outcome, id, kind, openers = m_openers] {
-    const int result = ReadWriteReq::LoadMistakeDetail(id, kind != 0);
+  win::JobExecutor::Program().Run([outcome, id, kind, openers = m_openers, requests = m_services.requests] {
+    const int result = ReadWriteReq::LoadMistakeDetail(requests, id, kind != 0);
     {
       vek::MutexLock g(outcome->lock);
       outcome->result = result;

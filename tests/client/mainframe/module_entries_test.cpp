@@ -343,10 +343,11 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   account.ClassID = "c1";
   CUserUtil::SetCurrentUserInfo(account);
   HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString& cursor) {
-    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", run_.homeworkToDo, MainOpeners());
+    HomeworkList::PostLoad(services_.requests, page, status, pageSize, "", cursor, "", "", run_.homeworkToDo,
+                           MainOpeners());
   };
-  HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
-    return EssayReq::GetEssayInfo(essayId, flag != 0);
+  HomeworkPageFeeds::getEssayInfo = [this](const CString& essayId, int flag) {
+    return EssayReq::GetEssayInfo(services_.requests, essayId, flag != 0);
   };
   RegisterHomeworkController();
   auto* sort = static_cast<CContainerUI*>(Find(frame_, "SortOption"));

@@ -30,7 +30,7 @@ class EssayReqTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-e");
+    session_.SetToken("tok-e");  // the request services' session, none installed
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "r1";
@@ -70,7 +70,7 @@ class EssayReqTest : public NetFixture {
     return result;
   }
   int Submit(int type, const CString& id, const CString& essay, const CString& mistake, const CString& text) {
-    return Polling<int>([&] { return EssayReq::SubmitAndMark(type, id, essay, mistake, text); });
+    return Polling<int>([&] { return EssayReq::SubmitAndMark(requests_, type, id, essay, mistake, text); });
   }
   static std::int64_t Now() { return static_cast<std::int64_t>(time(nullptr)); }
   void AddHwRow(const char* homework, const char* essay, const char* draft) {
@@ -179,7 +179,7 @@ TEST_F(EssayReqTest, PollEndsOnItsCodesAndAMarkWithoutScoreStoresNothing) {
     const int before = routes_->PollCount();
     CString data, msg = "stale";
     double score = -5;
-    EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score); }), c.result) << c.name;
+    EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, false); }), c.result) << c.name;
     EXPECT_EQ(routes_->PollCount(), before + 1) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
     EXPECT_EQ(msg, c.msg) << c.name;
@@ -201,7 +201,7 @@ TEST_F(EssayReqTest, PollRoundsAreOneSecondApart) {
     thread = GetCurrentThreadId();
     CString data, msg;
     double score = 0;
-    result = EssayReq::CheckMark("q", Now(), data, msg, score);
+    result = EssayReq::CheckMark("q", Now(), data, msg, score, false);
   });
   auto waitSleeping = [&] {
     for (int i = 0; i < 20000 && !(thread != 0 && clock_.IsSleeping(thread)); ++i) {
@@ -225,11 +225,11 @@ TEST_F(EssayReqTest, PollRoundsAreOneSecondApart) {
 TEST_F(EssayReqTest, PollGivesUpSixtySecondsAfterTheCallersStart) {
   CString data, msg;
   double score = 0;
-  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 61, data, msg, score); }), -1);
+  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 61, data, msg, score, false); }), -1);
   EXPECT_EQ(routes_->PollCount(), 0) << "no GET after the time is up";
 
   routes_->ScriptPolls({WriteRoutes::PollReply(-2)});
-  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 57, data, msg, score); }), -1);
+  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 57, data, msg, score, false); }), -1);
   // Rounds at 57..60 s from the start (one fewer when a wall-clock second ends meanwhile).
   EXPECT_GE(routes_->PollCount(), 3);
   EXPECT_LE(routes_->PollCount(), 4);
@@ -240,43 +240,53 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   routes_->ScriptPolls({WriteRoutes::PollReply(-1)});
   CString data, msg;
   double score = 0;
-  Polling<int>([&] { return EssayReq::CheckMark("a&b=c d#e/f", Now(), data, msg, score); });
+  Polling<int>([&] { return EssayReq::CheckMark("a&b=c d#e/f", Now(), data, msg, score, false); });
   EXPECT_EQ(routes_->PolledSeqIds(), (std::vector<std::string>{"a&b=c d#e/f"}));
 
   EssayReq::SetScoreHosts("http://test.example", "https://prod.example/");
-  const bool was = VekGlobal::testVersion.load();
-  VekGlobal::testVersion = true;
-  EXPECT_EQ(EssayReq::GetScoreUrl("s 1"), "http://test.example/score?seq_id=s%201");
-  VekGlobal::testVersion = false;
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "https://prod.example/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s 1", true), "http://test.example/score?seq_id=s%201");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "https://prod.example/score?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
   const CString savedData = DataFolder::GetDataFolder();
   std::filesystem::create_directories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayScoreBaseUrl=http://127.0.0.1:8080\nEssayScoreTestBaseUrl=file:///etc/\n";
   DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://127.0.0.1:8080/score?seq_id=s1");
-  VekGlobal::testVersion = true;
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://test.example/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "http://127.0.0.1:8080/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", true), "http://test.example/score?seq_id=s1");
   DataFolder::SetDataFolder(savedData);
   // A deployment with its own service (the demo school) polls the marking there in place of the
   // built-in host; a host set apart stays.
-  VekGlobal::testVersion = false;
   const CString service = VekGlobal::ServerName();
   VekGlobal::SetServerName("http://127.0.0.1:52299");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "https://prod.example/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "https://prod.example/score?seq_id=s1");
   EssayReq::ResetScoreHostsForTest();
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), "http://127.0.0.1:52299/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "http://127.0.0.1:52299/score?seq_id=s1");
   VekGlobal::SetServerName(service);
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1"), std::string(kDefaultEssayScoreHost) + "score?seq_id=s1");
-  VekGlobal::testVersion = was;
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), std::string(kDefaultEssayScoreHost) + "score?seq_id=s1");
+}
+
+// The submission polls the scoring host its request services' configuration picks: the test host
+// with the configuration's test switch on, the production one without a configuration.
+TEST_F(EssayReqTest, SubmissionPollsTheHostOfTheHandedConfiguration) {
+  EssayReq::SetScoreHosts(routes_->PollHost().c_str(), "http://127.0.0.1:1/");  // production: closed
+  AddHwRow("h1", "e1", "my draft");
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.testVersion = true; });
+  requests_.config = &config;
+  routes_->ScriptPolls({WriteRoutes::PollReply(0, "s-test", "", 70)});
+  EXPECT_EQ(Submit(0, "h1", "e1", "", "t"), 0);
+  EXPECT_EQ(routes_->PollCount(), 1);
+  requests_.config = nullptr;
+  EXPECT_GT(Submit(0, "h1", "e1", "", "t"), 0) << "the closed production host: a transfer code";
+  EXPECT_EQ(routes_->PollCount(), 1);
 }
 
 TEST_F(EssayReqTest, TransferFailureEndsThePollWithItsCode) {
   server_.Stop();
   CString data, msg;
   double score = 0;
-  const int rc = Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score); });
+  const int rc = Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, false); });
   EXPECT_GT(rc, 0) << "a libcurl code";
   EXPECT_EQ(Count(Log(), "essay CheckMark get url fail"), 1);
 }
@@ -290,7 +300,7 @@ TEST_F(EssayReqTest, MarkCodesReachTheCallerAndNothingIsWrittenOnFailure) {
   routes_->Script("m/composition/mark", {ServiceReply::Error(91007, "refused")});
   int thrown = 0;
   try {
-    EssayReq::SubmitAndMark(0, "h1", "e1", "", "t");
+    EssayReq::SubmitAndMark(requests_, 0, "h1", "e1", "", "t");
   } catch (int code) {
     thrown = code;
   }
@@ -301,7 +311,7 @@ TEST_F(EssayReqTest, MarkCodesReachTheCallerAndNothingIsWrittenOnFailure) {
   const int marks = routes_->CallCount("m/composition/mark");
   EXPECT_EQ(Submit(0, "h1", "e1", "", "t"), -1);
   routes_->Script("m/composition/recognize", {ServiceReply::Error(40001, "x")});
-  EXPECT_EQ(EssayReq::Recognize(0, "h1"), "");
+  EXPECT_EQ(EssayReq::Recognize(requests_, 0, "h1"), "");
   EXPECT_EQ(routes_->CallCount("m/composition/mark"), marks) << "no sequence id, no submission";
   EXPECT_EQ(Text("select Draft||'|'||ifnull(SeqID,'') from Essay_HW"), "draft|");
   EXPECT_EQ(Count(Log(), "Request Mark fail, errCode=500"), 1);
@@ -312,16 +322,16 @@ TEST_F(EssayReqTest, HistoryFilterAndParameters) {
   routes_->Script("m/composition/history",
                   {ServiceReply::Ok(R"({"detail":[null,{"seq_id":"a","point":10,"total_point":20,"avg_point":9.5,)"
                                     R"("create":"2024"},{"seq_id":"b"},{"seq_id":"b","point":3},5]})")});
-  std::vector<EssayHistoryItem> all = EssayReq::GetHistory(0, "h1", "e1", "");
+  std::vector<EssayHistoryItem> all = EssayReq::GetHistory(requests_, 0, "h1", "e1", "");
   ASSERT_EQ(all.size(), 3u);
   EXPECT_FLOAT_EQ(all[0].AvgPoint, 9.5f);
   EXPECT_EQ(all[0].Create, "2024");
   EXPECT_FLOAT_EQ(all[1].Point, -1.0f);
   EXPECT_FLOAT_EQ(all[1].TotalPoint, -1.0f);
-  std::vector<EssayHistoryItem> one = EssayReq::GetHistory(1, "x1", "e1", "b");
+  std::vector<EssayHistoryItem> one = EssayReq::GetHistory(requests_, 1, "x1", "e1", "b");
   ASSERT_EQ(one.size(), 1u);
   EXPECT_FLOAT_EQ(one[0].Point, -1.0f) << "the first match only";
-  EXPECT_TRUE(EssayReq::GetHistory(2, "m1", "e1", "zz").empty());
+  EXPECT_TRUE(EssayReq::GetHistory(requests_, 2, "m1", "e1", "zz").empty());
 
   const std::vector<fake::ServiceCall> calls = routes_->Calls("m/composition/history");
   EXPECT_EQ(calls[0].Param("homework_id"), "h1");
@@ -331,7 +341,7 @@ TEST_F(EssayReqTest, HistoryFilterAndParameters) {
   EXPECT_EQ(calls[1].Param("resource_id"), "r1");
 
   routes_->Script("m/composition/history", {ServiceReply::Error(3, "x")});
-  EXPECT_TRUE(EssayReq::GetHistory(0, "h1", "e1", "").empty());
+  EXPECT_TRUE(EssayReq::GetHistory(requests_, 0, "h1", "e1", "").empty());
 }
 
 TEST_F(EssayReqTest, InfoWithoutInstructionStoresOnlyTheSubTopics) {
@@ -342,7 +352,7 @@ TEST_F(EssayReqTest, InfoWithoutInstructionStoresOnlyTheSubTopics) {
   routes_->Script("m/composition/info",
                   {ServiceReply::Ok(R"({"name":"n","description":"d","total_point":5,)"
                                     R"("children":[{"id":7,"description":"seven"},{"id":"8'","description":"e"}]})")});
-  EXPECT_EQ(EssayReq::GetEssayInfo("e1", true), 0);
+  EXPECT_EQ(EssayReq::GetEssayInfo(requests_, "e1", true), 0);
   EXPECT_EQ(Text("select group_concat(EssayID||'='||[Desc], ';') from EssayChild"), "7=seven;8'=e");
   EXPECT_EQ(Text("select Instruction||'|'||ifnull(ChildIDList,'')||'|'||HasChild from essay"), "kept||0");
 }

@@ -21,7 +21,7 @@ class HomeworkInfoTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-i");
+    session_.SetToken("tok-i");  // the request services' session, none installed
     FrameState::homeworkResultView.store(false);
     GetHomeworkPracticeState().Reset();
     ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, ResID, Point, TotalPoint, Complete, Status) "
@@ -37,7 +37,7 @@ class HomeworkInfoTest : public NetFixture {
     details_.clear();
     questions_.clear();
     entities_.clear();
-    return HomeworkList::RequestHomeworkInfo("h1", details_, questions_, entities_, useTime_, kind, preferLast);
+    return HomeworkList::RequestHomeworkInfo(requests_, "h1", details_, questions_, entities_, useTime_, kind, preferLast);
   }
   static std::string Detail(const char* entity, double score, bool withTimestamp = true) {
     std::string e = std::string(R"({"entity_id":")") + entity + R"(","order":1,"client_time":100,"real_score":)" +
@@ -60,7 +60,7 @@ TEST_F(HomeworkInfoTest, SubmissionWritesTheReplyIntoTheRow) {
   tzset();
   Reply("m/homework/submit",
         R"({"complete":100,"total_point":10,"complete_count":2,"pass":1,"submit_time":1709596800})");
-  const int code = HomeworkList::SubmitHomework("h1", 75, "s9");
+  const int code = HomeworkList::SubmitHomework(requests_, "h1", 75, "s9");
   if (zone != nullptr) {
     setenv("TZ", oldZone.c_str(), 1);
   } else {
@@ -83,7 +83,7 @@ TEST_F(HomeworkInfoTest, SubmissionWritesTheReplyIntoTheRow) {
 
 TEST_F(HomeworkInfoTest, RaisedCodeComesBackAndNothingIsWritten) {
   service_->Script("m/homework/submit", {ServiceReply::Error(91007, "done elsewhere")});
-  EXPECT_EQ(HomeworkList::SubmitHomework("h1", 75, "s9"), 91007);
+  EXPECT_EQ(HomeworkList::SubmitHomework(requests_, "h1", 75, "s9"), 91007);
   service_->Script("m/homework/info", {ServiceReply::Error(91007, "x")});
   EXPECT_EQ(Info(1, false), 91007);
   const tag_HomeworkItem h = HomeworkList::GetHomework("h1");
@@ -172,7 +172,7 @@ TEST_F(HomeworkInfoTest, ReloadWritesAnswersOverClearedOnes) {
                            R"("timestamp":1,"client_time":0,"real_score":4,"answer":"B"},)"
                            R"({"combination_id":"c","question_id":"q9","order":1,"real_score":1,"answer":"A"}]})");
   int used = 0;
-  ASSERT_EQ(HomeworkList::ReloadHomeworkInfo("h1", used, false), 0);
+  ASSERT_EQ(HomeworkList::ReloadHomeworkInfo(requests_, "h1", used, false), 0);
   EXPECT_EQ(used, 40);
   EXPECT_EQ(Text("select Input||'|'||Point from RW_Result where QuesID='q'"), "B|4.0");
   EXPECT_EQ(Text("select Input||'|'||Point||'|'||IsHandled from RW_Result where QuesID='q0'"), "|0.0|0");
@@ -180,13 +180,13 @@ TEST_F(HomeworkInfoTest, ReloadWritesAnswersOverClearedOnes) {
   std::vector<RwResultRow> rows;
   Reply("m/homework/info", R"({"score":[{"combination_id":"c","question_id":"q","order":2,)"
                            R"("timestamp":1,"client_time":3600,"real_score":4,"answer":"B"}]})");
-  ASSERT_EQ(HomeworkList::GetQuestionScores("h1", rows, used, false), 0);
+  ASSERT_EQ(HomeworkList::GetQuestionScores(requests_, "h1", rows, used, false), 0);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Order, "3_2");
   EXPECT_EQ(rows[0].CTime, "1970-01-01 09:00");
 
   service_->Script("m/homework/info", {ServiceReply::Error(500, "busy")});
-  EXPECT_EQ(HomeworkList::ReloadHomeworkInfo("h1", used, false), -1);
+  EXPECT_EQ(HomeworkList::ReloadHomeworkInfo(requests_, "h1", used, false), -1);
   EXPECT_EQ(Text("select Input from RW_Result where QuesID='q'"), "B");  // a failure keeps the answers
 }
 

@@ -25,7 +25,8 @@ class HomeworkListLoadTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-h");
+    session_.SetToken("tok-h");  // the request services' session, none installed
+    session_.SetAccountName("13800000007");
     ResourceRow account;
     account.ID = "e1";
     account.ResID = "r1";
@@ -59,7 +60,7 @@ class HomeworkListLoadTest : public NetFixture {
 };
 
 TEST_F(HomeworkListLoadTest, PageRequestCarriesItsParametersInOrder) {
-  CHomeworkList worker(homeworkToDo_, WindowOpeners());
+  CHomeworkList worker(homeworkToDo_, WindowOpeners(), requests_);
   worker.offset = 0;
   worker.status = 1;
   worker.minEndTime = "1709251200";
@@ -108,7 +109,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
       "word");
   Add(1, R"({"id":"103","end":-5,"complete":"55.5","practise_count":"3","difficulty_rate":0.35})");
   Add(2, R"({"id":"201","end":1709251200})");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
 
   // Nearest deadline first: the negative End counts as 0 in the table, the record keeps it.
   HomeworkContext& g = HomeworkContext::Global();
@@ -143,14 +144,14 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   EXPECT_EQ(h.PractiseCount, 3);
   EXPECT_DOUBLE_EQ(h.DifficultyRate, 0.35);
   EXPECT_EQ(Int("select count(*) from homeworklist"), 3);
-  EXPECT_EQ(Text("select UserNo from homeworklist where HomeworkID='101'"), VekGlobal::ActiveUser().Account.str());
+  EXPECT_EQ(Text("select UserNo from homeworklist where HomeworkID='101'"), "13800000007");  // the session's account
 }
 
 TEST_F(HomeworkListLoadTest, CompletedListRunsLatestDeadlineFirst) {
   Add(2, R"({"id":"a","end":1709251200,"begin":1})");
   Add(2, R"({"id":"b","end":1709596800,"begin":1})");
   Add(2, R"({"id":"c","end":1709596800,"begin":9})");
-  CHomeworkList worker(homeworkToDo_, WindowOpeners());
+  CHomeworkList worker(homeworkToDo_, WindowOpeners(), requests_);
   worker.status = 2;
   ASSERT_EQ(worker.GetHomeworkList(), 0);
   vek::MutexLock lock(HomeworkContext::Global().lock);
@@ -165,12 +166,12 @@ TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
   Add(1, R"({"id":"e1","composition_id":"ess9","total_point":30,"point":20,"seq_id":"s1"})", "composition");
   Add(1, R"({"id":"p1","set_id":"set7","resource_id":"r1","first_column_id":"9","set_name":"Unit 1",)"
          R"("new_struct":1,"struct":{"k":1},"structs":[{"zip_url":"http://z/1.zip"}]})");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
   EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
   EXPECT_EQ(Int("select count(*) from essay where EssayID='ess9'"), 1);
   // A reload refreshes the link's scores and keeps the student's draft and chosen sub-topic.
   Exec("update Essay_HW set Draft='my draft', ActiveChildID='k1', Point=1 where HomeworkID='e1'");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
   EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
   EXPECT_EQ(Text("select Draft||'|'||ActiveChildID||'|'||Point||'|'||SeqID from Essay_HW where HomeworkID='e1'"),
             "my draft|k1|20.0|s1");
@@ -185,11 +186,11 @@ TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
 TEST_F(HomeworkListLoadTest, RefreshSendsIdsAndReplacesTheRow) {
   Add(1, R"({"id":"7","name":"新","complete":100})");
   Add(3, R"({"id":"8"})");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
   HomeworkList::SaveSubmitTime("7", "2024-01-01 10:00:00");
 
   HomeworkContext one;
-  ASSERT_EQ(HomeworkList::RefreshHomework(one, "7"), 0);
+  ASSERT_EQ(HomeworkList::RefreshHomework(requests_, one, "7"), 0);
   EXPECT_EQ(LastCall().Param("homework_id"), "7");
   EXPECT_FALSE(LastCall().HasParam("homework_ids"));
   EXPECT_EQ(LastCall().Param("limit"), "0");
@@ -197,7 +198,7 @@ TEST_F(HomeworkListLoadTest, RefreshSendsIdsAndReplacesTheRow) {
   EXPECT_EQ(HomeworkList::GetHomework("7").SubmitTime, "");  // replaced by the reply's row
 
   HomeworkContext two;
-  ASSERT_EQ(HomeworkList::RefreshHomework(two, "[7,8]"), 0);
+  ASSERT_EQ(HomeworkList::RefreshHomework(requests_, two, "[7,8]"), 0);
   EXPECT_EQ(LastCall().Param("homework_ids"), "[7,8]");
   EXPECT_FALSE(LastCall().HasParam("homework_id"));
   EXPECT_EQ(two.items.size(), 2u);
@@ -208,14 +209,14 @@ TEST_F(HomeworkListLoadTest, RefreshSendsIdsAndReplacesTheRow) {
 TEST_F(HomeworkListLoadTest, FirstOccurrenceWinsWithoutReplace) {
   Add(1, R"({"id":"5","name":"first"})");
   Add(1, R"({"id":"5","name":"second"})", "word");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
   EXPECT_EQ(Int("select count(*) from homeworklist where HomeworkID='5'"), 1);
   EXPECT_EQ(HomeworkList::GetHomework("5").Name, "first");
 }
 
 TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
   Add(1, R"({"id":"1","end":5})");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
 
   struct Case {
     const char* name;
@@ -230,7 +231,7 @@ TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service_->Script("g/homework/list", {c.reply});
-    EXPECT_EQ(RequestHomeworkListNow(homeworkToDo_), c.ok);
+    EXPECT_EQ(RequestHomeworkListNow(requests_, homeworkToDo_), c.ok);
     // A failure keeps the stored rows; an empty page replaces them.
     EXPECT_EQ(Int("select count(*) from homeworklist"), c.ok ? 0 : 1);
     vek::MutexLock lock(HomeworkContext::Global().lock);
@@ -244,22 +245,22 @@ TEST_F(HomeworkListLoadTest, CountsAndProbes) {
   Add(1, R"({"id":"1"})");
   Add(2, R"({"id":"2"})");
   routes_->SetClassId(0);
-  EXPECT_TRUE(RequestHomeworkCountsNow(homeworkToDo_));
+  EXPECT_TRUE(RequestHomeworkCountsNow(requests_, homeworkToDo_));
   EXPECT_EQ(LastCall().Param("limit"), "1");
-  EXPECT_FALSE(HomeworkList::HasCurrentClass());
+  EXPECT_FALSE(HomeworkList::HasCurrentClass(requests_));
   routes_->SetClassId(12);
-  EXPECT_TRUE(HomeworkList::HasCurrentClass());
-  EXPECT_TRUE(HomeworkList::HasDoneOrExpiredHomework());
+  EXPECT_TRUE(HomeworkList::HasCurrentClass(requests_));
+  EXPECT_TRUE(HomeworkList::HasDoneOrExpiredHomework(requests_));
   routes_->Clear();
-  EXPECT_FALSE(HomeworkList::HasDoneOrExpiredHomework());
+  EXPECT_FALSE(HomeworkList::HasDoneOrExpiredHomework(requests_));
   service_->Script("g/homework/list", {ServiceReply::Error(401, "token")});
-  EXPECT_FALSE(RequestHomeworkCountsNow(homeworkToDo_));
+  EXPECT_FALSE(RequestHomeworkCountsNow(requests_, homeworkToDo_));
   service_->Script("g/homework/list", {});
 }
 
 TEST_F(HomeworkListLoadTest, UploadedDubVideoIsMarked) {
   Add(1, R"({"id":"d1","first_column_id":"110","dub_video":[{"upload_status":1,"dub_id":"77","file_id":"f"}]})");
-  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
   EXPECT_TRUE(DubVideoTbl::IsVideoUploaded("d1", "77"));
   EXPECT_EQ(Text("select FileID from DubVideo where HomeworkID='d1'"), "f");
 }
@@ -278,7 +279,7 @@ TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
   service_->Script("m/composition/info", {ServiceReply::Ok(
       R"({"name":"新题","description":"写一天","instruction":"不少于80词","total_point":15,)"
       R"("children":[{"id":31,"description":"甲"},{"id":"32","description":"乙"}]})")});
-  ASSERT_EQ(EssayReq::GetEssayInfo("c9", false), 0);
+  ASSERT_EQ(EssayReq::GetEssayInfo(requests_, "c9", false), 0);
   const fake::ServiceCall call = service_->Calls("m/composition/info").back();
   EXPECT_EQ(call.Param("composition_id"), "c9");
   EXPECT_EQ(call.Param("token"), "tok-h");
@@ -291,7 +292,7 @@ TEST_F(EssayInfoTest, DetailsAndSubTopicsAreStored) {
   EXPECT_EQ(row.HasChild, 1);
   EXPECT_EQ(row.ChildIDList, "31,32");
   EXPECT_EQ(Text("select [Desc] from EssayChild where EssayID='32'"), "乙");
-  ASSERT_EQ(EssayReq::GetEssayInfo("c9", true), 0);
+  ASSERT_EQ(EssayReq::GetEssayInfo(requests_, "c9", true), 0);
   ASSERT_EQ(EssayTbl::GetEssay("c9", row), 1);
   EXPECT_EQ(row.Name, "新题");
 }
@@ -302,11 +303,11 @@ TEST_F(EssayInfoTest, FailuresAndPartialRepliesChangeNothing) {
   essay.Instruction = "keep";
   ASSERT_EQ(EssayTbl::AddEssay(essay), 1);
   service_->Script("m/composition/info", {ServiceReply::Error(40001, "none")});
-  EXPECT_EQ(EssayReq::GetEssayInfo("c1", true), 40001);
+  EXPECT_EQ(EssayReq::GetEssayInfo(requests_, "c1", true), 40001);
   service_->Script("m/composition/info", {ServiceReply::Raw(500, "down")});
-  EXPECT_NE(EssayReq::GetEssayInfo("c1", true), 0);
+  EXPECT_NE(EssayReq::GetEssayInfo(requests_, "c1", true), 0);
   service_->Script("m/composition/info", {ServiceReply::Ok(R"({"name":"n","total_point":3})")});  // keys missing
-  EXPECT_EQ(EssayReq::GetEssayInfo("c1", true), 0);
+  EXPECT_EQ(EssayReq::GetEssayInfo(requests_, "c1", true), 0);
   EssayRow row;
   ASSERT_EQ(EssayTbl::GetEssay("c1", row), 1);
   EXPECT_EQ(row.Instruction, "keep");

@@ -16,7 +16,7 @@ class HomeworkStructTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-s");
+    session_.SetToken("tok-s");  // the request services' session, none installed
     ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, ResID, FirstColumnID, Point, Complete, Status) "
                    "values('77', 'r1', '4', 1, 10, 0)"),
               1);
@@ -45,7 +45,7 @@ TEST_F(HomeworkStructTest, ReadingWritingTablesAreReplacedFromTheReply) {
   Exec("insert into rw_comb(ID, HomeworkID) values('old', '77')");
   Exec("insert into rw_result(HomeworkID, CombID, QuesID, [Order]) values('77', 'old', 'q', '1')");
   Reply("m/homework/struct", kReadWrite);
-  ASSERT_EQ(HomeworkStruct::RequestStruct("77", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
   const fake::ServiceCall call = service_->Calls("m/homework/struct").back();
   std::vector<std::string> names = call.ParamNames();
   names.resize(4);  // the transport's own follow
@@ -78,7 +78,7 @@ TEST_F(HomeworkStructTest, CompositionsWriteEssaysChildrenAndLinks) {
       {"id":"e1","name":"E1","total_point":12.5,"description":"d","instruction":"i",
        "children":[{"id":"c1","description":"cd1"},{"id":"c2","description":"cd2"}]},
       {"id":"e2","name":"E2","total_point":10,"description":"d2","instruction":"i2"}]})");
-  ASSERT_EQ(HomeworkStruct::RequestStruct("77", true), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", true), 0);
   EXPECT_EQ(service_->CallCount("m/homework/struct"), 0);
   EXPECT_EQ(Text("select HasChild||'/'||ChildIDList||'/'||MaxScore from essay where EssayID='e1'"), "1/c1,c2/12.5");
   EXPECT_EQ(Text("select HasChild||'/'||ifnull(ChildIDList,'')||'/'||Name from essay where EssayID='e2'"), "0//E2");
@@ -91,7 +91,7 @@ TEST_F(HomeworkStructTest, CompositionsWriteEssaysChildrenAndLinks) {
             "my draft/8.0/12.5/E1");
   EXPECT_EQ(Text("select MaxScore||'/'||name from Essay_HW where HomeworkID='77' and EssayID='e2'"), "10.0/E2");
   // Asked again: still one link per essay.
-  ASSERT_EQ(HomeworkStruct::RequestStruct("77", true), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", true), 0);
   EXPECT_EQ(Count("select count(*) from Essay_HW where HomeworkID='77'"), 2);
 }
 
@@ -119,21 +119,21 @@ TEST_F(HomeworkStructTest, DubbingAndWordStructuresGoToTheirModules) {
     dubs.clear();
     Exec(std::string("update homeworklist set FirstColumnID='") + c.column + "'");
     Reply("m/homework/struct", c.reply);
-    ASSERT_EQ(HomeworkStruct::RequestStruct("77", false), 0) << c.column;
+    ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0) << c.column;
     EXPECT_EQ(words.size(), c.words) << c.column << c.reply;
     EXPECT_EQ(dubs.size(), c.dubs) << c.column << c.reply;
   }
   Exec("update homeworklist set FirstColumnID='127'");
   Reply("m/homework/struct", R"({"combination":[{"id":1}],"word":[1]})");
   words.clear();
-  ASSERT_EQ(HomeworkStruct::RequestStruct("77", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0], R"(77:{"combination":[{"id":1}],"word":[1]})");
   EXPECT_EQ(Count("select count(*) from rw_comb"), 1) << "the combination is stored as well";
 
   // Without an installed reader the hand-over is logged.
   HomeworkStructFeeds::Install({});
-  ASSERT_EQ(HomeworkStruct::RequestStruct("77", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
   EXPECT_NE(Log().find("word structure not taken"), std::string::npos);
 }
 
@@ -150,14 +150,14 @@ TEST_F(HomeworkStructTest, FailedRequestsKeepTheStoredStructure) {
   };
   for (const Case& c : cases) {
     service_->Script("m/homework/struct", {c.reply});
-    EXPECT_EQ(HomeworkStruct::RequestStruct("77", false), c.code);
+    EXPECT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), c.code);
     EXPECT_EQ(Count("select count(*) from rw_comb where ID='kept'"), 1) << c.code;
     EXPECT_EQ(Count("select count(*) from Essay_HW where EssayID='kept'"), 1) << c.code;
   }
   // A closed port.
   const std::string base = service_->BaseUrl();
   server_.Stop();
-  EXPECT_NE(HomeworkStruct::RequestStruct("77", false), 0);
+  EXPECT_NE(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
   EXPECT_EQ(Count("select count(*) from rw_comb where ID='kept'"), 1);
   // The connection is free afterwards: no transaction was left open.
   EXPECT_EQ(Exec("insert into rw_comb(ID) values('after')"), 1);
@@ -178,7 +178,7 @@ TEST_F(HomeworkStructTest, SyncSendsAnswersWithTheirOrdersAndStoresTheScores) {
 
   // Kind 0: the homework's row; complete 100 with "submit" 1 sets Status 1.
   Reply("m/exam/sync", R"({"point":8,"avg_point":80,"total_point":10,"complete":100,"submit":1})");
-  ASSERT_EQ(HomeworkStruct::SyncExam(0, "77", rows, 42), 0);
+  ASSERT_EQ(HomeworkStruct::SyncExam(requests_, 0, "77", rows, 42), 0);
   fake::ServiceCall call = service_->Calls("m/exam/sync").back();
   std::vector<std::string> names = call.ParamNames();
   names.resize(6);  // the transport's own follow
@@ -197,7 +197,7 @@ TEST_F(HomeworkStructTest, SyncSendsAnswersWithTheirOrdersAndStoresTheScores) {
   // Kind 2: "mistake_id", scores into RW_Struct.
   Exec("insert into rw_struct(ExamID, Point, Complete) values('m1', -1, 0)");
   Reply("m/exam/sync", R"({"point":3,"avg_point":30,"total_point":10,"complete":50})");
-  ASSERT_EQ(HomeworkStruct::SyncExam(2, "m1", rows, 7), 0);
+  ASSERT_EQ(HomeworkStruct::SyncExam(requests_, 2, "m1", rows, 7), 0);
   call = service_->Calls("m/exam/sync").back();
   EXPECT_TRUE(call.HasParam("mistake_id"));
   EXPECT_FALSE(call.HasParam("homework_id"));
@@ -207,7 +207,7 @@ TEST_F(HomeworkStructTest, SyncSendsAnswersWithTheirOrdersAndStoresTheScores) {
 
   // 91007 comes back as the code; nothing stored.
   service_->Script("m/exam/sync", {ServiceReply::Error(91007, "x")});
-  EXPECT_EQ(HomeworkStruct::SyncExam(2, "m1", rows, 7), 91007);
+  EXPECT_EQ(HomeworkStruct::SyncExam(requests_, 2, "m1", rows, 7), 91007);
   EXPECT_EQ(Text("select Point from rw_struct where ExamID='m1'"), "3.0");
 }
 

@@ -106,7 +106,7 @@ TEST_F(ReadWritePaperTest, HomeworkGoesInInTheFixedOrder) {
   routes_->Script("m/composition/history", {History("s-h", 16)});
   routes_->Script("m/mistake/update", {ServiceReply::Ok(R"({"correct_count":4})")});
 
-  EXPECT_EQ(ReadWriteReq::SubmitPaper(0, "h1", "ignored", 95), 0);
+  EXPECT_EQ(ReadWriteReq::SubmitPaper(requests_, 0, "h1", "ignored", 95), 0);
   EXPECT_EQ(Submission(), (std::vector<std::string>{"m/composition/recognize", "m/composition/mark", "m/exam/sync",
                                                      "m/homework/submit", "m/composition/history", "m/mistake/update"}));
   EXPECT_EQ(routes_->PollCount(), 1);
@@ -141,7 +141,7 @@ TEST_F(ReadWritePaperTest, ASingleCombinationOfAnExamGoesAlone) {
   Answer(true, "x1", "c1", "q10", 10, 6, 2, "x y", "");
   Answer(true, "x1", "c2", "q5", 4, 1, 1, "other", "");
 
-  EXPECT_EQ(ReadWriteReq::SubmitPaper(1, "x1", "c1", 300), 0);
+  EXPECT_EQ(ReadWriteReq::SubmitPaper(requests_, 1, "x1", "c1", 300), 0);
   EXPECT_EQ(Submission(), (std::vector<std::string>{"m/exam/sync", "m/exam/submit", "m/mistake/update"}))
       << "no composition";
   EXPECT_EQ(Synced(), (std::vector<std::string>{R"(q9 1 [{"value":""}])", R"(q10 1 [{"value":""},{"value":""}])",
@@ -158,7 +158,7 @@ TEST_F(ReadWritePaperTest, ASingleCombinationOfAnExamGoesAlone) {
 TEST_F(ReadWritePaperTest, EverythingHandledStillSubmits) {
   Answer(true, "x1", "c1", "q1", 3, 1, 1, "a", R"([{"value":"a"}])");
   Exec("update rw_result set IsHandled=1");
-  EXPECT_EQ(ReadWriteReq::SubmitPaper(1, "x1", "", 0), 0);
+  EXPECT_EQ(ReadWriteReq::SubmitPaper(requests_, 1, "x1", "", 0), 0);
   EXPECT_EQ(routes_->CallCount("m/exam/sync"), 0);
   EXPECT_EQ(routes_->CallCount("m/exam/submit"), 1);
 }
@@ -191,7 +191,7 @@ TEST_F(ReadWritePaperTest, FailuresStopWithTheirCodesAndLeaveTheRowsUnhandled) {
     Answer(false, "h1", "c1", "q1", 4, 1, 1, "a b", "");
     const int before = static_cast<int>(service_->CallRoutes().size());
     routes_->Script(c.route, {c.reply});
-    EXPECT_EQ(ReadWriteReq::SubmitPaper(0, "h1", "", 10), c.result) << c.name;
+    EXPECT_EQ(ReadWriteReq::SubmitPaper(requests_, 0, "h1", "", 10), c.result) << c.name;
     std::vector<std::string> calls;
     const std::vector<std::string> all = service_->CallRoutes();
     for (std::size_t i = static_cast<std::size_t>(before); i < all.size(); ++i) {
@@ -214,7 +214,7 @@ TEST_F(ReadWritePaperTest, AMistakeIsMarkedUnderItsIdAndReportsItsCorrectedCount
   essay.EssayID = "Mistake_88";
   EssayTbl::AddEssay(essay);
   routes_->Script("m/mistake/update", {ServiceReply::Ok(R"({"correct_count":3})")});
-  EXPECT_EQ(ReadWriteReq::SubmitPaper(2, "m5", "c9", 77), 3);
+  EXPECT_EQ(ReadWriteReq::SubmitPaper(requests_, 2, "m5", "c9", 77), 3);
   EXPECT_EQ(Submission(), (std::vector<std::string>{"m/composition/recognize", "m/composition/mark",
                                                      "m/mistake/update"}))
       << "a mistake has no answers here and is never submitted as homework or exam";
@@ -227,7 +227,7 @@ TEST_F(ReadWritePaperTest, AMistakeIsMarkedUnderItsIdAndReportsItsCorrectedCount
   EXPECT_EQ(Text("select SeqID from Essay_Write where EssayID='Mistake_88'"), "s-1");
   // A refused update is reported as such.
   routes_->Script("m/mistake/update", {Code(4004)});
-  EXPECT_EQ(ReadWriteReq::SubmitPaper(2, "m5", "", 0), 4004);
+  EXPECT_EQ(ReadWriteReq::SubmitPaper(requests_, 2, "m5", "", 0), 4004);
 }
 
 TEST_F(ReadWritePaperTest, DraftsGoToTheChosenTopicAsFormattedDetail) {
@@ -241,7 +241,7 @@ TEST_F(ReadWritePaperTest, DraftsGoToTheChosenTopicAsFormattedDetail) {
   hw->EssayID = "e1";
   EssayTbl::AddExRow(hw);
   EssayTbl::SetActiveChild("h1", "", "e1", "k2");  // the topic the student chose
-  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(0, "h1", "e1", "我的\"草稿\"", 42), 0);
+  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(requests_, 0, "h1", "e1", "我的\"草稿\"", 42), 0);
   const fake::ServiceCall call = routes_->Calls("m/composition/save-draft").back();
   const std::vector<std::string> names = call.ParamNames();
   ASSERT_GE(names.size(), 6u);
@@ -261,13 +261,13 @@ TEST_F(ReadWritePaperTest, DraftsGoToTheChosenTopicAsFormattedDetail) {
   EXPECT_EQ(std::string(cJSON_GetObjectItem(entry, "client_time")->valuestring).size(), 19u);
 
   // An exam: its id and the student's resource; a mistake sends nothing.
-  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(1, "x1", "e3", "t", 0), 0);
+  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(requests_, 1, "x1", "e3", "t", 0), 0);
   EXPECT_EQ(routes_->Calls("m/composition/save-draft").back().Param("exam_id"), "x1");
   EXPECT_EQ(routes_->Calls("m/composition/save-draft").back().Param("resource_id"), "r1");
-  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(2, "m1", "e3", "t", 0), 0);
+  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(requests_, 2, "m1", "e3", "t", 0), 0);
   EXPECT_EQ(routes_->CallCount("m/composition/save-draft"), 2);
   routes_->Script("m/composition/save-draft", {Code(7)});
-  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(1, "x1", "e3", "t", 0), 7);
+  EXPECT_EQ(ReadWriteReq::SaveCompositionDraft(requests_, 1, "x1", "e3", "t", 0), 7);
 }
 
 // ---- mistakes ------------------------------------------------------------------------------------
@@ -276,7 +276,7 @@ class MistakeDetailTest : public ReadWritePaperTest {
  protected:
   int Load(const std::string& body, bool isQuestion, const char* id = "m1") {
     routes_->Script("m/mistake/detail", {ServiceReply::Ok(body)});
-    return ReadWriteReq::LoadMistakeDetail(id, isQuestion);
+    return ReadWriteReq::LoadMistakeDetail(requests_, id, isQuestion);
   }
   int RwRows() {
     return Int("select (select count(*) from rw_comb)+(select count(*) from rw_ques)+(select count(*) from rw_info)+"
@@ -356,9 +356,9 @@ TEST_F(MistakeDetailTest, MissingPartsWrongTypesAndFailures) {
   // A refused or failed request changes nothing.
   Exec("insert into rw_comb (ID) values ('kept')");
   routes_->Script("m/mistake/detail", {Code(4001)});
-  EXPECT_EQ(ReadWriteReq::LoadMistakeDetail("m2", true), 4001);
+  EXPECT_EQ(ReadWriteReq::LoadMistakeDetail(requests_, "m2", true), 4001);
   server_.Stop();
-  EXPECT_EQ(ReadWriteReq::LoadMistakeDetail("m3", true), -9999);
+  EXPECT_EQ(ReadWriteReq::LoadMistakeDetail(requests_, "m3", true), -9999);
   EXPECT_EQ(Int("select count(*) from rw_comb where ID='kept'"), 1);
   EXPECT_EQ(Int("select count(*) from RW_Struct where ExamID in ('m2','m3')"), 0);
 }

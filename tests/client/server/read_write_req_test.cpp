@@ -1,7 +1,9 @@
 // The read-write exam requests against the fake writing routes: the structure rebuilding the
 // read-write and essay tables.
+#include <functional>
 #include <memory>
 
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -17,7 +19,7 @@ class ReadWriteReqTest : public WriteFixture {
  protected:
   int Load(const std::string& body, std::vector<CString> ids = {"x1"}) {
     routes_->Script("m/exam/struct", {ServiceReply::Ok(body)});
-    return ReadWriteReq::LoadExamStruct(ids, "");
+    return ReadWriteReq::LoadExamStruct(requests_, ids, "");
   }
   // Rows in the five read-write tables.
   int RwRows() {
@@ -130,7 +132,7 @@ TEST_F(ReadWriteReqTest, EveryReplyEmptiesTheTablesAndFailuresWriteNothingElse) 
   for (const Case& c : cases) {
     Seed();
     routes_->Script("m/exam/struct", {c.reply});
-    EXPECT_EQ(ReadWriteReq::LoadExamStruct({"x1"}, "given"), c.code) << c.name;
+    EXPECT_EQ(ReadWriteReq::LoadExamStruct(requests_, {"x1"}, "given"), c.code) << c.name;
     EXPECT_EQ(RwRows(), c.rwRows) << c.name;
     EXPECT_EQ(Int("select count(*) from Essay_Write"), 1) << c.name;
     for (const char* table : {"rw_comb", "rw_ques", "rw_info", "rw_result", "rw_result_sub"}) {
@@ -139,6 +141,33 @@ TEST_F(ReadWriteReqTest, EveryReplyEmptiesTheTablesAndFailuresWriteNothingElse) 
   }
   EXPECT_EQ(routes_->Calls("m/exam/struct").back().Param("resource_id"), "given");
   EXPECT_EQ(Count(Log(), "Request Mark fail, errCode=3"), 1);
+}
+
+// An empty resource id is the current resource of the study context the request services carry
+// (none is installed for the process), and without one the account's.
+TEST_F(ReadWriteReqTest, AnEmptyResourceIdIsTheHandedStudyContextsCurrentOne) {
+  CStudyContext study;
+  study.SetCurrentValue("rs9");
+  struct Case {
+    const char* name;
+    const char* route;
+    std::function<int()> send;
+  } cases[] = {
+      {"structure", "m/exam/struct", [this] { return ReadWriteReq::LoadExamStruct(requests_, {"x1"}, ""); }},
+      {"score detail", "m/exam/get-score-detail",
+       [this] { return ReadWriteReq::GetScoreDetail(requests_, "x1", "", false); }},
+      {"submission", "m/exam/submit", [this] { return ReadWriteReq::SubmitExam(requests_, 1, "x1", ""); }},
+  };
+  for (const Case& c : cases) {
+    requests_.study = &study;
+    routes_->Script(c.route, {ServiceReply::Ok("{}")});
+    c.send();
+    EXPECT_EQ(routes_->Calls(c.route).back().Param("resource_id"), "rs9") << c.name;
+    requests_.study = nullptr;
+    routes_->Script(c.route, {ServiceReply::Ok("{}")});
+    c.send();
+    EXPECT_EQ(routes_->Calls(c.route).back().Param("resource_id"), "r1") << c.name << ": the account's";
+  }
 }
 
 // ---- score detail and submission ------------------------------------------------------------------
@@ -189,7 +218,7 @@ TEST_F(ScoreDetailTest, SummaryTakesTheLastAttemptOnlyWhenComplete) {
   for (const Case& c : cases) {
     Exec("update RW_Struct set Point=5, PointLast=6, AvgPoint=7, AvgPointLast=8, SubmitTime='old time'");
     routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(c.body)});
-    ASSERT_EQ(ReadWriteReq::GetScoreDetail("x1", "", false), 0) << c.name;
+    ASSERT_EQ(ReadWriteReq::GetScoreDetail(requests_, "x1", "", false), 0) << c.name;
     EXPECT_EQ(Struct(), c.summary) << c.name;
   }
   const fake::ServiceCall call = routes_->Calls("m/exam/get-score-detail").back();
@@ -208,7 +237,7 @@ TEST_F(ScoreDetailTest, AnswersLandOnTheirOrderKeysAndScoresOnStoredEssays) {
     "composition_score":[{"composition_id":"e1","seq_id":"s1","point":12,"avg_point":80},
                          {"composition_id":"unknown","seq_id":"s2","point":3}],
     "last_complete":{"complete":50,"score":[{"combination_id":"c1","question_id":"q1","order":1,"answer":"L"}]}})")});
-  ASSERT_EQ(ReadWriteReq::GetScoreDetail("x1", "", false), 0);
+  ASSERT_EQ(ReadWriteReq::GetScoreDetail(requests_, "x1", "", false), 0);
   EXPECT_EQ(Result("rw_result", "3_2"), "B's|1.5|1");
   EXPECT_EQ(Result("rw_result", "5"), "x|2.0|1");
   EXPECT_EQ(Result("rw_result", "3_1"), "|0.0|0") << "the last attempt's answers stay out";
@@ -222,7 +251,7 @@ TEST_F(ScoreDetailTest, AnswersLandOnTheirOrderKeysAndScoresOnStoredEssays) {
   routes_->Script("m/exam/get-score-detail",
                   {ServiceReply::Ok(R"({"score":[],"last_complete":{"complete":50,"score":[
       {"combination_id":"c1","question_id":"q1","order":1,"answer":"L","real_score":1}]}})")});
-  ASSERT_EQ(ReadWriteReq::GetScoreDetail("x1", "", true), 0);
+  ASSERT_EQ(ReadWriteReq::GetScoreDetail(requests_, "x1", "", true), 0);
   EXPECT_EQ(Result("rw_result", "3_1"), "L|1.0|1");
   EXPECT_EQ(Text("select SeqID||'|'||Point from Essay_Write"), "s1|12.0");
 }
@@ -235,7 +264,7 @@ TEST_F(ScoreDetailTest, WithLastSplitsTheAttemptsBetweenTheResultTables) {
         "composition_score":[{"composition_id":"e1","point":1}]},
       "composition_score":[{"composition_id":"e1","point":2}],
       "composition":[{"composition_id":"e1","seq_id":"w","point":9,"avg_point":45}]})")});
-  ASSERT_EQ(ReadWriteReq::GetScoreDetailWithLast("x1", ""), 0);
+  ASSERT_EQ(ReadWriteReq::GetScoreDetailWithLast(requests_, "x1", ""), 0);
   EXPECT_EQ(Result("rw_result", "5"), "now|2.0|1");
   EXPECT_EQ(Result("rw_result_sub", "3_2"), "then|1.0|1");
   EXPECT_EQ(Result("rw_result", "3_2"), "|0.0|0");
@@ -249,9 +278,9 @@ TEST_F(ScoreDetailTest, FailedRequestsWriteNothing) {
   for (const ServiceReply& reply : {ServiceReply::Error(7, "no"), ServiceReply::Raw(500, "down")}) {
     routes_->Script("m/exam/get-score-detail", {reply});
     routes_->Script("m/exam/submit", {reply});
-    EXPECT_NE(ReadWriteReq::GetScoreDetail("x1", "", false), 0);
-    EXPECT_NE(ReadWriteReq::GetScoreDetailWithLast("x1", ""), 0);
-    EXPECT_NE(ReadWriteReq::SubmitExam(1, "x1", ""), 0);
+    EXPECT_NE(ReadWriteReq::GetScoreDetail(requests_, "x1", "", false), 0);
+    EXPECT_NE(ReadWriteReq::GetScoreDetailWithLast(requests_, "x1", ""), 0);
+    EXPECT_NE(ReadWriteReq::SubmitExam(requests_, 1, "x1", ""), 0);
   }
   EXPECT_EQ(Struct(), before);
 }
@@ -268,7 +297,7 @@ TEST_F(ScoreDetailTest, SubmissionKeepsOrRestartsTheAttemptByExamType) {
     Exec(std::string("update RW_Struct set Type='") + c.type + "'");
     routes_->Script("m/exam/submit", {ServiceReply::Ok(
         R"({"point":80,"avg_point":70,"total_point":100,"complete":100,"submit_time":"2024-05-01"})")});
-    ASSERT_EQ(ReadWriteReq::SubmitExam(1, "x1", "c1"), 0) << c.type;
+    ASSERT_EQ(ReadWriteReq::SubmitExam(requests_, 1, "x1", "c1"), 0) << c.type;
     EXPECT_EQ(Struct(), c.summary) << c.type;
   }
   fake::ServiceCall call = routes_->Calls("m/exam/submit").back();
@@ -277,12 +306,12 @@ TEST_F(ScoreDetailTest, SubmissionKeepsOrRestartsTheAttemptByExamType) {
   EXPECT_EQ(names, (std::vector<std::string>{"sn", "token", "exam_id", "combination_id", "resource_id"}));
 
   routes_->Script("m/exam/submit", {ServiceReply::Ok("{}")});
-  ASSERT_EQ(ReadWriteReq::SubmitExam(2, "m1", "c1"), 0);
+  ASSERT_EQ(ReadWriteReq::SubmitExam(requests_, 2, "m1", "c1"), 0);
   call = routes_->Calls("m/exam/submit").back();
   EXPECT_EQ(call.Param("mistake_id"), "m1");
   EXPECT_FALSE(call.HasParam("exam_id"));
   EXPECT_FALSE(call.HasParam("combination_id"));
-  ASSERT_EQ(ReadWriteReq::SubmitExam(1, "x1", ""), 0);
+  ASSERT_EQ(ReadWriteReq::SubmitExam(requests_, 1, "x1", ""), 0);
   EXPECT_FALSE(routes_->Calls("m/exam/submit").back().HasParam("combination_id"));
   EXPECT_EQ(Text("select SubmitTime from RW_Struct"), "2024-05-01") << "a reply without a time keeps the stored one";
 }

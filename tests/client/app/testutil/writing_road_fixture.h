@@ -57,6 +57,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     VekGlobal::SetToken("tok-road");
+    context_.session.SetToken("tok-road");  // the run's session, which the request services carry
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "R1";

@@ -125,7 +125,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     return p;
   }
   CEssayPraticeFrame* Open(const EssayPracParam& p, int openOnResult = 0, const char* host = "") {
-    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_, &sinkWindow_), config_);
+    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_, &sinkWindow_), config_, services_.requests);
     frame_->SetParam(p);
     frame_->SetOpenOnResult(openOnResult);
     frame_->SetHostName(host);

@@ -109,6 +109,7 @@ class EssayJobTest : public WriteFixture {
     run->text = text;
     run->window = sink_->GetHWND();
     run->openers = WindowOpeners(&loading_, &sinkWindow_);
+    run->requests = requests_;  // the window's request services, as its maker hands them
     std::atomic<DWORD> thread{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {

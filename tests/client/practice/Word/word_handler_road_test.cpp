@@ -361,7 +361,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
                                            R"({"question_id":1014,"word_id":101,"score_rate":0.3},)"
                                            R"({"question_id":1024,"word_id":102,"score_rate":0.9},)"
                                            R"({"question_id":1034,"word_id":103,"score_rate":1}]}]})")});
-  ASSERT_EQ(HomeworkStruct::RequestStruct("HW-R", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(services_.requests, "HW-R", false), 0);
   WordStructStore& store = stores_.structure;
   std::vector<int> order;
   for (const WordQuestion& q : store.CopyQuestions()) order.push_back(q.id);

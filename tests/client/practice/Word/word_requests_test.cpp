@@ -301,7 +301,7 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
                                         {"id":71,"word_id":7,"question_type":19,"type_name":"A"},
                                         {"id":72,"word_id":7,"question_type":17,"type_name":"B"}]})"),
                     ServiceReply::Ok(R"({"combination":[]})")});
-  ASSERT_EQ(HomeworkStruct::RequestStruct("h127", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "h127", false), 0);
   WordStructStore& store = stores_.structure;
   ASSERT_EQ(store.CopyWords().size(), 1u);
   EXPECT_EQ(store.CopyWords()[0].content, "apple");
@@ -314,7 +314,7 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
   ASSERT_EQ(store.CopyMaterialRows().size(), 1u);
   EXPECT_EQ(store.CopyMaterialRows()[0].Text1, "57");
 
-  ASSERT_EQ(HomeworkStruct::RequestStruct("h127", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "h127", false), 0);
   EXPECT_EQ(store.CopyWords().size(), 1u);
   EXPECT_EQ(store.CopyQuestions().size(), 3u);
   EXPECT_EQ(dubCalls, 0);

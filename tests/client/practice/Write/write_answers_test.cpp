@@ -92,7 +92,7 @@ class WriteAnswersTest : public WriteFixture {
   }
 
   RwCombList paper_;
-  WriteAnswers::Context own_{WriteMode::kOwnPractice, "e1", 0};
+  WriteAnswers::Context own_{WriteMode::kOwnPractice, "e1", 0, requests_};
 };
 
 TEST_F(WriteAnswersTest, OnlyChangedOrUnsynchronisedAnswersAreMarkedStoredAndSentInOneSync) {
@@ -121,7 +121,7 @@ TEST_F(WriteAnswersTest, EmptiedAnswerIsSentDeletedAndStoredEmptyNotAsUnsynchron
 }
 
 TEST_F(WriteAnswersTest, CorrectionModeMarksAndSendsEveryBox) {
-  const WriteAnswers::Context correction{WriteMode::kCorrection, "e1", 0};
+  const WriteAnswers::Context correction{WriteMode::kCorrection, "e1", 0, requests_};
   ASSERT_EQ(WriteAnswers::Save(paper_, correction, Page({Box(1, "went"), Box(3, ""), Box(9, "x")})), 0);
   EXPECT_EQ(Syncs(), (std::vector<std::vector<std::string>>{{R"(1 [{"value":"went"}] 0 4)", R"(3 [{"value":""}] 0 0)"}}));
 }

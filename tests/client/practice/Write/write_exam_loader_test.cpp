@@ -83,7 +83,7 @@ TEST_F(WriteExamLoaderTest, StructureFailureShowsTheErrorAndOpensNothing) {
   refused.code = 5001;
   refused.body = "{}";
   routes_->Script("m/exam/struct", {refused});
-  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "ignored", "page");
+  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "ignored", "page", context_.services.requests);
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});
   EXPECT_EQ(routes_->CallCount("m/exam/get-score-detail"), 0);
   Pump();
@@ -94,7 +94,7 @@ TEST_F(WriteExamLoaderTest, StructureFailureShowsTheErrorAndOpensNothing) {
 TEST_F(WriteExamLoaderTest, ModuleTypeTenKeepsTheLastAttemptAndOpensTheSelection) {
   routes_->Script("m/exam/struct", {ServiceReply::Ok(Struct(false))});
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(Detail())});
-  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "the page");
+  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "the page", context_.services.requests);
   EXPECT_TRUE(frames_.shown.empty());
   ASSERT_TRUE(PumpUntil([&] { return !main_->got.empty(); }));
   EXPECT_EQ(main_->got, std::vector<std::string>{"1252 first origin=the page"});
@@ -123,7 +123,7 @@ TEST_F(WriteExamLoaderTest, OtherModuleTypesTakeThePlainDetailAndOpenTheHomePage
     routes_->Script("m/exam/struct", {ServiceReply::Ok(Struct(true))});
     routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(Detail())});
     const int infoCalls = routes_->CallCount("m/composition/info");
-    WriteUtil::LoadWriteExam(context_.openers, type, "x1", "", "home");
+    WriteUtil::LoadWriteExam(context_.openers, type, "x1", "", "home", context_.services.requests);
     ASSERT_TRUE(PumpUntil([&] { return !main_->got.empty(); })) << type;
     EXPECT_EQ(main_->got, std::vector<std::string>{"1227 first origin=home"}) << type;
     EXPECT_EQ(opened_, std::vector<std::string>{"CWriteHomePageFrame"}) << type;
@@ -164,7 +164,7 @@ TEST_F(WriteExamLoaderClockTest, AJobThatOutlastsTheLoadingWindowOpensNothing) {
     }
     ui_.Clock().Advance(60000);
   });
-  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "late");
+  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "late", context_.services.requests);
   returned = true;
   clock.join();
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});

@@ -106,7 +106,7 @@ class WriteTabTest : public WriteWindowsTest {
     WriteWindowsTest::SetUp();
     page_ = new PageWindow;
     page_->Create(nullptr, "WritePage", WS_POPUP, 0, 0, 0, 960, 630);
-    RegisterWriteController(context_.feeds, context_.openers);
+    RegisterWriteController(context_.feeds, context_.openers, context_.services.requests);
     for (const auto& [id, type, column, order] : std::vector<std::tuple<const char*, const char*, const char*, int>>{
              {"101", "10", "七年级", 1}, {"102", "10", "八年级", 2}, {"201", "12", "七年级", 1}}) {
       RWStructRow row;
@@ -150,6 +150,7 @@ class WriteTabTest : public WriteWindowsTest {
     ControllerInputs in;
     in.paintManager = &page_->pm;
     in.openers = context_.openers;  // the main window's
+    in.services = &context_.services;  // the main window's
     in.typeText = row->fixedType != nullptr ? CString(row->fixedType) : ModuleNames::GetModuleTypeByName(moduleName);
     return std::unique_ptr<CWndController>(ControllerMakers::Make(row->classKey, in));
   }
@@ -227,7 +228,7 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
   StandardExam();
   ShareExam("x1", "old name", 0, -1);
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Error(5002, "no")});
-  EXPECT_EQ(WriteUtil::ReloadExamScores(context_.openers, "x1"), 5002);
+  EXPECT_EQ(WriteUtil::ReloadExamScores(context_.openers, "x1", context_.services.requests), 5002);
   Pump();
   EXPECT_TRUE(main_->got.empty());
   EXPECT_EQ(GetUISharedData(false)->name, "old name") << "unchanged on a failure";

@@ -26,6 +26,9 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
   void SetUp() override {
     StudyFrameFixture::SetUp();
     VekGlobal::SetToken("tok-f");
+    // The page's requests go through its services' request services, over the test's session.
+    this->session_.SetToken("tok-f");
+    this->services_.requests = this->requests_;
     this->homeworkTime_.SetCostSource([](const CString&) { return 95; });
     ResourceRow active;
     active.ID = "item1";

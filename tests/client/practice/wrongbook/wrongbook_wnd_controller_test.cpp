@@ -181,8 +181,8 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   }
   CWrongbookWndController* Open(bool readWrite) {
     // The page is handed the waiting factory, as the main window hands its openers.
-    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices(), run_.mistakesToCorrect,
-                                          WindowOpeners(&waiting_, &mainWindow_));
+    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, SignedJobServices(&session_),
+                                          run_.mistakesToCorrect, WindowOpeners(&waiting_, &mainWindow_));
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";

@@ -144,6 +144,8 @@ class WriteWindowFixture : public WriteFixture {
   AppContext context_;
   void SetUp() override {
     WriteFixture::SetUp();
+    // The windows' requests go through the context's request services, as the start-up fills them.
+    context_.services.requests = requests_;
     InstallFrameMakers(context_);
     // The windows are handed the recorder through the makers; the program's own factory is
     // installed for the main window's page rows (client/mainframe) the stand-in runs.

@@ -254,7 +254,9 @@ class HomeworkFixture : public DbFixture {
     }
   }
   // Stores the homework rows (replacing rows of the same id).
-  static void Store(const std::vector<tag_HomeworkItem>& items) { ASSERT_EQ(SaveHomeworkList(items, true), 0); }
+  static void Store(const std::vector<tag_HomeworkItem>& items) {
+    ASSERT_EQ(SaveHomeworkList(items, true, CString(VekGlobal::Account().c_str())), 0);
+  }
   static tag_HomeworkItem Record(const char* id, const char* module, int type = 1) {
     tag_HomeworkItem h;
     h.HomeworkID = id;
