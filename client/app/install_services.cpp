@@ -188,7 +188,7 @@ void InstallJobServices(AppContext& context) {
     return rules.AdjustScore(resId, setType, category, score);
   };
   s.scores.wordColorValue = [&rules](const CString& version, double score) { return rules.GetColorValue(version, score); };
-  rules.SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
+  rules.SetParentResourceSource([&rows = context.resourceRows] { return rows.GetCurrentUserInfo().ParentResID; });
   // The study context's special-training test reads the column table.
   InstallStudyColumnLookup();
   CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
@@ -263,9 +263,10 @@ void InstallJobServices(AppContext& context) {
     CUserTable::saveUser(user);
   };
   s.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
-  s.accounts.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
+  s.accounts.activeResourceId = [&rows = context.resourceRows] { return rows.GetCurrentUserInfo().ResID; };
   s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
   s.accounts.study = &context.feeds.study;  // the run's study context
+  s.accounts.rows = &context.resourceRows;  // the run's resource rows
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   InstallPaperServices(s);

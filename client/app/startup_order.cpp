@@ -27,6 +27,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/vek_global_account.h"
 #include "client/db/user_tables.h"
+#include "client/db/user_util.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/log_collector.h"
@@ -167,6 +168,8 @@ int VekMain(int argc, char** argv) {
   // The recorder's stream callback and the engine host's watch read the run's route record.
   InstalledScoreRoute::Install(&context.scoreRoute);
   VekGlobal::UseSignedInSession(&context.session);
+  // The free readers not handed the run's resource rows yet read these.
+  CUserUtil::InstallResourceRows(&context.resourceRows);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);

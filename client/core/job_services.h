@@ -25,6 +25,7 @@
 #include "platform/mfc/cstring.h"
 
 class CAICloudEngine;
+class ResourceRows;
 
 // The fields of an item row the helpers use.
 struct ItemInfo {
@@ -172,6 +173,12 @@ struct JobServices {
     CStudyContext* study = nullptr;
     // The current resource id of the study context ("" when not filled or none was chosen).
     CString CurrentResource() const { return study != nullptr ? study->GetCurrentValue() : CString(); }
+
+    // ---- the account's resource rows ----
+    // The run's resource rows (ResourceRows, client/db/resource_rows.h, AppContext::resourceRows):
+    // the signed-in account's resource items and the active one, read through ResourceRows::Of by
+    // the windows, pages, controllers and jobs handed these services. Not filled: no rows.
+    ResourceRows* rows = nullptr;
   };
 
   // The settings' consumers: the environment type, the scoring time limits, the score-adjust
