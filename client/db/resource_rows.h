@@ -29,6 +29,7 @@ class ResourceRows {
   // The rows the services carry; not filled (or no services): an empty set that keeps nothing
   // written to it (lookups find nothing, the current row is the default row).
   static ResourceRows& Of(const JobServices::Accounts& accounts);
+  static ResourceRows& Of(const JobServices& services) { return Of(services.accounts); }
   static ResourceRows& Of(const JobServices* services);
 
   // Stores the row under the id (replacing a row stored there).
