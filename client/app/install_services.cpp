@@ -164,6 +164,7 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.requests.session = &context.session;
+  s.requests.rows = &context.resourceRows;  // the run's resource rows
   s.requests.study = &context.feeds.study;  // the run's study context
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;

@@ -63,6 +63,12 @@ struct JobServices {
       if (raiseOn91007 && replied && code == 91007) throw 91007;
       return replied;
     }
+
+    // ---- the account's resource rows ----
+    // The run's resource rows (the same as Accounts::rows), whose active item the requests of the
+    // study pages carry ("resource_id", "parent_resource_id"), read through ResourceRows::Of; not
+    // filled: no rows.
+    ResourceRows* rows = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the

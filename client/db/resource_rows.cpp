@@ -1,9 +1,16 @@
 #include "client/db/resource_rows.h"
 
-ResourceRows& ResourceRows::Of(const JobServices::Accounts& accounts) {
-  if (accounts.rows != nullptr) return *accounts.rows;
+ResourceRows& ResourceRows::None() {
   static ResourceRows& none = *new ResourceRows(Detached{});  // read by jobs that may outlive main
   return none;
+}
+
+ResourceRows& ResourceRows::Of(const JobServices::Accounts& accounts) {
+  return accounts.rows != nullptr ? *accounts.rows : None();
+}
+
+ResourceRows& ResourceRows::Of(const JobServices::Requests& requests) {
+  return requests.rows != nullptr ? *requests.rows : None();
 }
 
 ResourceRows& ResourceRows::Of(const JobServices* services) {

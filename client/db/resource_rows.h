@@ -29,6 +29,7 @@ class ResourceRows {
   // The rows the services carry; not filled (or no services): an empty set that keeps nothing
   // written to it (lookups find nothing, the current row is the default row).
   static ResourceRows& Of(const JobServices::Accounts& accounts);
+  static ResourceRows& Of(const JobServices::Requests& requests);
   static ResourceRows& Of(const JobServices& services) { return Of(services.accounts); }
   static ResourceRows& Of(const JobServices* services);
 
@@ -70,6 +71,7 @@ class ResourceRows {
   struct Detached {};
   // The empty set of Of: writes go nowhere.
   explicit ResourceRows(Detached) : session_(nullptr), keeps_(false) {}
+  static ResourceRows& None();
 
   SignedInSessionRecord* const session_;
   const bool keeps_ = true;

@@ -1,7 +1,7 @@
 #include "client/practice/Word/word_wnd_controller.h"
 
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/practice/Word/word_handlers.h"
@@ -9,8 +9,8 @@
 using namespace DuiLib;
 
 CWordWndController::CWordWndController(CPaintManagerUI* paintManager, WordListStore& list,
-                                       const WindowOpeners& openers)
-    : m_share(std::make_shared<CWordShareHandler>(list, openers)) {
+                                       const WindowOpeners& openers, const ResourceRows& rows)
+    : m_share(std::make_shared<CWordShareHandler>(list, openers)), m_rows(rows) {
   m_pPaintManager = paintManager;
 }
 
@@ -24,7 +24,7 @@ void CWordWndController::Notify(const CString& suffix, int number, TNotifyUI& ms
   } else if (msg.sType == "no_col_init") {
     std::vector<ResourceDetailRow*> rows;
     const CString type = msg.pSender != nullptr ? CString(msg.pSender->GetUserData().c_str()) : CString();
-    CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, type, "", rows);
+    CResourceDetailTable::getRows(m_rows.GetCurrentUserInfo().ResID, type, "", rows);
     FillList(msg.pSender != nullptr ? msg.pSender->GetManager() : m_pPaintManager, rows);
   }
 }
@@ -42,7 +42,7 @@ void CWordWndController::OnListItemSelect(const CString& text, int number, TNoti
 void CWordWndController::OnListItemClick(const CString&, int, TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   std::vector<ResourceDetailRow*> rows;
-  CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, "1", CString(msg.pSender->GetText().c_str()),
+  CResourceDetailTable::getRows(m_rows.GetCurrentUserInfo().ResID, "1", CString(msg.pSender->GetText().c_str()),
                                 rows);
   FillList(msg.pSender->GetManager() != nullptr ? msg.pSender->GetManager() : m_pPaintManager, rows);
 }
@@ -61,6 +61,6 @@ void CWordWndController::FillList(CPaintManagerUI* pm, std::vector<ResourceDetai
 
 void RegisterWordController(WordListStore& list) {
   ControllerMakers::Register<CWordWndController>("CWordWndController", [&list](const ControllerInputs& in) {
-    return new CWordWndController(in.paintManager, list, in.openers);
+    return new CWordWndController(in.paintManager, list, in.openers, ResourceRows::Of(in.services));
   });
 }

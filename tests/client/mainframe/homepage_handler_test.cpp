@@ -10,7 +10,6 @@
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
@@ -34,7 +33,7 @@ class HomepageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    CUserUtil::InstallResourceRows(&rows_);  // as the start-up does, for the study information's request
+    requests_.rows = &rows_;  // as the start-up fills the request services
     session_.SetToken("tok-home");  // the handler's request services carry the test's session
     ResourceRow active;
     active.ID = "item1";
@@ -54,7 +53,6 @@ class HomepageHandlerTest : public NetFixture {
   }
   void TearDown() override {
     rows_.SetCurrentUserInfo(ResourceRow());
-    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
   // The home request's services: the signed request with the test's session.

@@ -13,7 +13,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/textbook/practice_list_frame.h"
 #include "client/practice/textbook/practice_wnd_controller.h"
@@ -85,7 +85,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     sink_ = Sink::Open();
     // The sink is the main window the list reads through its openers, and the process's handle
     // the page requests (PostPageRequest) are still posted to.
@@ -97,7 +97,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
   }
@@ -212,7 +212,7 @@ class PracticeControllerTest : public PracticeListTest {
     VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Practice"));
     ui_.PumpUntilIdle();
-    controller_ = new CPracticeWndController(&frame_->PaintManager());
+    controller_ = new CPracticeWndController(&frame_->PaintManager(), resourceRows_);
     frame_->Pages().SetController(controller_);
   }
   void TearDown() override {

@@ -128,6 +128,7 @@ class MainFrameFixture : public DbFixture {
     // The pages send their signed requests through the services, as the start-up fills them.
     servertest::FillSignedRequests(services_.requests, &session_);
     services_.accounts.rows = &resourceRows_;
+    services_.requests.rows = &resourceRows_;
     CUserUtil::InstallResourceRows(&resourceRows_);
   }
   void TearDown() override {

@@ -57,6 +57,8 @@ class WordWndControllerTest : public wordtest::WordFixture {
     RegisterWordController(stores_.list);
     ControllerInputs inputs{"", &page_->PaintManager()};
     inputs.openers = openers_;
+    services_.accounts.rows = &resourceRows_;  // the page reads the active item's resource
+    inputs.services = &services_;
     controller_.reset(ControllerMakers::Make("CWordWndController", inputs));
     ASSERT_NE(controller_, nullptr);
   }
@@ -89,6 +91,7 @@ class WordWndControllerTest : public wordtest::WordFixture {
     return rows;
   }
 
+  JobServices services_;
   PageFrame* page_ = nullptr;
   HWND hwnd_ = nullptr;
   std::unique_ptr<CWndController> controller_;

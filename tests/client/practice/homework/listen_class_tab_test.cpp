@@ -16,7 +16,7 @@
 #include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
@@ -68,13 +68,13 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     GetListenClassState() = ListenClassState{};
     CListenClassWndController::RegisterMaker(feeds_);
     frame_ = OpenMain();
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
-    controller_ = new CListenClassWndController(&frame_->PaintManager());
+    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_);
     frame_->Pages().SetController(controller_);
     auto* page = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
     ASSERT_NE(page, nullptr);
@@ -89,7 +89,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
     for (const char* pub : {"701", "705"}) PaperDownloads::RemoveDownloadingPaper(pub);
     GetListenClassState() = ListenClassState{};
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     AppPaths::SetAppDirectoryForTest("");
     MainFrameFixture::TearDown();
   }

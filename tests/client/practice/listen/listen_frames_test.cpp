@@ -17,7 +17,7 @@
 #include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/listen/listen_handler.h"
 #include "client/practice/listen/listen_list_frame.h"
@@ -117,7 +117,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     sink_ = Sink::Open();
     // The sink is the main window the list reads through its openers, and the process's handle
     // the page requests (PostPageRequest) are still posted to.
@@ -130,7 +130,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
   }
@@ -367,7 +367,7 @@ class ListenControllerTest : public ListenFramesTest {
     frame_ = OpenMain();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    controller_ = new CListenWndController(&frame_->PaintManager());
+    controller_ = new CListenWndController(&frame_->PaintManager(), resourceRows_);
     frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
