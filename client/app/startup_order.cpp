@@ -202,6 +202,7 @@ int VekMain(int argc, char** argv) {
   InstallBridgeOrigins();
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
+  factory.UseResourceRows(&context.resourceRows);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 
