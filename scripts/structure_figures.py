@@ -178,6 +178,14 @@ The figures, in the order printed:
                           and the files they are in; the run's requester
                           (client/server/signed_requester.h) is reached through the request
                           services instead.
+  resource rows reads     calls of the free forms of the account's resource rows ("CUserUtil::"
+                          before PutResourceRow, ReplaceResourceRows, ClearResourceRows,
+                          FindUserInfo, CountResourceRows, GetResourceRows, GetCurrentUserInfo,
+                          SetCurrentUserInfo, ClearCurrentUserInfo, HasClass, GetResourceIdOf,
+                          GetParentIdOf, GetGradeResource or GetFirstChildResource) in product code
+                          outside their own source (client/db/user_util.cpp), and the files they
+                          are in; the run's ResourceRows (client/db/resource_rows.h) is read
+                          through the services, the factory or the caller instead.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -815,7 +823,8 @@ def figures(root):
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
-            + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree))
+            + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree)
+            + resource_rows_figures(tree))
 
 
 FREE_SIGNED_REQUEST = re.compile(r"\bSignedRequest\s*::\s*SendRequest\s*\(")
@@ -825,6 +834,18 @@ FREE_SIGNED_REQUEST_HOME = "client/server/signed_request.cpp"
 def signed_request_figures(tree):
     outside = [f for f in tree.product if f != FREE_SIGNED_REQUEST_HOME]
     return [("signed request free-form callers", uses_in_files(tree, FREE_SIGNED_REQUEST, outside))]
+
+
+FREE_RESOURCE_ROWS = re.compile(r"\bCUserUtil\s*::\s*(?:PutResourceRow|ReplaceResourceRows|ClearResourceRows|FindUserInfo"
+                                r"|CountResourceRows|GetResourceRows|GetCurrentUserInfo|SetCurrentUserInfo"
+                                r"|ClearCurrentUserInfo|HasClass|GetResourceIdOf|GetParentIdOf|GetGradeResource"
+                                r"|GetFirstChildResource)\s*\(")
+FREE_RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
+
+
+def resource_rows_figures(tree):
+    outside = [f for f in tree.product if f != FREE_RESOURCE_ROWS_HOME]
+    return [("resource rows reads", uses_in_files(tree, FREE_RESOURCE_ROWS, outside))]
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")
