@@ -329,7 +329,9 @@ void InstallFrameMakers(AppContext& context) {
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
-    if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts, context.config.Get().version, context.resourceRows);
+    if (timer == main_timers::kJumpAdvert) {
+      return new CJumpADThread(adverts, context.config.Get().version, context.resourceRows);
+    }
     if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
     return nullptr;

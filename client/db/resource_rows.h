@@ -3,8 +3,8 @@
 // id and rebuilt from the service's list) and the active item among them, whose id is the
 // account's CurResItemID in the run's signed-in session it is handed. The run's application
 // context owns the one object (AppContext::resourceRows, made beside its session); the job
-// services carry it (JobServices::Accounts::rows) to the windows, pages, controllers and jobs
-// that read it.
+// services carry it (JobServices::Accounts::rows, Requests::rows) to the windows, pages,
+// controllers and jobs that read it.
 //
 // The rows sit behind one lock; every lookup hands out copies, so a rebuild on another thread
 // never pulls a row from under a reader.

@@ -30,7 +30,9 @@ ResourceRows& Rows() {
 void CUserUtil::InstallResourceRows(ResourceRows* rows) { g_installed.store(rows); }
 
 void CUserUtil::PutResourceRow(const CString& id, const ResourceRow& row) { Rows().PutResourceRow(id, row); }
-void CUserUtil::ReplaceResourceRows(std::map<CString, ResourceRow> rows) { Rows().ReplaceResourceRows(std::move(rows)); }
+void CUserUtil::ReplaceResourceRows(std::map<CString, ResourceRow> rows) {
+  Rows().ReplaceResourceRows(std::move(rows));
+}
 void CUserUtil::ClearResourceRows() { Rows().ClearResourceRows(); }
 std::optional<ResourceRow> CUserUtil::FindUserInfo(const CString& id) { return Rows().FindUserInfo(id); }
 int CUserUtil::CountResourceRows() { return Rows().CountResourceRows(); }

@@ -90,7 +90,8 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       break;
     case kPendingUploads: {
       msgpayload::Post<WM_UPLOAD_STATUS>(
-          m_hWnd, std::make_unique<int>(CRecDataForUpload::countPendingData(ResourceRows::Of(m_services).GetCurrentUserInfo().Account)));
+          m_hWnd, std::make_unique<int>(
+                      CRecDataForUpload::countPendingData(ResourceRows::Of(m_services).GetCurrentUserInfo().Account)));
       break;
     }
     case kNetworkCheck: CheckNetwork(); break;

@@ -152,7 +152,8 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
     out->option1 = flag1;
     post(resultView ? WM_OPEN_WORD_RESULT : WM_OPEN_WORD_PRAC, 0);
   } else {
-    ::MessageBox(nullptr, "试题类型未定义", ResourceRows::Of(m_services).GetCurrentUserInfo().Name.GetString(), MB_ICONWARNING);
+    const CString name = ResourceRows::Of(m_services).GetCurrentUserInfo().Name;
+    ::MessageBox(nullptr, "试题类型未定义", name.GetString(), MB_ICONWARNING);
   }
   return 0;
 }

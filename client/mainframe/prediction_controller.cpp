@@ -138,7 +138,9 @@ void CPredictionController::RequestTeacherPage() {
 void RegisterPredictionController() {
   ControllerMakers::Register<CPredictionController>(
       "CPredictionController", [](const ControllerInputs& in) {
-        return in.session != nullptr ? new CPredictionController(in.paintManager, in.config, *in.session, ResourceRows::Of(in.services)) : nullptr;
+        return in.session != nullptr
+                   ? new CPredictionController(in.paintManager, in.config, *in.session, ResourceRows::Of(in.services))
+                   : nullptr;
       });
 }
 

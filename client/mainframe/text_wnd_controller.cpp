@@ -42,7 +42,9 @@ void CTextWndController::FillList(CPaintManagerUI* pm, const CString& column) {
 
 void RegisterTextController() {
   ControllerMakers::Register<CTextWndController>(
-      "CTextWndController", [](const ControllerInputs& in) { return new CTextWndController(in.paintManager, ResourceRows::Of(in.services)); });
+      "CTextWndController", [](const ControllerInputs& in) {
+        return new CTextWndController(in.paintManager, ResourceRows::Of(in.services));
+      });
 }
 
 namespace {

@@ -193,7 +193,8 @@ class CDubOpenJob : public ThreadRequest {
         m_requests(requests) {}
 
   int Execute() override {
-    const int code = DubUtil::FetchDubStruct(m_dubs, ResourceRows::Of(m_requests).GetCurrentUserInfo().ResID, m_dubId, m_requests);
+    const CString resId = ResourceRows::Of(m_requests).GetCurrentUserInfo().ResID;
+    const int code = DubUtil::FetchDubStruct(m_dubs, resId, m_dubId, m_requests);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub %s: structure request failed, code=%d", m_dubId.GetString(), code);
     std::vector<SixFieldRow> rows = DubUtil::MaterialRows(m_dubs);
     if (!rows.empty()) {
