@@ -69,7 +69,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - resolves a request's resource id with the installed study context
     (CResourceUtil::GetResourceValue(id, true / false)) in a folder listed below whose parts are
     handed the run's study context (RESOURCE_VALUE_HANDED), outside the form's home: a part hands
-    the study context of its request services (requests.study) or nullptr.
+    the study context of its request services (requests.study) or nullptr;
+  - reads or writes the account's resource rows through CUserUtil's free forms (GetCurrentUserInfo,
+    FindUserInfo, SetCurrentUserInfo, ...) in client/ outside their own source and the files listed
+    below: a part reads the run's ResourceRows (client/db/resource_rows.h) from the services, the
+    factory or the caller that hands it.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -440,7 +444,8 @@ _PAGE = "a page of the main window: read ControllerInputs::session once its test
 _WINDOW = "a window or part not yet handed the run's session by its maker"
 _JOB = "a job or helper reached from many callers: hand it the session or the row's field by argument"
 ACCOUNT_READERS = {
-    "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
+    "client/db/user_util.cpp": "the resource rows' free forms, whose own set (before the start-up installs the run's "
+                               "rows) keeps the active item through the accessors: " + _JOB,
     "client/server/ali_oss_upload.cpp": _REQUESTS,
     "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
     "client/server/wrongbook_util.cpp": _REQUESTS,
@@ -463,6 +468,68 @@ MAIN_WINDOW_READERS = {
                                         "callers not handed the request services (SIGNED_REQUEST_CALLERS)",
 }
 MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
+
+# The account's resource rows (its resource items and the active one) are the run's ResourceRows
+# (client/db/resource_rows.h, AppContext::resourceRows), handed through the account or request
+# services (JobServices::Accounts::rows, Requests::rows, read through ResourceRows::Of), the window
+# factory (CFrameFactory::UseResourceRows) or the caller. The free forms of CUserUtil
+# (client/db/user_util.h) read the object the start-up installs for the files listed here, each
+# with why; the list only shrinks, and a file of the client off it that calls them fails. Their
+# own source is their home.
+RESOURCE_ROWS_FUNCTIONS = ("PutResourceRow", "ReplaceResourceRows", "ClearResourceRows", "FindUserInfo",
+                           "CountResourceRows", "GetResourceRows", "GetCurrentUserInfo", "SetCurrentUserInfo",
+                           "ClearCurrentUserInfo", "HasClass", "GetResourceIdOf", "GetParentIdOf", "GetGradeResource",
+                           "GetFirstChildResource")
+RESOURCE_ROWS_READ = re.compile(r"\bCUserUtil\s*::\s*(%s)\s*\(" % "|".join(RESOURCE_ROWS_FUNCTIONS))
+RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
+RESOURCE_ROWS_HANDED = ("client/",)
+_SERVICE = "a request of the service's folder, left on the free forms while its own task changes the folder's files"
+_TABLES = "a helper of the local tables, called by many callers that hand it no rows: hand it the row's field"
+_SCORING = ("a scoring helper reached through the score services, which carry no rows: hand it the row's field "
+            "or the account services")
+RESOURCE_ROWS_READERS = {
+    "client/app/mini_dumper.cpp": "the crash dump's file name, made for the crash handler, which no run hands anything",
+    "client/exam/level_tips.cpp": "the predicted score's request, a free function of the service's tips: hand it "
+                                  "the request services",
+    "client/exam/upload_wait.cpp": "the upload waits' free helpers, which the item windows call with a window and a "
+                                   "homework only: hand them the account",
+    "client/practice/Essay/essay_prac_job.cpp": "the essay marking job, whose callers hand it no services",
+    "client/practice/Word/word_requests.cpp": "the word requests' parent account, free request builders whose "
+                                              "callers are changed by another task",
+    "client/practice/follow/follow_result_wnd.cpp": "the follow result window, whose maker is handed no services",
+    "client/practice/homework/listen_class_util.cpp": "the classroom's stored progress keys, free helpers no "
+                                                      "caller hands the rows",
+    "client/practice/symbol/symbol_map_frame.cpp": "the symbol map, made without arguments by the symbol tab, its "
+                                                   "tests and scenes",
+    "client/practice/symbol/symbol_navi_frame.cpp": "the symbol navigation window, whose maker is handed the "
+                                                    "openers only",
+    "client/db/resource_tree.cpp": _TABLES,
+    "client/db/resource_util.cpp": "GetEngineType and GetResourceValue's default, read by ~20 request builders "
+                                   "and the scoring: " + _TABLES,
+    "client/db/set_column_table.cpp": _TABLES,
+    "client/db/stored_scoring.cpp": _TABLES,
+    "client/db/tbl_opr_homework.cpp": _TABLES,
+    "client/scoring/engine_util.cpp": _SCORING,
+    "client/scoring/file_score_engine.cpp": _SCORING,
+    "client/scoring/pxe_handler.cpp": _SCORING,
+    "client/scoring/stream_login.cpp": _SCORING,
+    "client/server/account_switches.cpp": _SERVICE,
+    "client/server/activation.cpp": _SERVICE,
+    "client/server/advert_info.cpp": _SERVICE,
+    "client/server/ali_oss_record.cpp": _SERVICE,
+    "client/server/ali_oss_upload.cpp": _SERVICE,
+    "client/server/catalogue.cpp": _SERVICE,
+    "client/server/config_package.cpp": _SERVICE,
+    "client/server/homework_list_load.cpp": _SERVICE,
+    "client/server/log_collect_util.cpp": _SERVICE,
+    "client/server/log_collector.cpp": _SERVICE,
+    "client/server/read_write_req.cpp": _SERVICE,
+    "client/server/resource_list.cpp": _SERVICE,
+    "client/server/set_list.cpp": _SERVICE,
+    "client/server/study_plan.cpp": _SERVICE,
+    "client/server/upload_cycles.cpp": _SERVICE,
+    "client/server/wrongbook_util.cpp": _SERVICE,
+}
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
@@ -635,6 +702,11 @@ def problems(rel, code, header=""):
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the study context installed outside the start-up: "
                 f"hand the run's CStudyContext instead"
                 for m in STUDY_CONTEXT_INSTALL.finditer(code)]
+    if rel.startswith(RESOURCE_ROWS_HANDED) and rel != RESOURCE_ROWS_HOME and rel not in RESOURCE_ROWS_READERS:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: CUserUtil::{m.group(1)} reads the account's resource "
+                f"rows through the process: read the run's ResourceRows (client/db/resource_rows.h) from the "
+                f"services the part is handed (ResourceRows::Of) or the rows its caller gives"
+                for m in RESOURCE_ROWS_READ.finditer(TEXT.sub('""', code))]
     if rel.startswith(MAIN_WINDOW_HANDED) and rel not in MAIN_WINDOW_READERS:
         texts_blanked = TEXT.sub('""', code)  # the line counted in the text searched
         out += [f"{rel}:{texts_blanked.count(chr(10), 0, m.start()) + 1}: the process-wide main window handle read: read "
@@ -803,6 +875,7 @@ def main(argv):
     partly_moved_seen = set()
     main_window_readers_seen = set()
     signed_callers_seen = set()
+    resource_rows_readers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -833,6 +906,8 @@ def main(argv):
             main_window_readers_seen.add(rel)
         if rel in SIGNED_REQUEST_CALLERS and SIGNED_REQUEST_CALL.search(TEXT.sub('""', code)):
             signed_callers_seen.add(rel)
+        if rel in RESOURCE_ROWS_READERS and RESOURCE_ROWS_READ.search(TEXT.sub('""', code)):
+            resource_rows_readers_seen.add(rel)
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     # Each list of files that only shrinks, what its files were seen doing this run, and what a file no
@@ -852,6 +927,8 @@ def main(argv):
                                                         "{rel} reads it no more"),
         (SIGNED_REQUEST_CALLERS, signed_callers_seen, "the listed direct caller of the signed request's free form "
                                                       "{rel} calls it no more"),
+        (RESOURCE_ROWS_READERS, resource_rows_readers_seen, "the listed reader of the resource rows' free forms "
+                                                            "{rel} reads them no more"),
     ]
     for listed, seen, gone in stale:
         errors += [f"{ME}: {gone.format(rel=rel)}: take it off the list" for rel in sorted(set(listed) - seen)]

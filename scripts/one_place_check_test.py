@@ -911,5 +911,39 @@ class ResourceValueSwitchTest(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(faults(line, rel), [])
 
+
+class ResourceRowsTest(unittest.TestCase):
+    def test_a_free_read_of_the_resource_rows_off_the_list_fails(self):
+        cases = [
+            ("the current row", "const CString resId = CUserUtil::GetCurrentUserInfo().ResID;",
+             "client/mainframe/homepage_wnd_controller.cpp"),
+            ("a lookup", "if (CUserUtil :: FindUserInfo(id)) return;", "client/practice/study/a.cpp"),
+            ("a write", "CUserUtil::PutResourceRow(row.ID, row);", "client/app/a.cpp"),
+            ("the rows' own helpers", "return CUserUtil::GetCurrentUserInfo().ResID;", "client/db/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("ResourceRows::Of", found[0])
+
+    def test_the_handed_rows_listed_readers_the_home_and_other_functions_pass(self):
+        cases = [
+            ("the handed rows", "const CString resId = ResourceRows::Of(m_services).GetCurrentUserInfo().ResID;",
+             "client/mainframe/a.cpp"),
+            ("a member", "if (m_rows.HasClass()) return;", "client/mainframe/a.cpp"),
+            ("a listed reader", "return CUserUtil::GetCurrentUserInfo().ResID;", "client/server/catalogue.cpp"),
+            ("the free forms' home", "ResourceRow CUserUtil::GetCurrentUserInfo() { return Rows().GetCurrentUserInfo(); }",
+             "client/db/user_util.cpp"),
+            ("another function of the account", "CUserUtil::ChangeInfo(change);", "client/mainframe/a.cpp"),
+            ("outside the client", "CUserUtil::SetCurrentUserInfo(row);", "tools/scenes/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "CUserUtil::GetCurrentUserInfo() empty");', "client/mainframe/a.cpp"),
+            ("a comment", "// was CUserUtil::GetCurrentUserInfo()", "client/mainframe/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -206,6 +206,14 @@ The figures, in the order printed:
                           copy of the run's switch ("InstalledScoreTables::HomeworkTables(",
                           client/db/installed_score_tables.h), and the files they are in: the score
                           statements not handed the switch.
+  resource rows reads     calls of the free forms of the account's resource rows ("CUserUtil::"
+                          before PutResourceRow, ReplaceResourceRows, ClearResourceRows,
+                          FindUserInfo, CountResourceRows, GetResourceRows, GetCurrentUserInfo,
+                          SetCurrentUserInfo, ClearCurrentUserInfo, HasClass, GetResourceIdOf,
+                          GetParentIdOf, GetGradeResource or GetFirstChildResource) in product code
+                          outside their own source (client/db/user_util.cpp), and the files they
+                          are in; the run's ResourceRows (client/db/resource_rows.h) is read
+                          through the services, the factory or the caller instead.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -903,7 +911,7 @@ def figures(root):
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
             + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree)
-            + resource_value_figures(tree) + score_tables_figures(tree))
+            + resource_value_figures(tree) + score_tables_figures(tree) + resource_rows_figures(tree))
 
 
 HOMEWORK_FLAG_WRITE = re.compile(r"\bVekGlobal\s*::\s*homeworkMode\s*(?:=(?!=)|\.\s*store\b)")
@@ -929,6 +937,18 @@ def signed_request_figures(tree):
 
 def resource_value_figures(tree):
     return [("resource id switch calls", uses_in_files(tree, one_place_check.RESOURCE_VALUE_SWITCH))]
+
+
+FREE_RESOURCE_ROWS = re.compile(r"\bCUserUtil\s*::\s*(?:PutResourceRow|ReplaceResourceRows|ClearResourceRows|FindUserInfo"
+                                r"|CountResourceRows|GetResourceRows|GetCurrentUserInfo|SetCurrentUserInfo"
+                                r"|ClearCurrentUserInfo|HasClass|GetResourceIdOf|GetParentIdOf|GetGradeResource"
+                                r"|GetFirstChildResource)\s*\(")
+FREE_RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
+
+
+def resource_rows_figures(tree):
+    outside = [f for f in tree.product if f != FREE_RESOURCE_ROWS_HOME]
+    return [("resource rows reads", uses_in_files(tree, FREE_RESOURCE_ROWS, outside))]
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")

@@ -8,8 +8,8 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
+#include "client/db/resource_rows.h"
 #include "client/core/window_messages.h"
-#include "client/db/user_util.h"
 #include "client/server/advert_info.h"
 #include "client/server/download_file.h"
 #include "platform/win/clock.h"
@@ -107,7 +107,7 @@ int CJumpADThread::Execute() {
     entry = jump[static_cast<size_t>(pos)];
   }
   CString record;
-  if (BuildAdvertRecord(entry ? &*entry : nullptr, CUserUtil::GetCurrentUserInfo(), version_.c_str(),
+  if (BuildAdvertRecord(entry ? &*entry : nullptr, rows_.GetCurrentUserInfo(), version_.c_str(),
                         record)) {
     VEK_LOG(LOG_INFO, "AD link -> %s", record.GetString());
     std::u16string wide = CStringUtil::AnsiToWideString(record.GetString());

@@ -18,6 +18,8 @@
 #include "platform/win/types.h"
 
 // The icon and logo jobs are handed the main window they tell.
+class ResourceRows;
+
 class CIconADThread : public ThreadRequest {
  public:
   CIconADThread(AdvertStore& adverts, HWND mainWindow) : adverts_(adverts), mainWindow_(mainWindow) {}
@@ -41,13 +43,15 @@ class CLogoADThread : public ThreadRequest {
 class CJumpADThread : public ThreadRequest {
  public:
   // Over the run's adverts, with the program's version the record carries (the run's
-  // ProgramConfig::version).
-  CJumpADThread(AdvertStore& adverts, const std::string& version) : adverts_(adverts), version_(version) {}
+  // ProgramConfig::version) and the run's resource rows (the record's active item).
+  CJumpADThread(AdvertStore& adverts, const std::string& version, const ResourceRows& rows)
+      : adverts_(adverts), version_(version), rows_(rows) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
   const std::string version_;
+  const ResourceRows& rows_;  // the run's, which outlive the job
 };
 
 // The advert record: 21 fields joined by ";" (url, link, id, "1", "1", resource id, version, "1",

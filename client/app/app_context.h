@@ -18,6 +18,7 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/score_adjust.h"
 #include "client/core/window_openers_front.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -101,4 +102,12 @@ struct AppContext {
   // openers exist); the job services' request slot (services.requests.sendRequest) sends through
   // it, so every window, helper and job handed the request services does.
   SignedRequester requester;
+
+  // ---- the account's resource rows ---------------------------------------------------------
+  // The signed-in account's resource items and the active one (its id the session's
+  // CurResItemID): rebuilt by the resource list's reload, read by the main window's pages, the
+  // item windows and their jobs through the job services (services.accounts.rows, which the
+  // job services' install points here) and by the free readers left (CUserUtil, which the
+  // start-up installs it for).
+  ResourceRows resourceRows{&session};
 };

@@ -16,6 +16,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
+#include "client/db/resource_rows.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"
 
@@ -151,6 +152,16 @@ class CFrameFactory : public IWindowOpeners {
   MainWindowRecord* mainWindow_ = nullptr;
   const SignedInSessionRecord* session_ = nullptr;
   const JobServices::Requests* requests_ = nullptr;
+
+ public:
+  // The run's resource rows (AppContext::resourceRows, they outlive the factory's use), whose
+  // active item the disclaimers and the logout's pending uploads follow; null (as until they are
+  // handed): no rows.
+  void UseResourceRows(const ResourceRows* rows) { rows_ = rows; }
+
+ private:
+  const ResourceRows& ResourceRowsOrNone() const { return rows_ != nullptr ? *rows_ : ResourceRows::Of(nullptr); }
+  const ResourceRows* rows_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

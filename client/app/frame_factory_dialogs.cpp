@@ -6,7 +6,6 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "platform/dui/dui.h"
 
@@ -59,7 +58,7 @@ void CFrameFactory::ShowListenSelect(const std::string& paperId, const std::stri
 }
 
 void CFrameFactory::ShowDisclaimer(HWND /*owner*/, const std::string& module, int flag) {
-  const ResourceRow item = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow item = ResourceRowsOrNone().GetCurrentUserInfo();
   int freeSwitch = -1;
   if (module == "Follow") {
     freeSwitch = item.follow_read_free;

@@ -164,6 +164,7 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.requests.session = &context.session;
+  s.requests.rows = &context.resourceRows;  // the run's resource rows
   s.requests.study = &context.feeds.study;  // the run's study context
   s.requests.config = &context.config;      // the run's configuration (the essay marking's host)
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
@@ -191,7 +192,7 @@ void InstallJobServices(AppContext& context) {
     return rules.AdjustScore(resId, setType, category, score);
   };
   s.scores.wordColorValue = [&rules](const CString& version, double score) { return rules.GetColorValue(version, score); };
-  rules.SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
+  rules.SetParentResourceSource([&rows = context.resourceRows] { return rows.GetCurrentUserInfo().ParentResID; });
   // The study context's special-training test reads the column table.
   InstallStudyColumnLookup();
   CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
@@ -270,9 +271,10 @@ void InstallJobServices(AppContext& context) {
   s.accounts.changeUserInfo = [&requests = context.services.requests](const UserRow& change) {
     return CUserUtil::ChangeInfo(requests, change);
   };
-  s.accounts.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
+  s.accounts.activeResourceId = [&rows = context.resourceRows] { return rows.GetCurrentUserInfo().ResID; };
   s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
   s.accounts.study = &context.feeds.study;  // the run's study context
+  s.accounts.rows = &context.resourceRows;  // the run's resource rows
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   InstallPaperServices(s);
@@ -337,7 +339,9 @@ void InstallFrameMakers(AppContext& context) {
   updater::openPrompt = [&config = context.config](HWND owner) { OpenUpdatePrompt(owner, config.Get().testVersion); };
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
-    if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts, context.config.Get().version);
+    if (timer == main_timers::kJumpAdvert) {
+      return new CJumpADThread(adverts, context.config.Get().version, context.resourceRows);
+    }
     if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
     return nullptr;

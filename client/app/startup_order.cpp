@@ -28,6 +28,7 @@
 #include "client/core/vek_global_account.h"
 #include "client/db/installed_score_tables.h"
 #include "client/db/user_tables.h"
+#include "client/db/user_util.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/log_collector.h"
@@ -170,6 +171,8 @@ int VekMain(int argc, char** argv) {
   // The score tables' statements that name no homework read the run's switch of the homework's tables.
   InstalledScoreTables::Install(&context.run.homeworkScoreTables);
   VekGlobal::UseSignedInSession(&context.session);
+  // The free readers not handed the run's resource rows yet read these.
+  CUserUtil::InstallResourceRows(&context.resourceRows);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);
@@ -202,6 +205,7 @@ int VekMain(int argc, char** argv) {
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
   factory.UseRequests(&context.services.requests);
+  factory.UseResourceRows(&context.resourceRows);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 

@@ -29,6 +29,7 @@
 #include "client/db/stored_scoring.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/scoring/engine_util.h"
@@ -64,8 +65,10 @@ void Run(const std::function<void()>& step) {
   if (step) step();
 }
 
-// Step 33: the active user's school facts from the service, named from the reference lists.
-void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedInSessionRecord& session) {
+// Step 33: the active user's school facts from the service, named from the reference lists; the
+// resource lists are loaded when the rows' active item has no family yet.
+void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedInSessionRecord& session,
+                   const ResourceRows& rows) {
   CUserUtil::SendPolicyUploadInfo(requests);
   const UserRow info = CUserUtil::GetUserInfo(requests, "");
   UserRow user = session.Account();
@@ -83,7 +86,7 @@ void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedI
   const CString primary = "小学";
   if (user.SchoolYearName != primary) ReferenceLists::RemovePeriod(primary);
   const auto loadResourceLists = CStartupSteps::Current().loadResourceLists;
-  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty() && loadResourceLists) loadResourceLists(run.mistakesToCorrect);
+  if (rows.GetCurrentUserInfo().ParentID.IsEmpty() && loadResourceLists) loadResourceLists(run.mistakesToCorrect);
   user.last_change_phone = info.last_change_phone;
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
@@ -231,7 +234,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo(services.requests, run, session);
+  GetSchoolInfo(services.requests, run, session, ResourceRows::Of(services));
   TipsRecords::GetTipsFromServer(services.requests, "zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
@@ -274,9 +277,9 @@ void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run
   VEK_LOG(LOG_DEBUG, "g_TlmInfo delete completely");
   Run(steps.releaseAdvertInfo);
   VEK_LOG(LOG_DEBUG, "g_AdvertInfo delete completely");
-  CUserUtil::SetCurrentUserInfo(ResourceRow());
+  ResourceRows::Of(services).SetCurrentUserInfo(ResourceRow());
   Run(steps.clearPaperProgress);
-  CUserUtil::ClearResourceRows();
+  ResourceRows::Of(services).ClearResourceRows();
   VEK_LOG(LOG_INFO, "Clean resource list");
   CompanionPrograms::StopHelperProcesses();
   VEK_LOG(LOG_INFO, "Kill All Process");

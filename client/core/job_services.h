@@ -26,6 +26,7 @@
 #include "platform/mfc/cstring.h"
 
 class CAICloudEngine;
+class ResourceRows;
 
 // The fields of an item row the helpers use.
 struct ItemInfo {
@@ -69,6 +70,12 @@ struct JobServices {
     // scoring host (EssayReq); not filled: the production host.
     const ProgramConfigRecord* config = nullptr;
     bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
+
+    // ---- the account's resource rows ----
+    // The run's resource rows (the same as Accounts::rows), whose active item the requests of the
+    // study pages carry ("resource_id", "parent_resource_id"), read through ResourceRows::Of; not
+    // filled: no rows.
+    ResourceRows* rows = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the
@@ -194,6 +201,12 @@ struct JobServices {
     CStudyContext* study = nullptr;
     // The current resource id of the study context ("" when not filled or none was chosen).
     CString CurrentResource() const { return study != nullptr ? study->GetCurrentValue() : CString(); }
+
+    // ---- the account's resource rows ----
+    // The run's resource rows (ResourceRows, client/db/resource_rows.h, AppContext::resourceRows):
+    // the signed-in account's resource items and the active one, read through ResourceRows::Of by
+    // the windows, pages, controllers and jobs handed these services. Not filled: no rows.
+    ResourceRows* rows = nullptr;
   };
 
   // The settings' consumers: the environment type, the scoring time limits, the score-adjust

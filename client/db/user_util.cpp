@@ -1,119 +1,47 @@
 #include "client/db/user_util.h"
 
+#include <atomic>
+
 #include "client/core/vek_global.h"
-#include "platform/base/mutex.h"
+#include "client/db/resource_rows.h"
 
 namespace {
 
-vek::Mutex g_lock;
-std::map<CString, ResourceRow>& Rows() REQUIRES(g_lock) {
-  static auto* rows = new std::map<CString, ResourceRow>;  // read by jobs that may outlive main
-  return *rows;
-}
+// The set of their own: the active item is the account's of VekGlobal's accessors.
+class AccessorRows final : public ResourceRows {
+ public:
+  AccessorRows() : ResourceRows(nullptr) {}
 
-const ResourceRow& DefaultRow() {
-  static const ResourceRow& row = *new ResourceRow;  // read by jobs that may outlive main
-  return row;
+ protected:
+  CString ActiveItemId() const override { return VekGlobal::ActiveResourceItemId(); }
+  void SetActiveItemId(const CString& id) override { VekGlobal::SetActiveResourceItemId(id); }
+};
+
+std::atomic<ResourceRows*> g_installed{nullptr};
+
+ResourceRows& Rows() {
+  static AccessorRows& own = *new AccessorRows;  // read by jobs that may outlive main
+  ResourceRows* installed = g_installed.load();
+  return installed != nullptr ? *installed : own;
 }
 
 }  // namespace
 
-void CUserUtil::PutResourceRow(const CString& id, const ResourceRow& row) {
-  vek::MutexLock lock(g_lock);
-  Rows()[id] = row;
-}
+void CUserUtil::InstallResourceRows(ResourceRows* rows) { g_installed.store(rows); }
 
+void CUserUtil::PutResourceRow(const CString& id, const ResourceRow& row) { Rows().PutResourceRow(id, row); }
 void CUserUtil::ReplaceResourceRows(std::map<CString, ResourceRow> rows) {
-  vek::MutexLock lock(g_lock);
-  Rows().swap(rows);
+  Rows().ReplaceResourceRows(std::move(rows));
 }
-
-void CUserUtil::ClearResourceRows() {
-  vek::MutexLock lock(g_lock);
-  Rows().clear();
-}
-
-std::optional<ResourceRow> CUserUtil::FindUserInfo(const CString& id) {
-  vek::MutexLock lock(g_lock);
-  auto it = Rows().find(id);
-  if (it == Rows().end()) return std::nullopt;
-  return it->second;
-}
-
-int CUserUtil::CountResourceRows() {
-  vek::MutexLock lock(g_lock);
-  int count = 0;
-  for (const auto& [id, row] : Rows()) {
-    if (!id.IsEmpty() && id != "0") ++count;
-  }
-  return count;
-}
-
-std::vector<ResourceRow> CUserUtil::GetResourceRows() {
-  vek::MutexLock lock(g_lock);
-  std::vector<ResourceRow> rows;
-  for (const auto& [id, row] : Rows()) {
-    if (!id.IsEmpty()) rows.push_back(row);
-  }
-  return rows;
-}
-
-ResourceRow CUserUtil::GetCurrentUserInfo() {
-  const CString active = VekGlobal::ActiveResourceItemId();
-  std::optional<ResourceRow> row = FindUserInfo(active);
-  return row ? *row : DefaultRow();
-}
-
-void CUserUtil::SetCurrentUserInfo(const ResourceRow& row) {
-  PutResourceRow(row.ID, row);
-  VekGlobal::SetActiveResourceItemId(row.ID);
-}
-
-void CUserUtil::ClearCurrentUserInfo() {
-  ClearResourceRows();
-  VekGlobal::SetActiveResourceItemId("");
-}
-
-bool CUserUtil::HasClass() {
-  const CString active = VekGlobal::ActiveResourceItemId();
-  vek::MutexLock lock(g_lock);
-  auto it = Rows().find(active);
-  if (it == Rows().end()) return false;
-  it->second.ClassName.Trim();
-  return !it->second.ClassName.IsEmpty();
-}
-
-CString CUserUtil::GetResourceIdOf(const CString& id) {
-  std::optional<ResourceRow> row = FindUserInfo(id);
-  return row ? row->ResID : CString();
-}
-
-CString CUserUtil::GetParentIdOf(const CString& id) {
-  std::optional<ResourceRow> row = FindUserInfo(id);
-  return row ? row->ParentID : CString();
-}
-
-std::optional<ResourceRow> CUserUtil::GetGradeResource() {
-  const ResourceRow active = GetCurrentUserInfo();
-  const CString& parent = active.ParentID;
-  const int key = active.ClassID.IsEmpty() ? active.grade_id_record : active.class_grade_id;
-  bool sibling = false;
-  std::optional<ResourceRow> match;
-  {
-    vek::MutexLock lock(g_lock);
-    for (const auto& [id, row] : Rows()) {
-      if (row.ParentID != parent) continue;
-      sibling = true;
-      if (row.grade_id == key) match = row;
-    }
-  }
-  if (match || !sibling) return match;
-  return FindUserInfo(CResourceListTable::getFirstChild(parent).ID);
-}
-
-std::optional<ResourceRow> CUserUtil::GetFirstChildResource() {
-  const ResourceRow first = CResourceListTable::getFirstChild(GetCurrentUserInfo().ParentID);
-  // A family without stored entries has no first child (an id "" is not an entry).
-  if (first.ID.IsEmpty()) return std::nullopt;
-  return FindUserInfo(first.ID);
-}
+void CUserUtil::ClearResourceRows() { Rows().ClearResourceRows(); }
+std::optional<ResourceRow> CUserUtil::FindUserInfo(const CString& id) { return Rows().FindUserInfo(id); }
+int CUserUtil::CountResourceRows() { return Rows().CountResourceRows(); }
+std::vector<ResourceRow> CUserUtil::GetResourceRows() { return Rows().GetResourceRows(); }
+ResourceRow CUserUtil::GetCurrentUserInfo() { return Rows().GetCurrentUserInfo(); }
+void CUserUtil::SetCurrentUserInfo(const ResourceRow& row) { Rows().SetCurrentUserInfo(row); }
+void CUserUtil::ClearCurrentUserInfo() { Rows().ClearCurrentUserInfo(); }
+bool CUserUtil::HasClass() { return Rows().HasClass(); }
+CString CUserUtil::GetResourceIdOf(const CString& id) { return Rows().GetResourceIdOf(id); }
+CString CUserUtil::GetParentIdOf(const CString& id) { return Rows().GetParentIdOf(id); }
+std::optional<ResourceRow> CUserUtil::GetGradeResource() { return Rows().GetGradeResource(); }
+std::optional<ResourceRow> CUserUtil::GetFirstChildResource() { return Rows().GetFirstChildResource(); }

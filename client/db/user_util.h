@@ -1,12 +1,12 @@
 #pragma once
-// CUserUtil (a namespace): the logged-in student's resource items held in memory for the whole
-// process (the resource map, keyed by item id and rebuilt from the service's list) and the
-// active item among them. The service traffic's part is declared beside its sources in
-// client/server: the account requests, display texts and per-account settings
-// (user_account.h) and the activation of a resource item (activation.h).
-//
-// The map sits behind one lock; every lookup hands out copies, so a rebuild on another thread
-// never pulls a row from under a reader.
+// CUserUtil (a namespace): the free forms of the account's resource rows (ResourceRows,
+// client/db/resource_rows.h) for the readers not handed the run's object yet (the files
+// scripts/one_place_check.py lists in RESOURCE_ROWS_READERS, with why). They read the run's
+// object the start-up installs before the first window; with none installed, a set of their own
+// whose active item is the account's through VekGlobal's accessors. The service traffic's part is
+// declared beside its sources in client/server: the account requests, display texts and
+// per-account settings (user_account.h) and the activation of a resource item (activation.h).
+// Interim: each listed reader takes the run's ResourceRows from the services it is handed (H3).
 #include <map>
 #include <optional>
 #include <vector>
@@ -14,7 +14,12 @@
 #include "client/core/user_row.h"
 #include "client/db/resource_tables.h"
 
+class ResourceRows;
+
 namespace CUserUtil {
+
+// The run's rows (null: back to the set of their own); they outlive every free read.
+void InstallResourceRows(ResourceRows* rows);
 
 // Stores the row under the id (replacing a row stored there).
 void PutResourceRow(const CString& id, const ResourceRow& row);

@@ -9,6 +9,7 @@
 #include "client/dialogs/voice_test_yunnan_wnd.h"
 #include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
+#include "client/db/resource_rows.h"
 #include "client/ui/frame_makers.h"
 
 void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
@@ -22,7 +23,8 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
   });
   FrameMakers::Register("CLoadingScoreWnd", [&openers, &services](const FrameArgs& args) {
     auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
-                                       args.Get<bool>(3), openers, services.scores);
+                                       args.Get<bool>(3), openers, services.scores,
+                                       ResourceRows::Of(services));
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {

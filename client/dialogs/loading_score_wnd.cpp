@@ -7,7 +7,7 @@
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/score_switches.h"
 #include "platform/win/clock.h"
 
@@ -20,13 +20,15 @@ constexpr char kCancelQuestion[] = "{g 1}{p 10}确定取消评分? \n评分失�
 }  // namespace
 
 CLoadingScoreWnd::CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads,
-                                   const WindowOpeners& openers, const JobServices::Scores& scores)
+                                   const WindowOpeners& openers, const JobServices::Scores& scores,
+                                   const ResourceRows& rows)
     : m_setId(setId),
       m_homeworkId(homeworkId),
       m_owner(owner),
       m_checkUploads(checkUploads),
       m_openers(openers),
-      m_scores(scores) {}
+      m_scores(scores),
+      m_rows(rows) {}
 
 CLoadingScoreWnd::~CLoadingScoreWnd() { StopUploadCheck(); }
 
@@ -77,7 +79,7 @@ void CLoadingScoreWnd::StartUploadCheck() {
   StopUploadCheck();  // a check still running gives way to the new one
   m_check = std::make_shared<CheckState>();
   const std::shared_ptr<CheckState> state = m_check;
-  const CString userId = CUserUtil::GetCurrentUserInfo().Account;
+  const CString userId = m_rows.GetCurrentUserInfo().Account;
   const CString homeworkId = m_homeworkId;
   const HWND window = m_hWnd;
   const HWND owner = m_owner;

@@ -20,6 +20,8 @@
 #include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
+class ResourceRows;
+
 class CLoadingScoreWnd : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kTimerAnimation = 100001;     // every 40 ms
@@ -28,7 +30,7 @@ class CLoadingScoreWnd : public FrameSkeleton {
   static constexpr DWORD kCheckPauseMs = 500;
 
   CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads,
-                   const WindowOpeners& openers, const JobServices::Scores& scores);
+                   const WindowOpeners& openers, const JobServices::Scores& scores, const ResourceRows& rows);
   ~CLoadingScoreWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CLoadingScoreWnd"; }
@@ -71,6 +73,8 @@ class CLoadingScoreWnd : public FrameSkeleton {
   const WindowOpeners m_openers;
   // The run's score services (a copy): a scoring that timed out goes on while recording.
   const JobServices::Scores m_scores;
+  // The run's resource rows (the account whose uploads are waited for; they outlive the window).
+  const ResourceRows& m_rows;
   std::shared_ptr<CheckState> m_check = std::make_shared<CheckState>();
   int m_page = 0;
   // The upload check's job; it ends at once on its state's stop.

@@ -7,7 +7,7 @@
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/log_collect_util.h"
 #include "platform/win/file.h"
 
@@ -200,7 +200,7 @@ bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString
   AddRequestParam(params, "system_type", "3");
   AddRequestParam(params, "m_code", facts.deviceId);
   AddRequestParam(params, "system_version", facts.osDescription);
-  AddRequestParam(params, "m_name", CUserUtil::GetCurrentUserInfo().Name);
+  AddRequestParam(params, "m_name", ResourceRows::Of(requests).GetCurrentUserInfo().Name);
   AddRequestParam(params, "resource_id", "3");
   AddRequestParam(params, "feedback_content", feedback);
   AddRequestParam(params, "contact", contact);

@@ -20,7 +20,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/upload_wait.h"
 #include "client/exam/loading_thread.h"
@@ -389,7 +389,8 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
   const int pending = CRecDataForUpload::countUnsubmittedOfHomework(homeworkId);
   const int waitMs = pending * kUploadWaitPerRecordingMs;
   const int checks = waitMs / UploadWait::kCheckMs > 0 ? waitMs / UploadWait::kCheckMs : 1;
-  auto* job = new UploadWaitCloseJob(homeworkId, CUserUtil::GetCurrentUserInfo().Account, checks, m_openers);
+  const CString account = ResourceRows::Of(m_services).GetCurrentUserInfo().Account;
+  auto* job = new UploadWaitCloseJob(homeworkId, account, checks, m_openers);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
     delete job;

@@ -19,7 +19,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
@@ -345,7 +345,7 @@ int CPPRCheckHandler::RunCheck() {
     if (StopRequested()) break;
   }
 
-  CUserUtil::ClearResourceRows();
+  ResourceRows::Of(requests_).ClearResourceRows();
   CString end;
   end.Format("[%d/%d] 检测完成!!", done, total);
   Report(end);

@@ -9,7 +9,7 @@
 #include "client/db/practice_item_info.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/wrongbook_util.h"
 #include "platform/win/window.h"
 
@@ -78,7 +78,7 @@ void WrongbookBars::StartCheck(const std::shared_ptr<bool>& alive) {
 }
 
 void WrongbookBars::UpdateEntry(bool canShowAnswer) {
-  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || open_.wrongbookMode || HomeworkReviewMode ||
+  if (rows_.GetCurrentUserInfo().mistake_support == 0 || open_.wrongbookMode || HomeworkReviewMode ||
       !canShowAnswer) {
     return;
   }

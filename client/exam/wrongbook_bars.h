@@ -15,13 +15,15 @@
 #include "platform/mfc/cstring.h"
 
 class FrameSkeleton;
+class ResourceRows;
 struct PracticeItemInfo;
 
 class WrongbookBars {
  public:
+  // The run's resource rows (the active item's mistake support) outlive the window.
   WrongbookBars(FrameSkeleton& frame, const ItemWindowOpening& open, const tag_HomeworkItem& homework,
-                const WindowOpeners& openers)
-      : frame_(frame), open_(open), homework_(homework), openers_(openers) {}
+                const WindowOpeners& openers, const ResourceRows& rows)
+      : frame_(frame), open_(open), homework_(homework), openers_(openers), rows_(rows) {}
   ~WrongbookBars();
   WrongbookBars(const WrongbookBars&) = delete;
   WrongbookBars& operator=(const WrongbookBars&) = delete;
@@ -52,6 +54,7 @@ class WrongbookBars {
   const ItemWindowOpening& open_;
   const tag_HomeworkItem& homework_;
   const WindowOpeners& openers_;
+  const ResourceRows& rows_;
   std::vector<CString> candidates_;
   bool completeAtOpening_ = false;
   // Guards the delayed tip of the entry.

@@ -16,7 +16,7 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/set_list.h"
 #include "platform/http/http_client.h"
 #include "platform/win/file.h"
@@ -32,7 +32,8 @@ struct CHomepageHandler::Result {
   std::shared_ptr<StudyInfoGroup> studyInfo = std::make_shared<StudyInfoGroup>();
 };
 
-CHomepageHandler::CHomepageHandler(const JobServices::Requests& requests) : requests_(requests) {
+CHomepageHandler::CHomepageHandler(const JobServices::Requests& requests, const ResourceRows& rows)
+    : requests_(requests), rows_(rows) {
   CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread
   worker_.Start();
 }
@@ -106,7 +107,7 @@ void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry,
       }
     }
     RequestStudyInfoList(requests_, result->studyInfo, 10, 0);
-    const CString active = CUserUtil::GetCurrentUserInfo().ResID;
+    const CString active = rows_.GetCurrentUserInfo().ResID;
     CResourceUtil::GetSetListFromServer(requests_, active, "1", 0, 0, 1);
     if (GetCcPaperItemList().Columns().empty()) CResourceDetailTable::getHomeRows(active, "1", 8, result->papers);
     CMessageWindow::Post(guard, [this, result, loaded, unchanged]() {

@@ -23,6 +23,8 @@
 #include "platform/dui/dui.h"
 #include "platform/mfc/cstring.h"
 
+class ResourceRows;
+
 struct HomepageAdvert {
   CString id;
   CString cover;  // a local file, or the cover's own address when it could not be stored
@@ -41,8 +43,9 @@ class CHomepageHandler : public CTaskVirtualWin {
   using Callback = std::function<void(bool loaded, bool unchanged)>;
 
   // The request services its loads send through (the main window's; a copy): the home request with
-  // the token of their session (not filled: it is not sent and the home data is not read).
-  explicit CHomepageHandler(const JobServices::Requests& requests);
+  // the token of their session (not filled: it is not sent and the home data is not read); the
+  // run's resource rows (which outlive the handler) give the active item's resource.
+  CHomepageHandler(const JobServices::Requests& requests, const ResourceRows& rows);
   // Deletes the page; one still in its container is taken out first, so the handler must go
   // before the window's control tree (the main window releases it in its destructor).
   ~CHomepageHandler() override;
@@ -84,6 +87,7 @@ class CHomepageHandler : public CTaskVirtualWin {
   DuiLib::CControlUI* page_ = nullptr;
   bool attached_ = false;  // the page sits in its container (SetPage until Detach)
   const JobServices::Requests requests_;
+  const ResourceRows& rows_;
   CThreadWorker worker_{1024};
   std::atomic<int> retryCount_{0};
   std::atomic<int> retryDelayMs_{3000};

@@ -12,7 +12,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/examine_handler.h"
 #include "client/mainframe/homepage_handler.h"
@@ -37,8 +37,8 @@ CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 
 CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler,
                                                const WindowOpeners& openers, const ProgramConfigRecord* config,
-                                               const SignedInSessionRecord* session)
-    : m_homeHandler(std::move(handler)), m_openers(openers), m_config(config), m_session(session) {
+                                               const SignedInSessionRecord* session, const ResourceRows& rows)
+    : m_homeHandler(std::move(handler)), m_openers(openers), m_config(config), m_session(session), m_rows(rows) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
@@ -60,7 +60,7 @@ CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_
   m_forecast = browser("forecast");
   if (m_homeHandler) {
     std::weak_ptr<bool> alive = AliveRef();
-    m_homeHandler->Load(CUserUtil::GetCurrentUserInfo().ResID, [this, alive](bool loaded, bool unchanged) {
+    m_homeHandler->Load(m_rows.GetCurrentUserInfo().ResID, [this, alive](bool loaded, bool unchanged) {
       if (alive.lock()) OnHomeDataLoaded(loaded, unchanged);
     }, false, this);
   }
@@ -86,7 +86,7 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
   if (!m_homeHandler) return;
   if (!loaded) {
     std::weak_ptr<bool> alive = AliveRef();
-    m_homeHandler->Load(CUserUtil::GetCurrentUserInfo().ResID, [this, alive](bool l, bool u) {
+    m_homeHandler->Load(m_rows.GetCurrentUserInfo().ResID, [this, alive](bool l, bool u) {
       if (alive.lock()) OnHomeDataLoaded(l, u);
     }, true, this);
     return;
@@ -123,8 +123,9 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
   if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_TRACK_OPTION, predict ? 1 : 0, 0);
 }
 
-CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersion, const std::string& token) {
-  const ResourceRow active = CUserUtil::GetCurrentUserInfo();
+CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersion, const std::string& token,
+                                            const ResourceRows& rows) {
+  const ResourceRow active = rows.GetCurrentUserInfo();
   const int test = testVersion ? 1 : 0;
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s&test=%d&god=%d", page.GetString(),
@@ -133,8 +134,9 @@ CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersio
   return url;
 }
 
-CString CHomepageWndController::GrowthUrl(const CString& page, bool testVersion, const std::string& token) {
-  const ResourceRow active = CUserUtil::GetCurrentUserInfo();
+CString CHomepageWndController::GrowthUrl(const CString& page, bool testVersion, const std::string& token,
+                                          const ResourceRows& rows) {
+  const ResourceRow active = rows.GetCurrentUserInfo();
   const int test = testVersion ? 1 : 0;
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&test=%d&god=%d", page.GetString(),
@@ -167,14 +169,14 @@ void CHomepageWndController::LoadWebPages() {
   std::weak_ptr<bool> alive = AliveRef();
   if (m_banner != nullptr) m_banner->LoadUrl(CommonPage("pc-banner.html"), [] {});
   if (m_forecast != nullptr) {
-    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html"), TestVersion(), Token()), [this, alive, guard] {
+    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html"), TestVersion(), Token(), m_rows), [this, alive, guard] {
       CMessageWindow::Post(guard, [this, alive] {
         if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
       });
     });
   }
   if (m_growth != nullptr) {
-    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html"), TestVersion(), Token()), [this, alive, guard] {
+    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html"), TestVersion(), Token(), m_rows), [this, alive, guard] {
       CMessageWindow::Post(guard, [this, alive] {
         if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
       });
@@ -284,7 +286,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
 void RegisterHomepageController() {
   ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
     return new CHomepageWndController(in.paintManager, in.homepageHandler,
-                                     in.openers, in.config, in.session);
+                                     in.openers, in.config, in.session, ResourceRows::Of(in.services));
   });
 }
 

@@ -15,14 +15,16 @@
 
 class CHomepageHandler;
 class CCefBrowserUI;
+class ResourceRows;
 
 class CHomepageWndController : public CWndController, public CTaskVirtualWin {
  public:
   // The run's configuration (its test switch; null: the production pages) and its signed-in
-  // session (whose token the web pages are given; null: none) outlive the page.
+  // session (whose token the web pages are given; null: none) outlive the page, and so do the
+  // run's resource rows (the active item's resource and family).
   CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler,
                          const WindowOpeners& openers, const ProgramConfigRecord* config,
-                         const SignedInSessionRecord* session);
+                         const SignedInSessionRecord* session, const ResourceRows& rows);
   ~CHomepageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -32,10 +34,10 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   // The banner script for the handler's adverts: every text a JSON string literal; a local cover
   // as a file address, a remote one as its own http(s) address, any other cover left out.
   CString BannerScript() const;
-  // The forecast and growth page addresses with the account's token (query values
-  // percent-encoded).
-  static CString ForecastUrl(const CString& page, bool testVersion, const std::string& token);
-  static CString GrowthUrl(const CString& page, bool testVersion, const std::string& token);
+  // The forecast and growth page addresses with the account's token and the active item of the
+  // rows (query values percent-encoded).
+  static CString ForecastUrl(const CString& page, bool testVersion, const std::string& token, const ResourceRows& rows);
+  static CString GrowthUrl(const CString& page, bool testVersion, const std::string& token, const ResourceRows& rows);
   // Rebuilds the recommended module entries (message 1305 of the main window).
   void BuildModuleEntries();
 
@@ -44,6 +46,7 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   const WindowOpeners m_openers;
   const ProgramConfigRecord* m_config;
   const SignedInSessionRecord* m_session;
+  const ResourceRows& m_rows;
   std::string Token() const { return m_session != nullptr ? m_session->Token() : std::string(); }
   bool TestVersion() const { return m_config != nullptr && m_config->Get().testVersion; }
   void LoadWebPages();

@@ -22,7 +22,7 @@
 #include "client/db/homework_context.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -137,8 +137,8 @@ CString SymbolPaperImage(const CString& setId) {
 }  // namespace homework_card
 
 CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm, const WindowOpeners& openers,
-                                               const SignedInSessionRecord& session)
-    : m_pm(pm), m_openers(openers), m_session(session) {
+                                               const SignedInSessionRecord& session, ResourceRows& rows)
+    : m_pm(pm), m_openers(openers), m_session(session), m_resourceRows(rows) {
   m_pageKind = 1;
 }
 
@@ -178,8 +178,8 @@ void CHomeworkWndController::OnListItemSelect(const CString& textIn, int number,
     tabs->SelectItem(text == "Repay" ? 1 : 0);
   }
   CString teacher = "未绑定老师";
-  if (CUserUtil::HasClass()) {
-    const ResourceRow r = CUserUtil::GetCurrentUserInfo();
+  if (m_resourceRows.HasClass()) {
+    const ResourceRow r = m_resourceRows.GetCurrentUserInfo();
     teacher.Format("%s（%s）班 | %s | %s老师", CStringUtil::Utf8ToAnsiString(r.Name).GetString(), r.ClassName.GetString(),
                    r.SchoolName.GetString(), (r.TeacherFirstName + r.TeacherGivenName).GetString());
   }
@@ -336,7 +336,7 @@ void CHomeworkWndController::FillList(int status) {
     if (part != nullptr) list->Add(part);
     return part;
   };
-  if (status == 1 && CUserUtil::GetCurrentUserInfo().ClassID.IsEmpty()) {
+  if (status == 1 && m_resourceRows.GetCurrentUserInfo().ClassID.IsEmpty()) {
     CControlUI* part = addPart("Homework\\Homework_NoTeacher");
     if (part != nullptr && m_session.Get().special) {
       if (CControlUI* add = m_pm->FindSubControlByName(part, "Homework_AddTeacher2")) add->SetVisible(false);
@@ -600,7 +600,7 @@ int CHomeworkWndController::PrepareScoreDetails(const CString& id) {
 }
 
 void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
-  if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, homeworkId, false) != 0) {
+  if (CRecDataForUpload::countPending(m_resourceRows.GetCurrentUserInfo().Account, homeworkId, false) != 0) {
     Warn(m_openers, "分数同步中，请稍候再试");
     return;
   }
@@ -658,7 +658,7 @@ void RegisterHomeworkController() {
   ControllerMakers::Register<CHomeworkWndController>(
       "CHomeworkWndController", [](const ControllerInputs& in) -> CWndController* {
         if (in.session == nullptr) return nullptr;
-        return new CHomeworkWndController(in.paintManager, in.openers, *in.session);
+        return new CHomeworkWndController(in.paintManager, in.openers, *in.session, ResourceRows::Of(in.services));
       });
 }
 

@@ -14,6 +14,8 @@
 
 // What the homework module supplies to the page; tests script it. Each preparation runs on a
 // worker and answers 0 on success (the wrappers close the loading window with the answer).
+class ResourceRows;
+
 struct HomeworkPageFeeds {
   // Requests one page of the list into HomeworkContext::Global() (page, status, status - 1,
   // page size, end-time cursor); on a worker, closing the loading window when done.
@@ -47,9 +49,10 @@ void RegisterHomeworkController();
 class CHomeworkWndController : public CWndController {
  public:
   // The run's signed-in session (the main window's, which outlives its pages) tells a special
-  // account, which is offered no class to join.
+  // account, which is offered no class to join; the run's resource rows (which outlive the page
+  // too) tell the active item's class.
   CHomeworkWndController(DuiLib::CPaintManagerUI* pm, const WindowOpeners& openers,
-                         const SignedInSessionRecord& session);
+                         const SignedInSessionRecord& session, ResourceRows& rows);
   ~CHomeworkWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -89,6 +92,7 @@ class CHomeworkWndController : public CWndController {
   // The main window's window openers.
   const WindowOpeners m_openers;
   const SignedInSessionRecord& m_session;
+  ResourceRows& m_resourceRows;
   DuiLib::CControlUI* Find(const char* name) const;
   void ApplyCardRules(DuiLib::CControlUI* card, const tag_HomeworkItem& h, int status);
   void OpenHomework(const CString& homeworkId);

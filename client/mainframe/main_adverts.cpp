@@ -15,7 +15,7 @@
 #include "client/core/web_links.h"
 #include "client/db/db_util.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/server/advert_info.h"
 #include "client/server/log_collector.h"
@@ -196,6 +196,6 @@ void MainAdverts::ReportClick(const CString& advertId, const std::string& versio
   query.Format("type=Event_Click_AD&ad_id=%s&date_time=%s&location=4&version=%s&account_id=id%s&resourceid=%s",
                enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
                enc(CString(version.c_str())).GetString(), enc(session_.Account().Account).GetString(),
-               enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
+               enc(rows_.GetCurrentUserInfo().ResID).GetString());
   LogCollector::UploadLogCollectorAsync(query, config_.Get().testVersion);
 }

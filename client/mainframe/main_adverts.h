@@ -14,6 +14,7 @@
 
 struct MainFrameFeeds;
 class CAdvertInfo;
+class ResourceRows;
 
 namespace DuiLib {
 class CControlUI;
@@ -24,10 +25,11 @@ class MainAdverts {
  public:
   // The main window's paint manager, the run's feeds (the advert jobs' maker), its timer periods
   // (the rotations' steps), its configuration (the logo page's test switch) and its signed-in
-  // session (the logo page's token, the click report's account); all outlive the part.
+  // session (the logo page's token, the click report's account) and its resource rows (the click
+  // report's resource); all outlive the part.
   MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds, const TimerConfigRecord& timers,
-              const ProgramConfigRecord& config, const SignedInSessionRecord& session)
-      : pm_(pm), feeds_(feeds), timers_(timers), config_(config), session_(session) {}
+              const ProgramConfigRecord& config, const SignedInSessionRecord& session, const ResourceRows& rows)
+      : pm_(pm), feeds_(feeds), timers_(timers), config_(config), session_(session), rows_(rows) {}
 
   // The advert controls of the main layout (window initialisation).
   void Bind();
@@ -62,6 +64,7 @@ class MainAdverts {
   const TimerConfigRecord& timers_;
   const ProgramConfigRecord& config_;
   const SignedInSessionRecord& session_;
+  const ResourceRows& rows_;
   DuiLib::CControlUI* text_ = nullptr;
   DuiLib::CControlUI* logo_ = nullptr;
   DuiLib::CControlUI* icon_ = nullptr;

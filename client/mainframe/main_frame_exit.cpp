@@ -7,7 +7,7 @@
 #include "client/core/release_res_thread.h"
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/server/net_check.h"
@@ -23,7 +23,7 @@ constexpr UINT_PTR kExitTimers[] = {1010, 1012, 1013, 1011, 1030, 1031, 1014, 10
 
 bool CMainFrameWnd::ExitApplication(bool ask) {
   if (ask) {
-    const int pending = CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account);
+    const int pending = CRecDataForUpload::countPendingData(ResourceRows::Of(m_services).GetCurrentUserInfo().Account);
     if (pending > 0) {
       const bool online = CNetCheck::IsNetworkAvailable();
       CString text;

@@ -19,6 +19,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -259,7 +260,7 @@ LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnCompleteProfile(UINT, WPARAM, LPARAM, BOOL&) {
-  const ResourceRow record = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow record = ResourceRows::Of(m_services).GetCurrentUserInfo();
   if (record.ClassName.IsEmpty() || !record.StudentName.IsEmpty()) return 1;
   const CString teacher = record.TeacherFirstName + record.TeacherGivenName;
   const CString classLabel = record.Name + record.ClassName + "班";

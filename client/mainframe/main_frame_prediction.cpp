@@ -2,7 +2,7 @@
 // acted on only while the prediction page is current.
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/prediction_controller.h"
 
@@ -10,7 +10,7 @@ LRESULT CMainFrameWnd::OnPredictionPage(UINT uMsg, WPARAM, LPARAM, BOOL&) {
   auto* prediction = dynamic_cast<CPredictionController*>(m_pages.Current());
   if (prediction == nullptr) return 1;
   if (uMsg == WM_JOIN_CLASS) {
-    if (CUserUtil::FindUserInfo(m_session.ResourceItemId())) prediction->RequestTeacherPage();
+    if (ResourceRows::Of(m_services).FindUserInfo(m_session.ResourceItemId())) prediction->RequestTeacherPage();
   } else {
     prediction->OpenHelpPage();
   }

@@ -10,7 +10,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -25,8 +25,8 @@ using namespace DuiLib;
 namespace {
 
 // Whether the current account belongs to a class.
-bool InClass() {
-  const CString classId = CUserUtil::GetCurrentUserInfo().ClassID;
+bool InClass(const ResourceRows& rows) {
+  const CString classId = rows.GetCurrentUserInfo().ClassID;
   return !classId.IsEmpty() && classId != "0";
 }
 
@@ -122,7 +122,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
   if (!CNetCheck::IsNetworkAvailable()) {
     page = new CCommonControlUI("Homework\\Homework_NoNetwork");
     container->Add(page);
-  } else if (listed || (counted && InClass())) {
+  } else if (listed || (counted && InClass(ResourceRows::Of(m_services)))) {
     page = new CCommonControlUI("Homework");
     container->Add(page);
     if (!listed) {

@@ -11,7 +11,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_wnd.h"
 
 using namespace DuiLib;
@@ -52,7 +52,7 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
       return 1;
     }
     case WM_OPEN_TEACHER_PAGE:
-      m_pages.OpenTeacherPage(CUserUtil::GetCurrentUserInfo().Account, "Homework", false);
+      m_pages.OpenTeacherPage(ResourceRows::Of(m_services).GetCurrentUserInfo().Account, "Homework", false);
       bHandled = FALSE;
       return 1;
     case WM_RETURN_TO_MAIN: return OnReturnToMain(wParam, lParam);

@@ -15,7 +15,7 @@
 #include "client/db/log_tables.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/advert_info.h"
 #include "client/score_sync/mark_process_thread.h"
@@ -90,7 +90,8 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       break;
     case kPendingUploads: {
       msgpayload::Post<WM_UPLOAD_STATUS>(
-          m_hWnd, std::make_unique<int>(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account)));
+          m_hWnd, std::make_unique<int>(
+                      CRecDataForUpload::countPendingData(ResourceRows::Of(m_services).GetCurrentUserInfo().Account)));
       break;
     }
     case kNetworkCheck: CheckNetwork(); break;

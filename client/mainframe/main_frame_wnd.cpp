@@ -111,7 +111,7 @@ void CMainFrameWnd::InitWindow() {
   m_titleBar.RefreshMail();
   // 15. The home page handler keeps the home page and its data for the window's life, the study
   // information handler (made by its feature) the study information pages'.
-  m_homepageHandler = std::make_shared<CHomepageHandler>(m_services.requests);
+  m_homepageHandler = std::make_shared<CHomepageHandler>(m_services.requests, ResourceRows::Of(m_services));
   if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
   LinkPageControllers(m_services, m_feeds.study, m_openers);
   // 16.

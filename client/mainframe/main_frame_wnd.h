@@ -29,6 +29,7 @@
 #include "client/core/timer_config_record.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_page.h"
 #include "client/mainframe/kept_window.h"
@@ -245,7 +246,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
-  TitleBar m_titleBar{m_pm, m_session};
+  TitleBar m_titleBar{m_pm, m_session, ResourceRows::Of(m_services)};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads{m_run, m_services.scores, m_openers};
   // The home page's handler and the study information handler (made at window initialisation;
@@ -258,7 +259,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config, m_session};
+  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config, m_session, ResourceRows::Of(m_services)};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.

@@ -13,6 +13,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
@@ -220,7 +221,7 @@ bool CMeWndController::InitProfileControls() {
     return false;
   }
   logout->SetVisible(true);
-  const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow resource = ResourceRows::Of(m_services).GetCurrentUserInfo();
   const char* periodText = resource.SchoolLevel == 1 ? "初中" : resource.SchoolLevel == 2 ? "小学"
                            : resource.SchoolLevel == 3 ? "高中" : "";
   period->SetText(periodText);
@@ -301,7 +302,7 @@ void CMeWndController::ShowAccount() {
 void CMeWndController::ShowClassInfo() {
   auto* tab = As<CTabLayoutUI>(FindInMainFrame("TabLyClassInfo"), "TabLayout");
   if (tab == nullptr) return;
-  const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow resource = ResourceRows::Of(m_services).GetCurrentUserInfo();
   if (resource.ClassID.IsEmpty() || resource.ClassID == "0") {
     tab->SelectItem(1);
     return;

@@ -22,6 +22,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/me_wnd_controller.h"
 #include "client/server/download_file.h"
@@ -531,11 +532,11 @@ void CMeWndController::BindEmail() {
 // ---- dialogs, logout and the partner account ---------------------------------------------------
 
 void CMeWndController::OpenStudentInfo() {
-  if (!CUserUtil::FindUserInfo(CUserUtil::GetCurrentUserInfo().ID)) return;
+  if (!ResourceRows::Of(m_services).FindUserInfo(ResourceRows::Of(m_services).GetCurrentUserInfo().ID)) return;
   // The frame edits the record it is given; it lives for the modal run.
-  ResourceRow record = CUserUtil::GetCurrentUserInfo();
+  ResourceRow record = ResourceRows::Of(m_services).GetCurrentUserInfo();
   RunModalFrame("CChgStudentInfoFrame", m_pPaintManager->GetPaintWindow(), FrameArgs::Of(&record));
-  CUserUtil::PutResourceRow(record.ID, record);
+  ResourceRows::Of(m_services).PutResourceRow(record.ID, record);
   ShowClassInfo();
 }
 

@@ -23,7 +23,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -165,7 +165,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
   const HWND self = GetHWND();
   const CString resId = CString(sender->GetName()) == "work_module_sc_mnks"
                             ? m_feeds.study.GetCurrentValue()
-                            : CUserUtil::GetCurrentUserInfo().ResID;
+                            : ResourceRows::Of(m_services).GetCurrentUserInfo().ResID;
   const CString text(sender->GetUserData());
   if (!IsPlainModuleName(text)) {
     VEK_LOG(LOG_WARNING, "module entry %s names no module", sender->GetName().c_str());

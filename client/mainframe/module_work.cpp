@@ -10,7 +10,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/wnd_controller.h"
@@ -152,7 +152,8 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
     out->option1 = flag1;
     post(resultView ? WM_OPEN_WORD_RESULT : WM_OPEN_WORD_PRAC, 0);
   } else {
-    ::MessageBox(nullptr, "试题类型未定义", CUserUtil::GetCurrentUserInfo().Name.GetString(), MB_ICONWARNING);
+    const CString name = ResourceRows::Of(m_services).GetCurrentUserInfo().Name;
+    ::MessageBox(nullptr, "试题类型未定义", name.GetString(), MB_ICONWARNING);
   }
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homework_wnd_controller.h"
@@ -298,7 +298,7 @@ void PageRouter::OpenTeacherPage(const CString& accountId, const CString& return
 
 void PageRouter::OpenClassPageFromMe(const CString& name) {
   if (!CNetCheck::CheckNetworkWithTip(openers_)) return;
-  CString accountId = CUserUtil::GetCurrentUserInfo().Account;
+  CString accountId = ResourceRows::Of(services_).GetCurrentUserInfo().Account;
   if (name.Find("Me_MyInfoAddClass") < 0 && name.Find("Me_MyInfoChangeClass") < 0) {
     CString prefix, suffix;
     int number = 0;

@@ -8,7 +8,7 @@
 #include "client/core/web_host.h"
 #include "client/core/web_links.h"
 #include "client/core/window_messages.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/page_router.h"
 #include "client/mainframe/page_area.h"
@@ -35,15 +35,15 @@ CString CommonPage(const char* name) {
 
 // ---- the web window ----------------------------------------------------------------------------
 
-CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& account) {
-  const std::optional<ResourceRow> record = CUserUtil::FindUserInfo(account.CurResItemID);
+CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& account, const ResourceRows& rows) {
+  const std::optional<ResourceRow> record = rows.FindUserInfo(account.CurResItemID);
   if (!record) return CString();
   const char* page = kind == 2 ? "pc-score-study.html" : kind == 3 ? "pc-score-rank.html" : "pc-v5-grow.html";
   CString accountId, resource;
   if (kind == 2 || kind == 3) {
     // The current account, its resource id, and the class id of its record.
     accountId = record->ID;
-    resource = CUserUtil::GetResourceIdOf(record->ID);
+    resource = rows.GetResourceIdOf(record->ID);
   } else {
     accountId = record->Account;
     resource = record->ResID;
@@ -60,7 +60,7 @@ CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& accou
 void CPredictionWeb::InitWindow() { LoadTrackPage(); }
 
 void CPredictionWeb::LoadTrackPage() {
-  const CString url = PageUrl(m_kind, m_test, m_session.Account());
+  const CString url = PageUrl(m_kind, m_test, m_session.Account(), m_rows);
   if (url.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "LoadTrackPage: no current resource record");
     return;
@@ -79,8 +79,8 @@ void CPredictionWeb::LoadTrackPage() {
 // ---- the controller --------------------------------------------------------------------------------
 
 CPredictionController::CPredictionController(CPaintManagerUI* paintManager, const ProgramConfigRecord* config,
-                                             const SignedInSessionRecord& session)
-    : m_config(config), m_session(session) {
+                                             const SignedInSessionRecord& session, const ResourceRows& rows)
+    : m_config(config), m_session(session), m_rows(rows) {
   m_pPaintManager = paintManager;
   m_pageKind = kPredictionPageKind;
 }
@@ -104,7 +104,7 @@ void CPredictionController::OpenWeb(int kind) {
   // page container, right of the 180-wide side bar and below the 33-high caption).
   const RECT area = MainPageArea(m_pPaintManager, kWebLeft, kWebTop);
   HWND main = m_pPaintManager->GetPaintWindow();
-  auto* web = new CPredictionWeb(kind, m_config != nullptr && m_config->Get().testVersion, m_session);
+  auto* web = new CPredictionWeb(kind, m_config != nullptr && m_config->Get().testVersion, m_session, m_rows);
   HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
   if (hwnd == nullptr) {
     delete web;
@@ -140,7 +140,9 @@ void CPredictionController::RequestTeacherPage() {
 void RegisterPredictionController() {
   ControllerMakers::Register<CPredictionController>(
       "CPredictionController", [](const ControllerInputs& in) {
-        return in.session != nullptr ? new CPredictionController(in.paintManager, in.config, *in.session) : nullptr;
+        return in.session != nullptr
+                   ? new CPredictionController(in.paintManager, in.config, *in.session, ResourceRows::Of(in.services))
+                   : nullptr;
       });
 }
 

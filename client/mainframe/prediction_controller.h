@@ -10,17 +10,20 @@
 #include "client/mainframe/wnd_controller.h"
 #include "platform/mfc/cstring.h"
 
+class ResourceRows;
+
 class CPredictionWeb : public FrameSkeleton {
  public:
   // The kind of page, the run's test switch (the test service's pages) and the run's signed-in
-  // session (its token and active resource item; outlives the window).
-  CPredictionWeb(int kind, bool testVersion, const SignedInSessionRecord& session)
-      : m_kind(kind), m_test(testVersion), m_session(session) {}
+  // session (its token and active resource item; outlives the window) and its resource rows (the
+  // active item's record; they outlive the window too).
+  CPredictionWeb(int kind, bool testVersion, const SignedInSessionRecord& session, const ResourceRows& rows)
+      : m_kind(kind), m_test(testVersion), m_session(session), m_rows(rows) {}
   int Kind() const { return m_kind; }
   // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
   // forecast, for the account's token and active resource item; every query value
   // percent-encoded. Empty without a current resource record.
-  static CString PageUrl(int kind, bool testVersion, const UserRow& account);
+  static CString PageUrl(int kind, bool testVersion, const UserRow& account, const ResourceRows& rows);
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PredictionWeb"; }
@@ -34,14 +37,15 @@ class CPredictionWeb : public FrameSkeleton {
   int m_kind;
   bool m_test;
   const SignedInSessionRecord& m_session;
+  const ResourceRows& m_rows;
 };
 
 class CPredictionController : public CWndController {
  public:
   // The run's configuration (its test switch; null: the production pages) and its signed-in
-  // session outlive the page.
+  // session outlive the page, and so do the run's resource rows (the active item's resource).
   CPredictionController(DuiLib::CPaintManagerUI* paintManager, const ProgramConfigRecord* config,
-                        const SignedInSessionRecord& session);
+                        const SignedInSessionRecord& session, const ResourceRows& rows);
   // Closes the web window it opened last.
   ~CPredictionController() override;
   // "click" and "selectchanged" of "Track": the kind attached to the option (1 when none).
@@ -62,6 +66,7 @@ class CPredictionController : public CWndController {
   HWND m_webHwnd = nullptr;
   const ProgramConfigRecord* m_config;
   const SignedInSessionRecord& m_session;
+  const ResourceRows& m_rows;
 };
 
 // Registers the controller class with the controller factory (done at start-up).

@@ -5,7 +5,7 @@
 #include "client/core/json_value.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int RequestStudyInfoList(const JobServices::Requests& requests, const std::share
   AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "limit", std::to_string(limit));
   AddRequestParam(params, "offset", std::to_string(offset));
-  AddRequestParam(params, "resource_id", CUserUtil::GetCurrentUserInfo().ResID);
+  AddRequestParam(params, "resource_id", ResourceRows::Of(requests).GetCurrentUserInfo().ResID);
   CString body, msg;
   int code = -1;
   if (!requests.Send("m/info/list", params, body, code, msg)) return -1;

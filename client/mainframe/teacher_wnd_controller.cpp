@@ -18,6 +18,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/server/catalogue.h"
@@ -56,8 +57,9 @@ int RunUnderLoading(const WindowOpeners& openers, HWND owner, Job job) {
 
 CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
                                              const CString& accountId, CStudyContext* study,
-                                             const JobServices::Requests& requests, SignedInSessionRecord& session)
-    : m_openers(openers), m_study(study), m_requests(requests), m_session(session) {
+                                             const JobServices::Requests& requests, SignedInSessionRecord& session,
+                                             ResourceRows& rows)
+    : m_openers(openers), m_study(study), m_requests(requests), m_session(session), m_rows(rows) {
   m_pPaintManager = paintManager;
   SetPageArgument(accountId);
   CMessageWindow::Instance();
@@ -154,7 +156,7 @@ bool CTeacherWndController::IsClassKey(const CString& key) {
 void CTeacherWndController::LookUpClasses() {
   if (m_pPaintManager == nullptr && m_steps != nullptr) m_pPaintManager = m_steps->GetManager();
   if (m_pPaintManager == nullptr) return;
-  if (!CUserUtil::FindUserInfo(CUserUtil::GetCurrentUserInfo().ID)) return;
+  if (!m_rows.FindUserInfo(m_rows.GetCurrentUserInfo().ID)) return;
   CControlUI* edit = Find("Teacher_AddTeacherNameEdit");
   CString key = edit != nullptr ? CString(edit->GetText()) : CString();
   key.Trim();
@@ -333,6 +335,7 @@ CTeacherWndController::ClassJob CTeacherWndController::MakeJob() const {
   job.study = m_study;
   job.requests = m_requests;
   job.session = &m_session;
+  job.rows = &m_rows;
   return job;
 }
 
@@ -389,12 +392,12 @@ bool CTeacherWndController::SendClassRequest(const char* route, const ClassJob& 
     CResourceUtil::GetExpandModules(job.requests, "", *job.study);
     CResourceUtil::GetClassList(job.requests, "", *job.study);
   }
-  if (std::optional<ResourceRow> row = CUserUtil::FindUserInfo(job.accountId)) {
+  if (std::optional<ResourceRow> row = job.rows != nullptr ? job.rows->FindUserInfo(job.accountId) : std::nullopt) {
     row->ClassID = job.classId;
     row->ClassName = job.className;
     row->StudentName = job.studentName;
     row->StudentNo = job.studentNumber;
-    CUserUtil::PutResourceRow(job.accountId, *row);
+    job.rows->PutResourceRow(job.accountId, *row);
   }
   return true;
 }
@@ -448,7 +451,7 @@ void RegisterTeacherController() {
     return in.session != nullptr
                ? new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study,
                                            in.services != nullptr ? in.services->requests : JobServices::Requests(),
-                                           *in.session)
+                                           *in.session, ResourceRows::Of(in.services))
                : nullptr;
   });
 }

@@ -12,6 +12,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class ResourceRows;
+
 class CTeacherWndController : public CWndController, public CImgCacheQueueInterface {
  public:
   // The key's kind, by its first character: '9' teacher number, 'C'/'c' class number, else phone.
@@ -23,10 +25,11 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   // and classes again after a join or change; none: they are not reloaded. Those two requests
   // send through the request services it is handed, and so do the class requests, with the token
   // of the run's signed-in session, whose name the name update changes (the maker hands the main
-  // window's).
+  // window's). A join or change updates the account's row in the run's resource rows (which
+  // outlive the page and its jobs).
   CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
                         const CString& accountId, CStudyContext* study, const JobServices::Requests& requests,
-                        SignedInSessionRecord& session);
+                        SignedInSessionRecord& session, ResourceRows& rows);
   ~CTeacherWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -72,6 +75,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
     CStudyContext* study = nullptr;  // the run's (which outlives the jobs), refreshed after the request
     JobServices::Requests requests;  // the page's: the class request and the catalogue refreshes
     SignedInSessionRecord* session = nullptr;  // the run's (which outlives the jobs)
+    ResourceRows* rows = nullptr;  // the run's (which outlive the jobs); null: no row is updated
   };
   ClassJob MakeJob() const;
   // The join ("m/class/add") or change ("m/class/change") request with the refreshes that
@@ -89,6 +93,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   CStudyContext* m_study = nullptr;
   const JobServices::Requests m_requests;
   SignedInSessionRecord& m_session;
+  ResourceRows& m_rows;
   static bool SendClassRequest(const char* route, const ClassJob& job);
   DuiLib::CControlUI* Find(const char* name) const;
   void Warn(const char* text, int displayMs, int width, int height) const;

@@ -5,13 +5,13 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
 
-CTextWndController::CTextWndController(CPaintManagerUI* paintManager) {
+CTextWndController::CTextWndController(CPaintManagerUI* paintManager, const ResourceRows& rows) : m_rows(rows) {
   m_pPaintManager = paintManager;
   m_pageKind = 11;
 }
@@ -30,7 +30,7 @@ void CTextWndController::FillList(CPaintManagerUI* pm, const CString& column) {
   if (pm == nullptr) return;
   CContainerUI* list = ClearedList(pm, "Text_SortListItemCtrl", "Text_List");
   if (list == nullptr) return;
-  const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
+  const CString resId = m_rows.GetCurrentUserInfo().ResID;
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getUnitNames(resId, column, rows);
   m_units = UnitsOrPapers(resId, column, rows) ? 1 : 0;
@@ -42,7 +42,9 @@ void CTextWndController::FillList(CPaintManagerUI* pm, const CString& column) {
 
 void RegisterTextController() {
   ControllerMakers::Register<CTextWndController>(
-      "CTextWndController", [](const ControllerInputs& in) { return new CTextWndController(in.paintManager); });
+      "CTextWndController", [](const ControllerInputs& in) {
+        return new CTextWndController(in.paintManager, ResourceRows::Of(in.services));
+      });
 }
 
 namespace {

@@ -6,9 +6,12 @@
 
 #include "client/mainframe/unit_list_controller.h"
 
+class ResourceRows;
+
 class CTextWndController : public CUnitListController {
  public:
-  explicit CTextWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The run's resource rows (the active item's resource; they outlive the page).
+  CTextWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
   ~CTextWndController() override;
 
   // 1 while the list shows units, 0 while it shows texts.
@@ -20,6 +23,7 @@ class CTextWndController : public CUnitListController {
 
   int m_units = 0;
   std::map<CString, CString> m_map;
+  const ResourceRows& m_rows;
 };
 
 void RegisterTextController();

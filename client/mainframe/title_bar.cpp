@@ -5,6 +5,7 @@
 
 #include "client/core/utf16_units.h"
 #include "client/core/vek_global.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/drop_down_menu_view.h"
 #include "client/ui/frame_makers.h"
@@ -120,7 +121,7 @@ void TitleBar::ShowHomeworkBadge(int newCount, int secondCount) {
   CControlUI* badge = homeworkDot_;
   if (badge == nullptr) return;
   badge->SetMouseEnabled(false);
-  const bool hasClass = !CUserUtil::GetCurrentUserInfo().ClassName.IsEmpty();
+  const bool hasClass = !rows_.GetCurrentUserInfo().ClassName.IsEmpty();
   if (hasClass && newCount > 0) {
     if (newCount <= 9) {
       badge->SetBkImage("NewMain\\Icon_RedPoint.png");

@@ -11,12 +11,15 @@ namespace DuiLib {
 class CControlUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
+class ResourceRows;
 class SignedInSessionRecord;
 
 class TitleBar {
  public:
   // The main window's paint manager and the run's signed-in session (both outlive the part).
-  TitleBar(DuiLib::CPaintManagerUI& pm, const SignedInSessionRecord& session) : pm_(pm), session_(session) {}
+  // The run's resource rows (the active item's class; they outlive the part too).
+  TitleBar(DuiLib::CPaintManagerUI& pm, const SignedInSessionRecord& session, const ResourceRows& rows)
+      : pm_(pm), session_(session), rows_(rows) {}
   ~TitleBar() { CloseMenu(); }
   TitleBar(const TitleBar&) = delete;
   TitleBar& operator=(const TitleBar&) = delete;
@@ -67,6 +70,7 @@ class TitleBar {
  private:
   DuiLib::CPaintManagerUI& pm_;
   const SignedInSessionRecord& session_;
+  const ResourceRows& rows_;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::CControlUI* head_ = nullptr;
   DuiLib::CControlUI* nickName_ = nullptr;

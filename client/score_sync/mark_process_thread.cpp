@@ -4,7 +4,7 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/score_sync/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/window.h"
@@ -39,7 +39,7 @@ int CMarkProcessThread::Execute() {
 }
 
 int CScoreUtils::MarkReport(const MarkLogRow& row, HWND mainWindow) {
-  CString resourceId = CUserUtil::GetCurrentUserInfo().ResID;
+  CString resourceId = ResourceRows::Of(m_requests).GetCurrentUserInfo().ResID;
   if (resourceId.IsEmpty()) {
     PostHandled(mainWindow, row.LogID);
     return 0;

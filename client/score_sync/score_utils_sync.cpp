@@ -16,7 +16,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/paper/paper_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
@@ -158,7 +158,8 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
     // The service's record of the homework replaces the stored scores, unless answers of it are
     // still waiting to be sent: the service has not heard of those yet, and clearing would lose
     // them from the student's progress until they arrive. They stay, under what the service lists.
-    if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, homeworkId, false) == 0) {
+    const CString account = ResourceRows::Of(m_requests).GetCurrentUserInfo().Account;
+    if (CRecDataForUpload::countPending(account, homeworkId, false) == 0) {
       CTblOpr::clearPaperScores(CPaperTable::getPaperIDByPubNo(setId), "");
     } else {
       VEK_LOG(LOG_INFO, "sync score: homework %s has answers still to send, its stored scores stay",

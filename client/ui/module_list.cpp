@@ -15,7 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
 #include "platform/base/mutex.h"
@@ -146,7 +146,7 @@ ModuleList::ModuleEntry ModuleList::FindModuleEntryByType(const CString& type) {
   return ModuleList::ModuleEntry();
 }
 
-void ModuleList::BuildNaviBar(CPaintManagerUI* pm, HWND mainWindow) {
+void ModuleList::BuildNaviBar(CPaintManagerUI* pm, HWND mainWindow, const ResourceRows& rows) {
   if (!pm) return;
   const std::map<int, ModuleEntry> modules = ModuleTable();
   if (modules.empty()) return;
@@ -166,7 +166,7 @@ void ModuleList::BuildNaviBar(CPaintManagerUI* pm, HWND mainWindow) {
     if (homepage) homepage->SetVisible(show);
     if (homework) homework->SetVisible(show);
   };
-  const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow resource = rows.GetCurrentUserInfo();
   if (resource.Status == 2) {
     showPages(false);
     if (mainWindow != nullptr) ::PostMessage(mainWindow, WM_HOMEWORK_DOT_SHOW, 0, 0);

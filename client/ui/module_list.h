@@ -15,6 +15,8 @@ class COptionUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
 
+class ResourceRows;
+
 namespace ModuleList {
 
 // One practice module of the service's module list (client setting "pc_study_item_info").
@@ -39,8 +41,8 @@ CString GetModuleDisplayName(int type, bool moduleName);
 // A copy of the first entry (by index) of that type; an empty entry when there is none.
 ModuleEntry FindModuleEntryByType(const CString& type);
 // Rebuilds the main window's navigation bar ("MainOption", "Homepage", "Homework",
-// "ModuleOptions") for the active resource's modules.
-void BuildNaviBar(DuiLib::CPaintManagerUI* pm, HWND mainWindow);
+// "ModuleOptions") for the active resource's modules (the rows' active item).
+void BuildNaviBar(DuiLib::CPaintManagerUI* pm, HWND mainWindow, const ResourceRows& rows);
 // A new navigation bar button in the group "BizNaviBar", named after the module name.
 DuiLib::COptionUI* CreateNaviBarOption(const CString& caption, const CString& moduleName);
 // A new home page tile from "Layout\ModuleItemSmaller.xml" named "Homepage-NaviButton-" and

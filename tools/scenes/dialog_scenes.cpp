@@ -1,6 +1,7 @@
 #include "tools/scenes/dialog_scenes.h"
 
 #include "client/core/window_openers_front.h"
+#include "client/db/resource_rows.h"
 #include "client/dialogs/app_config_frame.h"
 #include "client/dialogs/examine_resume_frame.h"
 #include "client/dialogs/info_frames.h"
@@ -202,7 +203,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CAnnouncementFrame(true, "系统公告",
                                    "寒假期间作业照常布置, 请同学们按时完成练习。\n如有问题请联系老师或客服。");
   } else {
-    frame = new CLoadingScoreWnd("set1", "", owner, false, WindowOpeners(), JobServices::Scores());
+    frame = new CLoadingScoreWnd("set1", "", owner, false, WindowOpeners(), JobServices::Scores(),
+                                 ResourceRows::Of(nullptr));
   }
   HWND hwnd = frame->Create(owner, scene.c_str(), kOverlapped, 0, 0, 0, 0, 0);
   frame->CenterWindow();

@@ -21,7 +21,7 @@
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/core/client_settings.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/own_controls.h"
 #include "platform/win/file.h"
@@ -33,6 +33,13 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's resource rows of the follow tab (no session: the row without an id is the
+// active one).
+ResourceRows& SceneRows() {
+  static auto* rows = new ResourceRows(nullptr);
+  return *rows;
+}
 
 // The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
 CHomeworkTime& SceneHomeworkTime() {
@@ -309,7 +316,7 @@ void ShowTab(const std::function<void(HWND)>& whenShown) {
   AddUnitRows();
   ResourceRow record;
   record.ResID = "R1";
-  CUserUtil::SetCurrentUserInfo(record);
+  SceneRows().SetCurrentUserInfo(record);
   auto* frame = new SceneFrame(kTabLayout);
   frame->Create(nullptr, "follow-tab", kOverlapped, 0, 60, 40, 860, 560);
   auto* page = static_cast<CContainerUI*>(frame->pm.FindControl("Page"));
@@ -338,7 +345,7 @@ void ShowTab(const std::function<void(HWND)>& whenShown) {
     }
   }
   frame->pm.LayoutNow();
-  static auto* controller = new CFollowWndController(&frame->pm);
+  static auto* controller = new CFollowWndController(&frame->pm, SceneRows());
   if (chosen != nullptr) {
     chosen->Selected(true);
     TNotifyUI select;

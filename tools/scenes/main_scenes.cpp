@@ -28,6 +28,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/level_tips.h"
@@ -384,6 +385,10 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   // account, and so do the helpers that read it through VekGlobal's accessors.
   static SignedInSessionRecord& session = *new SignedInSessionRecord;  // an ordinary account
   VekGlobal::UseSignedInSession(&session);
+  // The scene's resource rows over its session, installed for the free forms as the start-up
+  // installs the run's; the window's services carry them.
+  static ResourceRows& rows = *new ResourceRows(&session);
+  CUserUtil::InstallResourceRows(&rows);
   UserRow user;
   user.Account = "20001";
   user.Name = "李小明";
@@ -417,6 +422,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
   };
   services.requests.session = &session;
+  services.requests.rows = &rows;
+  services.accounts.rows = &rows;
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags

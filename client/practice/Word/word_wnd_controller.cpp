@@ -1,7 +1,7 @@
 #include "client/practice/Word/word_wnd_controller.h"
 
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/practice/Word/word_handlers.h"
@@ -9,8 +9,9 @@
 using namespace DuiLib;
 
 CWordWndController::CWordWndController(CPaintManagerUI* paintManager, WordListStore& list,
-                                       const WindowOpeners& openers, const JobServices::Requests& requests)
-    : m_share(std::make_shared<CWordShareHandler>(list, openers, requests)) {
+                                       const WindowOpeners& openers, const JobServices::Requests& requests,
+                                       const ResourceRows& rows)
+    : m_share(std::make_shared<CWordShareHandler>(list, openers, requests)), m_rows(rows) {
   m_pPaintManager = paintManager;
 }
 
@@ -24,7 +25,7 @@ void CWordWndController::Notify(const CString& suffix, int number, TNotifyUI& ms
   } else if (msg.sType == "no_col_init") {
     std::vector<ResourceDetailRow*> rows;
     const CString type = msg.pSender != nullptr ? CString(msg.pSender->GetUserData().c_str()) : CString();
-    CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, type, "", rows);
+    CResourceDetailTable::getRows(m_rows.GetCurrentUserInfo().ResID, type, "", rows);
     FillList(msg.pSender != nullptr ? msg.pSender->GetManager() : m_pPaintManager, rows);
   }
 }
@@ -42,7 +43,7 @@ void CWordWndController::OnListItemSelect(const CString& text, int number, TNoti
 void CWordWndController::OnListItemClick(const CString&, int, TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   std::vector<ResourceDetailRow*> rows;
-  CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, "1", CString(msg.pSender->GetText().c_str()),
+  CResourceDetailTable::getRows(m_rows.GetCurrentUserInfo().ResID, "1", CString(msg.pSender->GetText().c_str()),
                                 rows);
   FillList(msg.pSender->GetManager() != nullptr ? msg.pSender->GetManager() : m_pPaintManager, rows);
 }
@@ -62,6 +63,7 @@ void CWordWndController::FillList(CPaintManagerUI* pm, std::vector<ResourceDetai
 void RegisterWordController(WordListStore& list) {
   ControllerMakers::Register<CWordWndController>("CWordWndController", [&list](const ControllerInputs& in) {
     return new CWordWndController(in.paintManager, list, in.openers,
-                                  in.services != nullptr ? in.services->requests : JobServices::Requests());
+                                  in.services != nullptr ? in.services->requests : JobServices::Requests(),
+                                  ResourceRows::Of(in.services));
   });
 }

@@ -12,12 +12,14 @@
 #include "client/mainframe/wnd_controller.h"
 
 class CWordShareHandler;
+class ResourceRows;
 class WordListStore;
 
 class CWordWndController : public CWndController {
  public:
+  // The run's resource rows give the active item's resource (they outlive the page).
   CWordWndController(DuiLib::CPaintManagerUI* paintManager, WordListStore& list, const WindowOpeners& openers,
-                     const JobServices::Requests& requests);
+                     const JobServices::Requests& requests, const ResourceRows& rows);
   ~CWordWndController() override;
 
   // "click" on "WorkItem" opens the unit of the number; "selectchanged" fills the column's units;
@@ -33,6 +35,7 @@ class CWordWndController : public CWndController {
   void FillList(DuiLib::CPaintManagerUI* pm, std::vector<ResourceDetailRow*>& rows);
 
   std::shared_ptr<CWordShareHandler> m_share;
+  const ResourceRows& m_rows;
 };
 
 // Registers the controller with the controller factory (class key "CWordWndController"); its

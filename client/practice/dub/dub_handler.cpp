@@ -17,7 +17,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/score_result.h"
 #include "client/practice/dub/dub_util.h"
@@ -53,7 +53,7 @@ class CDubListRequest : public ThreadRequest {
         m_callback(std::move(callback)) {}
 
   int Execute() override {
-    const CString parent = CUserUtil::GetCurrentUserInfo().ParentID;
+    const CString parent = ResourceRows::Of(m_service).GetCurrentUserInfo().ParentID;
     std::shared_ptr<const DubGroup> page;
     const int code = DubUtil::FetchDubList(parent, DubUtil::kExamModule, 0, m_perCount, m_pageIndex, page, m_service);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub list request failed, code=%d", code);

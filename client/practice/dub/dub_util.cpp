@@ -15,7 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/practice/dub/dub_struct.h"
 #include "client/server/homework_struct.h"
 #include "client/score_sync/score_utils.h"
@@ -103,7 +103,7 @@ int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId
   page.reset();
   std::vector<CString> params = {TextParam("token", requests.Token().c_str()),
                                  TextParam("parent_resource_id", parentResourceId),
-                                 TextParam("resource_id", CUserUtil::GetCurrentUserInfo().ResID),
+                                 TextParam("resource_id", ResourceRows::Of(requests).GetCurrentUserInfo().ResID),
                                  IntParam("module", module), IntParam("sort_by", 1)};
   if (dubId != 0) params.push_back(IntParam("dub_id", dubId));
   if (limit != 0) params.push_back(IntParam("limit", limit));
@@ -193,7 +193,8 @@ class CDubOpenJob : public ThreadRequest {
         m_requests(requests) {}
 
   int Execute() override {
-    const int code = DubUtil::FetchDubStruct(m_dubs, CUserUtil::GetCurrentUserInfo().ResID, m_dubId, m_requests);
+    const CString resId = ResourceRows::Of(m_requests).GetCurrentUserInfo().ResID;
+    const int code = DubUtil::FetchDubStruct(m_dubs, resId, m_dubId, m_requests);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub %s: structure request failed, code=%d", m_dubId.GetString(), code);
     std::vector<SixFieldRow> rows = DubUtil::MaterialRows(m_dubs);
     if (!rows.empty()) {

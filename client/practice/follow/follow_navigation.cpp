@@ -17,7 +17,7 @@
 #include "client/db/homework_practice_state.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
 #include "client/practice/follow/follow_frame.h"
@@ -102,7 +102,7 @@ void CFollowFrameWnd::OnChallenge() {
 }
 
 CFollowFrameWnd::PaperReadiness CFollowFrameWnd::MakePaperReady(const CString& paper) {
-  if (CResourceDetailTable::isFollowSpecial(CUserUtil::GetCurrentUserInfo().ResID, paper)) {
+  if (CResourceDetailTable::isFollowSpecial(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID, paper)) {
     // A sentence-by-sentence paper of the new structure: acquired by the paper download manager.
     if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services, m_openers) == 0) {
       return PaperReadiness::NotReady;
@@ -211,7 +211,8 @@ void CFollowFrameWnd::OnNextOrSubmit(const CString& data) {
   const char* question = homework.Exam == 1 ? "{g 1}是否确定提交练习结果?\n本练习只能完成一次, 提交后将不能修改{/g}"
                                             : "{g 1}是否确定提交练习结果?{/g}";
   if (m_openers.ShowConfirm(m_hWnd, question, "确定", "取消", 0, 1, 0) != 1) return;
-  if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, m_homeworkId, false) > 0) {
+  const CString account = ResourceRows::Of(m_services).GetCurrentUserInfo().Account;
+  if (CRecDataForUpload::countPending(account, m_homeworkId, false) > 0) {
     Warn(m_openers, m_hWnd, "分数上传中, 请稍后再试");
     return;
   }

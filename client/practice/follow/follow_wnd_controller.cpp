@@ -6,12 +6,13 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 
 using namespace DuiLib;
 
-CFollowWndController::CFollowWndController(CPaintManagerUI* paintManager) { m_pPaintManager = paintManager; }
+CFollowWndController::CFollowWndController(CPaintManagerUI* paintManager, const ResourceRows& rows)
+    : m_rows(rows) { m_pPaintManager = paintManager; }
 
 CFollowWndController::~CFollowWndController() { m_sortListItem = nullptr; }
 
@@ -53,7 +54,7 @@ void CFollowWndController::FillList(CPaintManagerUI* pm, const CString& column) 
   if (list == nullptr) return;
   list->RemoveAll();
   std::vector<ResourceDetailRow*> rows;
-  CResourceDetailTable::getUnits(CUserUtil::GetCurrentUserInfo().ResID, "9", column, rows);
+  CResourceDetailTable::getUnits(m_rows.GetCurrentUserInfo().ResID, "9", column, rows);
   // A unit's score is the average of its texts' (the list rows paint the point).
   for (ResourceDetailRow* row : rows) row->Point = row->AvgPoint;
   FillSortList(rows, list);
@@ -61,6 +62,6 @@ void CFollowWndController::FillList(CPaintManagerUI* pm, const CString& column) 
 
 void CFollowWndController::Register() {
   ControllerMakers::Register<CFollowWndController>("CFollowWndController", [](const ControllerInputs& in) {
-    return new CFollowWndController(in.paintManager);
+    return new CFollowWndController(in.paintManager, ResourceRows::Of(in.services));
   });
 }

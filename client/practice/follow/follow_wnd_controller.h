@@ -6,9 +6,12 @@
 // with the unit's first paper as its key, the window opening where the main window stands.
 #include "client/mainframe/wnd_controller.h"
 
+class ResourceRows;
+
 class CFollowWndController : public CWndController {
  public:
-  explicit CFollowWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The run's resource rows (the active item's resource; they outlive the page).
+  CFollowWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
   ~CFollowWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -23,4 +26,5 @@ class CFollowWndController : public CWndController {
   void FillList(DuiLib::CPaintManagerUI* pm, const CString& column);
 
   DuiLib::CControlUI* m_sortListItem = nullptr;  // the page's template row, looked up once
+  const ResourceRows& m_rows;
 };

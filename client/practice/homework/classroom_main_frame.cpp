@@ -14,7 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/homework/blackboard_frame.h"
@@ -514,7 +514,8 @@ void CClassroomMainFrame::GoToNextLesson() {
     m_openers.ShowWarning(m_hWnd, 0, "请检查网络", 2000, 330, 100);
     return;
   }
-  const CString link = CResourceDetailTable::getLinkByPubNo(CUserUtil::GetCurrentUserInfo().ResID, m_nextLesson);
+  const CString resId = ResourceRows::Of(m_services).GetCurrentUserInfo().ResID;
+  const CString link = CResourceDetailTable::getLinkByPubNo(resId, m_nextLesson);
   if (link.IsEmpty()) return;
   // Only a web address is downloaded.
   const std::string address = link.GetString();

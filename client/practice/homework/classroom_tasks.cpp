@@ -25,7 +25,7 @@
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/blackboard_frame.h"
@@ -180,7 +180,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     CString entityKey = pprName.Left(pprName.GetLength() - (pprName.Right(4) == ".ppr" ? 4 : 0));
     entityKey.Replace((m_lesson + "_").GetString(), "");
     t.task.engineType = "RidiruVI";
-    const CString params = EngineChoice::GetScorePattern(CUserUtil::GetCurrentUserInfo().ResID);
+    const CString params = EngineChoice::GetScorePattern(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID);
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", "RidiruVI", params.GetString());
     const CString region = EngineUtil::GetEngineRegion("RidiruVI");
     if (m_services.scores.StreamEngineOn()) {

@@ -8,7 +8,7 @@
 #include "client/core/module_names.h"
 #include "client/core/paper_downloads.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/controller_mgr.h"
@@ -33,7 +33,8 @@ void Show(CControlUI* tile, const char* name, bool shown) {
 
 }  // namespace
 
-CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager) {
+CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager, const ResourceRows& rows)
+    : m_rows(rows) {
   m_pPaintManager = paintManager;
   m_pageKind = 10;
   EventReports::TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
@@ -46,7 +47,7 @@ CListenClassWndController::~CListenClassWndController() {
 
 void CListenClassWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CListenClassWndController>("CListenClassWndController", [](const ControllerInputs& in) {
-    return new CListenClassWndController(in.paintManager);
+    return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services));
   });
   feeds.classroomRefresh = [](CWndController* current) {
     if (!ControllerMakers::IsInstanceOf("CListenClassWndController", current)) return;
@@ -88,7 +89,7 @@ void CListenClassWndController::OnListItemClick(const CString&, int, TNotifyUI& 
   if (list == nullptr) return;
   list->RemoveAll();
   std::vector<ResourceDetailRow*> rows;
-  CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, "108", CString(msg.pSender->GetText().c_str()),
+  CResourceDetailTable::getRows(m_rows.GetCurrentUserInfo().ResID, "108", CString(msg.pSender->GetText().c_str()),
                                 rows);
   FillSortList(rows, list);
 }
@@ -106,7 +107,7 @@ void CListenClassWndController::FillClassList(CPaintManagerUI* pm, const CString
   if (list == nullptr) return;
   list->RemoveAll();
   std::vector<ResourceDetailRow*> rows;
-  CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, type, column, rows);
+  CResourceDetailTable::getRows(m_rows.GetCurrentUserInfo().ResID, type, column, rows);
   FillClassTiles(rows, list);
 }
 

@@ -10,9 +10,12 @@
 
 struct MainFrameFeeds;
 
+class ResourceRows;
+
 class CListenClassWndController : public CWndController {
  public:
-  explicit CListenClassWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The run's resource rows (the active item's resource; they outlive the page).
+  CListenClassWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
   ~CListenClassWndController() override;
   // Registers the controller class "CListenClassWndController" and its answer to 1272.
   // The maker, and the main window's feed of 1272 in the run's feeds.
@@ -33,4 +36,5 @@ class CListenClassWndController : public CWndController {
 
   DuiLib::CControlUI* m_sortList = nullptr;
   DuiLib::CControlUI* m_columnList = nullptr;
+  const ResourceRows& m_rows;
 };

@@ -8,11 +8,11 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/paper/paper_download_mgr.h"
 
 bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CString& homeworkId, bool) {
-  const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
+  const CString resId = ResourceRows::Of(services_).GetCurrentUserInfo().ResID;
   if (CResourceDetailTable::isNewStructPaper(resId, publishNo)) {
     // 0: not ready now (the acquisition told the student why, or the student stopped it).
     if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}, services_, openers_) == 0) {

@@ -6,12 +6,13 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 
 using namespace DuiLib;
 
-CListenWndController::CListenWndController(CPaintManagerUI* paintManager) {
+CListenWndController::CListenWndController(CPaintManagerUI* paintManager, const ResourceRows& rows)
+    : m_rows(rows) {
   m_pPaintManager = paintManager;
   m_pageKind = 5;
 }
@@ -23,7 +24,7 @@ CListenWndController::~CListenWndController() {
 
 void CListenWndController::RegisterMaker() {
   ControllerMakers::Register<CListenWndController>("CListenWndController", [](const ControllerInputs& in) {
-    return new CListenWndController(in.paintManager);
+    return new CListenWndController(in.paintManager, ResourceRows::Of(in.services));
   });
 }
 
@@ -60,6 +61,6 @@ void CListenWndController::FillList(CPaintManagerUI* pm, const CString& column) 
   if (list == nullptr) return;
   list->RemoveAll();
   std::vector<ResourceDetailRow*> units;
-  CResourceDetailTable::getUnits(CUserUtil::GetCurrentUserInfo().ResID, "5", column, units);
+  CResourceDetailTable::getUnits(m_rows.GetCurrentUserInfo().ResID, "5", column, units);
   FillSortList(units, list);
 }

@@ -7,9 +7,12 @@
 
 #include "client/mainframe/wnd_controller.h"
 
+class ResourceRows;
+
 class CListenWndController : public CWndController {
  public:
-  explicit CListenWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The run's resource rows (the active item's resource; they outlive the page).
+  CListenWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
   ~CListenWndController() override;
   // Registers the controller class "CListenWndController".
   static void RegisterMaker();
@@ -23,4 +26,5 @@ class CListenWndController : public CWndController {
 
   DuiLib::CControlUI* m_sortList = nullptr;
   std::map<CString, CString> m_kept;
+  const ResourceRows& m_rows;
 };

@@ -7,7 +7,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/practice/study/owned_requests.h"
 #include "client/server/set_list.h"
@@ -48,7 +48,7 @@ void CSkillAdvanceHandler::RequestSymbolMission(CountsCallback callback) {
   Post([requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
     CResourceUtil::GetSetListFromServer(requests, "", "6", 0, 0, 1);
     int completed = 0, total = 0;
-    CountSymbolSets(CUserUtil::GetCurrentUserInfo().ResID, &completed, &total);
+    CountSymbolSets(ResourceRows::Of(requests).GetCurrentUserInfo().ResID, &completed, &total);
     if (!callback) return nullptr;
     return [callback, completed, total] { callback(completed, total); };
   });
@@ -66,7 +66,8 @@ void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
 void CSkillAdvanceHandler::RequestDubList(Callback callback) {
   Post([dubs = &m_dubs, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
     std::shared_ptr<const DubGroup> page;
-    if (DubUtil::FetchDubList(CUserUtil::GetCurrentUserInfo().ParentID, kDubModule, 0, 0, 0, page, requests) == 0) {
+    const CString parent = ResourceRows::Of(requests).GetCurrentUserInfo().ParentID;
+    if (DubUtil::FetchDubList(parent, kDubModule, 0, 0, 0, page, requests) == 0) {
       DubUtil::StoreDubList(*dubs, kDubModule, page);
     }
     return callback;

@@ -21,6 +21,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/examine_handler.h"
@@ -206,7 +207,7 @@ void CStudyCenterController::FillGradeCombo(int kind) {
   const std::string account = m_services.requests.AccountName();
   CString remembered = kind == 1 ? CUserUtil::GetMnksGradeMapRes(account) : CUserUtil::GetZxxlGradeMapRes(account);
   CStudyContext* context = &m_study;
-  const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow resource = ResourceRows::Of(m_services).GetCurrentUserInfo();
   if (remembered.IsEmpty() && !resource.ID.IsEmpty()) {
     if (GradePtr grade = context->FindGrade(resource.grade_id)) remembered = grade->resource_id;
   }
@@ -475,7 +476,7 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
 }
 
 void CStudyCenterController::FillClassColumns() {
-  const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
+  const CString resId = ResourceRows::Of(m_services).GetCurrentUserInfo().ResID;
   std::vector<CString> columns;
   CResourceDetailTable::getColumns(resId, "108", columns);
   if (m_lyTskt != nullptr) m_lyTskt->SetVisible(!columns.empty());
@@ -512,7 +513,7 @@ void CStudyCenterController::FillLessons(const CString& column) {
   CContainerUI* list = FindBox("LyTsktPaperList");
   if (list == nullptr) return;
   std::vector<ResourceDetailRow*> rows;
-  CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, "108", column, rows);
+  CResourceDetailTable::getRows(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID, "108", column, rows);
   const ClassProgressMap progress = ListenClassUtil::GetCompleteRate();
   for (ResourceDetailRow* row : rows) {
     auto found = progress.find(row->PaperPubNo);
@@ -590,7 +591,7 @@ void CStudyCenterController::FillMisc() {
     CControlUI* action = Child(page, "BtnAction");
     const CString k(key);
     if (k == "Predict") {
-      const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+      const ResourceRow resource = ResourceRows::Of(m_services).GetCurrentUserInfo();
       CString text = "预测分";
       if (!resource.ID.IsEmpty()) text.Format("%s预测分", resource.Name.GetString());
       SetText(title, text);

@@ -9,6 +9,7 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/exam/level_tips.h"
 #include "client/paper/controller_mgr.h"
@@ -79,7 +80,8 @@ void CStudyCenterHandler::Reset() {
 }
 
 bool CStudyCenterHandler::IsGraduateGrade() const {
-  const std::optional<ResourceRow> user = CUserUtil::FindUserInfo(m_session != nullptr ? m_session->ResourceItemId() : CString());
+  const CString active = m_session != nullptr ? m_session->ResourceItemId() : CString();
+  const std::optional<ResourceRow> user = ResourceRows::Of(m_requests).FindUserInfo(active);
   if (!user) return false;
   const GradePtr grade = m_study.FindGrade(user->grade_id);
   return grade && grade->is_graduate == 1;

@@ -5,13 +5,14 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
 
-CPracticeWndController::CPracticeWndController(CPaintManagerUI* paintManager) {
+CPracticeWndController::CPracticeWndController(CPaintManagerUI* paintManager, const ResourceRows& rows)
+    : m_rows(rows) {
   m_pPaintManager = paintManager;
   m_pageKind = 2;
 }
@@ -37,7 +38,7 @@ void CPracticeWndController::FillList(CPaintManagerUI* pm, const CString& book) 
   if (pm == nullptr) return;
   CContainerUI* list = ClearedList(pm, "Practice_SortListItemCtrl", "Practice_List");
   if (list == nullptr) return;
-  const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
+  const CString resId = m_rows.GetCurrentUserInfo().ResID;
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getUnits(resId, "4", book, rows);
   m_units = UnitsOrPapers(resId, book, rows) ? 1 : 0;
@@ -46,6 +47,6 @@ void CPracticeWndController::FillList(CPaintManagerUI* pm, const CString& book) 
 
 void RegisterPracticeController() {
   ControllerMakers::Register<CPracticeWndController>("CPracticeWndController", [](const ControllerInputs& in) {
-    return new CPracticeWndController(in.paintManager);
+    return new CPracticeWndController(in.paintManager, ResourceRows::Of(in.services));
   });
 }

@@ -5,9 +5,12 @@
 // row for the paper (1261).
 #include "client/mainframe/unit_list_controller.h"
 
+class ResourceRows;
+
 class CPracticeWndController : public CUnitListController {
  public:
-  explicit CPracticeWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The run's resource rows (the active item's resource; they outlive the page).
+  CPracticeWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
   ~CPracticeWndController() override;
 
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -20,6 +23,7 @@ class CPracticeWndController : public CUnitListController {
   void FillList(DuiLib::CPaintManagerUI* pm, const CString& book) override;
 
   int m_units = 1;
+  const ResourceRows& m_rows;
 };
 
 void RegisterPracticeController();

@@ -11,7 +11,7 @@
 #include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/practice/wrongbook/wrongbook_handler.h"
@@ -413,19 +413,21 @@ void CWrongbookWndController::FillItem(const CString& id) {
   }
   if (auto* browser = dynamic_cast<CCefBrowserUI*>(sub("cef"))) {
     browser->LoadUrl(ItemUrl(*mistake, CString(item->GetUserData()),
-                             m_services.scores.config != nullptr ? m_services.scores.config->Get() : ProgramConfig()));
+                             m_services.scores.config != nullptr ? m_services.scores.config->Get() : ProgramConfig(),
+                             ResourceRows::Of(m_services)));
   }
 }
 
 CString CWrongbookWndController::ItemUrl(const Wrongbook_Detail& mistake, const CString& userData,
-                                        const ProgramConfig& config) {
+                                         const ProgramConfig& config, const ResourceRows& rows) {
   CString url;
   if (userData == "Audio") {
     url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.real_id, false), "id=%s", config);
   } else {
     url = WebLinks::GetTeacherPageUrl(CStringUtil::UrlEncode(mistake.id, false),
                                          userData == "RW_Essay" ? "composition_id=%s" : "question_id=%s", config);
-    url += "&parent_account_id=" + CStringUtil::UrlEncode(CUserUtil::GetCurrentUserInfo().ParentID, false);
+    const CString parent = rows.GetCurrentUserInfo().ParentID;
+    url += "&parent_account_id=" + CStringUtil::UrlEncode(parent, false);
   }
   // The orders are the client's own list of numbers.
   if (mistake.min_unit == 2) url += "&order=" + (mistake.status != 0 ? mistake.correct_orders : mistake.wrong_orders);

@@ -18,6 +18,7 @@ struct MainFrameFeeds;
 
 class CWrongbookHandler;
 class CPagingLayoutUI;
+class ResourceRows;
 
 class CWrongbookWndController : public CWndController {
  public:
@@ -71,8 +72,9 @@ class CWrongbookWndController : public CWndController {
   void OpenReadWriteMistake(const CString& id, bool next);
   // The teacher page of an item by its user data ("Audio", "RW_Essay", "RW_Chapter",
   // "RW_NoChapter"), with the orders of its view for a mistake kept per sub-item, on the host of
-  // the run's configuration.
-  static CString ItemUrl(const Wrongbook_Detail& mistake, const CString& userData, const ProgramConfig& config);
+  // the run's configuration, and the parent account of the rows' active item.
+  static CString ItemUrl(const Wrongbook_Detail& mistake, const CString& userData, const ProgramConfig& config,
+                         const ResourceRows& rows);
   // The entity list handed to the download manager for a listening or speaking mistake.
   static std::vector<CString> AudioEntities(const Wrongbook_Detail& mistake, int openKind);
 

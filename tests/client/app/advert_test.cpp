@@ -35,12 +35,15 @@ class AdvertTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
+    // The test's rows, installed for the free readers (the advert service's requests) as the
+    // start-up installs the run's.
+    CUserUtil::InstallResourceRows(&resourceRows_);
     ResourceRow row;
     row.ResID = "R7";
     row.Account = "S1";
     row.Grade = "7";
     row.Year = "2025";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     config_.Update([](ProgramConfig& c) { c.version = "5.4.0"; });
     facts_.Update([](MachineFacts& f) { f.deviceId = "P9"; });
     adverts_.UseSources(Sources());
@@ -48,6 +51,7 @@ class AdvertTest : public NetFixture {
   void TearDown() override {
     // Only what this test program started from its scratch folder, each by its id.
     testutil::EndOwnProcessesIn(dir_);
+    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
   void ScriptConfig(const std::string& entries) {
@@ -137,7 +141,7 @@ TEST_F(AdvertTest, AStoreWithoutSourcesSendsNothing) {
 }
 
 TEST_F(AdvertTest, RecordHasTwentyOneFieldsAndKeepsThemInPlace) {
-  ResourceRow row = CUserUtil::GetCurrentUserInfo();
+  ResourceRow row = resourceRows_.GetCurrentUserInfo();
   RecommendAdRow entry;
   entry.url = "http://ad/p?a=1;b=2";
   entry.id = "9";
@@ -178,7 +182,7 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
   testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
   CAdvertInfo* info = adverts_.Recommended();
   ASSERT_EQ(info->JumpAdCount.load(), 3);
-  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_, "6.0.2"))->Execute();
+  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_, "6.0.2", resourceRows_))->Execute();
   EXPECT_EQ(info->JumpAdPos.load(), 3);
   std::vector<std::string> payloads;
   for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -210,7 +214,7 @@ TEST_F(AdvertTest, NoAdvertWindowWithinTheRetriesSendsNothing) {
   win::SetClock(&clock);
   std::atomic<bool> done{false};
   std::thread job([&] {
-    (new CJumpADThread(adverts_, "6.0.2"))->Execute();
+    (new CJumpADThread(adverts_, "6.0.2", resourceRows_))->Execute();
     done = true;
   });
   int advanced = 0;

@@ -34,6 +34,7 @@ class DialogOpenersTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     factory_ = &CFrameFactory::Install();
+    factory_->UseResourceRows(&resourceRows_);
     for (const char* frameClass : {"CDownloadFrame", "CListenSelectFrame", "CDisclaimerFrame", "CWarningFrameWnd"}) {
       FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
       FrameMakers::Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
@@ -45,6 +46,7 @@ class DialogOpenersTest : public DbFixture {
   void TearDown() override {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
+    factory_->UseResourceRows(nullptr);
     FrameUtil::Install(nullptr);
     DownloadState::downloadWindow = nullptr;
     DbFixture::TearDown();
@@ -67,6 +69,9 @@ class DialogOpenersTest : public DbFixture {
   CUiHarness ui_;
   CFrameFactory* factory_ = nullptr;
   std::vector<Opened> opened_;
+  // The run's resource rows the factory is handed (their active item the test's session's).
+  SignedInSessionRecord session_;
+  ResourceRows resourceRows_{&session_};
 };
 
 TEST_F(DialogOpenersTest, WrongbookToastTexts) {
@@ -118,7 +123,7 @@ TEST_F(DialogOpenersTest, DisclaimerOpensOnlyForItsModulesUntilConfirmed) {
   item.ID = "e1";
   item.follow_read_free = 0;
   item.read_free = 1;
-  CUserUtil::SetCurrentUserInfo(item);
+  resourceRows_.SetCurrentUserInfo(item);
   struct Case {
     const char* module;
     const char* confirmed;  // Config <module>/ConfirmDisclaimer

@@ -37,7 +37,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/exam/listen_item_frame.h"
 #include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/exam/testutil/scripted_host.h"
@@ -151,7 +151,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     account.ResID = "r1";
     account.ClassID = "c1";
     account.ClassName = "3";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     // What the makers hand the item windows, over the run's main window's record (the main window
@@ -200,7 +200,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
     VekGlobal::SetToken("");
-    CUserUtil::ClearCurrentUserInfo();
+    resourceRows_.ClearCurrentUserInfo();
     MainFrameFixture::TearDown();
     routes_.reset();
     service_.reset();
@@ -368,7 +368,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
-  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_));
+  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_));
 
   // A "reading_result" notification of the two homework: the first one's answer report.
   auto* notice = new MSG_Detail;

@@ -41,6 +41,7 @@
 #include "client/db/ppt_page_table.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
 #include "tests/client/exam/testutil/scripted_host.h"
@@ -113,6 +114,10 @@ class MainWindowRoadTest : public DbFixture {
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
+    // The run's resource rows, as the start-up hands them (and installs them for the free readers).
+    context_.services.accounts.rows = &context_.resourceRows;
+    context_.services.requests.rows = &context_.resourceRows;
+    CUserUtil::InstallResourceRows(&context_.resourceRows);
     context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
     // As the start-up does: the recorder's stream callback reads the run's record.
     InstalledScoreRoute::Install(&context_.scoreRoute);
@@ -135,6 +140,7 @@ class MainWindowRoadTest : public DbFixture {
     Pump();
     CReleaseResThread::SetRelease(nullptr);
     InstalledScoreRoute::Install(nullptr);
+    CUserUtil::InstallResourceRows(nullptr);
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);
@@ -384,7 +390,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     SetPaperRootDir("");
     DataFolder::SetDataFolder("");
     SetOwnControlFactory("TreeNavi", nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow{});
+    context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
     CNetCheck::SetNetworkTestForTest(nullptr);
     if (streamSignedIn_) lgr::LogoutStreamScore();
     context_.scoreRoute.SetStreamScoreOn(false);
@@ -475,7 +481,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   account.ID = "road-item";
   account.ResID = "road-res";
   account.Account = "road-student";
-  CUserUtil::SetCurrentUserInfo(account);
+  context_.resourceRows.SetCurrentUserInfo(account);
   ResourceDetailRow unit;
   unit.ResID = "road-res";
   unit.PaperPubNo = "7301";
@@ -711,7 +717,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   ResourceRow account;
   account.ID = "class-item";
   account.ResID = "class-res";
-  CUserUtil::SetCurrentUserInfo(account);
+  context_.resourceRows.SetCurrentUserInfo(account);
   InstallListenClassServices(SignedRequests(&context_.session));  // the lesson's prefetch
   GetListenClassState() = ListenClassState{};
   ASSERT_EQ(CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], "
@@ -832,7 +838,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   CListenClassSteps::Install({});
   ListenClassRates::SetCompleteRateSource(nullptr);
   GetListenClassState() = ListenClassState{};
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
   VekGlobal::SetToken("");

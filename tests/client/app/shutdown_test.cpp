@@ -146,6 +146,7 @@ class LogoutTest : public NetFixture {
     CMessageWindow::Instance();
     FrameUtil::Install(&factory_);
     context_.openers = WindowOpeners(&factory_);
+    factory_.UseResourceRows(&context_.resourceRows);  // as the start-up hands the run's
     UserRow user;
     user.Account = "13800000009";
     user.Token = "tok-9";
@@ -155,7 +156,7 @@ class LogoutTest : public NetFixture {
     factory_.UseRequests(&requests_);
     ResourceRow resource;
     resource.Account = user.Account;
-    CUserUtil::SetCurrentUserInfo(resource);
+    context_.resourceRows.SetCurrentUserInfo(resource);
     service_->Script("user/logout", {fake::ServiceReply::Ok("{}")});
   }
   void TearDown() override {

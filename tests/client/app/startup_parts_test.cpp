@@ -20,7 +20,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/cef_client_handler.h"
 #include "platform/cef/cef_policy.h"
@@ -267,7 +267,7 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
 
   ResourceRow active;
   active.ResID = "R1";
-  CUserUtil::SetCurrentUserInfo(active);
+  context_.resourceRows.SetCurrentUserInfo(active);
   EXPECT_EQ(s.accounts.activeResourceId(), "R1");
 
   UserRow user;
@@ -343,12 +343,12 @@ TEST_F(InstalledServicesTest, RuleTextsReachTheScoreAdjustmentStore) {
   ResourceRow active;
   active.ResID = "R1";
   active.ParentResID = "P1";
-  CUserUtil::SetCurrentUserInfo(active);
+  context_.resourceRows.SetCurrentUserInfo(active);
   EXPECT_DOUBLE_EQ(s.scores.adjustScore("", "4", "read", 2), 3);
   EXPECT_DOUBLE_EQ(context_.scoreAdjust.AdjustScore("", "4", "read", 2), 3) << "the context's own store";
   EXPECT_EQ(s.scores.adjustWordScores("v1", "a\x01" "4.5"), "a\x01" "4.05");
   EXPECT_DOUBLE_EQ(s.scores.wordColorValue("v1", 4.5), 4.05);
-  CUserUtil::SetCurrentUserInfo(ResourceRow());
+  context_.resourceRows.SetCurrentUserInfo(ResourceRow());
 }
 
 TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {

@@ -26,6 +26,7 @@
 #include "client/core/reference_lists.h"
 #include "client/core/score_tips.h"
 #include "client/db/failure_records.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/activation.h"
@@ -416,7 +417,12 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
 
 class ReleaseInstanceTest : public NetFixture {
  protected:
-  JobServices services_;  // none: the result files' queue unknown, nothing removed
+  // None but the test's resource rows: the result files' queue unknown, nothing removed.
+  JobServices services_ = [this] {
+    JobServices s;
+    s.accounts.rows = &resourceRows_;
+    return s;
+  }();
   // The run's state: its upload loops not ended unless a test says so.
   RunState run_;
   void TearDown() override {
@@ -455,7 +461,7 @@ class ReleaseInstanceTest : public NetFixture {
 
 TEST_F(ReleaseInstanceTest, WaitsAboutFiveSecondsForUnendedLoopsThenReleasesInOrder) {
   VekGlobal::GetTlmInfo();
-  CUserUtil::SetCurrentUserInfo([] {
+  resourceRows_.SetCurrentUserInfo([] {
     ResourceRow row;
     row.ID = "e1";
     return row;
@@ -469,7 +475,7 @@ TEST_F(ReleaseInstanceTest, WaitsAboutFiveSecondsForUnendedLoopsThenReleasesInOr
     ASSERT_NE(found, std::string::npos) << line;
     at = found + 1;
   }
-  EXPECT_EQ(CUserUtil::GetCurrentUserInfo().ID, "");
+  EXPECT_EQ(resourceRows_.GetCurrentUserInfo().ID, "");
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Shutdown'"), 1) << "recorded before the database closed";
 }
 

@@ -7,7 +7,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/prediction_controller.h"
 #include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
@@ -35,7 +35,7 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   }
   void TearDown() override {
     DataFolder::SetDataFolder("");
-    CUserUtil::ClearCurrentUserInfo();
+    resourceRows_.ClearCurrentUserInfo();
     mainWindow_.Set(nullptr);
     BrowserFixture::TearDown();
   }
@@ -44,6 +44,8 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   SignedInSessionRecord session_;
   BoundSession boundSession_{session_};
   ProgramConfigRecord config_;  // the run's configuration the privacy windows are made over
+  // The run's resource rows the pages are handed (their active item the session's).
+  ResourceRows resourceRows_{&session_};
 };
 
 TEST_F(WebWindowsEndToEndTest, PrivacyWindowLoadsThePolicyAndTheStudentAcceptsIt) {
@@ -93,7 +95,7 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
   row.ResID = "R1";
   row.Account = "acc1";
   row.ClassID = "c1";
-  CUserUtil::SetCurrentUserInfo(row);
+  resourceRows_.SetCurrentUserInfo(row);
   session_.SetToken("tok");
   OnUi([&] {
     // The main window's page area as the prediction controller sees it.
@@ -104,7 +106,7 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
     HWND webWindow = nullptr;
     {
       const ProgramConfigRecord config;  // the production service's pages
-      CPredictionController prediction(&main->pm, &config, session_);
+      CPredictionController prediction(&main->pm, &config, session_, resourceRows_);
       prediction.OpenWeb(3);
       CPredictionWeb* web = prediction.WebWindow();
       ASSERT_NE(web, nullptr);

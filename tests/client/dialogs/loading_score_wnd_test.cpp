@@ -10,7 +10,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/score_switches.h"
 
 namespace {
@@ -25,14 +25,17 @@ class LoadingScoreTest : public DialogTest {
     ResourceRow user;
     user.ID = "77";
     user.Account = "stu1";
-    CUserUtil::SetCurrentUserInfo(user);
+    resourceRows_.SetCurrentUserInfo(user);
   }
   void TearDown() override { DialogTest::TearDown(); }
   // The run's route record (its score-while-recording switch) the window's score services point at.
   ScoreRouteRecord scoreRoute_;
   JobServices::Scores scores_;
+  // The run's resource rows the window is handed (their active item the test's session's).
+  SignedInSessionRecord session_;
+  ResourceRows resourceRows_{&session_};
   CLoadingScoreWnd* Open(const char* homeworkId, bool checkUploads = false) {
-    auto* frame = new CLoadingScoreWnd("set9", homeworkId, owner_, checkUploads, openers_, scores_);
+    auto* frame = new CLoadingScoreWnd("set9", homeworkId, owner_, checkUploads, openers_, scores_, resourceRows_);
     Create(frame, 960, 630);
     return frame;
   }

@@ -17,8 +17,8 @@
 #include "client/core/dub_data.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/server/srv_interface.h"
@@ -52,7 +52,13 @@ class DubListTest : public ItemWindowFixture {
  protected:
   // The run's signed-in session and the request services the list is handed, which carry it.
   SignedInSessionRecord session_;
-  JobServices::Requests requests_ = SignedRequests(&session_);
+  // The run's resource rows (their active item the session's), which the request services carry.
+  ResourceRows resourceRows_{&session_};
+  JobServices::Requests requests_ = [this] {
+    JobServices::Requests requests = SignedRequests(&session_);
+    requests.rows = &resourceRows_;
+    return requests;
+  }();
   // The test's own dubbing data, as the run's context holds one.
   DubData dubs_;
   void SetUp() override {
@@ -69,7 +75,7 @@ class DubListTest : public ItemWindowFixture {
     row.ID = "item-1";
     row.ResID = "res-7";
     row.ParentID = "parent-3";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     session_.SetToken("tok-dub");  // the run's session the list's request services carry
     dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();
@@ -84,7 +90,7 @@ class DubListTest : public ItemWindowFixture {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    CUserUtil::ClearCurrentUserInfo();
+    resourceRows_.ClearCurrentUserInfo();
     dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();
     ItemWindowFixture::TearDown();

@@ -14,7 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homepage_wnd_controller.h"
@@ -55,7 +55,7 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    rows_.SetCurrentUserInfo(active);
     RegisterHomepageController();  // the real classes, whatever other tests registered
     RegisterMessageController();
   }
@@ -65,7 +65,7 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    rows_.SetCurrentUserInfo(ResourceRow());
     VekGlobal::mainWindow.store(nullptr);
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
@@ -95,6 +95,9 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::NotifyRoutes> notes_;
+  // The run's signed-in session and its resource rows, which the main window's services carry.
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
   std::vector<std::unique_ptr<CHorizontalLayoutUI>> bars_;
 };
 
@@ -125,9 +128,10 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   notes_->Add(note);
 
   MainFrameFeeds feeds;
-  SignedInSessionRecord session;
-  JobServices services;  // the signed requests alone, as the start-up fills them
+  SignedInSessionRecord& session = session_;
+  JobServices services;  // the signed requests and the resource rows, as the start-up fills them
   servertest::FillSignedRequests(services.requests, &session);
+  services.accounts.rows = &rows_;
   const ProgramConfigRecord config;
   CHomeworkTime homeworkTime;
   RunState run;

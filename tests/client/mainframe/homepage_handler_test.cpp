@@ -9,7 +9,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
@@ -33,11 +33,12 @@ class HomepageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
+    requests_.rows = &rows_;  // as the start-up fills the request services
     session_.SetToken("tok-home");  // the handler's request services carry the test's session
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    rows_.SetCurrentUserInfo(active);
     for (const char* id : {"10", "11", "12"}) {
       SetColumnRow row;
       row.L1_id = "1";
@@ -51,12 +52,14 @@ class HomepageHandlerTest : public NetFixture {
                                         R"("cover":"c","create":"d","description":"e"}]})")});
   }
   void TearDown() override {
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    rows_.SetCurrentUserInfo(ResourceRow());
     NetFixture::TearDown();
   }
   // The home request's services: the signed request with the test's session.
   SignedInSessionRecord session_;
   JobServices::Requests requests_ = servertest::SignedRequests(&session_);
+  // The run's resource rows the handler reads the active item's resource from.
+  ResourceRows rows_{&session_};
   std::string HomeBody(const std::string& coverUrl) {
     return R"({"advertisement":[{"id":"a1","jump_type":1,"type":"1","url":"http://link/1","cover":")" + coverUrl +
            R"("},{"id":"a2","jump_type":"2","type":"2","url":"http://link/2","cover":"x"},)"
@@ -73,7 +76,7 @@ class HomepageHandlerTest : public NetFixture {
 
 TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
   service_->Script("m/resource/home", {fake::ServiceReply::Ok(HomeBody("ftp://h/c.png"))});
-  CHomepageHandler handler(requests_);
+  CHomepageHandler handler(requests_, rows_);
   Calls calls;
   handler.Load("R1", Record(calls), false);
   ASSERT_TRUE(PumpUntil([&] { return calls.results.size() == 1; }));
@@ -115,7 +118,7 @@ TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
 
 TEST_F(HomepageHandlerTest, FailedHomeRequestsRetryAndGiveUpAfterTheFourth) {
   service_->Script("m/resource/home", {fake::ServiceReply::Error(500, "down")});
-  CHomepageHandler handler(requests_);
+  CHomepageHandler handler(requests_, rows_);
   handler.SetRetryDelayForTest(0);
   Calls calls;
   handler.Load("R1", Record(calls), false);

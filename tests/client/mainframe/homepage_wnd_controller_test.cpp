@@ -14,7 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/homepage_handler.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
@@ -85,7 +85,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     active.ResID = "R1";
     active.Account = "acc 1";
     active.ClassID = "c&1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     for (int i = 1; i <= 10; ++i) {
       CBaseOpr::execSql(("insert into ResourceDetail (ResID,PaperPubNo,Type,[Column],PaperName,Hide,Lock,Show) values "
                          "('R1','" + std::to_string(100 + i) + "','1','C','paper " + std::to_string(i) + "',0,0,1)").c_str());
@@ -104,7 +104,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     mainOpeners_ = &resume_;
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
-    handler_ = std::make_shared<CHomepageHandler>(services_.requests);
+    handler_ = std::make_shared<CHomepageHandler>(services_.requests, resourceRows_);
     auto* page = new CCommonControlUI("Homepage");
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(page);
     handler_->SetPage(page);
@@ -121,7 +121,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
   }
   void Home(bool predict) {
@@ -130,7 +130,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                              R"("predict_available":)" + (predict ? "1" : "0") + "}")});
   }
   CHomepageWndController* Open() {
-    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners(), &config_, &session_);
+    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners(), &config_, &session_, resourceRows_);
     frame_->Pages().SetController(c);
     return c;
   }
@@ -267,9 +267,9 @@ TEST_F(HomepageTest, BannerScriptKeepsEveryTextOneStringAndPageAddressesAreEncod
   const std::string token = "t&k=1";
   for (const bool test : {false, true}) {
     const std::string flags = test ? "&test=1&god=1" : "&test=0&god=0";
-    const std::string forecast = CHomepageWndController::ForecastUrl("file:///c/p.html", test, token).GetString();
+    const std::string forecast = CHomepageWndController::ForecastUrl("file:///c/p.html", test, token, resourceRows_).GetString();
     EXPECT_EQ(forecast, "file:///c/p.html?token=t%26k%3D1&account_id=acc%201&resource_id=R1&class_id=c%261" + flags);
-    const std::string growth = CHomepageWndController::GrowthUrl("p.html", test, token).GetString();
+    const std::string growth = CHomepageWndController::GrowthUrl("p.html", test, token, resourceRows_).GetString();
     EXPECT_EQ(growth, "p.html?token=t%26k%3D1&account_id=acc%201&resource_id=R1" + flags);
   }
 }

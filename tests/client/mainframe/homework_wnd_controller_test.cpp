@@ -16,7 +16,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/time_util.h"
 #include "client/db/homework_context.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "tests/client/mainframe/testutil/test_frame.h"
@@ -120,11 +120,11 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     row.ID = "item1";
     row.ClassID = "c1";
     row.ClassName = "3";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     frame_ = OpenMain();
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Homework"));
     ui_.PumpUntilIdle();
-    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_);
+    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_);
     frame_->Pages().SetController(controller_);
     HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString&) {
       requests_.push_back(std::to_string(page) + "/" + std::to_string(status));
@@ -275,7 +275,7 @@ TEST_F(HomeworkPageTest, EmptyTabsAndTheStudentWithoutClass) {
   EXPECT_EQ(refresh->GetPos().right, refresh->GetParent()->GetPos().right);
   ResourceRow row;
   row.ID = "item1";
-  CUserUtil::SetCurrentUserInfo(row);
+  resourceRows_.SetCurrentUserInfo(row);
   Select("ToBeDone");
   EXPECT_NE(Find(frame_, "Homework_AddTeacher2"), nullptr);
   EXPECT_EQ(TextOf(frame_, "Homework_TeacherInfo"), "未绑定老师");
@@ -309,7 +309,7 @@ TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
   ResourceRow resource;
   resource.ID = "r1";
   resource.Account = "stu1";
-  CUserUtil::SetCurrentUserInfo(resource);
+  resourceRows_.SetCurrentUserInfo(resource);
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('p1', '30', 1)"), 1);
   ASSERT_EQ(Exec("insert into RecDataForUpload(UserID, HomeworkID, IsUploadRec, IsMissed) values('stu1', 'p1', 0, 0)"), 1);
   button->SetUserData("p1");
@@ -318,7 +318,7 @@ TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
   MSG posted;
   EXPECT_FALSE(::PeekMessage(&posted, main_, WM_MAIN_PAGE_JUMP, WM_MAIN_PAGE_JUMP, PM_NOREMOVE));
   delete button;
-  CUserUtil::ClearCurrentUserInfo();
+  resourceRows_.ClearCurrentUserInfo();
   session_.SetAccount(UserRow());
 }
 

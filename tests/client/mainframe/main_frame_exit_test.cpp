@@ -11,7 +11,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "platform/http/http_client.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
@@ -75,13 +75,13 @@ TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
 TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
   for (int i = 0; i < 2; ++i) {
     UploadRecRow row;
-    row.UserID = CUserUtil::GetCurrentUserInfo().Account;
+    row.UserID = resourceRows_.GetCurrentUserInfo().Account;
     row.HomeworkID = "H1";
     row.PaperID = "P1";
     CHomeworkTime idle;  // no homework timed
     CRecDataForUpload::insert(row, idle);
   }
-  ASSERT_EQ(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account), 2);
+  ASSERT_EQ(CRecDataForUpload::countPendingData(resourceRows_.GetCurrentUserInfo().Account), 2);
   CNetCheck::SetNetworkTestForTest([] { return false; });
   CMainFrameWnd* frame = OpenMain();
   frames_.confirmAnswer = 1;  // "再等一会"

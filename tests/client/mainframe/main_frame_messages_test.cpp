@@ -12,6 +12,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/msg_detail.h"
 #include "client/mainframe/page_frame_openers.h"
@@ -124,7 +125,7 @@ TEST_F(MainFrameMessagesTest, HomeworkBadgeFollowsTheCounts) {
   for (const auto& c : cases) {
     ResourceRow record;
     record.ClassName = c.hasClass ? "三" : "";
-    CUserUtil::SetCurrentUserInfo(record);
+    resourceRows_.SetCurrentUserInfo(record);
     feeds_.homeworkNewCount.store(c.count);
     feeds_.homeworkSecondCount.store(c.second);
     Send(1154);
@@ -301,7 +302,7 @@ TEST_F(MainFrameMessagesTest, ProfileCompletionOnlyForAClassWithoutStudentName) 
     record.TeacherFirstName = "王";
     record.TeacherGivenName = "芳";
     record.ResID = "R42";
-    CUserUtil::SetCurrentUserInfo(record);
+    resourceRows_.SetCurrentUserInfo(record);
     EXPECT_EQ(Send(1285), 1);
     EXPECT_EQ(frames_.calls.size(), c.asks ? 1u : 0u) << c.className << c.student;
     if (c.asks) {
@@ -429,7 +430,7 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
   session_.SetAccount(user);
   ResourceRow record;
   record.ResID = "R/9";
-  CUserUtil::SetCurrentUserInfo(record);
+  resourceRows_.SetCurrentUserInfo(record);
   Filter filter;
   frame_->PaintManager().AddMessageFilter(&filter);
   Send(1302, reinterpret_cast<WPARAM>(new CString("ad 7")));

@@ -16,7 +16,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_handler.h"
 #include "client/mainframe/teacher_wnd_controller.h"
@@ -582,7 +582,7 @@ TEST_F(MainServiceTest, TextAdvertsRotateAndWaitWhileUploadsArePending) {
 }
 
 TEST_F(MainPagesTest, PendingUploadCountReachesTheWindowEverySecond) {
-  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  const CString account = resourceRows_.GetCurrentUserInfo().Account;
   Exec("delete from RecDataForUpload");
   for (const char* homework : {"H1", "H2", ""}) {
     Exec("insert into RecDataForUpload (UserID, HomeworkID, IsUploadData, IsMissed) values ('" +

@@ -4,7 +4,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/prediction_controller.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
@@ -23,12 +23,12 @@ class PredictionTest : public mainframetest::MainFrameFixture {
     row.ResID = "R&1";
     row.Account = "acc 9";
     row.ClassID = "c/3";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     session_.SetToken("t k&=");
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    CUserUtil::ClearCurrentUserInfo();
+    resourceRows_.ClearCurrentUserInfo();
   }
   static std::string Common(const char* page) {
     CString folder = DataFolder::GetDataFolder();
@@ -72,10 +72,10 @@ TEST_F(PredictionTest, PageAddressesByKindAndService) {
       {3, true, Common("pc-score-rank.html") + study + "&test=1&god=1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test, session_.Account()).GetString()), c.expected) << c.kind << " " << c.test;
+    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test, session_.Account(), resourceRows_).GetString()), c.expected) << c.kind << " " << c.test;
   }
-  CUserUtil::ClearCurrentUserInfo();
-  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, session_.Account()).IsEmpty()) << "no current record: nothing to load";
+  resourceRows_.ClearCurrentUserInfo();
+  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, session_.Account(), resourceRows_).IsEmpty()) << "no current record: nothing to load";
 }
 
 TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
@@ -142,7 +142,7 @@ TEST_F(PredictionTest, PageRequestsActOnlyWhileThePredictionPageIsCurrent) {
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_TRUE(Posted(1155)) << "JoinClass asks for the teacher page";
 
-  CUserUtil::ClearCurrentUserInfo();
+  resourceRows_.ClearCurrentUserInfo();
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_FALSE(Posted(1155)) << "no current record";
 }

@@ -12,6 +12,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/reference_lists.h"
 #include "client/core/value_scrambler.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/me_page_fixture.h"
 #include "tests/client/server/testutil/tls_store.h"
 #include "client/server/user_account.h"
@@ -110,7 +111,7 @@ TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
 TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {
   resource_.StudentNo = "";
   resource_.FamilyPhone = "";
-  CUserUtil::SetCurrentUserInfo(resource_);
+  resourceRows_.SetCurrentUserInfo(resource_);
   Open(2);
   EXPECT_EQ(Text("Me_LblTitle"), "我的资料");
   EXPECT_NE(Text("Me_Profile"), Text("Me_LblTitle")) << "the breadcrumb names the page once";
@@ -158,7 +159,7 @@ TEST_F(MePageTest, NoClassNoNameAndAnUnknownPeriod) {
   for (const auto& c : cases) {
     resource_.ClassID = c.classId;
     resource_.SchoolLevel = c.level;
-    CUserUtil::SetCurrentUserInfo(resource_);
+    resourceRows_.SetCurrentUserInfo(resource_);
     Open(2);
     EXPECT_EQ(Page("TabLyClassInfo"), c.classPage) << c.classId;
     EXPECT_EQ(Text("LbPeriod"), c.period) << c.level;

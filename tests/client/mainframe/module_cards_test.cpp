@@ -8,7 +8,7 @@
 #include "client/core/module_names.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/listen_class_rates.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
@@ -32,7 +32,7 @@ class CardPageTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     CBaseOpr::execSql("delete from setcolumn");
     frame_ = OpenMain();
   }
@@ -41,7 +41,7 @@ class CardPageTest : public mainframetest::MainFrameFixture {
     SetCurrentStudyPlanReader(nullptr);
     ListenClassRates::SetCompleteRateSource(nullptr);
     CClientSettings::ResetForTest();
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
   }
   static void Column(const char* l1, const char* l2, const char* name, int order, double complete, double avg,

@@ -13,7 +13,7 @@
 
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/homework_list_load.h"
@@ -98,7 +98,7 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     ModuleEntryFeeds::refreshStructure = [this](const CString& resId, const CString& type) {
       requests_.push_back(resId.str() + " " + type.str());
       return refreshResult_;
@@ -338,10 +338,10 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
                                         std::to_string(end) + "}"});
   service_->Script("m/composition/info", {fake::ServiceReply::Ok(
       R"({"name":"我的一天","description":"d","instruction":"i","total_point":20})")});
-  ResourceRow account = CUserUtil::GetCurrentUserInfo();
+  ResourceRow account = resourceRows_.GetCurrentUserInfo();
   account.ClassName = "一班";
   account.ClassID = "c1";
-  CUserUtil::SetCurrentUserInfo(account);
+  resourceRows_.SetCurrentUserInfo(account);
   HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString& cursor) {
     HomeworkList::PostLoad(services_.requests, page, status, pageSize, "", cursor, "", "", run_.homeworkToDo,
                            MainOpeners());
@@ -355,7 +355,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   sort->RemoveAll();
   sort->Add(new CCommonControlUI("Homework"));
   ui_.PumpUntilIdle();
-  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_);
+  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_);
   frame_->Pages().SetController(controller);
   TNotifyUI tab;
   tab.sType = "selectchanged";

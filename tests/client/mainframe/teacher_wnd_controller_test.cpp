@@ -1,6 +1,7 @@
 // The class page against the fake service: key kinds and refusals, the class look-up with its
 // reply codes, choosing a class (selection, own class, lock), the student's name, the join and
 // change with their loading windows, and the return to the page it came from.
+#include "client/db/resource_rows.h"
 #include "client/mainframe/teacher_wnd_controller.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ TEST_F(ClassPageTest, JoiningWithOneClassReturnsToTheHomeworkPage) {
   EXPECT_EQ(add.Param("change_user_name"), "0");
   EXPECT_EQ(service_->Calls("user/change-info").back().Param("name"), "李小明");
   EXPECT_EQ(session_.Account().Name, "李小明");
-  const std::optional<ResourceRow> row = CUserUtil::FindUserInfo("7001");
+  const std::optional<ResourceRow> row = resourceRows_.FindUserInfo("7001");
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->ClassID, "41");
   EXPECT_EQ(row->StudentNo, "S-3");

@@ -6,7 +6,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 
@@ -42,13 +42,13 @@ class TextPageTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     frame_ = OpenMain();
     sink_ = TextSink::Open();
     mainWindow_.Set(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Text"));
     ui_.PumpUntilIdle();
-    controller_ = new CTextWndController(&frame_->PaintManager());
+    controller_ = new CTextWndController(&frame_->PaintManager(), resourceRows_);
     controller_->HandOpeners(MainOpeners());  // as the page's maker hands the main window's
     frame_->Pages().SetController(controller_);
   }
@@ -56,7 +56,7 @@ class TextPageTest : public mainframetest::MainFrameFixture {
     frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
     mainWindow_.Set(nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
   }
   static void Text(const char* pub, const char* column, const char* unit, int order, const char* type = "4") {

@@ -13,7 +13,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/textbook/practice_list_frame.h"
 #include "client/practice/textbook/practice_wnd_controller.h"
@@ -85,7 +85,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     sink_ = Sink::Open();
     // The sink is the main window the pages read through their openers and post their requests to.
     mainWindow_.Set(sink_->GetHWND());
@@ -94,7 +94,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     if (list_ != nullptr && ::IsWindow(list_->GetHWND())) ::DestroyWindow(list_->GetHWND());
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
   }
@@ -208,7 +208,7 @@ class PracticeControllerTest : public PracticeListTest {
     frame_ = OpenMain();
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Practice"));
     ui_.PumpUntilIdle();
-    controller_ = new CPracticeWndController(&frame_->PaintManager());
+    controller_ = new CPracticeWndController(&frame_->PaintManager(), resourceRows_);
     // As the controller makers hand them: the sink is the main window its requests go to.
     controller_->HandOpeners(WindowOpeners(&myFrames_, &mainWindow_));
     frame_->Pages().SetController(controller_);

@@ -8,6 +8,7 @@
 
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
+#include "client/db/resource_rows.h"
 #include "client/score_sync/score_utils.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
@@ -98,9 +99,9 @@ TEST_F(MarkReportTest, RefusedReportKeepsTheRowFirstInLine) {
 }
 
 TEST_F(MarkReportTest, AccountWithoutResourceMarksHandledUnsent) {
-  ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  ResourceRow resource = resourceRows_.GetCurrentUserInfo();
   resource.ResID = "";
-  CUserUtil::SetCurrentUserInfo(resource);
+  resourceRows_.SetCurrentUserInfo(resource);
   int row = AddRow("read_sentence");
   MarkLogTick(closing_, main_, services_.requests);
   WaitIdle();

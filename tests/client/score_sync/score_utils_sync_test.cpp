@@ -152,7 +152,8 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   ResourceRow resource;
   resource.ID = "R1";
   resource.Account = "20001";
-  CUserUtil::SetCurrentUserInfo(resource);
+  CUserUtil::SetCurrentUserInfo(resource);  // for the free readers of the stored scores
+  resourceRows_.SetCurrentUserInfo(resource);  // the rows the request services hand
   homeworkTables_ = true;
   Store(101, 1);
   Store(102, 2);
@@ -169,7 +170,7 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "only another account's answer waits: the record holds";
 
   Store(102, 2);
-  queued.UserID = CUserUtil::GetCurrentUserInfo().Account;
+  queued.UserID = resourceRows_.GetCurrentUserInfo().Account;
   ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
   ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
@@ -181,6 +182,7 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
   CUserUtil::ClearCurrentUserInfo();
+  resourceRows_.ClearCurrentUserInfo();
   session_.SetAccount(UserRow{});
   homeworkTables_ = false;
 }

@@ -13,6 +13,7 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/job_services.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "tests/platform/dui/testutil/kit.h"
 
@@ -198,7 +199,7 @@ class NaviBarTest : public ModuleListTest {
     ui_.PumpUntilIdle();
     ResourceRow active;
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
   }
   void TearDown() override {
     if (frame_ && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
@@ -206,6 +207,9 @@ class NaviBarTest : public ModuleListTest {
     frame_.reset();
     ModuleListTest::TearDown();
   }
+  // The run's resource rows the bar is built for (their active item the test's session's).
+  SignedInSessionRecord session_;
+  ResourceRows resourceRows_{&session_};
   void AddTypes(const char* resId, std::vector<const char*> types) {
     for (const char* t : types) {
       ASSERT_EQ(Exec(std::string("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('") + resId +
@@ -250,7 +254,7 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
   AddTypes("R2", {"3"});
   Control("Homepage")->SetVisible(false);
   for (int round = 0; round < 2; ++round) {  // a rebuild replaces the buttons
-    ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
+    ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
     EXPECT_EQ(Buttons(), (std::vector<std::string>{"Examine=模考", "Word=单词", "7=未知"}));
     EXPECT_EQ(Bar()->GetFixedWidth(), 3 * 64 + 2 * 6);
     EXPECT_TRUE(Control("MainOption")->IsVisible());
@@ -269,14 +273,14 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
 TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   StandardList();
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
   ASSERT_EQ(Bar()->GetCount(), 1);
 
   ResourceRow parentEntry;  // Status 2: an entry without homework pages
   parentEntry.ResID = "R1";
   parentEntry.Status = 2;
-  CUserUtil::SetCurrentUserInfo(parentEntry);
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
+  resourceRows_.SetCurrentUserInfo(parentEntry);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -284,9 +288,9 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
 
   ResourceRow empty;  // a resource without ResourceDetail rows
   empty.ResID = "R9";
-  CUserUtil::SetCurrentUserInfo(empty);
+  resourceRows_.SetCurrentUserInfo(empty);
   Control("Homepage")->SetVisible(true);
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -296,14 +300,14 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
 TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
   StandardList();
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
   ASSERT_EQ(Bar()->GetFixedWidth(), 64);
-  CUserUtil::ClearCurrentUserInfo();
+  resourceRows_.ClearCurrentUserInfo();
   ResourceRow other;
   other.ResID = "R2";
-  CUserUtil::SetCurrentUserInfo(other);
+  resourceRows_.SetCurrentUserInfo(other);
   AddTypes("R2", {"10"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_EQ(Bar()->GetFixedWidth(), 0) << "no width left from the earlier bar";
   EXPECT_TRUE(Control("Homepage")->IsVisible());
@@ -311,15 +315,15 @@ TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
 
 TEST_F(NaviBarTest, NothingChangesWithoutModulesOrBar) {
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());  // empty module table
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);  // empty module table
   EXPECT_FALSE(Control("MainOption")->IsVisible());
-  ModuleList::BuildNaviBar(nullptr, frame_->GetHWND());
+  ModuleList::BuildNaviBar(nullptr, frame_->GetHWND(), resourceRows_);
 
   StandardList();
   duitest::TestFrame bare(R"(<VerticalLayout><HorizontalLayout name="MainOption" visible="false"/></VerticalLayout>)");
   ASSERT_NE(bare.Create(nullptr, "", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ui_.PumpUntilIdle();
-  ModuleList::BuildNaviBar(&bare.pm, frame_->GetHWND());  // no "ModuleOptions": stops after showing the bar
+  ModuleList::BuildNaviBar(&bare.pm, frame_->GetHWND(), resourceRows_);  // no "ModuleOptions": stops after showing the bar
   EXPECT_TRUE(bare.pm.FindControl("MainOption")->IsVisible());
   ::DestroyWindow(bare.GetHWND());
   ui_.PumpUntilIdle();

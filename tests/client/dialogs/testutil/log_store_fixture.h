@@ -6,7 +6,7 @@
 
 #include "tests/client/dialogs/testutil/service_dialog_fixture.h"
 #include "client/core/machine_facts.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/server/testutil/tls_store.h"
 
 namespace dialogtest {
@@ -34,7 +34,8 @@ class LogStoreDialogTest : public ServiceDialogTest {
     facts_.Set(facts);
     ResourceRow entry;
     entry.Name = "初中 英语";
-    CUserUtil::SetCurrentUserInfo(entry);
+    resourceRows_.SetCurrentUserInfo(entry);
+    services_.requests.rows = &resourceRows_;  // the feedback request's account name
   }
   void TearDown() override {
     ServiceDialogTest::TearDown();
@@ -42,6 +43,8 @@ class LogStoreDialogTest : public ServiceDialogTest {
   }
 
   std::optional<testutil::TlsObjectStore> tls_;
+  // The run's resource rows the request services carry (their active item the session's).
+  ResourceRows resourceRows_{&session_};
   fake::ObjectStore* store_ = nullptr;
   // The run's machine facts the dialogs are handed (the feedback's system name and device id).
   MachineFactsRecord facts_;

@@ -29,6 +29,8 @@
 #include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
 #include "client/core/vek_global_account.h"
+#include "client/db/resource_rows.h"
+#include "client/db/user_util.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -125,6 +127,9 @@ class MainFrameFixture : public DbFixture {
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
     // The pages send their signed requests through the services, as the start-up fills them.
     servertest::FillSignedRequests(services_.requests, &session_);
+    services_.accounts.rows = &resourceRows_;
+    services_.requests.rows = &resourceRows_;
+    CUserUtil::InstallResourceRows(&resourceRows_);
   }
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
@@ -137,6 +142,7 @@ class MainFrameFixture : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FrameUtil::Install(nullptr);
+    CUserUtil::InstallResourceRows(nullptr);
     VekGlobal::UseSignedInSession(nullptr);
     // The main window writes the process-wide copy beside its record while readers of it are left.
     VekGlobal::mainWindow.store(nullptr);
@@ -218,6 +224,9 @@ class MainFrameFixture : public DbFixture {
   // The run's signed-in session the main window reads (the context's where a test points it there).
   SignedInSessionRecord session_;
   SignedInSessionRecord* mainSession_ = &session_;
+  // The run's resource rows (their active item the session's): the services carry them, and the
+  // free readers not handed them yet read them as the start-up installs them.
+  ResourceRows resourceRows_{&session_};
   HWND main_ = nullptr;
   // The run's main window's record: the main window notes itself in it through its openers, and
   // the pages, parts and jobs read it (the services carry it too).

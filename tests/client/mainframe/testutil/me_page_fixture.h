@@ -14,6 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/core/job_services.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
@@ -110,7 +111,7 @@ class MePageFixture : public MainFrameFixture {
     resource_.TeacherGivenName = "芳";
     resource_.SchoolName = "实验中学";
     resource_.SchoolLevel = 1;
-    CUserUtil::SetCurrentUserInfo(resource_);
+    resourceRows_.SetCurrentUserInfo(resource_);
     FrameUtil::Install(&loading_);
     mainOpeners_ = &loading_;
     frame_ = OpenMain();
@@ -123,7 +124,7 @@ class MePageFixture : public MainFrameFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CUserUtil::ClearCurrentUserInfo();
+    resourceRows_.ClearCurrentUserInfo();
     CUserUtil::ClearPartnerBinding();
     session_.SetAccount(UserRow{});
     MainFrameFixture::TearDown();

@@ -58,6 +58,7 @@ class WordWndControllerTest : public wordtest::WordFixture {
     ControllerInputs inputs{"", &page_->PaintManager()};
     inputs.openers = openers_;
     services_.requests = requests_;  // the main window's services: the unit's list requests
+    services_.accounts.rows = &resourceRows_;  // the page reads the active item's resource
     inputs.services = &services_;
     controller_.reset(ControllerMakers::Make("CWordWndController", inputs));
     ASSERT_NE(controller_, nullptr);
@@ -91,6 +92,7 @@ class WordWndControllerTest : public wordtest::WordFixture {
     return rows;
   }
 
+  JobServices services_;
   PageFrame* page_ = nullptr;
   HWND hwnd_ = nullptr;
   JobServices services_;  // the main window's services the controller is made with

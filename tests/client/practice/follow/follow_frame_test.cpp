@@ -21,7 +21,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "tests/client/db/testutil/db_fixture.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"
 #include "tests/client/practice/follow/testutil/study_frame.h"
@@ -485,7 +485,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   ResourceRow account;
   account.EngineArea = "guangdong";
   account.EngineType = (R"([{"score_category":")" + CTblOpr::getItemCategory(id).str() + R"(","engine_type":2}])").c_str();
-  CUserUtil::SetCurrentUserInfo(account);
+  this->resourceRows_.SetCurrentUserInfo(account);
   const CString engine = EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id), JobServices::Scores());
   ASSERT_EQ(std::string(engine.GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
@@ -512,7 +512,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   scoreRoute_.SetStreamEngineOn(false);
   server.Stop();
   livegrade::SetStreamSettings(livegrade::StreamSettings{});
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  this->resourceRows_.SetCurrentUserInfo(ResourceRow{});
 }
 
 TEST_F(StudyFrameTest, ANewHomeworkRoundClearsTheEarlierScores) {

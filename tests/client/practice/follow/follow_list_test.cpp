@@ -12,7 +12,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/product_texts.h"
 #include "client/db/paper_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/practice/follow/follow_list_frame.h"
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "tests/client/practice/follow/testutil/page_sink.h"
@@ -62,7 +62,7 @@ class FollowListTest : public followtest::StudyFrameFixture<NetFixture> {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    this->resourceRows_.SetCurrentUserInfo(active);
     sink_ = followtest::PageSink::Open(mainWindow_);
     frames_.awaitJob = true;  // the score synchronisation's loading window waits for its job
   }
@@ -251,7 +251,7 @@ TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
   AddText({"8303", 2, 0, 0, 0, 0, 0, ""}, "Unit 2", "七年级上", 3);
   AddText({"8304", 2, 0, 0, 0, 0, 0, ""}, "Unit 1", "七年级下", 1);
   TabHost* host = TabHost::Open();
-  CFollowWndController controller(&host->pm);
+  CFollowWndController controller(&host->pm, this->resourceRows_);
   controller.HandOpeners(openers_);  // as the controller makers hand them: the sink is the main window
   {
     // The column's option as the module page's column tabs send it.

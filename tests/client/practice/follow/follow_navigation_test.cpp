@@ -12,7 +12,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/practice/follow/testutil/page_sink.h"
 #include "tests/client/practice/follow/testutil/study_frame.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -34,7 +34,7 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
     active.ID = "item1";
     active.ResID = "R1";
     active.Account = "13800000001";
-    CUserUtil::SetCurrentUserInfo(active);
+    this->resourceRows_.SetCurrentUserInfo(active);
     sink_ = followtest::PageSink::Open(mainWindow_);
   }
   void TearDown() override {

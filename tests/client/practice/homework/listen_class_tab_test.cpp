@@ -17,7 +17,7 @@
 #include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
@@ -69,13 +69,13 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     GetListenClassState() = ListenClassState{};
     CListenClassWndController::RegisterMaker(feeds_);
     frame_ = OpenMain();
     sink_ = Sink::Open();
     sinkWindow_.Set(sink_->GetHWND());
-    controller_ = new CListenClassWndController(&frame_->PaintManager());
+    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_);
     // As the controller makers hand them: the sink is the main window its requests go to.
     controller_->HandOpeners(WindowOpeners(&frames_, &sinkWindow_));
     frame_->Pages().SetController(controller_);
@@ -92,7 +92,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
     for (const char* pub : {"701", "705"}) PaperDownloads::RemoveDownloadingPaper(pub);
     GetListenClassState() = ListenClassState{};
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     AppPaths::SetAppDirectoryForTest("");
     MainFrameFixture::TearDown();
   }

@@ -17,7 +17,7 @@
 #include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/listen/listen_handler.h"
 #include "client/practice/listen/listen_list_frame.h"
@@ -117,7 +117,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);
     sink_ = Sink::Open();
     // The sink is the main window the pages read through their openers and post their requests to.
     mainWindow_.Set(sink_->GetHWND());
@@ -127,7 +127,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     if (select_ != nullptr && ::IsWindow(select_->GetHWND())) ::DestroyWindow(select_->GetHWND());
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
   }
@@ -365,7 +365,7 @@ class ListenControllerTest : public ListenFramesTest {
     ListenFramesTest::SetUp();
     frame_ = OpenMain();
     ui_.PumpUntilIdle();
-    controller_ = new CListenWndController(&frame_->PaintManager());
+    controller_ = new CListenWndController(&frame_->PaintManager(), resourceRows_);
     // As the controller makers hand them: the sink is the main window its requests go to.
     controller_->HandOpeners(WindowOpeners(&myFrames_, &mainWindow_));
     frame_->Pages().SetController(controller_);

@@ -69,12 +69,19 @@ class SkillAdvanceTest : public NetFixture {
   // page is handed, which carry it.
   SignedInSessionRecord session_;
   BoundSession boundSession_{session_};
-  JobServices services_ = SignedJobServices(&session_);  // the signed request to the fake service
+  // The run's resource rows (their active item the session's), which the services carry.
+  ResourceRows studentRows_{&session_};
+  JobServices services_ = [this] {
+    JobServices s = SignedJobServices(&session_);  // the signed request to the fake service
+    s.requests.rows = &studentRows_;
+    s.accounts.rows = &studentRows_;
+    return s;
+  }();
   void SetUp() override {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent(session_);
+    SignInStudyStudent(session_, studentRows_);
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     DubUtil::SetOpenDubHandler([](const DubUtil::OpenDubCall&) {});
@@ -93,7 +100,7 @@ class SkillAdvanceTest : public NetFixture {
     mainWindow_.Set(nullptr);
     FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
-    SignOutStudyStudent(session_);
+    SignOutStudyStudent(session_, studentRows_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }

@@ -52,7 +52,7 @@ class StudyCenterBench : public NetFixture {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent(session_);  // the fixture's session, which its request services carry
+    SignInStudyStudent(session_, resourceRows_);  // the fixture's session, which its request services carry
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     ASSERT_TRUE(predict_.Start());
@@ -65,7 +65,7 @@ class StudyCenterBench : public NetFixture {
     ResetPredictScoreHostsForTest();
     FrameUtil::Install(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    SignOutStudyStudent(session_);
+    SignOutStudyStudent(session_, resourceRows_);
     NetFixture::TearDown();
   }
   DuiLib::CUiHarness ui_;
@@ -112,6 +112,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   MainWindowRecord mainWindow;  // the run's main window's handle (each run's host)
   JobServices services;  // the page's catalogue requests go to the fake service with the fixture's session
   services.requests = requests_;
+  services.accounts.rows = &resourceRows_;  // the fixture's resource rows
   WordListStore words;          // the run's unit word list the word units open into
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;

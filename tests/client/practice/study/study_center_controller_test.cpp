@@ -103,6 +103,7 @@ class StudyCenterControllerTest : public NetFixture {
   JobServices services_ = [this] {
     JobServices s;
     s.requests = requests_;  // the fixture's signed request to the fake service, with its session
+    s.accounts.rows = &resourceRows_;  // the fixture's resource rows (the request services carry them too)
     return s;
   }();
   void SetUp() override {
@@ -110,7 +111,10 @@ class StudyCenterControllerTest : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent(session_);
+    // The rows are installed for the free readers (the predicted score's request) as the start-up
+    // installs the run's.
+    CUserUtil::InstallResourceRows(&resourceRows_);
+    SignInStudyStudent(session_, resourceRows_);
     CMessageWindow::Instance();
     NewHost();
     service_->Script("g/set/unit-list", {ServiceReply::Ok(UnitsReply(Unit(31, 0) + "," + Unit(32, 50) + "," + Unit(33, 100, 88)))});
@@ -130,7 +134,8 @@ class StudyCenterControllerTest : public NetFixture {
     ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
     mainWindow_.Set(nullptr);
-    SignOutStudyStudent(session_);
+    SignOutStudyStudent(session_, resourceRows_);
+    CUserUtil::InstallResourceRows(nullptr);
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
     ResetPredictScoreHostsForTest();

@@ -64,7 +64,7 @@ class StudyCenterHandlerTest : public NetFixture {
   BoundSession boundSession_{session_};
   void SetUp() override {
     NetFixture::SetUp();
-    SignInStudyStudent(session_);
+    SignInStudyStudent(session_, resourceRows_);
     CMessageWindow::Instance();  // the task window belongs to this (the UI) thread
     guard_ = new CentreGuard;
     guard_->Create(nullptr, "guard", WS_POPUP, 0, 0, 0, 10, 10);
@@ -78,7 +78,7 @@ class StudyCenterHandlerTest : public NetFixture {
     handler_.reset();
     ::DestroyWindow(guard_->GetHWND());
     ui_.PumpUntilIdle();
-    SignOutStudyStudent(session_);
+    SignOutStudyStudent(session_, resourceRows_);
     NetFixture::TearDown();
   }
   void Books(const std::vector<int>& ids) {

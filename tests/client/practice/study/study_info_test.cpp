@@ -12,7 +12,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
@@ -74,7 +74,7 @@ class StudyInfoTest : public NetFixture {
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     CMessageWindow::Instance();
     main_ = new InfoMain;
     main_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 100, 100);
@@ -87,7 +87,7 @@ class StudyInfoTest : public NetFixture {
     ui_.PumpUntilIdle();
     mainWindow_.Set(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    resourceRows_.SetCurrentUserInfo(ResourceRow());
     NetFixture::TearDown();
   }
   void Open() {

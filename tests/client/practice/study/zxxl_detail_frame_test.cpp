@@ -43,6 +43,7 @@ class ZxxlTest : public NetFixture {
   JobServices services_ = [this] {
     JobServices s;
     s.requests = requests_;  // the fixture's signed request to the fake service, with its session
+    s.accounts.rows = &resourceRows_;  // the fixture's resource rows (the request services carry them too)
     return s;
   }();
   void SetUp() override {
@@ -50,7 +51,7 @@ class ZxxlTest : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     RegisterOwnControls();
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent(session_);
+    SignInStudyStudent(session_, resourceRows_);
     CMessageWindow::Instance();
     FrameUtil::Install(&frames_);
     CStudyContext* context = &study_;
@@ -85,7 +86,7 @@ class ZxxlTest : public NetFixture {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
     FrameUtil::Install(nullptr);
-    SignOutStudyStudent(session_);
+    SignOutStudyStudent(session_, resourceRows_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }

@@ -19,7 +19,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "tests/client/mainframe/testutil/test_frame.h"
@@ -139,7 +139,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     account.ID = "u1";
     account.ResID = "r1";
     account.ParentID = "p9";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     CWrongbookWndController::SetSummaryHoldForTest(0);
     frame_ = OpenMain();
     FrameUtil::Install(&waiting_);
@@ -365,14 +365,14 @@ TEST_F(WrongbookTabTest, TeacherPageAddressesCarryTheIdsAndTheOrdersOfTheView) {
   };
   for (const Case& k : cases) {
     d.status = k.status;
-    const std::string url = CWrongbookWndController::ItemUrl(d, k.data, ProgramConfig()).GetString();
+    const std::string url = CWrongbookWndController::ItemUrl(d, k.data, ProgramConfig(), resourceRows_).GetString();
     const std::string query = url.substr(url.find('?') + 1);
     EXPECT_EQ(query, k.query) << k.data << " " << k.status;
     EXPECT_NE(url.find("pc-entity.html?"), std::string::npos);
   }
   d.min_unit = 1;
   d.status = 0;
-  const std::string plain = CWrongbookWndController::ItemUrl(d, "Audio", ProgramConfig()).GetString();
+  const std::string plain = CWrongbookWndController::ItemUrl(d, "Audio", ProgramConfig(), resourceRows_).GetString();
   EXPECT_EQ(plain.substr(plain.find('?') + 1), "id=R7");
 }
 

@@ -13,6 +13,7 @@
 #include "client/core/signed_in_session.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
@@ -79,5 +80,12 @@ class NetFixture : public DbFixture {
   // The signed request over the fake service, carrying the test's own session (none signed in
   // until a test sets its token or row).
   SignedInSessionRecord session_;
-  JobServices::Requests requests_ = servertest::SignedRequests(&session_);
+  // The test's own resource rows (their active item the session's), which the request services
+  // carry for the builders that read them.
+  ResourceRows resourceRows_{&session_};
+  JobServices::Requests requests_ = [this] {
+    JobServices::Requests requests = servertest::SignedRequests(&session_);
+    requests.rows = &resourceRows_;
+    return requests;
+  }();
 };

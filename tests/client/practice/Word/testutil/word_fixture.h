@@ -24,6 +24,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "tests/client/practice/Word/testutil/word_session.h"
@@ -217,6 +218,9 @@ class WordFixture : public NetFixture {
     NetFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
+    // The test's resource rows, installed for the free readers (the word requests) as the
+    // start-up installs the run's; the account StartWordSession signs in is their active item.
+    CUserUtil::InstallResourceRows(&resourceRows_);
     routes_ = StartWordSession(*service_, session_);
     main_ = std::make_unique<MainWindowStandIn>(&mainWindow_);
   }
@@ -228,6 +232,7 @@ class WordFixture : public NetFixture {
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
+    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
 
@@ -280,6 +285,7 @@ class WordFixture : public NetFixture {
   MainWindowRecord mainWindow_;
   WindowOpeners openers_{&frames_, &mainWindow_};
   WordStores stores_;
+  ResourceRows resourceRows_{&session_};
   CStudyContext study_;  // the test's run's study context, handed to the word list window
   std::unique_ptr<fake::WordRoutes> routes_;
   std::unique_ptr<MainWindowStandIn> main_;

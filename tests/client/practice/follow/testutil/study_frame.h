@@ -23,6 +23,8 @@
 #include "client/core/homework_time.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
+#include "client/db/resource_rows.h"
+#include "client/db/user_util.h"
 #include "client/practice/follow/follow_frame.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
@@ -153,6 +155,9 @@ class StudyFrameFixture : public Base {
     scoreRoute_.SetStreamScoreOn(false);
     // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
     InstalledScoreRoute::Install(&scoreRoute_);
+    services_.accounts.rows = &resourceRows_;
+    services_.requests.rows = &resourceRows_;
+    CUserUtil::InstallResourceRows(&resourceRows_);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
     win::CreateDirectories(this->dir_ + "/userdata/xml");
@@ -169,6 +174,7 @@ class StudyFrameFixture : public Base {
     harness_->PumpUntilIdle();
     FrameUtil::Install(nullptr);
     InstalledScoreRoute::Install(nullptr);
+    CUserUtil::InstallResourceRows(nullptr);
     scoreRoute_.SetStreamScoreOn(false);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());
@@ -260,6 +266,10 @@ class StudyFrameFixture : public Base {
   // The run's stream engine switch the frame reads through its score services (nothing else filled).
   ScoreRouteRecord scoreRoute_;
   JobServices services_;
+  // The run's resource rows (their active item the fixture's session's), which the services
+  // carry and the free readers not handed them yet read as the start-up installs them.
+  SignedInSessionRecord rowsSession_;
+  ResourceRows resourceRows_{&rowsSession_};
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   StudyFrames frames_;
   // The run's main window's handle the pages read through their openers (none unless a test sets it).

@@ -2,13 +2,13 @@
 // The student the study centre's tests sign in: account "stu1" with a token, and the active
 // resource item "item1" of resource "R1" (grade 7, named "北京", parent "PA"); and the sign-out
 // that forgets them. Both write the test's session record (the run's, which the test binds for the
-// helpers not handed it yet).
+// helpers not handed it yet) and its resource rows (the ones the test's services hand).
 #include "client/core/signed_in_session.h"
 #include "client/core/user_row.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 
-inline void SignInStudyStudent(SignedInSessionRecord& session) {
+inline void SignInStudyStudent(SignedInSessionRecord& session, ResourceRows& rows) {
   UserRow user;
   user.Account = "stu1";
   user.Token = "tok-sc";
@@ -20,12 +20,12 @@ inline void SignInStudyStudent(SignedInSessionRecord& session) {
   row.ParentID = "PA";
   row.Name = "北京";
   row.grade_id = 7;
-  CUserUtil::SetCurrentUserInfo(row);
-  CUserUtil::PutResourceRow("item1", row);
+  rows.SetCurrentUserInfo(row);
+  rows.PutResourceRow("item1", row);
 }
 
-inline void SignOutStudyStudent(SignedInSessionRecord& session) {
-  CUserUtil::SetCurrentUserInfo(ResourceRow());
-  CUserUtil::ClearResourceRows();
+inline void SignOutStudyStudent(SignedInSessionRecord& session, ResourceRows& rows) {
+  rows.SetCurrentUserInfo(ResourceRow());
+  rows.ClearResourceRows();
   session.SetAccount(UserRow{});
 }
