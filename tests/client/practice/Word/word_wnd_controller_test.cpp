@@ -92,7 +92,6 @@ class WordWndControllerTest : public wordtest::WordFixture {
     return rows;
   }
 
-  JobServices services_;
   PageFrame* page_ = nullptr;
   HWND hwnd_ = nullptr;
   JobServices services_;  // the main window's services the controller is made with
