@@ -152,7 +152,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     account.ClassID = "c1";
     account.ClassName = "3";
     resourceRows_.SetCurrentUserInfo(account);
-    FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     // What the makers hand the item windows, over the run's main window's record (the main window
     // the test opens notes itself in it).

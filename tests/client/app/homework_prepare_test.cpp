@@ -13,7 +13,6 @@
 
 #include "client/app/homework_windows.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/word_homework_progress.h"
 #include "client/db/essay_table.h"
@@ -61,9 +60,6 @@ class HomeworkServicesTest : public NetFixture {
     CUserUtil::SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     context_.openers = WindowOpeners(&frames_);  // what the start-up hands the homework services
-    // The homework list's load job (client/server) still closes its loading window through the
-    // installed factory: the same recorder.
-    FrameUtil::Install(&frames_);
     // The run's request services: the signed request with the run's session.
     context_.session.SetToken("tok");
     context_.services.requests = SignedRequests(&context_.session);
@@ -72,7 +68,6 @@ class HomeworkServicesTest : public NetFixture {
   void TearDown() override {
     server_.Stop();
     routes_.reset();
-    FrameUtil::Install(nullptr);
     HomeworkList::SetListRequest(nullptr);
     SetFirstPageCountsListener(nullptr);
     context_.feeds.homeworkNewCount.store(0);

@@ -1,6 +1,6 @@
 // The homework notices' rules against homework rows, the opening of a homework by its id and of a
 // reading-writing homework, the essay window's parameter block, the reading-writing windows and
-// their shared data, and the openers reached through FrameUtil, with recording shells in place of
+// their shared data, and the openers over the factory, with recording shells in place of
 // the frames.
 #include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
@@ -139,7 +139,7 @@ TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsCompl
            "('part2', '4', 1, 100, 1, 1, 0, 0, 1, 'whole2', 0), ('whole2', '112', 1, 99.99, 1, 1, 0, 0, 1, '', 0)");
   HomeworkWindows::ShowHomeworkFeedback(owner_, "part2", 7);
   EXPECT_TRUE(opened_.empty()) << "the parent is not complete";
-  WindowOpeners(FrameUtil::Current()).ShowHomeworkFeedback(owner_, "part1", 7);
+  WindowOpeners(factory_).ShowHomeworkFeedback(owner_, "part1", 7);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].args.Get<CString>(2), "whole1");
   EXPECT_EQ(opened_[0].args.Get<int>(3), 7);
@@ -147,7 +147,7 @@ TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsCompl
 
 TEST_F(HomeworkWindowsTest, LoadingScoreCoverSitsOverItsOwnerAndIsRemembered) {
   Shell("CLoadingScoreWnd");
-  HWND cover = WindowOpeners(FrameUtil::Current()).CreateLoadingScoreWnd(owner_, "set1", "hw1", true);
+  HWND cover = WindowOpeners(factory_).CreateLoadingScoreWnd(owner_, "set1", "hw1", true);
   ASSERT_NE(cover, nullptr);
   const RECT r = apptest::RectOf(cover);
   EXPECT_EQ(r.left, 100);
@@ -158,7 +158,7 @@ TEST_F(HomeworkWindowsTest, LoadingScoreCoverSitsOverItsOwnerAndIsRemembered) {
   EXPECT_EQ(opened_[0].args.Get<HWND>(2), owner_);
   EXPECT_TRUE(opened_[0].args.Get<bool>(3));
   ::DestroyWindow(cover);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).GetLoadingScoreWnd(), cover) << "kept after the window went";
+  EXPECT_EQ(WindowOpeners(factory_).GetLoadingScoreWnd(), cover) << "kept after the window went";
   FrameState::loadingScoreWnd = nullptr;
 }
 
@@ -169,13 +169,13 @@ TEST_F(HomeworkWindowsTest, ReadingWritingWindowsByKind) {
     const char* frameClass;  // null: nothing opens
     const char* suffix;
   } cases[] = {
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteItem(0); }, "CWriteItemFrame", "-读写同步-练习页"},
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteItem(1); }, "CWriteResultItemFrame", "-读写同步-答案页"},
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteItem(2); }, nullptr, ""},
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteNavi(0); }, "CWriteAnswerSheetFrame", "-读写同步-答题卡"},
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteNavi(1); }, "CWriteReportFrame", "-读写同步-报告"},
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteNavi(-1); }, nullptr, ""},
-      {[] { return WindowOpeners(FrameUtil::Current()).OpenWriteHomePage(); }, "CWriteHomePageFrame", "-读写同步-首页"},
+      {[this] { return WindowOpeners(factory_).OpenWriteItem(0); }, "CWriteItemFrame", "-读写同步-练习页"},
+      {[this] { return WindowOpeners(factory_).OpenWriteItem(1); }, "CWriteResultItemFrame", "-读写同步-答案页"},
+      {[this] { return WindowOpeners(factory_).OpenWriteItem(2); }, nullptr, ""},
+      {[this] { return WindowOpeners(factory_).OpenWriteNavi(0); }, "CWriteAnswerSheetFrame", "-读写同步-答题卡"},
+      {[this] { return WindowOpeners(factory_).OpenWriteNavi(1); }, "CWriteReportFrame", "-读写同步-报告"},
+      {[this] { return WindowOpeners(factory_).OpenWriteNavi(-1); }, nullptr, ""},
+      {[this] { return WindowOpeners(factory_).OpenWriteHomePage(); }, "CWriteHomePageFrame", "-读写同步-首页"},
   };
   for (const Case& c : cases)
     if (c.frameClass != nullptr) Shell(c.frameClass);
@@ -246,7 +246,7 @@ TEST_F(HomeworkWindowsTest, FailNoticeRules) {
     CHomeworkSteps::Install(steps);
     FrameState::skipHomeworkTiming = c.skipTiming;
     opened_.clear();
-    EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowHomeworkFail(owner_, id.c_str()), c.expected) << c.name;
+    EXPECT_EQ(WindowOpeners(factory_).ShowHomeworkFail(owner_, id.c_str()), c.expected) << c.name;
     EXPECT_EQ(opened_.size(), c.expected == 0 ? 1u : 0u) << c.name;
   }
   CHomeworkSteps::Install({});
@@ -274,7 +274,7 @@ TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
   };
   for (const Case& c : cases) {
     opened_.clear();
-    EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowCountDown(owner_, c.id, c.text, c.skip, 1, 2, nullptr), c.expected) << c.id << c.text;
+    EXPECT_EQ(WindowOpeners(factory_).ShowCountDown(owner_, c.id, c.text, c.skip, 1, 2, nullptr), c.expected) << c.id << c.text;
     ASSERT_EQ(opened_.size(), c.shown != nullptr ? 1u : 0u) << c.id;
     if (c.shown != nullptr) {
       EXPECT_EQ(opened_[0].args.Get<CString>(0), c.shown) << c.id;
@@ -293,16 +293,16 @@ TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
     });
     return made;
   });
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowCountDown(owner_, "", "x", true, 0, 0, &anchor), 0);
+  EXPECT_EQ(WindowOpeners(factory_).ShowCountDown(owner_, "", "x", true, 0, 0, &anchor), 0);
   EXPECT_EQ(placed.left, 130);
   EXPECT_EQ(placed.top, 140);
   EXPECT_EQ(placed.right - placed.left, 100);
   EXPECT_EQ(placed.bottom - placed.top, 50);
 }
 
-// ---- reached through FrameUtil ---------------------------------------------------------------------
+// ---- reached through the openers ------------------------------------------------------------------------
 
-TEST_F(HomeworkWindowsTest, FrameUtilReachesThePageAndHomeworkOpeners) {
+TEST_F(HomeworkWindowsTest, TheOpenersReachThePageAndHomeworkOpeners) {
   mainWindow_.Set(owner_);
   Shell("CFollowResultWnd");
   Shell("CWriteSelectFrame");
@@ -314,14 +314,14 @@ TEST_F(HomeworkWindowsTest, FrameUtilReachesThePageAndHomeworkOpeners) {
   request.idList = {"i1", "i2"};
   request.option5 = true;
   request.sourceTitle = "text9";
-  CWindowWnd* result = WindowOpeners(FrameUtil::Current()).OpenFollowResult(request, "controller", true, false);
+  CWindowWnd* result = WindowOpeners(factory_).OpenFollowResult(request, "controller", true, false);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(apptest::RectOf(result->GetHWND()).left, 10) << "at the page rectangle";
-  CWindowWnd* select = WindowOpeners(FrameUtil::Current()).OpenWriteSelect(request);
+  CWindowWnd* select = WindowOpeners(factory_).OpenWriteSelect(request);
   ASSERT_NE(select, nullptr);
   EXPECT_FALSE(::IsWindowVisible(select->GetHWND()));
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowHomeworkMultiPractiseTips(owner_, "t4"), 1);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowHomeworkMultiPractiseTips(owner_, "0"), -1);
+  EXPECT_EQ(WindowOpeners(factory_).ShowHomeworkMultiPractiseTips(owner_, "t4"), 1);
+  EXPECT_EQ(WindowOpeners(factory_).ShowHomeworkMultiPractiseTips(owner_, "0"), -1);
   ASSERT_EQ(opened_.size(), 3u);
   const FrameArgs& r = opened_[0].args;
   EXPECT_EQ(r.Get<CString>(0), "text3");
@@ -335,11 +335,10 @@ TEST_F(HomeworkWindowsTest, FrameUtilReachesThePageAndHomeworkOpeners) {
   ::DestroyWindow(select->GetHWND());
 
   // Without the factory the openers answer as when no window could be made.
-  FrameUtil::Install(nullptr);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenFollowResult(request, "controller", true, false), nullptr);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowHomeworkMultiPractiseTips(owner_, "t4"), -1);
-  EXPECT_FALSE(WindowOpeners(FrameUtil::Current()).OpenHomeworkById("t4", false));
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowLimitTimeTip(owner_, "x"), 0);
+  EXPECT_EQ(WindowOpeners().OpenFollowResult(request, "controller", true, false), nullptr);
+  EXPECT_EQ(WindowOpeners().ShowHomeworkMultiPractiseTips(owner_, "t4"), -1);
+  EXPECT_FALSE(WindowOpeners().OpenHomeworkById("t4", false));
+  EXPECT_EQ(WindowOpeners().ShowLimitTimeTip(owner_, "x"), 0);
   EXPECT_EQ(opened_.size(), 3u);
 }
 
@@ -395,16 +394,16 @@ TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow)
     bool flag;
     Expect e;
   } cases[] = {
-      {"homework essay", [] { return WindowOpeners(FrameUtil::Current()).OpenEssayPage("e1", true, "hw1", "", "Essay"); }, "Essay", true,
+      {"homework essay", [this] { return WindowOpeners(factory_).OpenEssayPage("e1", true, "hw1", "", "Essay"); }, "Essay", true,
        {0, "", "hw1", "e1", "家庭作文", "hw draft", 9, 8, "s-hw", 1, 2, 1, "ac-hw"}},
-      {"free practice", [] { return WindowOpeners(FrameUtil::Current()).OpenEssayPage("e2", false, "0", "", ""); }, "", false,
+      {"free practice", [this] { return WindowOpeners(factory_).OpenEssayPage("e2", false, "0", "", ""); }, "", false,
        {2, "", "0", "e2", "back2", "draft2", 0, 0, "s2", 0, 0, 0, ""}},
       {"homework of type 3 without the essay row",
-       [] { return WindowOpeners(FrameUtil::Current()).OpenEssayPage("e9", false, "hw3", "", "M"); }, "M", false,
+       [this] { return WindowOpeners(factory_).OpenEssayPage("e9", false, "hw3", "", "M"); }, "M", false,
        {0, "", "hw3", "e9", "", "", 0, 0, "", 0, 3, 0, ""}},
-      {"exam essay", [] { return WindowOpeners(FrameUtil::Current()).OpenEssayForExam("x1", "e1", true, "考试作文"); }, "", true,
+      {"exam essay", [this] { return WindowOpeners(factory_).OpenEssayForExam("x1", "e1", true, "考试作文"); }, "", true,
        {1, "x1", "", "e1", "考试作文", "exam draft", 12, 11, "s-ex", 0, 0, 0, "ac-ex"}},
-      {"exam essay without a title", [] { return WindowOpeners(FrameUtil::Current()).OpenEssayForExam("x1", "e1", false, ""); }, "", false,
+      {"exam essay without a title", [this] { return WindowOpeners(factory_).OpenEssayForExam("x1", "e1", false, ""); }, "", false,
        {1, "x1", "", "e1", "作文一", "exam draft", 12, 11, "s-ex", 0, 0, 0, "ac-ex"}},
   };
   for (const Case& c : cases) {
@@ -437,7 +436,7 @@ TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow)
   }
   // The essay's own values that no homework or exam row replaces.
   opened_.clear();
-  CWindowWnd* frame = WindowOpeners(FrameUtil::Current()).OpenEssayPage("e1", false, "", "", "");
+  CWindowWnd* frame = WindowOpeners(factory_).OpenEssayPage("e1", false, "", "", "");
   ASSERT_NE(frame, nullptr);
   const EssayPracParam p = opened_[0].args.Get<EssayPracParam>(2);
   EXPECT_EQ(p.Title, "作文一");
@@ -454,11 +453,11 @@ TEST_F(EssayOpenersTest, ParameterBlockComesFromTheEssayAndItsHomeworkOrExamRow)
 
 TEST_F(EssayOpenersTest, MissingEssayOpensNothingUnlessTheHomeworkIsOfType3) {
   CWindowWnd* out = nullptr;
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenEssayPractice("e9", false, &out, "hw1", "", ""), nullptr);
+  EXPECT_EQ(WindowOpeners(factory_).OpenEssayPractice("e9", false, &out, "hw1", "", ""), nullptr);
   EXPECT_EQ(out, nullptr);
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(asked_, std::vector<CString>{"e9"}) << "the service is asked even so";
-  CWindowWnd* frame = WindowOpeners(FrameUtil::Current()).OpenEssayPractice("e9", false, &out, "hw3", "", "");
+  CWindowWnd* frame = WindowOpeners(factory_).OpenEssayPractice("e9", false, &out, "hw3", "", "");
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(out, frame);
   ::DestroyWindow(frame->GetHWND());
@@ -527,8 +526,8 @@ TEST_F(HomeworkWindowsTest, EssayHomeworkJumpsToTheEssayModule) {
   ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, EssayID) values "
                  "('h12', '12', 1, 'es12'), ('h10', '10', 3, 'es10')"),
             0);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenReadWriteHomework("h12", owner_), 0);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenReadWriteHomework("h10", owner_), 0);
+  EXPECT_EQ(WindowOpeners(factory_).OpenReadWriteHomework("h12", owner_), 0);
+  EXPECT_EQ(WindowOpeners(factory_).OpenReadWriteHomework("h10", owner_), 0);
   ui_.PumpUntilIdle();
   ASSERT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 2);
   const char* expected[][2] = {{"es12", "h12"}, {"es10", "h10"}};
@@ -579,7 +578,7 @@ TEST_F(ReadWriteLoadingTest, LoadingWindowAnswersThePreparation) {
     HomeworkSteps steps;
     steps.requestStruct = [failing](const CString&) { return failing; };
     CHomeworkSteps::Install(steps);
-    EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenReadWriteHomework("rw10", owner_), failing != 0 ? -2 : 0);
+    EXPECT_EQ(context_.openers.OpenReadWriteHomework("rw10", owner_), failing != 0 ? -2 : 0);
   }
   MSG msg;
   while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);

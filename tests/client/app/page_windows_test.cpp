@@ -2,7 +2,6 @@
 // sizes of the mock exam and the voice test by version and test.ini, the exam item's title and
 // list, the phonetic-symbol answer sheet's result check, the classroom's pages and the special
 // training's detail window behind 1311.
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/page_windows.h"
 
@@ -208,8 +207,8 @@ TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
   MainWndMsgParam request;
   request.id = "p1";
   request.subId = "title";
-  CWindowWnd* exam = WindowOpeners(FrameUtil::Current()).OpenExamineItem(request, 2, true);
-  CWindowWnd* voice = WindowOpeners(FrameUtil::Current()).OpenVoiceTest("a", "b", "c", "d");
+  CWindowWnd* exam = WindowOpeners(factory_).OpenExamineItem(request, 2, true);
+  CWindowWnd* voice = WindowOpeners(factory_).OpenVoiceTest("a", "b", "c", "d");
   for (CWindowWnd* w : {exam, voice}) {
     ASSERT_NE(w, nullptr);
     const RECT r = apptest::RectOf(w->GetHWND());
