@@ -71,7 +71,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&resume_);
     mainOpeners_ = &resume_;
     CMessageWindow::Instance();
     ASSERT_TRUE(server_.Start());
@@ -100,7 +99,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                         R"({"total_count":2,"info":[{"id":"1","title":"第一","wechat_url":"https://w/1"},)"
                                         R"({"id":"2","title":"第二","wechat_url":"https://w/2"}]})")});
     frame_ = OpenMain();
-    FrameUtil::Install(&resume_);
     mainOpeners_ = &resume_;
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());

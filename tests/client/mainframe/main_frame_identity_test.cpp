@@ -49,7 +49,6 @@ class IdentityTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     ReferenceLists::ClearReferenceListsForTest();
     UserRow user;

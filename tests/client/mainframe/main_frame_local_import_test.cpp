@@ -50,7 +50,6 @@ class LocalImportTest : public MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&import_);
     mainOpeners_ = &import_;
     OpenMain();
     import_.calls.clear();  // the window's initialisation

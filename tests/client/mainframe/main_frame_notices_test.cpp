@@ -95,7 +95,6 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&notices_);
     mainOpeners_ = &notices_;
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());

@@ -370,7 +370,6 @@ TEST_F(MainPagesTest, DistrictWindowOpensFivePixelsUnderItsButton) {
   ::DestroyWindow(main_);
   ui_.PumpUntilIdle();
   DistrictFrames district;
-  FrameUtil::Install(&district);
   mainOpeners_ = &district;
   UserRow user = session_.Account();
   user.Province_id = 11;
@@ -400,7 +399,6 @@ TEST_F(MainPagesTest, DistrictWindowOpensFivePixelsUnderItsButton) {
   button->SetName("MeHeadBtn");
   ::DestroyWindow(main_);
   ui_.PumpUntilIdle();
-  FrameUtil::Install(&frames_);
 }
 
 // ---- clicks of the identity layout and the logo advert ------------------------------------------

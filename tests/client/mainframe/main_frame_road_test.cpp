@@ -57,12 +57,10 @@ class MainFrameRoadTest : public ScoreFixture {
     ScoreFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     frames_.services = services_;
-    FrameUtil::Install(&frames_);
   }
   void TearDown() override {
     if (frames_.main != nullptr && ::IsWindow(frames_.main->GetHWND())) ::DestroyWindow(frames_.main->GetHWND());
     Pump();
-    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow.store(nullptr);
     ScoreFixture::TearDown();
   }

@@ -221,14 +221,12 @@ class MessageFrames : public mainframetest::RecordingFrames {
 
 TEST_F(SwitchTest, MessageWindowOpensOnce) {
   MessageFrames frames;
-  FrameUtil::Install(&frames);
   frame_ = ReopenMain(frames);
   Send(1251);
   Send(1251);
   int opened = 0;
   for (const std::string& line : frames.calls) opened += line.rfind("CreateMessageFrame", 0) == 0;
   EXPECT_EQ(opened, 1);
-  FrameUtil::Install(&frames_);
 }
 
 // ---- return refreshes: the homework's use time, the study centre and the skill advance ----------
@@ -334,7 +332,6 @@ class HomePageFrames : public mainframetest::RecordingFrames {
 
 TEST_F(SwitchTest, HomeworkHomePageOpensOverTheHiddenMainWindow) {
   HomePageFrames pages;
-  FrameUtil::Install(&pages);
   frame_ = ReopenMain(pages);
   pages.calls.clear();  // the window's initialisation
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type, Set_ID) values('hw1', '30', 1, '555')"), 1);
@@ -362,7 +359,6 @@ TEST_F(SwitchTest, HomeworkHomePageOpensOverTheHiddenMainWindow) {
   EXPECT_TRUE(::IsWindowVisible(main_));
   for (HWND page : pages.pages) ::DestroyWindow(page);
   ui_.PumpUntilIdle();
-  FrameUtil::Install(&frames_);
 }
 
 }  // namespace

@@ -93,7 +93,6 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     RegisterOwnControls();
-    FrameUtil::Install(&loading_);
     mainOpeners_ = &loading_;
     ResourceRow row;
     row.ID = "item1";

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/frame_util.h"
 #include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/window_openers_front.h"
@@ -112,9 +111,6 @@ class MainFrameFixture : public DbFixture {
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     closedService_.emplace();  // no request of these tests leaves the machine
-    // The pages of client/practice these tests open on the main window still open windows through
-    // the installed factory: the recorder is installed for them.
-    FrameUtil::Install(&frames_);
     services_ = JobServices();
     services_.mainWindow = &mainWindow_;
     scoreRoute_.SetStreamScoreOn(false);
@@ -141,7 +137,6 @@ class MainFrameFixture : public DbFixture {
       ui_.PumpUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    FrameUtil::Install(nullptr);
     CUserUtil::InstallResourceRows(nullptr);
     VekGlobal::UseSignedInSession(nullptr);
     // The main window writes the process-wide copy beside its record while readers of it are left.

@@ -112,7 +112,6 @@ class MePageFixture : public MainFrameFixture {
     resource_.SchoolName = "实验中学";
     resource_.SchoolLevel = 1;
     resourceRows_.SetCurrentUserInfo(resource_);
-    FrameUtil::Install(&loading_);
     mainOpeners_ = &loading_;
     frame_ = OpenMain();
     loading_.calls.clear();  // the window's initialisation
