@@ -66,7 +66,6 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
  protected:
   void SetUp() override {
     LogStoreDialogTest::SetUp();
-    FrameUtil::Install(&menuFrames_);
     CClientSettings::ResetForTest();
     ::ShowWindow(owner_, SW_SHOW);
   }

@@ -30,7 +30,6 @@ class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
  protected:
   void SetUp() override {
     LogStoreDialogTest::SetUp();
-    FrameUtil::Install(&loading_);
   }
   void TearDown() override {
     // A frame whose window is gone was freed (by itself or by its job).

@@ -15,7 +15,6 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "tests/client/core/testutil/recording_openers.h"
@@ -98,7 +97,6 @@ class DialogTest : public DbFixture {
     DbFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    FrameUtil::Install(&frames_);
     ownerProc_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m >= WM_USER) posted_.push_back({m, w, l});
       return ::DefWindowProc(h, m, w, l);
@@ -109,7 +107,6 @@ class DialogTest : public DbFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
     if (::IsWindow(owner_)) ::DestroyWindow(owner_);
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   HWND Create(FrameSkeleton* frame, int width = 0, int height = 0) {
