@@ -77,9 +77,6 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    // The list window is handed the recorder; the paper's score synchronisation it starts
-    // (client/paper) still ends its loading window through the installed factory.
-    FrameUtil::Install(&myFrames_);
     mainOpeners_ = &myFrames_;
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
     ResourceRow active;

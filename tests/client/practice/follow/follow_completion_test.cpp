@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -28,7 +27,6 @@ class FollowCompletionTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     mainFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_PAPER_ROW_REFRESH) {
@@ -83,7 +81,6 @@ class FollowCompletionTest : public DbFixture {
     GetHomeworkPracticeState().Reset();
     DestroyWindow(main_);
     wintest::Pump();
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   std::vector<std::string> Posted() {

@@ -12,11 +12,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
@@ -60,12 +60,15 @@ TEST(FollowItemComment, FileByPercentageAndWeakestDimension) {
 
 class TestFollowPage : public CFollowItemFrameWnd {
  public:
-  using CFollowItemFrameWnd::CFollowItemFrameWnd;
+  TestFollowPage(FollowItemRequest request, const JobServices& services, CHomeworkTime& homeworkTime,
+                 const WindowOpeners& openers)
+      : CFollowItemFrameWnd(std::move(request), services, homeworkTime, openers), openers(openers) {}
   using CFollowItemFrameWnd::Handler;
   std::vector<std::string> recordings;
   int completed = 0;
   bool realCompletion = false;
   int uploadWaitCode = 0;  // how the homework upload wait ends the loading window
+  const WindowOpeners openers;  // the openers the page was handed: its loading window's
   std::vector<int> promptsEndedAtRecording;  // prompts played to their end when each recording began
   void Click(const char* name) {
     DuiLib::TNotifyUI msg;
@@ -84,7 +87,7 @@ class TestFollowPage : public CFollowItemFrameWnd {
   }
 
  protected:
-  void StartUploadWait(const CString&, int) override { WindowOpeners(FrameUtil::Current()).CloseLoading(uploadWaitCode); }
+  void StartUploadWait(const CString&, int) override { openers.CloseLoading(uploadWaitCode); }
   bool StartRecorder(const CString& path) override {
     recordings.push_back(path.str());
     int ended = 0;
@@ -109,7 +112,6 @@ class FollowPageTest : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     mainFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_PAPER_ROW_REFRESH) {
@@ -161,7 +163,6 @@ class FollowPageTest : public DbFixture {
     harness_->PumpUntilIdle();
     DestroyWindow(main_);
     harness_->PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());
     harness_.reset();

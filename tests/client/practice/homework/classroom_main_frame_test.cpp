@@ -29,7 +29,6 @@
 #include "client/core/base64_text.h"
 #include "client/core/data_folder.h"
 #include "client/core/event_reports.h"
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
@@ -90,9 +89,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     context_.services.scores.route = &context_.scoreRoute;
     // As the start-up does: the recorder's stream callback reads the run's record.
     InstalledScoreRoute::Install(&context_.scoreRoute);
-    // The lesson's unpacking (client/paper's OnPptUnzipDone, which the next lesson runs) still
-    // warns through the installed factory: the same recorder the lesson window is handed.
-    FrameUtil::Install(&frames_);
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
@@ -111,7 +107,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     CListenClassSteps::Install({});
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
-    FrameUtil::Install(nullptr);
     InstalledScoreRoute::Install(nullptr);
     HomeworkFixture::TearDown();
   }
@@ -392,9 +387,9 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
 
   // Unpacked: this lesson closes (1228) and the next opens (1271).
   PaperImportJobs jobs;
-  jobs.startPptUnzip = [](const CString&, const CString& folder, int) {
+  jobs.startPptUnzip = [this](const CString&, const CString& folder, int) {
     CPathUtil::CreateDirectories(folder);
-    WindowOpeners(FrameUtil::Current()).CloseLoading(0);
+    openers_.CloseLoading(0);  // the loading window of the openers the lesson was handed
   };
   SetPaperImportJobs(jobs);
   classNext();
@@ -501,15 +496,14 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   CNetCheck::SetNetworkTestForTest([] { return true; });
   PaperImportJobs jobs;
   std::vector<std::string> unpacked;
-  jobs.startPptUnzip = [&unpacked](const CString& zip, const CString& folder, int) {
+  jobs.startPptUnzip = [this, &unpacked](const CString& zip, const CString& folder, int) {
     unpacked.push_back(zip.GetString());
     CPathUtil::CreateDirectories(folder);
-    WindowOpeners(FrameUtil::Current()).CloseLoading(0);
+    openers_.CloseLoading(0);  // the loading window of the openers the lesson was handed
   };
   SetPaperImportJobs(jobs);
   TaskFrames modalFrames(ui_.Clock());
   modalFrames.modal = true;
-  FrameUtil::Install(&modalFrames);  // the unpacking's stand-in closes through it
   openers_ = WindowOpeners(&modalFrames, &mainWindow_);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
@@ -534,7 +528,6 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
 
-  FrameUtil::Install(&frames_);
   openers_ = WindowOpeners(&frames_, &mainWindow_);
   SetPaperImportJobs({});
   CNetCheck::SetNetworkTestForTest(nullptr);

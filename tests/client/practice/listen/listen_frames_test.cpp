@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -111,7 +110,6 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&myFrames_);
     mainOpeners_ = &myFrames_;
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
     ResourceRow active;

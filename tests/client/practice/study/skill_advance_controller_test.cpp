@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
 #include "client/paper/controller_mgr.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
@@ -82,7 +81,6 @@ class SkillAdvanceTest : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent(session_, studentRows_);
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     DubUtil::SetOpenDubHandler([](const DubUtil::OpenDubCall&) {});
     DubUtil::ClearOpenDubCalls();
@@ -98,7 +96,6 @@ class SkillAdvanceTest : public NetFixture {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
     mainWindow_.Set(nullptr);
-    FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
     SignOutStudyStudent(session_, studentRows_);
     SetOwnControlFactory("Cef", nullptr);

@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/run_state.h"
 #include "client/core/study_context.h"
@@ -53,7 +52,6 @@ class StudyCenterBench : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent(session_, resourceRows_);  // the fixture's session, which its request services carry
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     ASSERT_TRUE(predict_.Start());
     predict_.AddRoute("POST", "/point-service/account/trail",
@@ -63,7 +61,6 @@ class StudyCenterBench : public NetFixture {
   void TearDown() override {
     predict_.Stop();
     ResetPredictScoreHostsForTest();
-    FrameUtil::Install(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     SignOutStudyStudent(session_, resourceRows_);
     NetFixture::TearDown();

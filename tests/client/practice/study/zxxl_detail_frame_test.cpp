@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -53,7 +52,6 @@ class ZxxlTest : public NetFixture {
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent(session_, resourceRows_);
     CMessageWindow::Instance();
-    FrameUtil::Install(&frames_);
     CStudyContext* context = &study_;
     context->SetZxGradeResId("G7");
     std::vector<ColumnPtr> modules;
@@ -85,7 +83,6 @@ class ZxxlTest : public NetFixture {
   void TearDown() override {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     SignOutStudyStudent(session_, resourceRows_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();

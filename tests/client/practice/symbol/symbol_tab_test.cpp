@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/data_folder.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
@@ -85,8 +84,6 @@ class SymbolTabTest : public Base {
     // The windows read the run's main window (the fixture's stand-in) through their openers.
     mainWindow_.Set(main_);
     openers_ = WindowOpeners(openers_.Factory(), &mainWindow_);
-    // The network check's tip still opens through the installed factory.
-    FrameUtil::Install(&tabFactory_);
     // The client's controls, but the pages are recorded: a plain control stands for the browser.
     RegisterOwnControls();
     SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new DuiLib::CControlUI; });
@@ -102,7 +99,6 @@ class SymbolTabTest : public Base {
     SetOwnControlFactory("Cef", nullptr);
     CUserUtil::ClearCurrentUserInfo();
     DataFolder::SetDataFolder("");
-    FrameUtil::Install(nullptr);
     Base::TearDown();
   }
   // A symbol paper row of the account (type 6).

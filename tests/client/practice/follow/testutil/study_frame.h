@@ -19,7 +19,6 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -150,7 +149,6 @@ class StudyFrameFixture : public Base {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     scoreRoute_.SetStreamScoreOn(false);
     // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
@@ -172,7 +170,6 @@ class StudyFrameFixture : public Base {
   void TearDown() override {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     harness_->PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     InstalledScoreRoute::Install(nullptr);
     CUserUtil::InstallResourceRows(nullptr);
     scoreRoute_.SetStreamScoreOn(false);
