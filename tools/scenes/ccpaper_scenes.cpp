@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "client/core/cc_paper_items.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
@@ -58,7 +57,6 @@ bool ServeCatalogue() {
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
-  FrameUtil::Install(&CcFrames());
   VekGlobal::SetToken("tok-scene");
   ResourceRow record;
   record.ResID = "R1";

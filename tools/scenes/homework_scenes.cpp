@@ -11,7 +11,6 @@
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -118,7 +117,6 @@ WindowOpeners SceneOpeners() { return WindowOpeners(&SceneFrames()); }
 
 bool PrepareHomeworkData() {
   if (!PrepareSceneDatabase()) return false;
-  FrameUtil::Install(&SceneFrames());
   CMessageWindow::Instance();
   CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/app_paths.h"
 #include "client/core/homework_time.h"
@@ -127,14 +126,14 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!PrepareListenPaper()) return true;
   if (scene == "listen-list") {
     AddListenUnit();
-    auto* list = new CListenListFrame("7301", "", JobServices(), WindowOpeners(FrameUtil::Current()));
+    auto* list = new CListenListFrame("7301", "", JobServices(), WindowOpeners());
     list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 480);  // the layout's size
     whenShown(list->GetHWND());
     return true;
   }
   if (scene == "listen-select") {
     AddListenUnit();
-    auto* select = new CListenSelectFrame("7301", "Weekend Plans  周末计划", WindowOpeners(FrameUtil::Current()));
+    auto* select = new CListenSelectFrame("7301", "Weekend Plans  周末计划", WindowOpeners());
     select->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 250, 3 * 68 + 58);
     // The size the window factory gives a paper of three section types.
     ::SetWindowPos(select->GetHWND(), nullptr, 60, 40, 250, 3 * 68 + 58, SWP_NOZORDER);

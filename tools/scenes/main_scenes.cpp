@@ -575,8 +575,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       for (int n = 1; n <= (unit == 1 ? 12 : 1); ++n)
         WordUtil::AddToNotebook(services.requests, 5000 + unit * 100 + n, 1);
     (void)words;
-    static auto* frames = new SceneLoadingFrames;
-    FrameUtil::Install(frames);
     RegisterNotebookController();
     static CMainFrameWnd* notebookFrame = nullptr;
     notebookFrame = frame;

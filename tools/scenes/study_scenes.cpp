@@ -8,7 +8,6 @@
 #include <string>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/study_context.h"
@@ -67,7 +66,6 @@ SceneLoadingFrames& StudyFrames() {
 
 bool Prepare() {
   if (!PrepareSceneDatabase()) return false;
-  FrameUtil::Install(&StudyFrames());
   CMessageWindow::Instance();
   CSrvInterface::SetCachedServerName(SceneService().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");

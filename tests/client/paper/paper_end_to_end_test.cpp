@@ -6,7 +6,6 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
-#include "client/core/frame_util.h"
 #include "client/core/study_context.h"
 #include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
@@ -28,7 +27,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   DataFolder::SetDataFolder((dir_ + "/data").c_str());
   CPaperV2Acquire::ClearPaperStateCache();
   RecordingOpeners frames;
-  FrameUtil::Install(&frames);
   testutil::Inbox tool;  // the PPR check tool's window
 
   // The packages on the file host; the set list names them relative to its base address.
@@ -74,7 +72,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
 
-  FrameUtil::Install(nullptr);
   CUserUtil::ClearCurrentUserInfo();
   DataFolder::SetDataFolder("");
 }

@@ -10,7 +10,6 @@
 
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
@@ -50,7 +49,6 @@ class ScoreRankTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
@@ -74,7 +72,6 @@ class ScoreRankTest : public DbFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CClientSettings::ResetForTest();
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   // The test's signed-in student (bound for the rank requests, which still read the account
