@@ -13,13 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/account/account_frame_makers.h"
 #include "client/frame/message_frame_makers.h"
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "tests/client/account/testutil/login_fixture.h"
 #include "client/app/frame_factory.h"
+#include "client/server/signed_requester.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/ui/frame_makers.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 
@@ -36,8 +37,11 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
  protected:
   void SetUp() override {
     LoginFixture::SetUp();
-    FrameUtil::Install(nullptr);
-    openers_ = WindowOpeners(&CFrameFactory::Install());
+    openers_ = WindowOpeners(&frameFactory_);
+    // The requests on the UI thread wait in the loading window of the test's factory, as the
+    // run's requester's do.
+    requester_ = SignedRequester({&session_, &config_, openers_});
+    services_.requests = RequesterRequests(requester_);
     RegisterMessageFrameMakers();
     CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
     RegisterAccountFrameMakers(session_, openers_, services_.requests, services_);
@@ -202,6 +206,9 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   std::thread ticker_;
   std::vector<CCefBrowserUI*> controls_;
   std::unique_ptr<CMainMessageLoopWin> loop_;
+  // The test's own window factory: the windows and the requests' loading windows open in it.
+  CFrameFactory frameFactory_;
+  SignedRequester requester_;  // the login's requests
   // The openers over the real factory the makers keep by reference.
   WindowOpeners openers_;
   int startupOpened_ = 0;

@@ -1,4 +1,4 @@
-// The login window as the program opens it: FrameUtil::OpenLogin through the window factory, the
+// The login window as the program opens it: the openers' OpenLogin through the window factory, the
 // registered makers, requests behind the factory's loading window, the fake service on loopback;
 // a refused device is verified by phone and the student is signed in.
 #include <gtest/gtest.h>
@@ -6,13 +6,14 @@
 
 #include <atomic>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/message_frame_makers.h"
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "tests/client/account/testutil/login_fixture.h"
 #include "client/account/user_info_file.h"
 #include "client/app/frame_factory.h"
+#include "client/server/signed_requester.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/core/product_texts.h"
 #include "client/ui/frame_makers.h"
 
@@ -24,8 +25,11 @@ class LoginEndToEndTest : public logintest::LoginFixture {
  protected:
   void SetUp() override {
     LoginFixture::SetUp();
-    FrameUtil::Install(nullptr);
-    openers_ = WindowOpeners(&CFrameFactory::Install());
+    openers_ = WindowOpeners(&frameFactory_);
+    // The requests on the UI thread wait in the loading window of the test's factory, as the
+    // run's requester's do.
+    requester_ = SignedRequester({&session_, &config_, openers_});
+    services_.requests = RequesterRequests(requester_);
     RegisterMessageFrameMakers();
     CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
@@ -49,6 +53,9 @@ class LoginEndToEndTest : public logintest::LoginFixture {
     };
   }
 
+  // The test's own window factory: the windows and the requests' loading windows open in it.
+  CFrameFactory frameFactory_;
+  SignedRequester requester_;  // the login's requests
   // The openers over the real factory the makers keep by reference.
   WindowOpeners openers_;
   int startupOpened_ = 0;

@@ -3,7 +3,6 @@
 // height by section types, and when the disclaimer opens.
 #include <gtest/gtest.h>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/frame_factory.h"
 #include "tests/client/app/testutil/app_test_support.h"
@@ -33,7 +32,8 @@ class DialogOpenersTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    factory_ = &CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
+    factory_ = &frameFactory_;
     factory_->UseResourceRows(&resourceRows_);
     for (const char* frameClass : {"CDownloadFrame", "CListenSelectFrame", "CDisclaimerFrame", "CWarningFrameWnd"}) {
       FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
@@ -47,7 +47,6 @@ class DialogOpenersTest : public DbFixture {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
     factory_->UseResourceRows(nullptr);
-    FrameUtil::Install(nullptr);
     DownloadState::downloadWindow = nullptr;
     DbFixture::TearDown();
   }
@@ -67,6 +66,7 @@ class DialogOpenersTest : public DbFixture {
   }
 
   CUiHarness ui_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   std::vector<Opened> opened_;
   // The run's resource rows the factory is handed (their active item the test's session's).

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
@@ -48,16 +47,15 @@ class NoticeOpenersTest : public DbFixture {
     DbFixture::SetUp();
     // The windows' own layouts, as the program has them (the overlay's carries a size of its own).
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    CFrameFactory::Install().UseMainWindow(&mainWindow_);
-    openers_ = WindowOpeners(&CFrameFactory::Install());
+    CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseMainWindow(&mainWindow_);
+    openers_ = WindowOpeners(&frameFactory_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     PaperReadiness::Install(nullptr, nullptr);
     PaperReadiness::InstallRate(nullptr);
-    CFrameFactory::Install().UseMainWindow(nullptr);
     DbFixture::TearDown();
   }
   // A shell for each class; the next modal loop of a class closes with the queued code.
@@ -89,7 +87,8 @@ class NoticeOpenersTest : public DbFixture {
   std::map<std::string, std::vector<int>> codes_;
   // The run's main window's record the factory reads.
   MainWindowRecord mainWindow_;
-  WindowOpeners openers_;  // the run's factory's openers, as the start-up hands them
+  CFrameFactory frameFactory_;  // the test's own window factory
+  WindowOpeners openers_;  // the test's factory's openers, as the start-up hands the run's
 };
 
 TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {

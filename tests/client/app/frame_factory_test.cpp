@@ -1,7 +1,6 @@
 // The window factory on the kit's harness: the application windows' titles, classes, styles,
 // sizes and placement, paper-check mode, the product texts, the lookups, the requests posted to
 // the main window, the capture registration, the warning toast and the confirmation box.
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
@@ -66,12 +65,14 @@ class FactoryTest : public ::testing::Test {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   // The start-up and main windows the factory opens ask the service: never beyond loopback.
   ClosedServiceAddresses closedService_;
   void SetUp() override {
     InstallFrameMakers(context_);
-    factory_ = &CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
+    factory_ = &frameFactory_;
     factory_->UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(factory_, &context_.mainWindow);
     g_received = &received_;
@@ -100,7 +101,6 @@ class FactoryTest : public ::testing::Test {
     CSrvInterface::shuttingDown = false;
     ProductTexts::ResetForTest();
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     CEngineTest::endProcess = savedEngineEnd_;
   }
   HWND Keep(HWND w) {

@@ -2,7 +2,6 @@
 // reading-writing homework, the essay window's parameter block, the reading-writing windows and
 // their shared data, and the openers over the factory, with recording shells in place of
 // the frames.
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/homework_windows.h"
@@ -546,10 +545,12 @@ class ReadWriteLoadingTest : public DbFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   void SetUp() override {
     DbFixture::SetUp();
     InstallFrameMakers(context_);
-    CFrameFactory& factory = CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
+    CFrameFactory& factory = frameFactory_;
     factory.UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&factory, &context_.mainWindow);
     g_posted = &posted_;
@@ -563,9 +564,7 @@ class ReadWriteLoadingTest : public DbFixture {
     g_posted = nullptr;
     CHomeworkSteps::Install({});
     GetUISharedData(true);
-    CFrameFactory::Install().UseMainWindow(nullptr);
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   HWND owner_ = nullptr;

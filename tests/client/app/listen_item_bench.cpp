@@ -23,6 +23,7 @@
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
+#include "client/core/message_window.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
@@ -60,6 +61,7 @@ class ListenItemBench : public DbFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   void SetUp() override {
     DbFixture::SetUp();
     std::filesystem::create_directory_symlink(VEK_SOURCE_DIR "/data/Skin", dir_ + "/Skin");
@@ -72,8 +74,9 @@ class ListenItemBench : public DbFixture {
       return new DuiLib::CTreeNaviUI(pm);
     });
     InstallFrameMakers(context_);
-    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
-    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     // The benchmark's window measures its own first step.
     FrameMakers::Register("CListenItemFrameWnd", [this](const FrameArgs& args) {
       auto* wnd = new BenchListenWnd(JobServices(), context_.config, context_.homeworkTime, context_.run, context_.openers);
@@ -93,12 +96,10 @@ class ListenItemBench : public DbFixture {
     context_.mainWindow.Set(main_);
   }
   void TearDown() override {
-    CFrameFactory::Install().UseMainWindow(nullptr);
     ::DestroyWindow(main_);
     Pump();
     GetPaperDownloadMgr().ClearAcquiredPapers();
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     DataFolder::SetDataFolder("");
     harness_.reset();
     DbFixture::TearDown();

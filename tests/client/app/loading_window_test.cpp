@@ -8,7 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
@@ -38,19 +37,19 @@ class LoadingTest : public ::testing::Test {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     InstallFrameMakers(context_);
-    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
-    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     Pump();
     CSrvInterface::shuttingDown = false;
-    CFrameFactory::Install().UseMainWindow(nullptr);
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
   }
   static void Pump() {
     MSG msg;

@@ -14,7 +14,6 @@
 #include <memory>
 #include <thread>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/client_app.h"
@@ -102,6 +101,7 @@ class MainWindowRoadTest : public DbFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   BoundSession boundSession_{context_.session};  // as the start-up binds it
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
@@ -110,7 +110,8 @@ class MainWindowRoadTest : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
-    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseMainWindow(&context_.mainWindow);
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
@@ -118,7 +119,7 @@ class MainWindowRoadTest : public DbFixture {
     context_.services.accounts.rows = &context_.resourceRows;
     context_.services.requests.rows = &context_.resourceRows;
     CUserUtil::InstallResourceRows(&context_.resourceRows);
-    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     // As the start-up does: the recorder's stream callback reads the run's record.
     InstalledScoreRoute::Install(&context_.scoreRoute);
     CReleaseResThread::SetRelease([this] { ++released_; });
@@ -147,10 +148,8 @@ class MainWindowRoadTest : public DbFixture {
     CClientSettings::ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     VekGlobal::mainWindow.store(nullptr);
-    CFrameFactory::Install().UseMainWindow(nullptr);
     CSrvInterface::SetCachedServerName("");
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
     server_.Stop();
     service_.reset();

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/frame/info_frame.h"
@@ -28,10 +27,12 @@ class OpenersTest : public ::testing::Test {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CMessageWindow::Instance();  // the UI thread's task window
+    context_.openers = WindowOpeners(&frameFactory_);
     WNDCLASS wc;
     wc.lpfnWndProc = &::DefWindowProc;
     wc.lpszClassName = "OpenersParent";
@@ -44,7 +45,6 @@ class OpenersTest : public ::testing::Test {
     ui_.PumpUntilIdle();
     CSrvInterface::shuttingDown = false;
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
   }
   // Runs in the modal loop of the frame about to open.
   static void InItsLoop(std::function<void()> task) { CMessageWindow::Post(nullptr, std::move(task)); }

@@ -4,7 +4,6 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/privacy_wnd.h"
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/program_config.h"
@@ -19,16 +18,15 @@ class PrivacyWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
     CPrivacyWnd::RegisterMaker(config_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
   }
   CPrivacyWnd* Open(const char* layout, int confirm) {
-    CWindowWnd* made = WindowOpeners(&CFrameFactory::Install()).ShowPrivacy(nullptr, layout, confirm);
+    CWindowWnd* made = WindowOpeners(&frameFactory_).ShowPrivacy(nullptr, layout, confirm);
     auto* privacy = dynamic_cast<CPrivacyWnd*>(made);
     if (privacy != nullptr) ::SetWindowPos(privacy->GetHWND(), nullptr, 0, 0, 800, 600, SWP_NOZORDER);
     return privacy;
@@ -49,6 +47,7 @@ class PrivacyWndTest : public ::testing::Test {
   }
   ProgramConfigRecord config_;  // the run's configuration, as the start-up hands it to the maker
   CUiHarness ui_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   std::vector<bool> clicked_;
 };
 

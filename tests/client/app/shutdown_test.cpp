@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
@@ -37,7 +36,8 @@ class ShutdownTest : public ::testing::Test {
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     InstallFrameMakers(context_);
-    factory_ = &CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
+    factory_ = &frameFactory_;
     context_.openers = WindowOpeners(factory_);
     // No companion program of this user is ended by the tests.
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
@@ -54,9 +54,9 @@ class ShutdownTest : public ::testing::Test {
     CFrameFactory::SetRestartProgramForTest("");
     apptest::EndOnlyOwnProcesses();
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
   }
 
+  CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   jobs_test::LogCapture log_;
 };
@@ -121,7 +121,9 @@ TEST(ShutdownEndTest, ShutdownEndsTheProcessWithZero) {
         CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         AppContext context;
         InstallFrameMakers(context);
-        WindowOpeners(&CFrameFactory::Install()).Shutdown(false);
+        CMessageWindow::Instance();
+        CFrameFactory factory;
+        WindowOpeners(&factory).Shutdown(false);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -144,7 +146,6 @@ class LogoutTest : public NetFixture {
     NetFixture::SetUp();
     InstallFrameMakers(context_);
     CMessageWindow::Instance();
-    FrameUtil::Install(&factory_);
     context_.openers = WindowOpeners(&factory_);
     factory_.UseResourceRows(&context_.resourceRows);  // as the start-up hands the run's
     UserRow user;
@@ -161,7 +162,6 @@ class LogoutTest : public NetFixture {
   }
   void TearDown() override {
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     NetFixture::TearDown();
   }
   void PendingUpload() {

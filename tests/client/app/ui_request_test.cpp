@@ -27,11 +27,13 @@ class UiRequestTest : public NetFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     NetFixture::SetUp();
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CMessageWindow::Instance();  // the UI thread's task window
+    context_.openers = WindowOpeners(&frameFactory_);
     context_.config.Update([](ProgramConfig& c) { c.version = "7.1.3"; });
     // The run's requester over the context's openers: the requests wait in their loading windows.
     InstallJobServices(context_);
@@ -43,7 +45,6 @@ class UiRequestTest : public NetFixture {
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     NetFixture::TearDown();
   }
   struct Outcome {

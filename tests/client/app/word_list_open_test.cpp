@@ -32,6 +32,7 @@ class WordListOpenTest : public NetFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
@@ -40,8 +41,8 @@ class WordListOpenTest : public NetFixture {
     // request to the fake service, carrying the test's session.
     servertest::FillSignedRequests(context_.services.requests, &session_);
     InstallFrameMakers(context_);
-    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
-    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    frameFactory_.UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
@@ -61,10 +62,8 @@ class WordListOpenTest : public NetFixture {
   void TearDown() override {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     wintest::Pump();
-    CFrameFactory::Install().UseMainWindow(nullptr);
     ::DestroyWindow(main_);
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();

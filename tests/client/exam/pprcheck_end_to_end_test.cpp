@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
@@ -84,9 +84,9 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   void SetUp() override {
     PPRCheckFixture::SetUp();
     InstallFrameMakers(context_);
-    factory_ = &CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
+    factory_ = &frameFactory_;
     context_.openers = WindowOpeners(factory_);
-    FrameUtil::Install(factory_);
     CEngineTest::endProcess = nullptr;
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
@@ -104,6 +104,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     CUserUtil::ClearCurrentUserInfo();
     factory_->UsePaperCheckMode(0);
   }
+  CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   struct Served {
     std::string pubNo, name;

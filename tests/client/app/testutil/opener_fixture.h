@@ -52,7 +52,8 @@ class OpenerFixture : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    factory_ = &CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
+    factory_ = &frameFactory_;
     factory_->UseConfig(&config_);
     factory_->UseMainWindow(&mainWindow_);
     g_posted = &posted_;
@@ -70,7 +71,6 @@ class OpenerFixture : public DbFixture {
     FrameMakers::Clear();
     factory_->UseConfig(nullptr);
     factory_->UseMainWindow(nullptr);
-    FrameUtil::Install(nullptr);
     FrameState::homeworkLaunched = false;
     FrameState::skipHomeworkTiming = false;
     GetUISharedData(true);  // the next test starts with a new shared object
@@ -103,6 +103,7 @@ class OpenerFixture : public DbFixture {
   ProgramConfigRecord config_;
   // The run's main window's record the factory's openers read.
   MainWindowRecord mainWindow_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   HWND owner_ = nullptr;
   std::vector<Opened> opened_;

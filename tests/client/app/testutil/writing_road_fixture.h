@@ -15,7 +15,7 @@
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/vek_global.h"
@@ -40,6 +40,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   void SetUp() override {
     BrowserFixture::SetUp();
     std::string db;
@@ -66,8 +67,9 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallJobServices(context_);
     InstallHomeworkServices(context_);
     InstallFrameMakers(context_);
-    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
-    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     // As the start-up registers them: the pages' calls to the main window go to the run's.
     RegisterOwnControls(&itemWindowKind_, &context_.mainWindow);
   }
@@ -77,8 +79,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     // The word homework's feed and progress listener reach this test's word set.
     HomeworkStructFeeds::Install({});
     WordHomeworkProgress::SetListener(nullptr);
-    FrameUtil::Install(nullptr);
-    CFrameFactory::Install().UseMainWindow(nullptr);
     routes_.reset();
     service_.reset();
     server_.Stop();

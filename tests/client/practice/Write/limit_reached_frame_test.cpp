@@ -8,7 +8,6 @@
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "platform/dui/harness.h"
@@ -19,17 +18,18 @@ class LimitReachedTest : public ::testing::Test {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  CFrameFactory frameFactory_;  // the test's own window factory
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
   DuiLib::CUiHarness ui_;
   void SetUp() override {
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CMessageWindow::Instance();  // the UI thread's task window
+    context_.openers = WindowOpeners(&frameFactory_);
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(CLimitReachedFrame::kClassName, nullptr)) ::DestroyWindow(w);
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
   }
 };
 

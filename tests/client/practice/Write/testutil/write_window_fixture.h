@@ -149,7 +149,7 @@ class WriteWindowFixture : public WriteFixture {
     InstallFrameMakers(context_);
     // The windows are handed the recorder through the makers; the program's own factory is
     // installed for the main window's page rows (client/mainframe) the stand-in runs.
-    CFrameFactory::Install();
+    CMessageWindow::Instance();  // the UI thread's task window
     context_.openers = WindowOpeners(&frames_, &context_.mainWindow);
     main_ = MainSink::Open();
     main_->openers = WindowOpeners(&frames_);
@@ -163,7 +163,6 @@ class WriteWindowFixture : public WriteFixture {
     Pump();
     context_.mainWindow.Set(nullptr);
     FrameMakers::Clear();
-    FrameUtil::Install(nullptr);
     GetUISharedData(true);
     WriteFixture::TearDown();
   }
