@@ -531,6 +531,39 @@ RESOURCE_ROWS_READERS = {
     "client/server/wrongbook_util.cpp": _SERVICE,
 }
 
+# The tests and the scene programs open their windows through openers over a factory or recorder of
+# their own (WindowOpeners(&factory_), their fixture's openers), as the product's makers hand them,
+# and their UI-thread requests wait in the loading window of their own requester's openers. The
+# files of tests/ and tools/ that still install or read the run's installed window factory
+# (FrameUtil::Install/Current), with why; the list only shrinks.
+TEST_FOLDERS = ("tests/", "tools/")
+TEST_OPENER_INSTALLERS = {
+    "tests/client/practice/wrongbook/wrongbook_wnd_controller_test.cpp":
+        "the wrong-answer book's requests still go through the signed request's free form, whose UI-thread "
+        "requests wait in the installed factory's loading window",
+    "tools/scenes/main_scenes.cpp": "the wrong-answer book scene's requests, as above",
+}
+
+
+def test_opener_installs(root):
+    """(problems, listed files seen) of the installs and reads of the window factory in tests/ and tools/."""
+    out, seen = [], set()
+    for rel in layer_check.tree_files(root):
+        if not rel.startswith(TEST_FOLDERS):
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            code = strip_comments(f.read())
+        for number, line in enumerate(code.split("\n"), 1):
+            if not OPENERS_INSTALLED.search(line):
+                continue
+            if rel in TEST_OPENER_INSTALLERS:
+                seen.add(rel)
+            else:
+                out.append(f"{rel}:{number}: a test or scene reaches the run's installed window factory: open "
+                           f"through openers over a factory or recorder of its own (WindowOpeners(&factory_), its "
+                           f"fixture's openers; a requester made with them for its requests' loading windows)")
+    return out, seen
+
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
 # Engine options kept as texts under a number's rule on purpose: (file, key) and why.
@@ -938,6 +971,10 @@ def main(argv):
     for name, (_, readers) in PARTLY_MOVED_GLOBALS.items():
         for rel in sorted(set(readers) - {r for n, r in partly_moved_seen if n == name}):
             errors.append(f"{ME}: the listed reader of VekGlobal::{name} {rel} uses it no more: take it off the list")
+    test_problems, test_installers_seen = test_opener_installs(root)
+    errors += test_problems
+    errors += [f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off the list"
+               for rel in sorted(set(TEST_OPENER_INSTALLERS) - test_installers_seen)]
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")
