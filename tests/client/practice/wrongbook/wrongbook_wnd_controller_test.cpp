@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "client/core/vek_global.h"
+#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
