@@ -249,8 +249,8 @@ void InstallJobServices(AppContext& context) {
   };
   s.tables.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.tables.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
-  s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
-    CAliOSS().InsertChooseRecord(keeper, row);
+  s.tables.queueChoiceUpload = [&keeper = context.homeworkTime, &requests = s.requests](const ChoiceRow& row) {
+    CAliOSS(requests).InsertChooseRecord(keeper, row);
   };
   s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests,
                               &tables = s.tables](const CString& pubNo, const CString& homeworkId) {
@@ -271,7 +271,9 @@ void InstallJobServices(AppContext& context) {
     return CUserUtil::ChangeInfo(requests, change);
   };
   s.accounts.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
-  s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
+  s.accounts.mistakesToCorrect = [&requests = context.services.requests] {
+    return WrongbookUtil::GetToCorrectCount(requests);
+  };
   s.accounts.study = &context.feeds.study;  // the run's study context
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };

@@ -121,7 +121,7 @@ int SubmitAndMark(EssayRun& run) {
     msgpayload::PostText<WM_ESSAY_MARKED>(run.window, data.str(), 0);  // freed here when the window is gone
     CString message;
     int correct = 0;
-    WrongbookUtil::UpdateMistake(message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
+    WrongbookUtil::UpdateMistake(run.requests, message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
     code = haveMax && ratio < 0.6f ? -4 : 0;
     break;
   }
