@@ -303,6 +303,10 @@ void InstallJobServices(AppContext& context) {
       [&requests = context.services.requests](std::int64_t& date, std::int64_t& stamp) {
         return CSrvInterface::GetServerTime(requests, date, stamp);
       });
+  // A download whose host does not resolve asks the service for the host's addresses.
+  CCurlEx::SetServiceHostLookup([&requests = context.services.requests](const CString& host) {
+    return CNetCheck::ResolveHostByService(requests, host);
+  });
   // The jobs that post to the main window read the run's record.
   s.mainWindow = &context.mainWindow;
 }
@@ -425,7 +429,7 @@ void InstallFrameMakers(AppContext& context) {
   CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs, context.openers);
-  CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers);
+  CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure, context.openers);

@@ -91,7 +91,8 @@ int SubmitAndMark(EssayRun& run) {
     }
     double score = 100.0;
     CString data, msg;
-    const int q = EssayReq::CheckMark(seq, start, data, msg, score, run.requests.TestVersion());
+    const int q = EssayReq::CheckMark(seq, start, data, msg, score,
+                                      run.requests.config != nullptr ? run.requests.config->Get() : ProgramConfig());
     if (q == -3) {
       VEK_LOG(LOG_ERROR, "essay mark fail, essay_id:%s, content mismatch msg=%s", p.EssayID.GetString(),
               msg.GetString());
