@@ -968,6 +968,7 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
 // modes ask nothing.
 TEST_F(ListenItemTest, OpeningAsksTheWrongbookForThePapersEntities) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+  itemtest::WrongbookService::Fill(services_.requests);
   AddPaper("L1");
   AddSection(1);
   for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);
