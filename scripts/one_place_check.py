@@ -369,7 +369,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/server/signed_request.cpp": "the signed request's free form's \"global_client_version\" (its direct "
                                             "callers are SIGNED_REQUEST_CALLERS; the run's requester reads the "
                                             "record)",
-        "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
     }),
     "SetVersion": (_VERSION, {
@@ -390,9 +389,6 @@ PARTLY_MOVED_GLOBALS.update({
     }),
     "OSSName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/server/ali_oss_upload.cpp": "the score and recording uploads' policy address (CAliOSS, made by the "
-                                            "upload loops and the score synchronisations, which hand it no "
-                                            "configuration yet)",
     }),
     "SetOSSName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
@@ -400,11 +396,7 @@ PARTLY_MOVED_GLOBALS.update({
 })
 # The free web bases, the teacher page, the data folder's name, the updater's command line and the
 # companions' start text take the run's configuration (or its test switch, version) from their
-# callers; the essay marking's poll still names the deployment's host from the copy.
-PARTLY_MOVED_GLOBALS["ServerName"][1].update({
-    "client/server/essay_req.cpp": "the essay marking's poll host, a deployment's own service in place of the "
-                                   "built-in one (EssayReq::GetScoreUrl, " + _TEST_SWITCH_FREE + ")",
-})
+# callers, as the essay marking's poll host does (EssayReq::GetScoreUrl).
 PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
 
 
@@ -423,11 +415,6 @@ SIGNED_REQUEST_CALL = re.compile(r"\bSignedRequest\s*::\s*SendRequest\b")
 _BUILDER = "a request builder of the service, a free function its callers hand no request services yet"
 _CALLER = "a window, helper or job outside the service's folder not handed the request services yet"
 SIGNED_REQUEST_CALLERS = {
-    "client/server/ali_oss_upload.cpp": _BUILDER,
-    "client/server/net_check.cpp": "the host look-up through the service (CNetCheck::ResolveHostByService), "
-                                   "called by the request layer's transfer when a host does not resolve "
-                                   "(client/server/curl_ex.cpp), which is handed no request services",
-    "client/server/wrongbook_util.cpp": _BUILDER,
 }
 
 # The signed-in account's row (its token, account name, automatic sign-in and active resource
@@ -446,9 +433,7 @@ _JOB = "a job or helper reached from many callers: hand it the session or the ro
 ACCOUNT_READERS = {
     "client/db/user_util.cpp": "the resource rows' free forms, whose own set (before the start-up installs the run's "
                                "rows) keeps the active item through the accessors: " + _JOB,
-    "client/server/ali_oss_upload.cpp": _REQUESTS,
     "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
-    "client/server/wrongbook_util.cpp": _REQUESTS,
 }
 
 # The run's main window's handle is the application context's record (MainWindowRecord,

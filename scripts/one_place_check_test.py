@@ -617,6 +617,8 @@ class AccountAccessorTest(unittest.TestCase):
             ("a write", "VekGlobal::SetActiveUser(row);", "client/mainframe/main_frame_wnd.cpp"),
             ("the token", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/app/startup_order.cpp"),
             ("the active item", "VekGlobal :: ActiveResourceItemId()", "client/exam/a.cpp"),
+            ("the upload's token, off the list", 'AddRequestParam(params, "token", VekGlobal::Token());',
+             "client/server/ali_oss_upload.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -767,7 +769,8 @@ class PartlyMovedGlobalTest(unittest.TestCase):
              "client/app/upload_dump_thread.cpp", 1),
             ("the requester", "CString base = VekGlobal::ServerName();", "client/server/signed_requester.cpp", 1),
             ("a write, spaced", "VekGlobal :: SetOSSName(name);", "client/app/startup_order.cpp", 1),
-            ("a listed upload", "CString configUrl = VekGlobal::OSSName();", "client/server/ali_oss_upload.cpp", 0),
+            ("the object-store upload, off the list", "CString configUrl = VekGlobal::OSSName();",
+             "client/server/ali_oss_upload.cpp", 1),
             ("the handed record", "const CString url = ossName_ + \"?dir=dump\";",
              "client/app/upload_dump_thread.cpp", 0),
         ]
@@ -854,6 +857,10 @@ class SignedRequestCallersTest(unittest.TestCase):
             ("a window", 'SignedRequest::SendRequest("m/x", params, body, code, msg);', "client/account/a.cpp"),
             ("spaced", "ok = SignedRequest :: SendRequest(route, {}, b, c, m, true);", "client/mainframe/a.cpp"),
             ("a builder of the service", 'SignedRequest::SendRequest("m/y", p, b, c, m);', "client/server/new_req.cpp"),
+            ("the wrongbook, off the list", 'SignedRequest::SendRequest("m/x", p, b, c, m);',
+             "client/server/wrongbook_util.cpp"),
+            ("the host look-up, off the list", 'SignedRequest::SendRequest("system/hostname", p, b, c, m);',
+             "client/server/net_check.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -865,7 +872,6 @@ class SignedRequestCallersTest(unittest.TestCase):
         cases = [
             ("the request services", 'services_.requests.Send("m/x", params, body, code, msg);', "client/account/a.cpp"),
             ("the run's requester", 'requester.Send("m/x", {}, body, code, msg);', "client/server/srv_interface.cpp"),
-            ("a listed caller", 'SignedRequest::SendRequest("m/x", p, b, c, m);', "client/server/wrongbook_util.cpp"),
             ("the free form's home", "bool SignedRequest::SendRequest(const CString& route) {",
              "client/server/signed_request.cpp"),
             ("the head", "SignedRequest::MakeRequestHead(head);", "client/account/a.cpp"),

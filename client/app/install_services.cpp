@@ -250,8 +250,8 @@ void InstallJobServices(AppContext& context) {
   };
   s.tables.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.tables.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
-  s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
-    CAliOSS().InsertChooseRecord(keeper, row);
+  s.tables.queueChoiceUpload = [&keeper = context.homeworkTime, &requests = s.requests](const ChoiceRow& row) {
+    CAliOSS(requests).InsertChooseRecord(keeper, row);
   };
   s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests,
                               &tables = s.tables](const CString& pubNo, const CString& homeworkId) {
@@ -272,7 +272,9 @@ void InstallJobServices(AppContext& context) {
     return CUserUtil::ChangeInfo(requests, change);
   };
   s.accounts.activeResourceId = [&rows = context.resourceRows] { return rows.GetCurrentUserInfo().ResID; };
-  s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
+  s.accounts.mistakesToCorrect = [&requests = context.services.requests] {
+    return WrongbookUtil::GetToCorrectCount(requests);
+  };
   s.accounts.study = &context.feeds.study;  // the run's study context
   s.accounts.rows = &context.resourceRows;  // the run's resource rows
   s.settings.envType = [] { return GetEnvType(); };
@@ -303,6 +305,10 @@ void InstallJobServices(AppContext& context) {
       [&requests = context.services.requests](std::int64_t& date, std::int64_t& stamp) {
         return CSrvInterface::GetServerTime(requests, date, stamp);
       });
+  // A download whose host does not resolve asks the service for the host's addresses.
+  CCurlEx::SetServiceHostLookup([&requests = context.services.requests](const CString& host) {
+    return CNetCheck::ResolveHostByService(requests, host);
+  });
   // The jobs that post to the main window read the run's record.
   s.mainWindow = &context.mainWindow;
 }
@@ -427,7 +433,7 @@ void InstallFrameMakers(AppContext& context) {
   CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs, context.openers);
-  CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers);
+  CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure, context.openers);

@@ -452,7 +452,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
       if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(0);
       ShowSectionTitle();
       m_started = true;
-      if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive);
+      if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive, m_services.requests);
       ResetScoreInRecord();
     }
     SetBottomState(Bottom::Stop);

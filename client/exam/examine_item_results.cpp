@@ -103,6 +103,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Examine";
   policy.scores = m_services.scores;
+  policy.requests = m_services.requests;
   policy.wrongbookFlag = m_open.wrongbookMode;
   policy.mistakeId = m_open.followUpId;
 

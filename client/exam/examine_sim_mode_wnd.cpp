@@ -169,7 +169,7 @@ void CExamineSimModeWnd::InitControls() {
   };
   if (v == "1" || v == "2" || v == "5") setSlider("SpeakerSlider", m_volume->GetSpeakerVolume());
   if (v == "5") setSlider("MicrophoneSlider", m_volume->GetMicVolume());
-  WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_setId,
+  WrongbookUtil::CheckMistakeForWindow(m_services.requests, m_hWnd, m_alive, m_setId,
                                        [this](const std::vector<CString>& ids) { m_wrongbookIds = ids; });
 }
 

@@ -34,6 +34,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
 
   ScoreReplyPolicy policy;
   policy.scores = m_services.scores;
+  policy.requests = m_services.requests;
   policy.homeworkTime = &m_homeworkTime;
   policy.blankAfterTaskId = true;
   policy.keepResultXmlWhenRejected = false;

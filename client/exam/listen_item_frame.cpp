@@ -150,7 +150,7 @@ void CListenItemFrameWnd::Init() {
   ListenShow(m_controls.selectIdxTxt, false);
   // Outside the simulation modes the wrongbook says which entities of the paper are not open
   // mistakes (on the pool; the list comes back to the candidate entities).
-  if (!m_sim && !m_sim5) m_wrongbook.StartCheck(m_alive);
+  if (!m_sim && !m_sim5) m_wrongbook.StartCheck(m_alive, m_services.requests);
   if (m_sim || m_sim5) {
     if (m_controls.bannerCollapseBtn != nullptr) {
       TNotifyUI fold;

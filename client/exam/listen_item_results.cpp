@@ -138,6 +138,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   const CString paperType = CResourceDetailTable::getPaperType(m_open.pubNo);
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
+  policy.requests = m_services.requests;
   policy.moduleName = "Listen";
   policy.blankAfterTaskId = true;
   policy.mistakeId = m_open.followUpId;

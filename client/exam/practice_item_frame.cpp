@@ -258,7 +258,7 @@ void CPracticeItemFrameWnd::Init() {
     }
   }
 
-  if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive);
+  if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive, m_services.requests);
   if (m_open.wrongbookMode) {
     if (m_controls.bannerCollapseBtn != nullptr) {
       TNotifyUI click;

@@ -391,6 +391,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Practice";
   policy.scores = m_services.scores;
+  policy.requests = m_services.requests;
   policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
   if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_openers, m_hWnd);  // the score stays shown

@@ -69,7 +69,7 @@ bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, His
   if (CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag) == CBaseOpr::kFailed) return false;
   if (!policy.mistakeId.IsEmpty()) row.MistakeID = policy.mistakeId;
   if (policy.stored) policy.stored(section, row);
-  CAliOSS uploads;
+  CAliOSS uploads(policy.requests);
   uploads.InsertRecord(*policy.homeworkTime, &section, row.RecordFile, &row, false);
   return true;
 }

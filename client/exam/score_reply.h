@@ -109,6 +109,12 @@ struct ScoreReplyPolicy {
   // True: a task's points are full × score ÷ 5 to two decimals, without TaskPoint's eighths and
   // cap (the listening window).
   bool plainPoints = false;
+
+  // ---- the upload record of the default store ----
+  // The window's request services (its job services' requests), with which the default store's
+  // upload record queues the row (their configuration's version in the score detail, their study
+  // context's resource); not filled: the version empty, the study context not asked.
+  JobServices::Requests requests;
 };
 
 // The window's scoring state the handler reads and counts.

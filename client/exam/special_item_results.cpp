@@ -126,8 +126,8 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
                   study = m_services.accounts.study](const ScoreReply& reply) {
     return JudgeSpecialReply(reply, detail, adjust, study != nullptr ? study->GetCurrentValue() : CString());
   };
-  policy.store = [detail, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
-                                                        HistoryScoreRow& row) {
+  policy.store = [detail, keeper = policy.homeworkTime, requests = m_services.requests](
+                     PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
     row.RecordFileUrl.Empty();
     row.XMLFileUrl.Empty();
     row.IsRecordDownload = 0;
@@ -136,7 +136,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     if (CTblOpr::saveItemScore(row, "Special", false) == CBaseOpr::kFailed) return false;
     if (detail) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
-    CAliOSS uploads;
+    CAliOSS uploads(requests);
     uploads.InsertRecord(*keeper, &owner, row.RecordFile, &row, false);
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
     return true;

@@ -72,8 +72,8 @@ void WrongbookBars::ShowAfterResult(bool canShowAnswer, const PracticeItemInfo* 
   ShowHomeworkBar(true);
 }
 
-void WrongbookBars::StartCheck(const std::shared_ptr<bool>& alive) {
-  WrongbookUtil::CheckMistakeForWindow(frame_.GetHWND(), alive, open_.pubNo,
+void WrongbookBars::StartCheck(const std::shared_ptr<bool>& alive, const JobServices::Requests& requests) {
+  WrongbookUtil::CheckMistakeForWindow(requests, frame_.GetHWND(), alive, open_.pubNo,
                                        [this](const std::vector<CString>& ids) { candidates_ = ids; });
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/exam/item_window_opening.h"
@@ -43,8 +44,9 @@ class WrongbookBars {
   // bar of a wrong-book homework.
   void ShowAfterResult(bool canShowAnswer, const PracticeItemInfo* current);
   // Asks the wrongbook on the pool which entities of the paper are not open mistakes; the list
-  // replaces the candidates on the UI thread while `alive` holds.
-  void StartCheck(const std::shared_ptr<bool>& alive);
+  // replaces the candidates on the UI thread while `alive` holds. It asks through the window's
+  // request services.
+  void StartCheck(const std::shared_ptr<bool>& alive, const JobServices::Requests& requests);
 
   const std::vector<CString>& Candidates() const { return candidates_; }
   void SetCandidates(std::vector<CString> ids) { candidates_ = std::move(ids); }

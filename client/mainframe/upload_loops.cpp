@@ -24,13 +24,14 @@ UploadLoops::~UploadLoops() { Stop(); }
 void UploadLoops::Post() {
   run_.scoreUploadEnded.store(false);
   auto scoreCycle = [this] {
-    return RunScoreUploadCycle(run_.closing, scores_.StreamEngineOn(), openers_.MainWindow());
+    return RunScoreUploadCycle(scores_.requests, run_.closing, scores_.StreamEngineOn(), openers_.MainWindow());
   };
   if (!scoreWorker_.PostTask([this, scoreCycle] { Run(scoreCycle, 10, "UploadScore quit", run_.scoreUploadEnded); })) {
     run_.scoreUploadEnded.store(true);
   }
   run_.fileUploadEnded.store(false);
-  if (!fileWorker_.PostTask([this] { Run(&RunFileUploadCycle, 0, "UploadAudioAndXML quit", run_.fileUploadEnded); })) {
+  auto fileCycle = [this] { return RunFileUploadCycle(scores_.requests); };
+  if (!fileWorker_.PostTask([this, fileCycle] { Run(fileCycle, 0, "UploadAudioAndXML quit", run_.fileUploadEnded); })) {
     run_.fileUploadEnded.store(true);
   }
 }

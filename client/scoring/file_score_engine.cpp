@@ -202,7 +202,7 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
     SCORING_LOG(LOG_INFO, "FileScoreEngine->wavToSpeex end");
     upload = ogg;
   }
-  CAliOSS oss;
+  CAliOSS oss(scores.requests);
   CString reply;
   if (!oss.UploadFile(upload, "", &reply, nullptr)) return -1;
   CString uploadFileId, wavUrl;

@@ -107,7 +107,7 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
 int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std::atomic<int>& mistakesToCorrect,
                                      const ScoreRouteRecord& route, CStudyContext& study) {
   const ActivationSteps steps = CurrentSteps();
-  mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
+  mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount(requests));
   GetClassList(requests, "", study);
   GetExpandModules(requests, CUserUtil::GetCurrentUserInfo().ParentResID, study);
   RefreshCommonLists(requests, study);

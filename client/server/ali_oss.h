@@ -6,10 +6,17 @@
 // RecDataForUpload. The upload side (ali_oss_upload.cpp) reserves file ids at the service,
 // reports a queued score and posts files to the object store with the policy the service signs.
 // One object serves one call (or one cycle of an upload loop); it is a ThreadRequest whose
-// Execute does nothing and is never queued.
+// Execute does nothing and is never queued. It is made with the request services of its maker
+// (a window's, the score services' copy, the upload loops'): the requests go through them with
+// their session's token, the score detail carries their configuration's version, the upload
+// posts to their configuration's object-store address and a queued row's resource is resolved in
+// their study context. Not filled: no request is sent (as without a reply), the version and
+// the address are empty and the study context is not asked.
 #include <functional>
+#include <string>
 
 #include "client/core/choice_row.h"
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/db/practice_item_info.h"
 #include "client/db/score_tables.h"
@@ -43,7 +50,7 @@ class CAliOSS : public ThreadRequest {
  public:
   using ProgressFunction = std::function<void(double percent)>;
 
-  CAliOSS();
+  explicit CAliOSS(const JobServices::Requests& requests);
   ~CAliOSS() override;
   int Execute() override { return 0; }
 
@@ -58,12 +65,14 @@ class CAliOSS : public ThreadRequest {
   int InsertChooseRecord(CHomeworkTime& keeper, const ChooseScoreRow& choice);
 
   // The score detail text: unformatted JSON, keys total_score, fluency_score, accuracy_score,
-  // integrity_score, standard_score ("%0.2f" strings), category, version, rate_scale (number)
-  // and, with a session id given, sid.
-  static CString ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid);
+  // integrity_score, standard_score ("%0.2f" strings), category, version (the program's, given),
+  // rate_scale (number) and, with a session id given, sid.
+  static CString ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid,
+                           const std::string& version);
   // The choice variant: total_score ("%.2lf"), choose, the three dimensions as "0", category,
   // version, rate_scale.
-  static CString ChooseScoreJson(double score, const CString& choose, const CString& category);
+  static CString ChooseScoreJson(double score, const CString& choose, const CString& category,
+                                 const std::string& version);
   // True for a name that stays inside its folder (no separator, not "." or "..", no ".."); the
   // empty name too.
   static bool IsPlainFileName(const CString& name);
@@ -94,6 +103,10 @@ class CAliOSS : public ThreadRequest {
 
  private:
   int Insert(const UploadQueueRow& row, CHomeworkTime& keeper);
+  // The program's version of the score details ("" without a configuration).
+  std::string Version() const { return requests_.config != nullptr ? requests_.config->Get().version : std::string(); }
+
+  JobServices::Requests requests_;
 
   UploadQueueRow row_;
   CString itemPublishId_;

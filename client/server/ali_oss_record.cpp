@@ -29,9 +29,9 @@ ScoreDetailValues ValuesOf(const HistoryScoreRow& row) {
   return {row.EngineScore, row.Fluency, row.Accuracy, row.Integrity, row.StandardScore};
 }
 
-void AddCommonTail(cJSON* root, const CString& category) {
+void AddCommonTail(cJSON* root, const CString& category, const std::string& version) {
   cJSON_AddStringToObject(root, "category", category.GetString());
-  cJSON_AddStringToObject(root, "version", VekGlobal::Version().c_str());
+  cJSON_AddStringToObject(root, "version", version.c_str());
   cJSON_AddNumberToObject(root, "rate_scale", CUserUtil::GetCurrentUserInfo().rate_scale);
 }
 
@@ -45,22 +45,24 @@ CString PrintAndFree(cJSON* root) {
 
 }  // namespace
 
-CAliOSS::CAliOSS() = default;
+CAliOSS::CAliOSS(const JobServices::Requests& requests) : requests_(requests) {}
 CAliOSS::~CAliOSS() = default;
 
-CString CAliOSS::ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid) {
+CString CAliOSS::ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid,
+                           const std::string& version) {
   cJSON* root = cJSON_CreateObject();
   cJSON_AddStringToObject(root, "total_score", Fixed2(scores.total).GetString());
   cJSON_AddStringToObject(root, "fluency_score", Fixed2(scores.fluency).GetString());
   cJSON_AddStringToObject(root, "accuracy_score", Fixed2(scores.accuracy).GetString());
   cJSON_AddStringToObject(root, "integrity_score", Fixed2(scores.integrity).GetString());
   cJSON_AddStringToObject(root, "standard_score", Fixed2(scores.standard).GetString());
-  AddCommonTail(root, category);
+  AddCommonTail(root, category, version);
   if (sid != nullptr) cJSON_AddStringToObject(root, "sid", sid->GetString());
   return PrintAndFree(root);
 }
 
-CString CAliOSS::ChooseScoreJson(double score, const CString& choose, const CString& category) {
+CString CAliOSS::ChooseScoreJson(double score, const CString& choose, const CString& category,
+                                 const std::string& version) {
   cJSON* root = cJSON_CreateObject();
   CString total;
   total.Format("%.2lf", score);
@@ -69,7 +71,7 @@ CString CAliOSS::ChooseScoreJson(double score, const CString& choose, const CStr
   cJSON_AddStringToObject(root, "fluency_score", "0");
   cJSON_AddStringToObject(root, "accuracy_score", "0");
   cJSON_AddStringToObject(root, "integrity_score", "0");
-  AddCommonTail(root, category);
+  AddCommonTail(root, category, version);
   return PrintAndFree(root);
 }
 
@@ -117,11 +119,11 @@ void ApplyStoredScore(UploadQueueRow& row, const HistoryScoreRow& score) {
 // The queue row's head of an answer to the item of the paper's section: the account, the
 // resource of the homework (or of the study context's paper), the paper and the entity with its
 // order number, the section's name as the item type.
-UploadQueueRow QueueRowOf(const PaperRow& paper, const ItemRow& itemRow, const SectionRow& section,
+UploadQueueRow QueueRowOf(const CStudyContext* study, const PaperRow& paper, const ItemRow& itemRow, const SectionRow& section,
                           const CString& homeworkId, const CString& entityOrder) {
   UploadQueueRow row;
   row.UserID = CUserUtil::GetCurrentUserInfo().Account;
-  row.Resource_id = CResourceUtil::GetResourceValue(homeworkId, IsStudyContextPaper(paper.Publish_no));
+  row.Resource_id = CResourceUtil::GetResourceValue(homeworkId, IsStudyContextPaper(paper.Publish_no) ? study : nullptr);
   row.Serial_id = "1";
   row.PaperID = paper.Publish_no;
   row.Entity_Id = itemRow.Publish_no;
@@ -153,9 +155,9 @@ int CAliOSS::InsertRecord(CHomeworkTime& keeper, PracticeItemInfo* item, const C
   ScoreDetailValues values = source != nullptr ? ValuesOf(*source) : ScoreDetailValues{};
   CString sid = source != nullptr ? source->SessionID : CString();
 
-  UploadQueueRow row = QueueRowOf(paper, itemRow, section, item->HomeworkID, itemRow.Publish_xh);
+  UploadQueueRow row = QueueRowOf(requests_.study, paper, itemRow, section, item->HomeworkID, itemRow.Publish_xh);
   row.Score = values.total;
-  row.ScoreJson = ScoreJson(values, item->Category, &sid);
+  row.ScoreJson = ScoreJson(values, item->Category, &sid, Version());
   // The answer's own result is its detail file; the item's is the one it kept from an earlier
   // answer until this one is stored.
   FillFiles(row, base, score != nullptr && !score->ResultXml.IsEmpty() ? score->ResultXml : item->ResultXml);
@@ -187,9 +189,9 @@ int CAliOSS::InsertRecordEx(CHomeworkTime& keeper, const HistoryScoreRow& score)
   CString base = AppPaths::GetFileTitleFromPath(score.RecordFile);
   ScoreDetailValues values = ValuesOf(score);
 
-  UploadQueueRow row = QueueRowOf(paper, itemRow, section, score.HomeworkID, itemRow.Publish_xh);
+  UploadQueueRow row = QueueRowOf(requests_.study, paper, itemRow, section, score.HomeworkID, itemRow.Publish_xh);
   row.Score = values.total;
-  row.ScoreJson = ScoreJson(values, itemRow.Category, nullptr);
+  row.ScoreJson = ScoreJson(values, itemRow.Category, nullptr, Version());
   FillFiles(row, base, score.ResultXml);
   row.C_Time = dbutil::NowText();
   if (!score.HomeworkID.IsEmpty()) row.HomeworkID = score.HomeworkID;
@@ -210,9 +212,9 @@ int CAliOSS::InsertChooseRecord(CHomeworkTime& keeper, const ChooseScoreRow& cho
   SectionRow section;
   CSectionTable::getSectionRowByID(choice.SecID, section);
 
-  UploadQueueRow row = QueueRowOf(paper, itemRow, section, choice.HomeworkID, choice.Order);
+  UploadQueueRow row = QueueRowOf(requests_.study, paper, itemRow, section, choice.HomeworkID, choice.Order);
   row.Score = choice.Score;
-  row.ScoreJson = ChooseScoreJson(choice.Score, choice.Choose, itemRow.Category);
+  row.ScoreJson = ChooseScoreJson(choice.Score, choice.Choose, itemRow.Category, Version());
   row.C_Time = choice.RecordTime;
   row.IsUploadData = 1;
   row.IsUploadXml = 1;

@@ -14,7 +14,6 @@
 #include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
-#include "client/server/signed_request.h"
 #include "client/server/upload_policy.h"
 #include "client/server/wrongbook_util.h"
 
@@ -27,10 +26,10 @@ const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObj
 int CAliOSS::PreUpload(CString& id) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests_.Token());
   CString body, msg;
   int code = -8888;
-  if (!SignedRequest::SendRequest("m/file/pre-upload", params, body, code, msg)) return -8888;
+  if (!requests_.Send("m/file/pre-upload", params, body, code, msg)) return -8888;
   if (code == 0) ReadPreUploadId(body, id);
   return code;
 }
@@ -67,9 +66,10 @@ bool CAliOSS::UploadFile(const CString& filePath, const CString& preId, CString*
   }
   CString newName = CUploadPolicy::ObjectName(filePath);
   VEK_LOG(LOG_DEBUG, "UploadFile.FileName = %s, NewFileName = %s", filePath.GetString(), newName.GetString());
-  CString configUrl = VekGlobal::OSSName();
+  const CString ossName = requests_.config != nullptr ? requests_.config->Get().ossName : CString();
+  CString configUrl = ossName;
   if (!preId.IsEmpty()) {
-    configUrl.Format("%s?pre_id=%s", VekGlobal::OSSName().GetString(),
+    configUrl.Format("%s?pre_id=%s", ossName.GetString(),
                      CStringUtil::UrlEncode(preId, false).GetString());
   }
   CString response;
@@ -101,7 +101,7 @@ int CAliOSS::SyncAudioScore(bool streamEngine) {
   AddRequestParam(params, "score", score);
   AddRequestParam(params, "score_detail", CStringUtil::Utf8ToAnsiString(r.ScoreJson.GetString()));
   AddRequestParam(params, "client_time", r.C_Time);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests_.Token());
   AddRequestParam(params, "homework_id", r.HomeworkID);
   AddRequestParam(params, "upload_file_url", r.WavUrl);
   AddRequestParam(params, "detail_file_url", r.XMLUrl);
@@ -119,7 +119,7 @@ int CAliOSS::SyncAudioScore(bool streamEngine) {
 
   CString body, msg;
   int code = -8888;
-  if (!SignedRequest::SendRequest("m/audio/sync-v2", params, body, code, msg, true)) return -8888;
+  if (!requests_.Send("m/audio/sync-v2", params, body, code, msg, true)) return -8888;
   if (code != 0) return code;
   CompleteRateInfo info;
   if (!ReadSyncReply(body, info)) return code;
@@ -132,8 +132,8 @@ int CAliOSS::SyncAudioScore(bool streamEngine) {
   if (perEntity || info.complete == 100) {
     CString message;
     int correctCount = 0;
-    WrongbookUtil::UpdateMistake(message, correctCount, r.PaperID, perEntity ? r.Entity_Id : CString(),
-                                 r.HomeworkID, 1, r.MistakeID, CResourceUtil::GetResourceValue(r.HomeworkID, true),
+    WrongbookUtil::UpdateMistake(requests_, message, correctCount, r.PaperID, perEntity ? r.Entity_Id : CString(),
+                                 r.HomeworkID, 1, r.MistakeID, CResourceUtil::GetResourceValue(r.HomeworkID, requests_.study),
                                  "", "", "");
   }
   if (IsNonZeroText(r.HomeworkID)) {

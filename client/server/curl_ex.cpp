@@ -33,6 +33,7 @@ namespace {
 
 vek::Mutex g_settingsLock;
 CCurlEx::HostResolver g_resolver GUARDED_BY(g_settingsLock);
+CCurlEx::ServiceHostLookup g_serviceLookup GUARDED_BY(g_settingsLock);
 
 }  // namespace
 
@@ -60,6 +61,15 @@ std::string Resolve(const std::string& host) {
   return resolver ? resolver(host) : SystemResolve(host);
 }
 
+std::vector<CString> LookUpByService(const CString& host) {
+  CCurlEx::ServiceHostLookup lookup;
+  {
+    vek::MutexLock lock(g_settingsLock);
+    lookup = g_serviceLookup;
+  }
+  return lookup ? lookup(host) : std::vector<CString>();
+}
+
 // The URL as logs show it: without the service base address, secrets redacted.
 std::string LogUrl(const CString& url) {
   CString text = url;
@@ -81,6 +91,11 @@ constexpr int kFailedInit = 2;
 void CCurlEx::SetHostResolver(HostResolver resolver) {
   vek::MutexLock lock(g_settingsLock);
   g_resolver = std::move(resolver);
+}
+
+void CCurlEx::SetServiceHostLookup(ServiceHostLookup lookup) {
+  vek::MutexLock lock(g_settingsLock);
+  g_serviceLookup = std::move(lookup);
 }
 
 bool CCurlEx::CancelRequested(const DownloadProgressRecord* record) {
@@ -305,7 +320,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
       std::string address = Resolve(hostName);
       VEK_LOG(LOG_INFO, "convert domain to ip: %s->%s", hostName.c_str(), address.c_str());
       if (address.empty()) {
-        std::vector<CString> addresses = CNetCheck::ResolveHostByService(hostName.c_str());
+        std::vector<CString> addresses = LookUpByService(hostName.c_str());
         request.connectTo = ConnectToEntries(url, addresses);
         VEK_LOG(LOG_INFO, "Fail to parse DNS in local, use ip to download, url:%s", RedactSecrets(url.GetString()).c_str());
       }

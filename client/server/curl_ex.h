@@ -77,6 +77,12 @@ class CCurlEx {
   // shared by every request of the process.
   using HostResolver = std::function<std::string(const std::string& host)>;
   static void SetHostResolver(HostResolver resolver);  // empty: the system resolver
+
+  // The look-up of a host through the service when the resolver finds none (the run fills it
+  // with CNetCheck::ResolveHostByService over its request services; the downloads are made by
+  // many callers that hold no request services). Empty: no look-up, the download goes to the name.
+  using ServiceHostLookup = std::function<std::vector<CString>(const CString& host)>;
+  static void SetServiceHostLookup(ServiceHostLookup lookup);
 };
 
 // A RapidJSON value written compactly.

@@ -238,7 +238,8 @@ void EssayReq::SetScoreHosts(const CString& testHost, const CString& productionH
 
 void EssayReq::ResetScoreHostsForTest() { SetScoreHosts(kDefaultEssayScoreTestHost, kDefaultEssayScoreHost); }
 
-CString EssayReq::GetScoreUrl(const CString& seqId, bool test) {
+CString EssayReq::GetScoreUrl(const CString& seqId, const ProgramConfig& config) {
+  const bool test = config.testVersion;
   CString host;
   {
     vek::MutexLock g(g_hostLock);
@@ -248,7 +249,7 @@ CString EssayReq::GetScoreUrl(const CString& seqId, bool test) {
   // host; it may name its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
   // version) or "EssayScoreBaseUrl".
   host = ClientConfig::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost,
-                                         VekGlobal::ServerName());
+                                         config.serverName);
   host = ClientConfig::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
   CString url;
   url.Format("%sscore?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
@@ -256,9 +257,9 @@ CString EssayReq::GetScoreUrl(const CString& seqId, bool test) {
 }
 
 int EssayReq::CheckMark(const CString& seqId, std::int64_t start, CString& data, CString& msg, double& score,
-                        bool testVersion) {
+                        const ProgramConfig& config) {
   msg.Empty();
-  const CString url = GetScoreUrl(seqId, testVersion);
+  const CString url = GetScoreUrl(seqId, config);
   int result = -1;
   // Seconds since the epoch now, moved on by the platform clock from here (a manual clock in tests).
   const std::int64_t entrySeconds = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
@@ -336,7 +337,8 @@ int EssayReq::SubmitAndMark(const JobServices::Requests& requests, int type, con
   CString data, msg;
   double score = 100.0;
   const std::int64_t start = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
-  const int polled = CheckMark(seqId, start, data, msg, score, requests.TestVersion());
+  const int polled = CheckMark(seqId, start, data, msg, score,
+                               requests.config != nullptr ? requests.config->Get() : ProgramConfig());
   if (polled != 0) return polled;
   EssayTbl::UpdateExPoint(table, rowId, essayId, static_cast<float>(score));
   EssayTbl::UpdateExSeqID(table, rowId, essayId, data);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "platform/mfc/cstring.h"
 
 // What "m/composition/info" answers.
@@ -62,14 +63,15 @@ class EssayReq {
   // The marked submissions; with a sequence id filter at most the first one of that id.
   static std::vector<EssayHistoryItem> GetHistory(const JobServices::Requests& requests, int type, const CString& id,
                                                   const CString& compositionId, const CString& seqIdFilter);
-  // The poll address of the test (testVersion, the run's configuration's switch) or the production
-  // scoring host, the sequence id percent-encoded.
-  static CString GetScoreUrl(const CString& seqId, bool testVersion);
+  // The poll address of the test (the run's configuration's switch) or the production scoring
+  // host, the sequence id percent-encoded; a deployment with its own service (the configuration's
+  // service address) polls there in place of the built-in host.
+  static CString GetScoreUrl(const CString& seqId, const ProgramConfig& config);
   // Polls until the mark is ready, one second between rounds, at most until 60 s after start
   // (seconds since the epoch). 0 marked (score set); -1 failed, timed out or marked without a
   // score; -3 text mismatch (msg set); the transfer error code when a GET failed.
   static int CheckMark(const CString& seqId, std::int64_t start, CString& data, CString& msg, double& score,
-                       bool testVersion);
+                       const ProgramConfig& config);
   // Recognize, Mark and, for a non-empty text, CheckMark; writes the row of the type: Point,
   // SeqID and an empty Draft after a mark, or the new SeqID and an empty Draft for an empty text.
   // 0 done; -1 without a sequence id; else the failing step's result (nothing written).

@@ -11,7 +11,6 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "platform/base/mutex.h"
@@ -91,14 +90,14 @@ void CNetCheck::SetNetworkTestForTest(std::function<bool()> test) {
   g_networkTest = std::move(test);
 }
 
-std::vector<CString> CNetCheck::ResolveHostByService(const CString& host) {
+std::vector<CString> CNetCheck::ResolveHostByService(const JobServices::Requests& requests, const CString& host) {
   std::vector<CString> params;
   params.push_back("sn\x01test");
   params.push_back("hostname\x01" + host);
   CString body, msg;
   int code = -1;
   std::vector<CString> result;
-  if (!SignedRequest::SendRequest("system/hostname", params, body, code, msg) || code != 0) return result;
+  if (!requests.Send("system/hostname", params, body, code, msg) || code != 0) return result;
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return result;
   const cJSON* ips = cJSON_GetObjectItemCaseSensitive(json, "ip");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
@@ -25,9 +26,9 @@ class CNetCheck {
   // and the network listener told).
   static int IsConnected();
   static int IsNetworkAlive();
-  // "system/hostname" with "sn" = "test" and "hostname" = host: the texts of the body's "ip"
-  // array, or an empty list.
-  static std::vector<CString> ResolveHostByService(const CString& host);
+  // "system/hostname" with "sn" = "test" and "hostname" = host, through the request services
+  // handed: the texts of the body's "ip" array, or an empty list.
+  static std::vector<CString> ResolveHostByService(const JobServices::Requests& requests, const CString& host);
 
   // Whether the content network answers: a GET of its root, up to three attempts 1000 ms apart
   // (on the platform clock); any HTTP answer counts.

@@ -608,7 +608,7 @@ int ReadWriteReq::SubmitPaper(const JobServices::Requests& requests, int type, c
   if (!RefreshHomeworkCompositions(requests, type, id)) return -3;
   CString message;
   int count = 0;
-  const int result = WrongbookUtil::UpdateMistake(message, count, CString(), CString(), type == 0 ? id : CString(), 2,
+  const int result = WrongbookUtil::UpdateMistake(requests, message, count, CString(), CString(), type == 0 ? id : CString(), 2,
                                                   type == 2 ? id : CString(), PaperResource(requests, type, id),
                                                   type == 1 ? id : CString(), CString(), combination);
   if (type == 2) return result != 0 ? result : count;

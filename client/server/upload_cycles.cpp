@@ -69,14 +69,15 @@ std::vector<int> UploadRowsInFlight() {
   return g_inFlight;
 }
 
-int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine, HWND mainWindow) {
+int RunScoreUploadCycle(const JobServices::Requests& requests, const std::atomic<bool>& closing, bool streamEngine,
+                        HWND mainWindow) {
   if (closing.load()) return 1000;
   UploadQueueRow row;
   const CString account = CUserUtil::GetCurrentUserInfo().Account;
   if (CRecDataForUpload::getNextToSubmit(&row, account, UploadRowsInFlight()) == 0) return 1000;
   const int recId = row.RecID;
   RowClaim claim(recId);
-  CAliOSS oss;
+  CAliOSS oss(requests);
   if (row.IsUploadData == 0 && row.Upload_File_Id.IsEmpty() && !Reserve(oss, recId, row.Upload_File_Id, false)) {
     return 500;
   }
@@ -116,7 +117,7 @@ int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine, HWN
   return 0;
 }
 
-int RunFileUploadCycle() {
+int RunFileUploadCycle(const JobServices::Requests& requests) {
   UploadQueueRow row;
   const CString account = CUserUtil::GetCurrentUserInfo().Account;
   if (CRecDataForUpload::getNextWithFilesPending(&row, account, UploadRowsInFlight()) == 0) return 2000;
@@ -132,7 +133,7 @@ int RunFileUploadCycle() {
     Queue([recId] { CRecDataForUpload::setDataUploaded(recId); });
     return 0;
   }
-  CAliOSS oss;
+  CAliOSS oss(requests);
   CString response;
   if (row.IsUploadData == 0) {
     if (oss.UploadFile(wavPath, row.Upload_File_Id, &response, nullptr)) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "platform/win/types.h"
 
 // Score loop: reserves the missing file ids, reports the score, marks the row done or missed.
@@ -15,12 +16,14 @@
 // that row outside homework) and posts 1266 to the main window (the run's, whose handle is given;
 // none told when null). Once the run is closing (the
 // student confirmed the exit) no row is taken: 1000. The report's "mark_service" is 0 with the
-// run's stream engine on (streamEngine), else 1.
-int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine, HWND mainWindow = nullptr);
+// run's stream engine on (streamEngine), else 1. Both cycles send and post through the request
+// services handed (the loops': their score services' copy).
+int RunScoreUploadCycle(const JobServices::Requests& requests, const std::atomic<bool>& closing, bool streamEngine,
+                        HWND mainWindow = nullptr);
 // File loop: posts the recording and the result XML of a reported row to the object store; a
 // vanished local file counts as uploaded, a failed post adds 1 to Retry. The pause: 2000 ms
 // when no row waits, else 0.
-int RunFileUploadCycle();
+int RunFileUploadCycle(const JobServices::Requests& requests);
 
 // The rows whose queued changes the UI thread has not applied yet.
 std::vector<int> UploadRowsInFlight();

@@ -15,7 +15,6 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -48,18 +47,19 @@ CString Number(int value) {
 }
 
 // The pairs every wrongbook request begins with.
-std::vector<CString> CommonParams(bool withParent) {
+std::vector<CString> CommonParams(const JobServices::Requests& requests, bool withParent) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", CString("test"));
-  AddRequestParam(params, "token", CString(VekGlobal::Token().c_str()));
+  AddRequestParam(params, "token", CString(requests.Token().c_str()));
   if (withParent) AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
   return params;
 }
 
 // Sends the request: -1 without a reply, else the reply's code; the body only for code 0.
-int Send(const char* route, const std::vector<CString>& params, CString& body, CString& message) {
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, CString& body,
+         CString& message) {
   int code = -1;
-  if (!SignedRequest::SendRequest(route, params, body, code, message)) return -1;
+  if (!requests.Send(route, params, body, code, message)) return -1;
   return code;
 }
 
@@ -219,10 +219,10 @@ bool WrongbookUtil::ReadCheckReply(const CString& body, const std::vector<const 
   return true;
 }
 
-int WrongbookUtil::GetMistakeList(CString& message, int type, int status, int random, int limit, int offset,
+int WrongbookUtil::GetMistakeList(const JobServices::Requests& requests, CString& message, int type, int status, int random, int limit, int offset,
                                   const CString& maxId, const CString& maxUpdateTime,
                                   const std::shared_ptr<Wrongbook_Group>& group) {
-  std::vector<CString> params = CommonParams(true);
+  std::vector<CString> params = CommonParams(requests, true);
   AddRequestParam(params, "type", Number(type));
   AddRequestParam(params, "status", Number(status));
   AddRequestParam(params, "random", Number(random));
@@ -231,7 +231,7 @@ int WrongbookUtil::GetMistakeList(CString& message, int type, int status, int ra
   AddRequestParam(params, "max_id", maxId);
   AddRequestParam(params, "max_update_time", maxUpdateTime);
   CString body;
-  const int code = Send("m/mistake/list", params, body, message);
+  const int code = Send(requests, "m/mistake/list", params, body, message);
   if (code != 0 || !group) return code;
   WrongbookListReply reply;
   if (!ReadMistakeList(body, type, reply)) return code;
@@ -248,10 +248,10 @@ int WrongbookUtil::GetMistakeList(CString& message, int type, int status, int ra
   return code;
 }
 
-int WrongbookUtil::GetMistakeSummary(CString& message, int& toCorrectAudio, int& toCorrectReadWrite,
+int WrongbookUtil::GetMistakeSummary(const JobServices::Requests& requests, CString& message, int& toCorrectAudio, int& toCorrectReadWrite,
                                      int& correctedAudio, int& correctedReadWrite) {
   CString body;
-  const int code = Send("m/mistake/summary", CommonParams(true), body, message);
+  const int code = Send(requests, "m/mistake/summary", CommonParams(requests, true), body, message);
   if (code != 0) return code;
   Json root(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (!root) return code;
@@ -266,32 +266,32 @@ int WrongbookUtil::GetMistakeSummary(CString& message, int& toCorrectAudio, int&
   return code;
 }
 
-int WrongbookUtil::GetToCorrectCount() {
+int WrongbookUtil::GetToCorrectCount(const JobServices::Requests& requests) {
   CString message;
   int toCorrectAudio = 0, toCorrectReadWrite = 0, correctedAudio = 0, correctedReadWrite = 0;
-  if (GetMistakeSummary(message, toCorrectAudio, toCorrectReadWrite, correctedAudio, correctedReadWrite) != 0) {
+  if (GetMistakeSummary(requests, message, toCorrectAudio, toCorrectReadWrite, correctedAudio, correctedReadWrite) != 0) {
     return 0;
   }
   return toCorrectAudio + toCorrectReadWrite;
 }
 
-int WrongbookUtil::CheckMistake(CString& message, const CString& setId, std::vector<CString>& notMistaken) {
-  std::vector<CString> params = CommonParams(true);
+int WrongbookUtil::CheckMistake(const JobServices::Requests& requests, CString& message, const CString& setId, std::vector<CString>& notMistaken) {
+  std::vector<CString> params = CommonParams(requests, true);
   if (!AddEntityIds(setId, params)) return -1;
   CString body;
-  const int code = Send("m/mistake/check", params, body, message);
+  const int code = Send(requests, "m/mistake/check", params, body, message);
   if (code == 0) ReadCheckReply(body, {"entity"}, notMistaken);
   return code;
 }
 
-void WrongbookUtil::CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive, const CString& setId,
+void WrongbookUtil::CheckMistakeForWindow(const JobServices::Requests& requests, HWND window, std::weak_ptr<bool> alive, const CString& setId,
                                           std::function<void(const std::vector<CString>&)> apply) {
   // The task window belongs to the thread that first asks for it: this (UI) thread, not the pool's.
   CMessageWindow::Instance();
-  auto* job = new FunctionRequest([window, alive, setId, apply = std::move(apply)] {
+  auto* job = new FunctionRequest([requests, window, alive, setId, apply = std::move(apply)] {
     CString message;
     std::vector<CString> ids;
-    const int code = CheckMistake(message, setId, ids);
+    const int code = CheckMistake(requests, message, setId, ids);
     if (code != 0) VEK_LOG(LOG_WARNING, "wrongbook check of %s: %d", setId.GetString(), code);
     CMessageWindow::Post(window, [window, alive, apply, ids] {
       if (!alive.expired() && ::IsWindow(window)) apply(ids);
@@ -300,8 +300,8 @@ void WrongbookUtil::CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive
   if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;
 }
 
-int WrongbookUtil::CheckReadWriteMistake(int kind, const CString& paperId, std::vector<CString>& notMistaken) {
-  std::vector<CString> params = CommonParams(true);
+int WrongbookUtil::CheckReadWriteMistake(const JobServices::Requests& requests, int kind, const CString& paperId, std::vector<CString>& notMistaken) {
+  std::vector<CString> params = CommonParams(requests, true);
   if (kind != 0 && kind != 2) {
     if (!AddEntityIds(paperId, params)) return -1;
   } else {
@@ -313,17 +313,17 @@ int WrongbookUtil::CheckReadWriteMistake(int kind, const CString& paperId, std::
     if (!compositions.empty()) AddRequestParam(params, "composition_id", IdArrayJson(compositions));
   }
   CString body, message;
-  const int code = Send("m/mistake/check", params, body, message);
+  const int code = Send(requests, "m/mistake/check", params, body, message);
   if (code == 0) ReadCheckReply(body, {"entity", "composition", "question"}, notMistaken);
   return code;
 }
 
-int WrongbookUtil::UpdateMistake(CString& message, int& correctCount, const CString& setId, const CString& entityId,
+int WrongbookUtil::UpdateMistake(const JobServices::Requests& requests, CString& message, int& correctCount, const CString& setId, const CString& entityId,
                                  const CString& homeworkId, int type, const CString& mistakeId,
                                  const CString& resourceId, const CString& examId, const CString& compositionId,
                                  const CString& combinationId) {
   const bool realMistake = !mistakeId.IsEmpty() && mistakeId != "0";
-  std::vector<CString> params = CommonParams(false);
+  std::vector<CString> params = CommonParams(requests, false);
   AddRequestParam(params, "resource_id", resourceId);
   AddRequestParam(params, "type", Number(type));
   AddRequestParam(params, "homework_id", homeworkId);
@@ -335,7 +335,7 @@ int WrongbookUtil::UpdateMistake(CString& message, int& correctCount, const CStr
   AddRequestParam(params, "composition_id", compositionId);
   AddRequestParam(params, "sync", CString(realMistake ? "1" : "0"));
   CString body;
-  const int code = Send("m/mistake/update", params, body, message);
+  const int code = Send(requests, "m/mistake/update", params, body, message);
   if (code != 0) return code;
   Json root(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (cJSON_IsObject(root.get())) {

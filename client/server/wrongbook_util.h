@@ -9,7 +9,8 @@
 // Every value goes to the service as a JSON string, numbers included. The requests return -1
 // when no reply was read, else the reply's code (0 success); outputs are written only for code
 // 0 with a JSON body. They block their thread (a pool worker, a handler's worker) and may be
-// called from any thread; the account's token and parent account id are read at the call.
+// called from any thread. Each sends through the request services its caller hands (their
+// session's token; not filled: no request is sent, -1); the parent account id is read at the call.
 //
 // A namespace: wrongbook_util.cpp (client_server) holds the requests and readers declared here;
 // FetchPprRes is declared and defined with the scoring requests it calls
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/score_detail.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -87,30 +89,29 @@ bool CorrectionPasses(const CString& category, double total, double maximum);
 // and update time of the first page's first mistake. Fills the group: offset, total count, the
 // mistakes appended in reply order. Type 1 listings store a ResourceDetail row for each set not
 // stored yet. kMalformedList when a mistake element is not an object (the earlier ones kept).
-int GetMistakeList(CString& message, int type, int status, int random, int limit, int offset,
-                   const CString& maxId, const CString& maxUpdateTime,
-                   const std::shared_ptr<Wrongbook_Group>& group);
+int GetMistakeList(const JobServices::Requests& requests, CString& message, int type, int status, int random, int limit, int offset,
+                   const CString& maxId, const CString& maxUpdateTime, const std::shared_ptr<Wrongbook_Group>& group);
 // "m/mistake/summary": the to-correct and corrected counts of listening ("audio") and
 // reading-writing ("read_write"); an absent object leaves its two counts as given.
-int GetMistakeSummary(CString& message, int& toCorrectAudio, int& toCorrectReadWrite, int& correctedAudio,
+int GetMistakeSummary(const JobServices::Requests& requests, CString& message, int& toCorrectAudio, int& toCorrectReadWrite, int& correctedAudio,
                       int& correctedReadWrite);
 // The mistakes still to correct (listening plus reading-writing); 0 when the summary failed.
-int GetToCorrectCount();
+int GetToCorrectCount(const JobServices::Requests& requests);
 // "m/mistake/check" for a listening, speaking or follow-reading set: appends the set's entity
 // ids that the service does not keep as open mistakes. -1 without sending when the set has no
 // entity in the local database.
-int CheckMistake(CString& message, const CString& setId, std::vector<CString>& notMistaken);
-// CheckMistake on the pool for an item window: the list is handed to apply on the window's UI
+int CheckMistake(const JobServices::Requests& requests, CString& message, const CString& setId, std::vector<CString>& notMistaken);
+// CheckMistake on the pool for an item window (with a copy of the request services): the list is handed to apply on the window's UI
 // thread while the alive token holds and the window exists (a failed check hands an empty list).
-void CheckMistakeForWindow(HWND window, std::weak_ptr<bool> alive, const CString& setId,
+void CheckMistakeForWindow(const JobServices::Requests& requests, HWND window, std::weak_ptr<bool> alive, const CString& setId,
                            std::function<void(const std::vector<CString>&)> apply);
 // The same for a reading-writing paper (kind 0 own practice, 2 homework: its questions and
 // compositions), or with any other kind for a set as CheckMistake.
-int CheckReadWriteMistake(int kind, const CString& paperId, std::vector<CString>& notMistaken);
+int CheckReadWriteMistake(const JobServices::Requests& requests, int kind, const CString& paperId, std::vector<CString>& notMistaken);
 // "m/mistake/update": a correction was scored and stored (type 1 a recording, 2 a
 // reading-writing paper or composition). sync is 1 only for a real mistake id (neither empty
 // nor "0"); an empty entity id is not sent. correct_count of the reply into correctCount.
-int UpdateMistake(CString& message, int& correctCount, const CString& setId, const CString& entityId,
+int UpdateMistake(const JobServices::Requests& requests, CString& message, int& correctCount, const CString& setId, const CString& entityId,
                   const CString& homeworkId, int type, const CString& mistakeId, const CString& resourceId,
                   const CString& examId, const CString& compositionId, const CString& combinationId);
 

@@ -258,7 +258,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (scene == "dub-result") {
     FillCurrentDub(dubs);
     // A stored result: the video is fetched from the (closed) service, the cover shows meanwhile.
-    auto* frame = new CDubResultFrame("", 4, true, dubs, WindowOpeners());
+    auto* frame = new CDubResultFrame("", 4, true, dubs, WindowOpeners(), JobServices::Requests());
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;

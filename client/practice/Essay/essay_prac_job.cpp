@@ -91,7 +91,8 @@ int SubmitAndMark(EssayRun& run) {
     }
     double score = 100.0;
     CString data, msg;
-    const int q = EssayReq::CheckMark(seq, start, data, msg, score, run.requests.TestVersion());
+    const int q = EssayReq::CheckMark(seq, start, data, msg, score,
+                                      run.requests.config != nullptr ? run.requests.config->Get() : ProgramConfig());
     if (q == -3) {
       VEK_LOG(LOG_ERROR, "essay mark fail, essay_id:%s, content mismatch msg=%s", p.EssayID.GetString(),
               msg.GetString());
@@ -121,7 +122,7 @@ int SubmitAndMark(EssayRun& run) {
     msgpayload::PostText<WM_ESSAY_MARKED>(run.window, data.str(), 0);  // freed here when the window is gone
     CString message;
     int correct = 0;
-    WrongbookUtil::UpdateMistake(message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
+    WrongbookUtil::UpdateMistake(run.requests, message, correct, "", "", p.HomeworkID, 2, "", resource, p.ExamID, p.EssayID, "");
     code = haveMax && ratio < 0.6f ? -4 : 0;
     break;
   }

@@ -78,7 +78,7 @@ int LoadPaper(const JobServices::Requests& requests, WriteMode mode, const CStri
     code = WriteUtil::ReloadOwnPractice(requests, paperId, viewLast);
   }
   std::vector<CString> open;
-  WrongbookUtil::CheckReadWriteMistake(mode == WriteMode::kHomework ? 2 : 0, paperId, open);
+  WrongbookUtil::CheckReadWriteMistake(requests, mode == WriteMode::kHomework ? 2 : 0, paperId, open);
   return code;
 }
 

@@ -32,6 +32,13 @@ void SetVisible(CControlUI* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);
 }
 
+// Job services of which only the request services are filled.
+JobServices RequestServices(const JobServices::Requests& requests) {
+  JobServices services;
+  services.requests = requests;
+  return services;
+}
+
 CContainerUI* AsContainer(CControlUI* control) {
   return control != nullptr ? static_cast<CContainerUI*>(control->GetInterface("IContainer")) : nullptr;
 }
@@ -39,10 +46,11 @@ CContainerUI* AsContainer(CControlUI* control) {
 }  // namespace
 
 CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs,
-                                 const WindowOpeners& openers)
-    // The result page takes no score replies: its handler adjusts no word scores.
+                                 const WindowOpeners& openers, const JobServices::Requests& requests)
+    // The result page takes no score replies: its handler adjusts no word scores; it uploads the
+    // video through the request services handed.
     : m_homeworkId(homeworkId),
-      m_handler(JobServices(), dubs),
+      m_handler(RequestServices(requests), dubs),
       m_module(module),
       m_viewMode(viewMode),
       m_openers(openers),
@@ -60,9 +68,10 @@ CDubResultFrame::~CDubResultFrame() {
   }
 }
 
-void CDubResultFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers) {
-  FrameMakers::Register("CDubResultFrame", [&dubs, &openers](const FrameArgs& args) {
-    auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2), dubs, openers);
+void CDubResultFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers,
+                                    const JobServices::Requests& requests) {
+  FrameMakers::Register("CDubResultFrame", [&dubs, &openers, &requests](const FrameArgs& args) {
+    auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2), dubs, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -32,12 +32,13 @@ class CDubResultFrame : public FrameSkeleton, public CImgCacheQueueInterface {
 
   // dubs: the run's dubbing data (the dub shown); openers: those of its question, the homework's
   // notices and the upload's warning (its handler copies them).
-  CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs, const WindowOpeners& openers);
+  CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs, const WindowOpeners& openers,
+                  const JobServices::Requests& requests);
   ~CDubResultFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubResultFrame"; }
   // Registers the maker of "CDubResultFrame" (homework id, module number, view-mode flag); the
   // windows get the run's dubbing data and a copy of its window openers (both outlive the maker).
-  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers);
+  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnVideoControl(int command);

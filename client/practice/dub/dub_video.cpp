@@ -268,7 +268,7 @@ void CDubHandler::MarkEnd() { m_endTime = static_cast<std::int64_t>(std::time(nu
 
 bool CDubHandler::Submit() {
   CString slot;
-  if (CAliOSS().PreUpload(slot) != 0 || slot.IsEmpty()) {
+  if (CAliOSS(m_service).PreUpload(slot) != 0 || slot.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "[dub] no upload slot for dub %s", m_dub.id.GetString());
     return false;
   }
@@ -314,10 +314,11 @@ void CDubHandler::UploadVideo(std::function<void(int)> done, std::function<void(
   const HWND owner = m_owner;
   const WindowOpeners openers = m_openers;
   std::weak_ptr<std::atomic<std::uint64_t>> alive = m_alive;
+  const JobServices::Requests requests = m_service;
   auto* job = new CDubPoolJob([=] {
     const CString path = TempFolder() + "\\" + md5 + ".mp4";
     CString response;
-    if (CAliOSS().UploadFile(path, fileId, &response, progress)) {
+    if (CAliOSS(requests).UploadFile(path, fileId, &response, progress)) {
       // A finished upload is recorded even when its window has closed meanwhile.
       DubVideoTbl::UpdateStatus(homeworkId, dubId, 1);
       return;

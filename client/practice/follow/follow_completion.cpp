@@ -85,7 +85,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
     row.ItemID = s->ItemID;
     row.MaxScore = s->FullScore;
     row.HomeworkID = page.homeworkId;
-    CAliOSS uploads;
+    CAliOSS uploads(page.services.requests);
     if (CTblOpr::saveItemScore(row, "Follow", false) == CBaseOpr::kFailed ||
         uploads.InsertRecord(keeper, s.get(), row.RecordFile, &row, false) == CBaseOpr::kFailed) {
       stored = false;

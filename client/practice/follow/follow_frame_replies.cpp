@@ -124,7 +124,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       CBaseOpr::beginTrans();
       bool stored = CTblOpr::saveItemScore(row, "Follow", false) != CBaseOpr::kFailed;
       if (stored && m_sentenceHomework) {
-        CAliOSS uploads;
+        CAliOSS uploads(m_services.requests);
         stored = uploads.InsertRecordEx(m_homeworkTime, row) != CBaseOpr::kFailed;
       }
       if (!stored) {

@@ -221,7 +221,7 @@ void CFollowItemFrameWnd::InitWindow() {
   // 7. Outside correction mode, the wrongbook's ids of the text that are not open mistakes (on
   // the pool; applied while the page lives).
   if (!m_request.correction) {
-    WrongbookUtil::CheckMistakeForWindow(m_hWnd, m_alive, m_request.textId,
+    WrongbookUtil::CheckMistakeForWindow(m_services.requests, m_hWnd, m_alive, m_request.textId,
                                          [this](const std::vector<CString>& ids) { m_wrongbookIds = ids; });
   }
   if (CControlUI* label = m_pm.FindControl("LbMutilPractiseTips")) {

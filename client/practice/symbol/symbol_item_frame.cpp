@@ -90,7 +90,7 @@ void CSymbolItemFrameWnd::Init() {
   }
   BindVideoHost();
   // The wrongbook check fills the candidates on the UI thread while the window lives.
-  if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive);
+  if (!m_open.wrongbookMode) m_wrongbook.StartCheck(m_alive, m_services.requests);
 }
 
 // ---- the item list --------------------------------------------------------------------------------

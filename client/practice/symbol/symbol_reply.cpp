@@ -88,15 +88,15 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     }
     return v;
   };
-  policy.store = [category, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
-                                                          HistoryScoreRow& row) {
+  policy.store = [category, keeper = policy.homeworkTime, requests = m_services.requests](
+                     PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
     // The task's points: maximum × score ÷ 5, adjusted and to two decimals.
     row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0);
     task.point = row.Score;
     if (CTblOpr::saveItemScore(row, "Symbol", false) == CBaseOpr::kFailed) return false;
     if (DetailCategory(category)) owner.Score = row;
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
-    CAliOSS uploads;
+    CAliOSS uploads(requests);
     uploads.InsertRecord(*keeper, &owner, task.recordFile, &row, false);
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
     return true;

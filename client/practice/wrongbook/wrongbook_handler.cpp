@@ -16,7 +16,7 @@ void CWrongbookHandler::GetMistakeListAsync(int type, int status, int random, in
     auto group = std::make_shared<Wrongbook_Group>();
     CString message;
     // A failed request hands over the page as it is (empty, or what was read before a fault).
-    WrongbookUtil::GetMistakeList(message, type, status, random, limit, offset, maxId, maxUpdateTime, group);
+    WrongbookUtil::GetMistakeList(m_requests, message, type, status, random, limit, offset, maxId, maxUpdateTime, group);
     WrongbookUtil::FetchPprRes(group, m_requests);
     CMessageWindow::Post(guard, [=]() {
       if (callback) callback(type, status, random, keep, group);

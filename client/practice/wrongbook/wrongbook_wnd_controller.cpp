@@ -219,10 +219,10 @@ void CWrongbookWndController::ShowCorrected() {
 void CWrongbookWndController::RefreshSummary() {
   auto result = std::make_shared<SummaryResult>();
   const int hold = g_summaryHoldMs.load();
-  win::JobExecutor::Program().Run([result, hold, openers = m_openers] {
+  win::JobExecutor::Program().Run([result, hold, openers = m_openers, requests = m_services.requests] {
     int counts[4] = {0, 0, 0, 0};
     CString message;
-    WrongbookUtil::GetMistakeSummary(message, counts[0], counts[1], counts[2], counts[3]);
+    WrongbookUtil::GetMistakeSummary(requests, message, counts[0], counts[1], counts[2], counts[3]);
     {
       vek::MutexLock g(result->lock);
       for (int i = 0; i < 4; ++i) result->counts[i] = counts[i];

@@ -351,7 +351,8 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     store_->AnswerUploadIds();
     HttpClient::SetCaFile(storeServer_.CertificateFile());
     CUploadPolicy::SetObjectStoreDomain("localhost");
-    VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
+    const CString policyAddress(server_.Url("/oss/config").c_str());
+    context_.config.Update([&policyAddress](ProgramConfig& c) { c.ossName = policyAddress; });
     const std::string policy =
         store_->PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
@@ -406,7 +407,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     cef::SetLogSink(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     storeServer_.Stop();
-    VekGlobal::SetOSSName("");
+    context_.config.Update([](ProgramConfig& c) { c.ossName.Empty(); });
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
     HttpClient::SetCaFile("");
     VekGlobal::SetToken("");

@@ -238,6 +238,7 @@ TEST_F(ExamItemTest, TranslationGuideOverTheStartScreenLeavesThePaperNameWhole) 
 
 TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0}]})");
+  itemtest::WrongbookService::Fill(services_.requests);
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 65}});
   ASSERT_NE(OpenExam(), nullptr);

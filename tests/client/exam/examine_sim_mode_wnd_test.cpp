@@ -88,6 +88,8 @@ class SimModeTest : public ItemRunFixture {
   }
   // The run's configuration the windows are made with.
   ProgramConfigRecord config_;
+  // The window's job services (none filled unless a test fills them).
+  JobServices services_;
   // One section per entry of sections; every step of a section belongs to item (section × 10 + 1)
   // unless the step list says otherwise.
   void AddSection(int sec, const char* category, const std::vector<Step>& steps, int items = 1) {
@@ -128,7 +130,7 @@ class SimModeTest : public ItemRunFixture {
   }
   TestSimWnd* OpenSim(const char* version = "2", bool resume = false, const char* homework = "0") {
     SetVersion(version);
-    sim_ = new TestSimWnd(JobServices(), config_, homeworkTime_, run_, openers_);
+    sim_ = new TestSimWnd(services_, config_, homeworkTime_, run_, openers_);
     sim_->SetSetId("S1");
     sim_->SetRequestText("req");
     sim_->SetHomeworkId(homework);
@@ -683,6 +685,7 @@ TEST_F(SimResultTest, AResultAfterTheLastStepCompletesOnceAndIsStored) {
 
 TEST_F(SimModeTest, TheWrongbookIsAskedAtTheStartAndItsListGoesWithTheResults) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+  itemtest::WrongbookService::Fill(services_.requests);
   AddSection(1, "read", {{"view.html", 30, "a.html"}}, 2);
   ASSERT_NE(OpenSim("2"), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return wrongbook.Checks() == 1; }));

@@ -741,7 +741,10 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   store.RequireCredentials("id-1", "store-secret");
   HttpClient::SetCaFile(storeServer.CertificateFile());
   CUploadPolicy::SetObjectStoreDomain("localhost");
-  VekGlobal::SetOSSName(web.Url("/oss/config").c_str());
+  const CString policyAddress(web.Url("/oss/config").c_str());
+  config_.Update([&policyAddress](ProgramConfig& c) { c.ossName = policyAddress; });
+  services_.requests.config = &config_;
+  services_.scores.requests = services_.requests;  // the upload's object-store address
   const std::string policy = store.PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer.Port()) + "/oss");
   web.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
   store.Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
@@ -761,7 +764,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   EXPECT_TRUE(WaitScoringJobs());
   FileScoreEngine::ResetPollHostsForTest();
   CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
-  VekGlobal::SetOSSName("");
+  config_.Update([](ProgramConfig& c) { c.ossName.Empty(); });
   HttpClient::SetCaFile("");
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
@@ -965,6 +968,7 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
 // modes ask nothing.
 TEST_F(ListenItemTest, OpeningAsksTheWrongbookForThePapersEntities) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+  itemtest::WrongbookService::Fill(services_.requests);
   AddPaper("L1");
   AddSection(1);
   for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);

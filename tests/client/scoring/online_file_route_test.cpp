@@ -56,7 +56,8 @@ TEST_F(OnlineFileTest, TheMarkGoesThroughTheHandedRequestServices) {
   EXPECT_EQ(online_->Marks()[0].Param("token"), "tok-own");
 
   scores.requests = JobServices::Requests();
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), scores), -2);
+  // The upload goes through them too: without them it has no object-store address and fails.
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), scores), -1);
   EXPECT_EQ(online_->Marks().size(), 1u) << "no request services: nothing is sent";
   EXPECT_EQ(online_->PollCount(), 2) << "nothing is polled either";
 

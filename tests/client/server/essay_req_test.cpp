@@ -23,6 +23,13 @@
 
 namespace {
 
+// A configuration with the test switch on.
+ProgramConfig TestConfig() {
+  ProgramConfig config;
+  config.testVersion = true;
+  return config;
+}
+
 using fake::ServiceReply;
 using fake::WriteRoutes;
 
@@ -179,7 +186,7 @@ TEST_F(EssayReqTest, PollEndsOnItsCodesAndAMarkWithoutScoreStoresNothing) {
     const int before = routes_->PollCount();
     CString data, msg = "stale";
     double score = -5;
-    EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, false); }), c.result) << c.name;
+    EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, ProgramConfig()); }), c.result) << c.name;
     EXPECT_EQ(routes_->PollCount(), before + 1) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
     EXPECT_EQ(msg, c.msg) << c.name;
@@ -201,7 +208,7 @@ TEST_F(EssayReqTest, PollRoundsAreOneSecondApart) {
     thread = GetCurrentThreadId();
     CString data, msg;
     double score = 0;
-    result = EssayReq::CheckMark("q", Now(), data, msg, score, false);
+    result = EssayReq::CheckMark("q", Now(), data, msg, score, ProgramConfig());
   });
   auto waitSleeping = [&] {
     for (int i = 0; i < 20000 && !(thread != 0 && clock_.IsSleeping(thread)); ++i) {
@@ -225,11 +232,11 @@ TEST_F(EssayReqTest, PollRoundsAreOneSecondApart) {
 TEST_F(EssayReqTest, PollGivesUpSixtySecondsAfterTheCallersStart) {
   CString data, msg;
   double score = 0;
-  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 61, data, msg, score, false); }), -1);
+  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 61, data, msg, score, ProgramConfig()); }), -1);
   EXPECT_EQ(routes_->PollCount(), 0) << "no GET after the time is up";
 
   routes_->ScriptPolls({WriteRoutes::PollReply(-2)});
-  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 57, data, msg, score, false); }), -1);
+  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 57, data, msg, score, ProgramConfig()); }), -1);
   // Rounds at 57..60 s from the start (one fewer when a wall-clock second ends meanwhile).
   EXPECT_GE(routes_->PollCount(), 3);
   EXPECT_LE(routes_->PollCount(), 4);
@@ -240,30 +247,29 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   routes_->ScriptPolls({WriteRoutes::PollReply(-1)});
   CString data, msg;
   double score = 0;
-  Polling<int>([&] { return EssayReq::CheckMark("a&b=c d#e/f", Now(), data, msg, score, false); });
+  Polling<int>([&] { return EssayReq::CheckMark("a&b=c d#e/f", Now(), data, msg, score, ProgramConfig()); });
   EXPECT_EQ(routes_->PolledSeqIds(), (std::vector<std::string>{"a&b=c d#e/f"}));
 
   EssayReq::SetScoreHosts("http://test.example", "https://prod.example/");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s 1", true), "http://test.example/score?seq_id=s%201");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "https://prod.example/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s 1", TestConfig()), "http://test.example/score?seq_id=s%201");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", ProgramConfig()), "https://prod.example/score?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
   const CString savedData = DataFolder::GetDataFolder();
   std::filesystem::create_directories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayScoreBaseUrl=http://127.0.0.1:8080\nEssayScoreTestBaseUrl=file:///etc/\n";
   DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "http://127.0.0.1:8080/score?seq_id=s1");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", true), "http://test.example/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", ProgramConfig()), "http://127.0.0.1:8080/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", TestConfig()), "http://test.example/score?seq_id=s1");
   DataFolder::SetDataFolder(savedData);
   // A deployment with its own service (the demo school) polls the marking there in place of the
   // built-in host; a host set apart stays.
-  const CString service = VekGlobal::ServerName();
-  VekGlobal::SetServerName("http://127.0.0.1:52299");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "https://prod.example/score?seq_id=s1");
+  ProgramConfig deployment;
+  deployment.serverName = "http://127.0.0.1:52299";
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", deployment), "https://prod.example/score?seq_id=s1");
   EssayReq::ResetScoreHostsForTest();
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), "http://127.0.0.1:52299/score?seq_id=s1");
-  VekGlobal::SetServerName(service);
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", false), std::string(kDefaultEssayScoreHost) + "score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", deployment), "http://127.0.0.1:52299/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", ProgramConfig()), std::string(kDefaultEssayScoreHost) + "score?seq_id=s1");
 }
 
 // The submission polls the scoring host its request services' configuration picks: the test host
@@ -286,7 +292,7 @@ TEST_F(EssayReqTest, TransferFailureEndsThePollWithItsCode) {
   server_.Stop();
   CString data, msg;
   double score = 0;
-  const int rc = Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, false); });
+  const int rc = Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, ProgramConfig()); });
   EXPECT_GT(rc, 0) << "a libcurl code";
   EXPECT_EQ(Count(Log(), "essay CheckMark get url fail"), 1);
 }

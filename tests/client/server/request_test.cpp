@@ -351,11 +351,11 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
 TEST_F(RequestTest, HostResolutionThroughTheService) {
   service_->Script("system/hostname", {fake::ServiceReply::Ok("{\"ip\":[\"10.1.1.1\",\"10.1.1.2\"]}"),
                                        fake::ServiceReply::Error(3, "no")});
-  EXPECT_EQ(CNetCheck::ResolveHostByService("cdn.x"), (std::vector<CString>{"10.1.1.1", "10.1.1.2"}));
+  EXPECT_EQ(CNetCheck::ResolveHostByService(requests_, "cdn.x"), (std::vector<CString>{"10.1.1.1", "10.1.1.2"}));
   fake::ServiceCall call = LastCall("system/hostname");
   EXPECT_EQ(call.Param("hostname"), "cdn.x");
   EXPECT_EQ(call.Param("sn"), "test");
-  EXPECT_TRUE(CNetCheck::ResolveHostByService("cdn.x").empty());
+  EXPECT_TRUE(CNetCheck::ResolveHostByService(requests_, "cdn.x").empty());
 
   struct Case {
     const char* url;
@@ -380,6 +380,12 @@ TEST_F(RequestTest, DownloadsFallBackFromCdnToFileHost) {
   std::vector<std::string> asked;
   for (const auto& call : service_->Calls("system/hostname")) asked.push_back(call.Param("hostname"));
   EXPECT_EQ(asked, (std::vector<std::string>{"cdn.vek.invalid", "cdn.vek.invalid", "file.vek.invalid"}));
+  // Without the run's look-up the service is not asked and the unresolved host is not reached.
+  CCurlEx::SetServiceHostLookup(nullptr);
+  const std::size_t lookups = service_->Calls("system/hostname").size();
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), TempPath("pkg2.zip").c_str(), "", 0, false));
+  EXPECT_EQ(service_->Calls("system/hostname").size(), lookups);
+  EXPECT_EQ(host.DownloadCount("/pkg.zip"), 1);
 
   EXPECT_FALSE(CDownLoadFile::DownloadFile("", dest.c_str(), "", 0, false));
   EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), "", "", 0, false));

@@ -68,11 +68,11 @@ TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   score.StandardScore = 88;
   score.SessionID = "sid-e2e";
   CHomeworkTime idle;  // no homework timed
-  ASSERT_EQ(CAliOSS().InsertRecord(idle, &item, "ans_0001.wav", &score, false), 1);
+  ASSERT_EQ(CAliOSS(services_.requests).InsertRecord(idle, &item, "ans_0001.wav", &score, false), 1);
   const std::string xmlFile = dir_ + "/userdata/xml/ans_0001.xml";
   ASSERT_EQ(testutil::ReadText(xmlFile), sample);
 
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/file/pre-upload"), 2);
   std::vector<fake::ServiceCall> syncs = service_->Calls("m/audio/sync-v2");
@@ -80,9 +80,9 @@ TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   EXPECT_EQ(syncs[0].Param("upload_file_id"), "id-1");
   EXPECT_EQ(syncs[0].Param("detail_file_id"), "id-2");
   EXPECT_NE(syncs[0].Param("score_detail").find(R"("sid":"sid-e2e")"), std::string::npos);
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 1000) << "nothing left to report";
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 1000) << "nothing left to report";
 
-  EXPECT_EQ(RunFileUploadCycle(), 0);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 0);
   PumpUntilSettled();
   EXPECT_EQ(store_->UploadCount(), 2);
   std::optional<fake::StoredObject> recording = store_->Object("rec/" + Md5Digest(wav).toString() + ".wav");
@@ -98,7 +98,7 @@ TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   EXPECT_EQ(Int("select Retry from RecDataForUpload"), 0);
   EXPECT_FALSE(win::PathExists(xmlFile)) << "the uploaded XML is deleted";
   EXPECT_TRUE(win::PathExists(dir_ + "/userdata/record/ans_0001.wav"));
-  EXPECT_EQ(RunFileUploadCycle(), 2000);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 2000);
 }
 
 }  // namespace

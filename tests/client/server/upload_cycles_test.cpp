@@ -64,7 +64,7 @@ class UploadCycleTest : public ScoreFixture {
 
 TEST_F(UploadCycleTest, KnownRecordingUrlSendsZeroIdAndReservesOnlyTheXml) {
   int rec = Queue("0", "a.wav", "a.xml", "https://files/a.wav");
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/file/pre-upload"), 1);
   std::vector<fake::ServiceCall> calls = service_->Calls("m/audio/sync-v2");
@@ -95,7 +95,7 @@ TEST_F(UploadCycleTest, OptionalParametersFollowTheirConditions) {
   Exec("insert into homeworklist(HomeworkID, Set_ID, FirstColumnID, OnSentence) values('H1', 'P100', '9', 1)");
   int rec = Queue("H1", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
-  ASSERT_EQ(RunScoreUploadCycle(closing_, /*streamEngine=*/true), 0);
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, /*streamEngine=*/true), 0);
   PumpUntilSettled();
   fake::ServiceCall sync = service_->Calls("m/audio/sync-v2").at(0);
   EXPECT_EQ(sync.Param("graduation"), "0.125");
@@ -105,7 +105,7 @@ TEST_F(UploadCycleTest, OptionalParametersFollowTheirConditions) {
 
   int correct = Queue("H1", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1, Correct=1 where RecID=" + std::to_string(correct));
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   sync = service_->Calls("m/audio/sync-v2").at(1);
   EXPECT_NE(sync.paramsJson.find("\"correct\":1"), std::string::npos);
@@ -122,18 +122,18 @@ TEST_F(UploadCycleTest, RowsWaitForTheAccountThatQueuedThem) {
   ResourceRow second = first;
   second.Account = "20002";
   CUserUtil::SetCurrentUserInfo(second);
-  VekGlobal::SetToken("tok-2");
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 1000) << "nothing of the signed-in student's to send";
+  session_.SetToken("tok-2");
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 1000) << "nothing of the signed-in student's to send";
   Exec("update RecDataForUpload set IsUploadRec=1, IsUploadData=0 where RecID=" + std::to_string(rec));
-  EXPECT_EQ(RunFileUploadCycle(), 2000);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 2000);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/audio/sync-v2"), 0);
   EXPECT_EQ(Flag(rec, "IsUploadData"), 0);
 
   Exec("update RecDataForUpload set IsUploadRec=0, IsUploadData=1 where RecID=" + std::to_string(rec));
   CUserUtil::SetCurrentUserInfo(first);
-  VekGlobal::SetToken("tok-1");
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  session_.SetToken("tok-1");
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   ASSERT_EQ(service_->CallCount("m/audio/sync-v2"), 1);
   EXPECT_EQ(service_->Calls("m/audio/sync-v2")[0].Param("token"), "tok-1");
@@ -143,27 +143,27 @@ TEST_F(UploadCycleTest, RowsWaitForTheAccountThatQueuedThem) {
 TEST_F(UploadCycleTest, ChoiceRowIsDoneAfterItsScoreSync) {
   Exec("insert into RecDataForUpload(UserID, PaperID, IsUploadData, IsUploadXml, IsUploadRec, IsMissed, "
        "HomeworkID, C_Time, Score) values('20001', 'P100', 1, 1, 0, 0, '0', '2026-01-01 08:00:00', 2)");
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/file/pre-upload"), 0);
   EXPECT_EQ(Int("select IsUploadRec from RecDataForUpload"), 1);
-  EXPECT_EQ(RunFileUploadCycle(), 2000) << "the file loop never sees it";
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 2000) << "the file loop never sees it";
   EXPECT_EQ(server_.CallCount("GET", "/oss/config"), 0);
 }
 
 TEST_F(UploadCycleTest, MissingLocalFilesCountAsUploaded) {
   int rec = Queue("0", "gone.wav", "", "");
   Exec("update RecDataForUpload set IsUploadRec=1 where RecID=" + std::to_string(rec));
-  EXPECT_EQ(RunFileUploadCycle(), 0);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 0);
   PumpUntilSettled();
   EXPECT_EQ(Flag(rec, "IsUploadXml"), 1) << "an empty XML name is the folder, not a file";
   EXPECT_EQ(Flag(rec, "IsUploadData"), 0);
-  EXPECT_EQ(RunFileUploadCycle(), 0);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 0);
   PumpUntilSettled();
   EXPECT_EQ(Flag(rec, "IsUploadData"), 1);
   EXPECT_EQ(server_.CallCount("GET", "/oss/config"), 0);
   EXPECT_EQ(store_->UploadCount(), 0);
-  EXPECT_EQ(RunFileUploadCycle(), 2000);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 2000);
 }
 
 // Once the student has confirmed the exit the score loop takes no more rows (its pause as when none
@@ -175,14 +175,14 @@ TEST_F(UploadCycleTest, ClosingStopsSubmissionButNotFiles) {
   int reported = Queue("0", "gone.wav", "", "", "2026-01-01 08:01:00");
   Exec("update RecDataForUpload set IsUploadRec=1 where RecID=" + std::to_string(reported));
   closing_ = true;
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 1000);
-  EXPECT_EQ(RunFileUploadCycle(), 0);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 1000);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 0);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/audio/sync-v2"), 0);
   EXPECT_EQ(Flag(waiting, "IsUploadRec"), 0);
   EXPECT_EQ(Flag(reported, "IsUploadXml"), 1) << "the file loop goes on";
   closing_ = false;
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/audio/sync-v2"), 1);
   EXPECT_EQ(Flag(waiting, "IsUploadRec"), 1);
@@ -191,7 +191,7 @@ TEST_F(UploadCycleTest, ClosingStopsSubmissionButNotFiles) {
 TEST_F(UploadCycleTest, EqualContentsGetEqualKeysAndThePreIdIsEncoded) {
   testutil::WriteText(dir_ + "/one.WAV", "same bytes");
   testutil::WriteText(dir_ + "/two.wav", "same bytes");
-  CAliOSS oss;
+  CAliOSS oss(services_.requests);
   EXPECT_TRUE(oss.UploadFile((dir_ + "/one.WAV").c_str(), "", nullptr, nullptr));
   EXPECT_TRUE(oss.UploadFile((dir_ + "/two.wav").c_str(), "a b&c", nullptr, nullptr));
   EXPECT_EQ(store_->Keys(), (std::vector<std::string>{"rec/" + Md5Digest("same bytes").toString() + ".wav"}));
@@ -208,7 +208,7 @@ TEST_F(UploadCycleTest, ForeignPolicyHostCountsARetryAndPostsNothing) {
   int rec = Queue("0", "f.wav", "", "");
   Exec("update RecDataForUpload set IsUploadRec=1, IsUploadXml=1, Upload_File_Id='u1' where RecID=" +
        std::to_string(rec));
-  EXPECT_EQ(RunFileUploadCycle(), 0);
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 0);
   PumpUntilSettled();
   EXPECT_EQ(Flag(rec, "Retry"), 1);
   EXPECT_EQ(Flag(rec, "IsUploadData"), 0);
@@ -219,7 +219,7 @@ TEST_F(UploadCycleTest, CompleteOutsideHomeworkUpdatesTheNotebookForTheSetWithou
   service_->Script("m/audio/sync-v2", {fake::ServiceReply::Ok("{\"point\":8,\"complete\":100}")});
   int rec = Queue("0", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();
   std::vector<fake::ServiceCall> updates = service_->Calls("m/mistake/update");
   ASSERT_EQ(updates.size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(UploadCycleTest, HomeworkSyncHandsTheCompletionToTheUiThread) {
   Exec("insert into homeworklist(HomeworkID, Set_ID, FirstColumnID) values('H2', 'P100', '103')");
   int rec = Queue("H2", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   EXPECT_EQ(Int("select CompleteCount from homeworklist where HomeworkID='H2'"), 0) << "not before the UI runs";
   PumpUntilSettled();
   EXPECT_EQ(Int("select CompleteCount from homeworklist where HomeworkID='H2'"), 3);
@@ -255,7 +255,7 @@ TEST_F(UploadCycleTest, ServiceCodesDecideTheRow) {
     service_->Script("m/audio/sync-v2", {fake::ServiceReply::Error(c.code, "no")});
     int rec = Queue("0", "", "", "https://f/a.wav");
     Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
-    ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);
+    ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
     PumpUntilSettled();
     EXPECT_EQ(Flag(rec, "IsMissed"), c.missed) << c.code;
     EXPECT_EQ(Flag(rec, "IsUploadRec"), c.done) << c.code;
@@ -267,7 +267,7 @@ TEST_F(UploadCycleTest, FailedPreUploadPausesAndLeavesTheRow) {
   service_->RemoveRoute("m/file/pre-upload");
   service_->Script("m/file/pre-upload", {fake::ServiceReply::Ok("{}")});
   int rec = Queue("0", "a.wav", "a.xml");
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 500);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 500);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/audio/sync-v2"), 0);
   EXPECT_EQ(Field(rec, "Upload_File_Id"), "");
@@ -290,14 +290,14 @@ TEST_F(UploadCycleTest, Code91007MissesTheHomeworksPendingRowsOnly) {
   Exec("insert into homeworklist(HomeworkID, Set_ID) values('H1', 'P100')");
   Exec("update RecDataForUpload set PaperID='P900' where HomeworkID<>'H1'");
 
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false, main), 0);  // homework rows first: h1
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false, main), 0);  // homework rows first: h1
   PumpUntilSettled();
   EXPECT_EQ(Flag(h1, "IsMissed") + Flag(h1b, "IsMissed"), 2);
   EXPECT_EQ(Flag(h2, "IsMissed") + Flag(p1, "IsMissed") + Flag(p2, "IsMissed"), 0);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_HOMEWORK_EXPIRED), 1);
 
   Exec("delete from homeworklist");
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false, main), 0);  // oldest: p1, outside homework
+  ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false, main), 0);  // oldest: p1, outside homework
   PumpUntilSettled();
   EXPECT_EQ(Flag(p1, "IsMissed"), 1);
   EXPECT_EQ(Flag(p2, "IsMissed"), 0) << "outside homework only the row itself";
@@ -308,13 +308,13 @@ TEST_F(UploadCycleTest, Code91007MissesTheHomeworksPendingRowsOnly) {
 TEST_F(UploadCycleTest, RowWithUnappliedChangesIsNotTakenAgain) {
   int rec = Queue("0", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 0);
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 1000) << "the only row waits for the UI thread";
-  EXPECT_EQ(RunFileUploadCycle(), 2000);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 1000) << "the only row waits for the UI thread";
+  EXPECT_EQ(RunFileUploadCycle(services_.requests), 2000);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/audio/sync-v2"), 1);
   EXPECT_EQ(Flag(rec, "IsUploadRec"), 1);
-  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 1000);
+  EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 1000);
   EXPECT_TRUE(UploadRowsInFlight().empty() || (PumpUntilSettled(), UploadRowsInFlight().empty()));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class WrongbookTest : public WriteFixture {
   std::shared_ptr<Wrongbook_Group> List(int type, int status, int* code = nullptr) {
     auto group = std::make_shared<Wrongbook_Group>();
     CString message;
-    const int c = WrongbookUtil::GetMistakeList(message, type, status, 0, 10, 0, "", "", group);
+    const int c = WrongbookUtil::GetMistakeList(requests_, message, type, status, 0, 10, 0, "", "", group);
     if (code != nullptr) *code = c;
     return group;
   }
@@ -143,7 +144,7 @@ TEST_F(WrongbookTest, ReplyFormsAndFailures) {
     auto given = std::make_shared<Wrongbook_Group>();
     given->offset = 4;
     CString message;
-    const int c = WrongbookUtil::GetMistakeList(message, 1, 0, 0, 10, 1, "9", "t", given);
+    const int c = WrongbookUtil::GetMistakeList(requests_, message, 1, 0, 0, 10, 1, "9", "t", given);
     EXPECT_EQ(c, reply.code);
     EXPECT_EQ(given->offset, 4);
     EXPECT_TRUE(given->details.empty());
@@ -152,7 +153,7 @@ TEST_F(WrongbookTest, ReplyFormsAndFailures) {
   // No reply at all: -1 with the network text.
   server_.Stop();
   CString message;
-  EXPECT_EQ(WrongbookUtil::GetMistakeList(message, 1, 0, 0, 10, 0, "", "", std::make_shared<Wrongbook_Group>()), -1);
+  EXPECT_EQ(WrongbookUtil::GetMistakeList(requests_, message, 1, 0, 0, 10, 0, "", "", std::make_shared<Wrongbook_Group>()), -1);
   EXPECT_FALSE(message.IsEmpty());
 }
 
@@ -163,29 +164,29 @@ TEST_F(WrongbookTest, CountToCorrectFromTheSummary) {
   Mistakes().Add({1, 1, "{}"});
   CString message;
   int audio = -1, readWrite = -1, correctedAudio = -1, correctedReadWrite = -1;
-  EXPECT_EQ(WrongbookUtil::GetMistakeSummary(message, audio, readWrite, correctedAudio, correctedReadWrite), 0);
+  EXPECT_EQ(WrongbookUtil::GetMistakeSummary(requests_, message, audio, readWrite, correctedAudio, correctedReadWrite), 0);
   EXPECT_EQ(audio, 1);
   EXPECT_EQ(readWrite, 2);
   EXPECT_EQ(correctedAudio, 1);
   EXPECT_EQ(correctedReadWrite, 0);
-  EXPECT_EQ(WrongbookUtil::GetToCorrectCount(), 3) << "corrected mistakes are not counted";
+  EXPECT_EQ(WrongbookUtil::GetToCorrectCount(requests_), 3) << "corrected mistakes are not counted";
 
   // A summary without the corrected object leaves those counts; a failed one counts 0.
   service_->Script("m/mistake/summary", {ServiceReply::Ok(R"({"to_correct_count":{"audio":"4"}})")});
   correctedAudio = 7;
-  EXPECT_EQ(WrongbookUtil::GetMistakeSummary(message, audio, readWrite, correctedAudio, correctedReadWrite), 0);
+  EXPECT_EQ(WrongbookUtil::GetMistakeSummary(requests_, message, audio, readWrite, correctedAudio, correctedReadWrite), 0);
   EXPECT_EQ(audio, 4);
   EXPECT_EQ(readWrite, 0);
   EXPECT_EQ(correctedAudio, 7);
   service_->Script("m/mistake/summary", {ServiceReply::Error(500, "down")});
-  EXPECT_EQ(WrongbookUtil::GetToCorrectCount(), 0);
+  EXPECT_EQ(WrongbookUtil::GetToCorrectCount(requests_), 0);
   EXPECT_EQ(service_->Calls("m/mistake/summary").back().Param("parent_account_id"), "p9");
 }
 
 TEST_F(WrongbookTest, CheckOfASetSendsItsEntitiesAndKeepsTheOpenOnesOut) {
   CString message;
   std::vector<CString> ids;
-  EXPECT_EQ(WrongbookUtil::CheckMistake(message, "NOPAPER", ids), -1);
+  EXPECT_EQ(WrongbookUtil::CheckMistake(requests_, message, "NOPAPER", ids), -1);
   EXPECT_EQ(service_->CallCount("m/mistake/check"), 0) << "nothing sent for a set without entities";
   EXPECT_NE(Log().find("No entityid in setid=NOPAPER"), std::string::npos);
 
@@ -193,7 +194,7 @@ TEST_F(WrongbookTest, CheckOfASetSendsItsEntitiesAndKeepsTheOpenOnesOut) {
   Exec("insert into Item(ItemID, PaperID, Publish_no) values(1, 41, 'E1'), (2, 41, 'E2')");
   Exec("insert into ScoreForChoose(PaperID, EntityID) values(41, 'C1')");
   Mistakes().MarkMistaken("E2");
-  EXPECT_EQ(WrongbookUtil::CheckMistake(message, "S4", ids), 0);
+  EXPECT_EQ(WrongbookUtil::CheckMistake(requests_, message, "S4", ids), 0);
   EXPECT_EQ(ids, (std::vector<CString>{"C1", "E1"}));
   const fake::ServiceCall call = service_->Calls("m/mistake/check").back();
   EXPECT_EQ(call.Param("entity_id"), R"([{"id":"C1"},{"id":"E1"},{"id":"E2"}])");
@@ -202,7 +203,7 @@ TEST_F(WrongbookTest, CheckOfASetSendsItsEntitiesAndKeepsTheOpenOnesOut) {
   // A reply entry without is_mistake counts as not mistaken.
   service_->Script("m/mistake/check", {ServiceReply::Ok(R"({"entity":[{"id":"E9"},{"id":"E8","is_mistake":1}]})")});
   ids.clear();
-  EXPECT_EQ(WrongbookUtil::CheckMistake(message, "S4", ids), 0);
+  EXPECT_EQ(WrongbookUtil::CheckMistake(requests_, message, "S4", ids), 0);
   EXPECT_EQ(ids, (std::vector<CString>{"E9"}));
 }
 
@@ -217,7 +218,7 @@ TEST_F(WrongbookTest, ReadWriteCheckSendsQuestionsAndCompositions) {
   Exec("insert into Essay_HW(HomeworkID, EssayID) values('x1', 'h1')");
   Mistakes().MarkMistaken("q2");
   std::vector<CString> ids;
-  EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(0, "x1", ids), 0);
+  EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(requests_, 0, "x1", ids), 0);
   EXPECT_EQ(ids, (std::vector<CString>{"e1", "q1"})) << "compositions are read before questions";
   fake::ServiceCall call = service_->Calls("m/mistake/check").back();
   EXPECT_EQ(call.Param("question"), R"([{"id":"q1"},{"id":"q2"}])");
@@ -227,11 +228,11 @@ TEST_F(WrongbookTest, ReadWriteCheckSendsQuestionsAndCompositions) {
   service_->Script("m/mistake/check",
                    {ServiceReply::Ok(R"({"question":[{"id":"Q"}],"composition":[{"id":"C"}],"entity":[{"id":"E"}]})")});
   ids.clear();
-  EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(2, "x1", ids), 0);
+  EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(requests_, 2, "x1", ids), 0);
   EXPECT_EQ(ids, (std::vector<CString>{"E", "C", "Q"}));
   EXPECT_EQ(service_->Calls("m/mistake/check").back().Param("composition_id"), R"([{"id":"h1"}])");
   // Any other kind is a set.
-  EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(1, "x1", ids), -1);
+  EXPECT_EQ(WrongbookUtil::CheckReadWriteMistake(requests_, 1, "x1", ids), -1);
 }
 
 TEST_F(WrongbookTest, UpdateSendsSyncOnlyForARealMistake) {
@@ -244,7 +245,7 @@ TEST_F(WrongbookTest, UpdateSendsSyncOnlyForARealMistake) {
   for (const auto& c : cases) {
     CString message;
     int correct = -1;
-    EXPECT_EQ(WrongbookUtil::UpdateMistake(message, correct, "S1", c.entityId, "h1", 2, c.mistakeId, "r1", "x1", "e1",
+    EXPECT_EQ(WrongbookUtil::UpdateMistake(requests_, message, correct, "S1", c.entityId, "h1", 2, c.mistakeId, "r1", "x1", "e1",
                                            "c1"),
               0);
     EXPECT_EQ(correct, 2);
@@ -267,9 +268,57 @@ TEST_F(WrongbookTest, UpdateSendsSyncOnlyForARealMistake) {
     service_->Script("m/mistake/update", {ServiceReply::Ok(body)});
     CString message;
     int correct = 9;
-    EXPECT_EQ(WrongbookUtil::UpdateMistake(message, correct, "", "", "", 1, "", "", "", "", ""), 0);
+    EXPECT_EQ(WrongbookUtil::UpdateMistake(requests_, message, correct, "", "", "", 1, "", "", "", "", ""), 0);
     EXPECT_EQ(correct, expected) << body;
   }
+}
+
+// Every request signs with the token of the session its caller hands, and without request
+// services none is sent (-1, outputs untouched).
+TEST_F(WrongbookTest, RequestsGoThroughTheServicesHanded) {
+  Exec("insert into Paper(PaperID, Publish_no) values(41, 'S4')");
+  Exec("insert into Item(ItemID, PaperID, Publish_no) values(1, 41, 'E1')");
+  SignedInSessionRecord other;
+  other.SetToken("tok-other");
+  const JobServices::Requests otherRequests = servertest::SignedRequests(&other);
+  const JobServices::Requests none;
+  const struct {
+    const char* route;
+    std::function<int(const JobServices::Requests&)> send;
+  } cases[] = {
+      {"m/mistake/list",
+       [](const JobServices::Requests& r) {
+         CString message;
+         return WrongbookUtil::GetMistakeList(r, message, 1, 0, 0, 10, 0, "", "", std::make_shared<Wrongbook_Group>());
+       }},
+      {"m/mistake/summary",
+       [](const JobServices::Requests& r) {
+         CString message;
+         int a = 5, b = 5, c = 5, d = 5;
+         const int code = WrongbookUtil::GetMistakeSummary(r, message, a, b, c, d);
+         return code == 0 || a + b + c + d == 20 ? code : -99;
+       }},
+      {"m/mistake/check",
+       [](const JobServices::Requests& r) {
+         CString message;
+         std::vector<CString> ids;
+         return WrongbookUtil::CheckMistake(r, message, "S4", ids);
+       }},
+      {"m/mistake/update",
+       [](const JobServices::Requests& r) {
+         CString message;
+         int correct = 0;
+         return WrongbookUtil::UpdateMistake(r, message, correct, "S4", "", "", 1, "", "", "", "", "");
+       }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.send(otherRequests), 0) << c.route;
+    EXPECT_EQ(Last(c.route).Param("token"), "tok-other") << c.route;
+    const std::size_t sent = service_->Calls(c.route).size();
+    EXPECT_EQ(c.send(none), -1) << c.route;
+    EXPECT_EQ(service_->Calls(c.route).size(), sent) << c.route << ": nothing sent without the services";
+  }
+  EXPECT_EQ(WrongbookUtil::GetToCorrectCount(none), 0);
 }
 
 }  // namespace

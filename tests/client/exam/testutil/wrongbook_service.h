@@ -8,6 +8,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace itemtest {
 
@@ -28,6 +29,10 @@ class WrongbookService {
   }
   WrongbookService(const WrongbookService&) = delete;
   WrongbookService& operator=(const WrongbookService&) = delete;
+
+  // The window's request services sending its signed requests here (the cached service address),
+  // with the session they carry (none: the token "").
+  static void Fill(JobServices::Requests& requests) { servertest::FillSignedRequests(requests, requests.session); }
 
   int Checks() const { return service_.CallCount("m/mistake/check"); }
   // The "entity_id" the last check sent.

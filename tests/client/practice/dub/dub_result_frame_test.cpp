@@ -42,7 +42,7 @@ class DubResultFrameTest : public dubtest::DubFrameFixture {
   }
   void Open(const char* homeworkId, bool viewMode) {
     dubs_.SetCurrentDub(dub_);
-    frame_ = new CDubResultFrame(homeworkId, 4, viewMode, dubs_, openers_);
+    frame_ = new CDubResultFrame(homeworkId, 4, viewMode, dubs_, openers_, services_.requests);
     ASSERT_NE(frame_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 1100, 700), nullptr);
     ui_.PumpUntilIdle();
   }

@@ -74,7 +74,8 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     const std::string policy =
         store_->PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
-    VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
+    const CString policyAddress(server_.Url("/oss/config").c_str());
+    context_.config.Update([&policyAddress](ProgramConfig& c) { c.ossName = policyAddress; });
     // The online scoring service: every recording finishes with 4.03 of 5.
     online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
     FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
@@ -94,7 +95,7 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     context_.feeds.dubs.ClearGroups();
     FileScoreEngine::ResetPollHostsForTest();
     online_.reset();
-    VekGlobal::SetOSSName("");
+    context_.config.Update([](ProgramConfig& c) { c.ossName.Empty(); });
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
     HttpClient::SetCaFile("");
     storeServer_.Stop();

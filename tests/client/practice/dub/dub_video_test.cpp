@@ -87,7 +87,10 @@ class DubVideoTest : public ScoreFixture {
       dub.sentences.push_back(s);
     }
     dubs_.SetCurrentDub(dub);
-    handler_ = std::make_unique<CDubHandler>(SignedJobServices(nullptr), dubs_);
+    // The run's request services: the session's token and the configuration's object store.
+    JobServices services = SignedJobServices(&session_);
+    services.requests.config = &config_;
+    handler_ = std::make_unique<CDubHandler>(services, dubs_);
   }
   // A stand-in ffmpeg: writes its arguments to args.txt (one a line, runs separated by "----")
   // and "made by <output>" into its last argument; with hang it writes its pid and sleeps.

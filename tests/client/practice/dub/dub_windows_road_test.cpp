@@ -51,7 +51,9 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   dubs_.SetCurrentDub(dub_);
   CDubHandler::SetFfmpegProgramForTest("/usr/bin/ffmpeg");
 
-  practice_ = new CDubPracticeFrame("HW-E", 4, SignedJobServices(nullptr), dubs_, openers_);
+  JobServices services = SignedJobServices(&session_);  // the session's token, the configuration's store
+  services.requests.config = &config_;
+  practice_ = new CDubPracticeFrame("HW-E", 4, services, dubs_, openers_);
   practice_->Handler().SetRecorderForTest({[this](const CString& path) {
                                              std::string bytes;
                                              win::ReadFileBytes(VEK_SOURCE_DIR "/data/load/demo.wav", &bytes);
@@ -106,7 +108,8 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   ServeStorePolicy();
   ::DestroyWindow(practice_->GetHWND());
   practice_ = nullptr;
-  result_ = new CDubResultFrame(saved[0].name, saved[0].number5, saved[0].option1, dubs_, openers_);
+  result_ = new CDubResultFrame(saved[0].name, saved[0].number5, saved[0].option1, dubs_, openers_,
+                                services_.requests);
   ASSERT_NE(result_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 1100, 700), nullptr);
   // The finish button shows with the progress at 100 %, before the store's answer is recorded.
   ASSERT_TRUE(SettleUntil([&] {

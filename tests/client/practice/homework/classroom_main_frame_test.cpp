@@ -900,6 +900,8 @@ class ClassRouteTest : public ClassTaskTest {
   void SetUp() override {
     ClassTaskTest::SetUp();
     ASSERT_TRUE(upload_.Start(server_));
+    upload_.FillConfig(context_.config);  // the run's configuration: the object store's policy address
+    context_.services.requests.config = &context_.config;
     upload_.ServeStorePolicy();
     upload_.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
     online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
@@ -927,6 +929,7 @@ class ClassRouteTest : public ClassTaskTest {
     context_.services.scores.cloud = &context_.cloud;
     // And the request services the file scoring's "audio/mark" goes through, over its session.
     context_.services.scores.requests = SignedRequests(&context_.session);
+    context_.services.scores.requests.config = &context_.config;  // the object store's policy address
   }
   void TearDown() override {
     for (HWND w : frames()) {

@@ -76,6 +76,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     // The window asks the wrongbook when it opens: I12 is not yet a mistake.
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(
         R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
+    itemtest::WrongbookService::Fill(services_.requests);
   }
   void TearDown() override {
     CloseWindow();
@@ -1181,6 +1182,8 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   VekGlobal::SetToken("tok-1");
   services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  upload.FillConfig(config_);  // the run's configuration: the object store's policy address
+  services_.requests.config = &config_;
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
 
   DataFolder::SetDataFolder((dir_ + "/data").c_str());

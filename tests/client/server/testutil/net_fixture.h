@@ -36,6 +36,8 @@ class NetFixture : public DbFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
+    // A download's host the resolver does not find is asked of the service, as the run fills it.
+    CCurlEx::SetServiceHostLookup([this](const CString& host) { return CNetCheck::ResolveHostByService(requests_, host); });
     EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& setId,
                                              const CString& linkType, const CString&) {
       events_.push_back({type.GetString(), error.GetString(), setId.GetString(), linkType.GetString()});
@@ -51,6 +53,7 @@ class NetFixture : public DbFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     EventReports::SetTrackEventHandler(nullptr);
     CCurlEx::SetHostResolver(nullptr);
+    CCurlEx::SetServiceHostLookup(nullptr);
     HttpClient::SetCaFile("");
     DownloadState::cancel = false;
     DownloadState::inProgress = false;

@@ -40,9 +40,6 @@ class ScoreFixture : public NetFixture {
     resourceRows_.SetCurrentUserInfo(resource);  // the rows the services hand
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
-    VekGlobal::SetToken("tok-1");
-    savedVersion_ = VekGlobal::Version();
-    VekGlobal::SetVersion("5.1.0.3");
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
     services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
@@ -50,9 +47,14 @@ class ScoreFixture : public NetFixture {
     // The run's signed-in session the request services carry (the score requests' token).
     session_.SetToken("tok-1");
     services_.requests.session = &session_;
-    services_.scores.requests = services_.requests;  // as the start-up copies them in
+    // The run's configuration: the version of the score details and the object store's policy
+    // address.
+    config_.Update([](ProgramConfig& c) { c.version = "5.1.0.3"; });
+    services_.requests.config = &config_;
 
     ASSERT_TRUE(upload_.Start(server_));
+    upload_.FillConfig(config_);
+    services_.scores.requests = services_.requests;  // as the start-up copies them in
     store_ = upload_.store.get();
     uploadUrl_ = upload_.url;
   }
@@ -60,7 +62,6 @@ class ScoreFixture : public NetFixture {
     PumpUntilSettled();
     upload_.Stop();
     store_ = nullptr;
-    VekGlobal::SetVersion(savedVersion_);
     NetFixture::TearDown();
   }
 
@@ -115,10 +116,10 @@ class ScoreFixture : public NetFixture {
   uploadtest::UploadStore upload_;
   fake::ObjectStore* store_ = nullptr;
   std::string uploadUrl_;
-  std::string savedVersion_;
   // The run's signed-in session (token "tok-1") and services: the signed request to the fake
   // service, carrying the session.
   SignedInSessionRecord session_;
+  ProgramConfigRecord config_;
   JobServices services_;
   // The run's closing flag the upload and mark-log cycles are handed (the run is not closing).
   std::atomic<bool> closing_{false};

@@ -1,12 +1,13 @@
 #pragma once
 // The object store the client uploads recordings to, for tests: a fake store on TLS (for
 // "localhost"), credentials required, trusted through its certificate, its domain the upload
-// policy's, and its policy served at "/oss/config" of the test's service server.
+// policy's, and its policy served at "/oss/config" of the test's service server (the address a
+// test's configuration record takes with FillConfig).
 #include <memory>
 #include <string>
 
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
+#include "client/core/program_config.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"
@@ -26,7 +27,7 @@ class UploadStore {
     store->RequireCredentials("id-1", "store-secret");
     HttpClient::SetCaFile(server.CertificateFile());
     CUploadPolicy::SetObjectStoreDomain("localhost");
-    VekGlobal::SetOSSName(policyServer.Url("/oss/config").c_str());
+    policyUrl = policyServer.Url("/oss/config");
     url = "https://localhost:" + std::to_string(server.Port()) + "/oss";
     return true;
   }
@@ -36,16 +37,21 @@ class UploadStore {
   }
   // The store's own policy: uploads under `dir` go to the store.
   void ServeStorePolicy(const std::string& dir = "rec/") { ServePolicy(store->PolicyJson(dir, url)); }
+  // The policy address as the run's configuration holds it (ProgramConfig::ossName).
+  void FillConfig(ProgramConfigRecord& config) const {
+    const CString address(policyUrl.c_str());
+    config.Update([&address](ProgramConfig& c) { c.ossName = address; });
+  }
   void Stop() {
     server.Stop();
     store.reset();
-    VekGlobal::SetOSSName("");
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   }
 
   fake::HttpServer server;
   std::unique_ptr<fake::ObjectStore> store;
-  std::string url;  // the store's upload address
+  std::string url;        // the store's upload address
+  std::string policyUrl;  // the policy's address (the configuration's object-store address)
 
  private:
   fake::HttpServer* policy_ = nullptr;

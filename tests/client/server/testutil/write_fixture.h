@@ -18,8 +18,7 @@ class WriteFixture : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-rw");  // for the wrong-answer book's requests, which read the accessors
-    session_.SetToken("tok-rw");    // the request services' session, none installed
+    session_.SetToken("tok-rw");  // the request services' session, none installed
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "r1";
