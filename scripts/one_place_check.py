@@ -117,16 +117,10 @@ MESSAGE_LOOPS = {
 # The job services are the run's application context's, handed to each window, helper and job at
 # construction; no installed copy is left, and none comes back (JOB_SERVICES_INSTALLED).
 
-# The files that install or reach the installed window factory itself (FrameUtil::Install,
-# FrameUtil::Current): file -> why. Everything else opens windows through the openers it was
-# handed. The list only shrinks.
-OPENER_INSTALLERS = {
-    "client/core/frame_util.cpp": "the installed factory itself",
-    "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
-    "client/server/signed_request.cpp": "the signed request's free form, whose requests made on the UI thread wait "
-                                        "in the installed factory's loading window (its direct callers are "
-                                        "SIGNED_REQUEST_CALLERS)",
-}
+# The run's window factory is installed nowhere any more (FrameUtil::Install and FrameUtil::Current
+# are gone with the signed request's free form): every window, page, job and test opens windows
+# through the openers it was handed; an install or read of an installed factory coming back fails.
+OPENER_INSTALLERS = {}
 
 # The client's windows, parts and jobs are handed the window openers (WindowOpeners, kept in the
 # application context). FrameUtil declares no openers of its own any more: a call of one in any
@@ -167,8 +161,9 @@ RUN_OBJECTS = {
                "(ControllerInputs::dubs) and its handler, the homework feed and the homework scores",
     "CStudyContext": "MainFrameFeeds::study (client/mainframe/main_frame_feeds.h, in the run's context), handed to "
                      "the main window, its pages (ControllerInputs::study) and their handlers, the special-training "
-                     "and text list windows through their makers and the catalogue requests by argument; the free "
-                     "helpers not handed it yet read the installed one (STUDY_CONTEXT_READERS)",
+                     "and text list windows through their makers and the catalogue requests by argument, and "
+                     "carried by the request services (JobServices::Requests::study) for the requests' "
+                     "resource id",
     # The word stores.
     "WordStructStore": "AppContext::words.structure (client/app/app_context.h), handed to the word windows, their "
                        "handlers and requests through the word makers, the homework structure feed, the homework "
@@ -181,15 +176,11 @@ RUN_OBJECTS = {
                       "handed; the window factory's shutdown (CFrameFactory::UseCloud) and the engine batch test's "
                       "maker are handed it",
 }
-# The free helpers that read the run's study context through its installed copy
-# (client/core/installed_study_context.h) because their callers are not handed it yet: file -> why.
-# Everything else takes it by reference or by argument; the list only shrinks.
-STUDY_CONTEXT_READERS = {
-    "client/db/resource_util.cpp": "GetResourceValue's form with a switch, the resource id of the request builders "
-                                   "in client/server",
-}
-# The places that install the run's study context for them: the start-up and the scene program's run.
-STUDY_CONTEXT_INSTALLERS = {"client/app/startup_order.cpp", "tools/scenes/main_scenes.cpp"}
+# The run's study context is handed by reference or by argument to everything that reads it (the
+# request services carry it for the requests' resource id); its installed copy is gone, and a read
+# or an install of one coming back fails (both lists are empty).
+STUDY_CONTEXT_READERS = {}
+STUDY_CONTEXT_INSTALLERS = set()
 STUDY_CONTEXT_READ = re.compile(r"\bInstalledStudyContext\s*::\s*Current\b")
 STUDY_CONTEXT_INSTALL = re.compile(r"\bInstalledStudyContext\s*::\s*Install\b")
 # The resource id of a request is resolved with the study context its caller hands
@@ -352,8 +343,6 @@ PARTLY_MOVED_GLOBALS.update({
                                                "(ApplyTestPort without the switch, called by WebLinks::ShellOpen, "
                                                "OpenWebLink and the browser control's LoadUrl: " +
                                                _TEST_SWITCH_FREE + ")",
-        "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
-                                            "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
     }),
     "IsTestVersion": (_TEST_SWITCH, {
         "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
@@ -366,9 +355,6 @@ _VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config
 PARTLY_MOVED_GLOBALS.update({
     "Version": (_VERSION, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/server/signed_request.cpp": "the signed request's free form's \"global_client_version\" (its direct "
-                                            "callers are SIGNED_REQUEST_CALLERS; the run's requester reads the "
-                                            "record)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
     }),
     "SetVersion": (_VERSION, {
@@ -433,7 +419,6 @@ _JOB = "a job or helper reached from many callers: hand it the session or the ro
 ACCOUNT_READERS = {
     "client/db/user_util.cpp": "the resource rows' free forms, whose own set (before the start-up installs the run's "
                                "rows) keeps the active item through the accessors: " + _JOB,
-    "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
 }
 
 # The run's main window's handle is the application context's record (MainWindowRecord,
@@ -445,13 +430,7 @@ ACCOUNT_READERS = {
 MAIN_WINDOW_HANDED = ("client/practice/", "client/app/", "client/mainframe/", "client/core/", "client/exam/", "client/dialogs/",
                       "client/account/", "client/ui/", "client/paper/", "client/wordbook/", "client/scoring/",
                       "client/score_sync/", "client/server/")
-MAIN_WINDOW_READERS = {
-    "client/core/vek_global.cpp": "the process-wide copy itself",
-    "client/mainframe/main_frame_wnd.cpp": "the main window writes the copy beside its record for the signed "
-                                           "request's free form, its one reader left",
-    "client/server/signed_request.cpp": "the signed request's free form notes the process-wide handle for the direct "
-                                        "callers not handed the request services (SIGNED_REQUEST_CALLERS)",
-}
+MAIN_WINDOW_READERS = {}
 MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
 
 # The account's resource rows (its resource items and the active one) are the run's ResourceRows
@@ -523,10 +502,6 @@ RESOURCE_ROWS_READERS = {
 # (FrameUtil::Install/Current), with why; the list only shrinks.
 TEST_FOLDERS = ("tests/", "tools/")
 TEST_OPENER_INSTALLERS = {
-    "tests/client/practice/wrongbook/wrongbook_wnd_controller_test.cpp":
-        "the wrong-answer book's requests still go through the signed request's free form, whose UI-thread "
-        "requests wait in the installed factory's loading window",
-    "tools/scenes/main_scenes.cpp": "the wrong-answer book scene's requests, as above",
 }
 
 

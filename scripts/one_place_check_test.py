@@ -323,8 +323,8 @@ class RunStateTest(unittest.TestCase):
         for line in ["// FrameUtil::Install(&f) of old"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/practice/listen/listen_list_frame.cpp"), [])
-        installer = next(iter(one_place_check.OPENER_INSTALLERS))
-        self.assertEqual(faults("FrameUtil::Install(&factory);", installer), [])
+        # The start-up installs no factory any more: an install there fails as anywhere.
+        self.assertEqual(len(faults("FrameUtil::Install(&factory);", "client/app/frame_factory.cpp")), 1)
 
 
 class HandedOpenersTest(unittest.TestCase):
@@ -434,8 +434,10 @@ class InstalledStudyContextTest(unittest.TestCase):
              self.READ),
             ("a window installing its own", "InstalledStudyContext::Install(&m_study);",
              "client/practice/study/zxxl_detail_frame.cpp", self.INSTALL),
-            ("a listed reader installing", "InstalledStudyContext::Install(nullptr);",
-             next(iter(one_place_check.STUDY_CONTEXT_READERS)), self.INSTALL),
+            ("the start-up installing", "InstalledStudyContext::Install(&context.feeds.study);",
+             "client/app/startup_order.cpp", self.INSTALL),
+            ("the resource id's helper", "resId = InstalledStudyContext::Current().GetCurrentValue();",
+             "client/db/resource_util.cpp", self.READ),
         ]
         for what, line, rel, fault in cases:
             with self.subTest(what):
@@ -443,13 +445,10 @@ class InstalledStudyContextTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(fault, found[0])
 
-    def test_the_handed_context_listed_readers_the_start_up_and_comments_pass(self):
+    def test_the_handed_context_and_comments_pass(self):
         passing = [
             ("the handed context", "const CString resId = m_study.GetCurrentValue();",
              "client/practice/study/zxxl_handler.cpp"),
-            ("a listed reader", "resId = InstalledStudyContext::Current().GetCurrentValue();",
-             "client/db/resource_util.cpp"),
-            ("the start-up", "InstalledStudyContext::Install(&context.feeds.study);", "client/app/startup_order.cpp"),
             ("a comment", "// InstalledStudyContext::Current() of old", "client/server/catalogue.cpp"),
         ]
         for what, line, rel in passing:
@@ -629,7 +628,7 @@ class AccountAccessorTest(unittest.TestCase):
     def test_the_handed_record_listed_readers_the_home_and_texts_pass(self):
         cases = [
             ("the handed record", "const UserRow user = m_session.Account();", "client/account/a.cpp"),
-            ("a listed reader", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/server/signed_request.cpp"),
+            ("a listed reader", "const UserRow user = VekGlobal::ActiveUser();", "client/db/user_util.cpp"),
             ("the accessors' home", "std::string VekGlobal::Token() { return Session().Token(); }",
              "client/core/vek_global.cpp"),
             ("a longer name", "VekGlobal::TokenOf(x);", "client/account/a.cpp"),
@@ -797,7 +796,7 @@ class PartlyMovedGlobalTest(unittest.TestCase):
     def test_listed_readers_the_handed_record_texts_and_comments_pass(self):
         passing = [
             ("a free function's test switch", "const bool test = VekGlobal::testVersion.load();",
-             "client/server/signed_request.cpp"),
+             "client/core/request_credentials.cpp"),
             ("the handed configuration", "const bool test = m_config.Get().testVersion;",
              "client/exam/examine_item_frame.cpp"),
             ("the handed record", 'AddRequestParam(params, "device_code", facts_.Get().deviceId);',
@@ -823,6 +822,7 @@ class MainWindowHandleTest(unittest.TestCase):
             ("the pages' bridge", "if (front == VekGlobal::mainWindow.load()) return;",
              "client/ui/process_message_handler.cpp"),
             ("the transfer's progress", "target = VekGlobal::mainWindow.load();", "client/server/curl_ex.cpp"),
+            ("the main window's write", "VekGlobal::mainWindow.store(m_hWnd);", "client/mainframe/main_frame_wnd.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -836,11 +836,9 @@ class MainWindowHandleTest(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         self.assertIn("client/ui/a.cpp:3:", found[0])
 
-    def test_the_handed_record_listed_readers_other_folders_texts_and_comments_pass(self):
+    def test_the_handed_record_other_folders_texts_and_comments_pass(self):
         cases = [
             ("the openers", "HWND main = m_openers.MainWindow();", "client/exam/a.cpp"),
-            ("a listed reader", "mainWindow.Set(VekGlobal::mainWindow.load());", "client/server/signed_request.cpp"),
-            ("the main window's write", "VekGlobal::mainWindow.store(m_hWnd);", "client/mainframe/main_frame_wnd.cpp"),
             ("a folder not handed", "HWND main = VekGlobal::mainWindow.load();", "tools/scenes/a.cpp"),
             ("a longer name", "VekGlobal::mainWindowTitle = x;", "client/exam/a.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::mainWindow gone");', "client/exam/a.cpp"),

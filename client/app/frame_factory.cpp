@@ -76,7 +76,6 @@ HWND HandleOf(const MadeFrame& made) { return made.window != nullptr ? made.wind
 CFrameFactory& CFrameFactory::Install() {
   static auto* factory = new CFrameFactory;
   CMessageWindow::Instance();  // the UI thread's task window belongs to the UI thread
-  FrameUtil::Install(factory);
   return *factory;
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers.h"
 #include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_window_record.h"
@@ -53,7 +53,7 @@ class SignedInSessionRecord;
 
 class CFrameFactory : public IWindowOpeners {
  public:
-  // Installs the factory as the run's (FrameUtil::Install) and creates the UI thread's task window
+  // The run's one factory (made on first use); creates the UI thread's task window
   // on the calling thread (the UI thread). Safe to call again.
   static CFrameFactory& Install();
 

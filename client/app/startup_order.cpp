@@ -17,7 +17,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
 #include "client/core/forced_end.h"
-#include "client/core/installed_study_context.h"
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/media_player.h"
@@ -165,7 +164,6 @@ int VekMain(int argc, char** argv) {
   // window when it goes is freed through the message table.
   AppContext context;
   // The free helpers not handed the run's study context yet read this one.
-  InstalledStudyContext::Install(&context.feeds.study);
   // The recorder's stream callback and the engine host's watch read the run's route record.
   InstalledScoreRoute::Install(&context.scoreRoute);
   // The score tables' statements that name no homework read the run's switch of the homework's tables.

@@ -10,7 +10,6 @@
 #include "platform/win/file.h"
 
 std::atomic<bool> VekGlobal::testVersion{false};
-std::atomic<HWND> VekGlobal::mainWindow{nullptr};
 
 std::atomic<bool> VekGlobal::initRunning{false};
 

@@ -78,7 +78,6 @@ void SetAccount(const std::string& value);
 
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
-extern std::atomic<HWND> mainWindow;     // the main window's copy for the signed request's free form
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------
 // Set while InitInstance runs: a program that ends then is ended at once, not through its exit

@@ -1,6 +1,6 @@
 #pragma once
 // IWindowOpeners: the window factory behind the window openers (WindowOpeners,
-// client/core/window_openers_front.h; the run's factory is installed with FrameUtil::Install), the
+// client/core/window_openers_front.h), the
 // one implementation of which is client/app's CFrameFactory. The page and homework openers
 // reach it through one entry named by the opener, with their values in a PageCall.
 #include <functional>

@@ -5,8 +5,7 @@
 // parts, the item windows, the dialogs and the pages the frame makers build get it at
 // construction (and hand it to the jobs they start), tests make one over a recorder. Over no factory the openers
 // create nothing and answer as when no window could be made. It is a handle: copies open
-// through the same factory, which outlives them. The run's factory is also installed
-// (FrameUtil::Install, client/core/frame_util.h) for the request layer's loading window.
+// through the same factory, which outlives them.
 #include <functional>
 #include <memory>
 #include <string>

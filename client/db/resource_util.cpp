@@ -2,7 +2,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
 #include "client/db/homework_list.h"
@@ -46,7 +46,8 @@ CString CResourceUtil::GetEngineType(const CString& category) {
   return EngineTypeOf(CUserUtil::GetCurrentUserInfo().EngineType, category);
 }
 
-CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId) {
+CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
+                                              const CStudyContext* study) {
   CString result;
   if (IsNonZeroText(homeworkId)) {
     result = HomeworkList::GetResID(homeworkId);
@@ -56,20 +57,16 @@ CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const C
       CResourceDetailTable::getRowByPubNo(pubNo, &row, "", false, "");
       resId = row.Type;  // the type of an extra module's paper names that module
     }
-    if (IsNonZeroText(resId)) result = InstalledStudyContext::Current().GetModuleResourceId(resId);
+    if (IsNonZeroText(resId) && study != nullptr) result = study->GetModuleResourceId(resId);
   }
   if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
   return result;
 }
 
-CString CResourceUtil::GetResourceValue(const CString& homeworkId, bool useStudyContext) {
-  return GetResourceValue(homeworkId, useStudyContext ? &InstalledStudyContext::Current() : nullptr);
-}
-
 CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyContext* study) {
   CString result;
   if (IsNonZeroText(homeworkId)) {
-    result = ResolvePaperResourceId(homeworkId, "", "");
+    result = ResolvePaperResourceId(homeworkId, "", "", study);
   } else if (study != nullptr) {
     result = study->GetCurrentValue();
   }

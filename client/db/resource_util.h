@@ -37,13 +37,12 @@ bool CheckResource(const CString& typeCode);
 // (the last matching entry with engine type 1 or 2 decides; "RidiruVI" otherwise).
 CString GetEngineType(const CString& category);
 CString EngineTypeOf(const CString& engineTypeList, const CString& category);
-// The resource id a paper belongs to: the homework's, else the study context's selection for
-// the paper's type, else the active item's resource id.
-CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId);
-// The resource id of a homework, else (when asked) the study context's current one, else the
-// active item's.
-CString GetResourceValue(const CString& homeworkId, bool useStudyContext);
-// The same with the run's study context handed in (null: the study context is not asked).
+// The resource id a paper belongs to: the homework's, else the selection for the paper's type of
+// the study context given (null: none asked), else the active item's resource id.
+CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
+                               const CStudyContext* study);
+// The resource id of a homework, else the current one of the study context given (null: not
+// asked), else the active item's.
 CString GetResourceValue(const CString& homeworkId, const CStudyContext* study);
 
 }  // namespace CResourceUtil

@@ -87,9 +87,8 @@ struct MainFrameFeeds {
   // the window hands it to its pages (ControllerInputs::study: the study centre, the skill page,
   // the teacher page, which fill it through the catalogue requests they are handed it for) and
   // reads it itself for the last-opened section; the special-training window gets it from its
-  // maker. The start-up installs it for the free helpers not handed it yet
-  // (client/core/installed_study_context.h). It outlives the windows and their jobs, as the
-  // record does.
+  // maker; the request services carry it (JobServices::Requests::study) for the requests' resource
+  // id. It outlives the windows and their jobs, as the record does.
   CStudyContext study;
 
   // ---- the run's adverts ---------------------------------------------------------------------

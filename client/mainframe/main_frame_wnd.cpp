@@ -72,9 +72,6 @@ void CMainFrameWnd::InitWindow() {
   // 6.
   SetVersionLabel();
   // 7.
-  // The process-wide copy stays for its one reader not handed the run's record, the signed
-  // request's free form (MAIN_WINDOW_READERS).
-  VekGlobal::mainWindow.store(m_hWnd);
   m_openers.NoteMainWindow(m_hWnd);
   // 8.
   MainThread::StartMainTimers(m_hWnd);

@@ -4,8 +4,7 @@
 // through one table (HandleMessage, main_frame_messages.cpp), answers the engine host and the
 // telemetry relay over WM_COPYDATA (main_frame_companions.cpp) and drains the upload queue on
 // two worker threads (UploadLoops, upload_loops.h). It notes its handle in the run's record through
-// its openers (WindowOpeners::NoteMainWindow), and in VekGlobal::mainWindow for the signed
-// request's free form, the one reader not handed the record.
+// its openers (WindowOpeners::NoteMainWindow).
 //
 // The rows of the module pages, the homework, the title bar and the page frames are members named
 // after what they do (main_frame_seams.cpp and the files it names). What other features feed the

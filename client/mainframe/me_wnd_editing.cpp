@@ -27,7 +27,6 @@
 #include "client/mainframe/me_wnd_controller.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
 #include "client/server/user_account.h"
 #include "client/ui/frame_makers.h"
 #include "platform/base/mutex.h"

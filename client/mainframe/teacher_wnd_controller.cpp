@@ -23,7 +23,6 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/server/catalogue.h"
 #include "client/server/resource_list.h"
-#include "client/server/signed_request.h"
 #include "client/server/user_account.h"
 #include "platform/win/job_executor.h"
 

@@ -14,7 +14,7 @@
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/server/catalogue.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
@@ -41,10 +41,7 @@ const JobServices& SceneServices() {
   static auto* session = new SignedInSessionRecord;
   static auto* services = new JobServices;
   session->SetToken("tok-scene");
-  services->requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                                      CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-  };
+  services->requests.sendRequest = servertest::SignedSendOf(services->requests);
   services->requests.session = session;
   return *services;
 }

@@ -13,9 +13,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
-#include "client/core/installed_study_context.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/product_texts.h"
@@ -45,7 +43,7 @@
 #include "client/practice/study/study_center_handler.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -71,7 +69,6 @@ namespace {
 MainFrameFeeds& SceneFeeds() {
   static MainFrameFeeds& feeds = []() -> MainFrameFeeds& {
     auto* made = new MainFrameFeeds;
-    InstalledStudyContext::Install(&made->study);  // the scene's run: the free helpers read its context
     return *made;
   }();
   return feeds;
@@ -417,10 +414,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   // The scenes' window sends its requests, as the start-up's would, to the scene's service with
   // the scene's session.
   static JobServices& services = *new JobServices;
-  services.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                                     CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-  };
+  services.requests.sendRequest = servertest::SignedSendOf(services.requests);
   services.requests.session = &session;
   services.requests.rows = &rows;
   services.accounts.rows = &rows;
@@ -529,7 +523,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     });
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
-      FrameUtil::Install(&frames);
       ::PostMessage(mainWindow, WM_MAIN_WRONGBOOK, 0, 0);
     });
   }

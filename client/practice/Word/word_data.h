@@ -19,7 +19,6 @@
 #include "client/core/job_services.h"
 #include "client/db/paper_items.h"
 #include "client/server/score_records.h"
-#include "client/server/signed_request.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
 

@@ -93,7 +93,6 @@ class FactoryTest : public ::testing::Test {
     for (int i = 0; i < 3000 && (VekGlobal::initRunning.load() || !VekGlobal::GetThreadPool().Idle()); ++i) {
       ::usleep(10000);
     }
-    VekGlobal::mainWindow = nullptr;
     factory_->UseMainWindow(nullptr);
     factory_->UsePaperCheckMode(0);
     CSrvInterface::uiStarted = false;

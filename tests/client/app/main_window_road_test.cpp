@@ -58,7 +58,6 @@
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/common_package.h"
-#include "client/server/signed_request.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -147,7 +146,6 @@ class MainWindowRoadTest : public DbFixture {
     context_.run.closing.store(false);
     CClientSettings::ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
-    VekGlobal::mainWindow.store(nullptr);
     CSrvInterface::SetCachedServerName("");
     FrameMakers::Clear();
     DbFixture::TearDown();

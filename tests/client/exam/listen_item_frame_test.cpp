@@ -36,7 +36,7 @@
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -731,8 +731,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   account.Account = "20001";
   CUserUtil::SetCurrentUserInfo(account);
   VekGlobal::SetToken("tok-1");
-  services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                             CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
   fake::HttpServer storeServer;
   storeServer.UseTls({"localhost"});

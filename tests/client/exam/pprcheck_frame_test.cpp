@@ -11,7 +11,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
-#include "client/server/signed_request.h"
 #include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"

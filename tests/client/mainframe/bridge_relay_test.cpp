@@ -32,7 +32,6 @@ class BridgeRelayTest : public browsertest::BrowserFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
   }
   void TearDown() override {
-    VekGlobal::mainWindow.store(nullptr);
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     BrowserFixture::TearDown();

@@ -66,7 +66,6 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     rows_.SetCurrentUserInfo(ResourceRow());
-    VekGlobal::mainWindow.store(nullptr);
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     BrowserFixture::TearDown();

@@ -61,7 +61,6 @@ class MainFrameRoadTest : public ScoreFixture {
   void TearDown() override {
     if (frames_.main != nullptr && ::IsWindow(frames_.main->GetHWND())) ::DestroyWindow(frames_.main->GetHWND());
     Pump();
-    VekGlobal::mainWindow.store(nullptr);
     ScoreFixture::TearDown();
   }
   static void Pump() {

@@ -259,7 +259,7 @@ TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {
 // reaches a registered controller of the module.
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/core/main_wnd_records.h"
 #include "client/db/essay_table.h"
@@ -284,10 +284,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     session_.SetToken("tok-m");  // into the main window's session, which its requests carry
-    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                                        CString& msg) {
-      return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-    };
+    services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.session = mainSession_;
   }
   void TearDown() override {

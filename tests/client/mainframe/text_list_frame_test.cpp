@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/installed_study_context.h"
 #include "client/db/base_opr.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/frame_makers.h"
@@ -18,14 +17,12 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    // The run's study context (the free helpers read it as the program's do).
+    // The run's study context, which the window's maker hands it.
     mainFeeds_->study.SetCurrentResource("R1", 0);
-    InstalledStudyContext::Install(&mainFeeds_->study);
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
-    InstalledStudyContext::Install(nullptr);
     MainFrameFixture::TearDown();
   }
   static void Row(const char* pub, const char* type, const char* parent, int show, int order, double complete = 0,

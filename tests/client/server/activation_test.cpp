@@ -9,7 +9,7 @@
 #include "client/server/advert_store.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/window.h"
 
@@ -60,8 +60,7 @@ class ActivationTest : public NetFixture {
     service_->Script("m/mistake/summary",
                      {ServiceReply::Ok("{\"to_correct_count\":{\"audio\":2,\"read_write\":1},"
                                        "\"corrected_count\":{\"audio\":2}}")});
-    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                               CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   }
   void TearDown() override {
     CActivationSteps::Install({});

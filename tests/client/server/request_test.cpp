@@ -11,7 +11,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/server/download_file.h"
-#include "client/server/signed_request.h"
 #include "client/server/signed_requester.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "platform/win/window.h"
@@ -252,36 +251,24 @@ TEST_F(RequestTest, NoTokenOrPasswordInTheLog) {
 }
 
 TEST_F(RequestTest, TheRequesterCarriesItsOwnVersionAndCutsItsOwnToken) {
-  // The process-wide copies differ from the requester's records: the request reads the records
-  // only; the free form reads the copies and sends the same bytes for the same values.
-  VekGlobal::SetVersion("0.0.9-copy");
-  VekGlobal::SetToken("tok-copy-77");
+  // The request reads the requester's records only: their version is sent and their token is cut
+  // from the log; another value that looks like a token is left.
   config_.Update([](ProgramConfig& c) { c.version = "4.5.6"; });
   session_.SetToken("tok-run-33");
   service_->Script("m/who", {fake::ServiceReply::Ok("{}")});
   const std::vector<CString> params = {"token\x01tok-run-33", "other\x01tok-copy-77"};
   ASSERT_TRUE(Send("m/who", params).ok);
-  fake::ServiceCall byRequester = LastCall("m/who");
-  EXPECT_EQ(byRequester.Param("global_client_version"), "4.5.6");
+  EXPECT_EQ(LastCall("m/who").Param("global_client_version"), "4.5.6");
   std::string log = Log();
   EXPECT_EQ(log.find("tok-run-33"), std::string::npos) << log;
   EXPECT_NE(log.find("tok-copy-77"), std::string::npos) << "only the requester's own token is cut";
 
-  VekGlobal::SetVersion("4.5.6");
-  VekGlobal::SetToken("tok-run-33");
+  // A requester over no records sends an empty version and cuts nothing.
   CString body, msg;
   int code = -1;
-  ASSERT_TRUE(SignedRequest::SendRequest("m/who", params, body, code, msg));
-  fake::ServiceCall byFreeForm = LastCall("m/who");
-  EXPECT_EQ(byFreeForm.innerText, byRequester.innerText);
-  EXPECT_EQ(byFreeForm.pid, byRequester.pid);
-
-  // A requester over no records sends an empty version and cuts nothing.
   const SignedRequester bare;
   ASSERT_TRUE(bare.Send("m/who", {}, body, code, msg));
   EXPECT_EQ(LastCall("m/who").Param("global_client_version"), "");
-  VekGlobal::SetVersion("");
-  VekGlobal::SetToken("");
 }
 
 TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
@@ -328,9 +315,7 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
   CSrvInterface::accountClosed = false;
   EXPECT_EQ(g_mainSeen.size(), 0u) << "a passed-through 20004 tells the main window nothing";
   EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
-  // The expired login goes to the main window of the openers' record (the process-wide handle
-  // is not set).
-  ASSERT_EQ(VekGlobal::mainWindow.load(), nullptr);
+  // The expired login goes to the main window of the openers' record.
   ASSERT_EQ(g_mainSeen.size(), 1u);
   EXPECT_EQ(g_mainSeen[0].first, WM_LOGIN_EXPIRED);
   EXPECT_EQ(g_mainSeen[0].second, 20004);

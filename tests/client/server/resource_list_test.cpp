@@ -3,7 +3,6 @@
 // the default row, the grade sibling, the engine of a category and the resource of a paper.
 #include <cjson/cJSON.h>
 
-#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -18,11 +17,10 @@ using fake::ServiceReply;
 
 class ResourceListTest : public NetFixture {
  protected:
-  // The test's run's study context, installed for the free helpers that read it.
+  // The test's run's study context, handed to the helpers that read it.
   CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
-    InstalledStudyContext::Install(&study_);
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-r";
@@ -34,7 +32,6 @@ class ResourceListTest : public NetFixture {
     CUserTable::saveUser(user);
   }
   void TearDown() override {
-    InstalledStudyContext::Install(nullptr);
     VekGlobal::SetActiveUser(UserRow());
     study_.SetSelectedResourceIds("", "", "");
     study_.SetCurrentValue("");
@@ -219,14 +216,16 @@ TEST_F(ResourceListTest, ResourceOfAPaperOrHomework) {
       {"", "P1", "0", "R-active"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CResourceUtil::ResolvePaperResourceId(c.homework, c.pubNo, c.resId), c.expected)
+    EXPECT_EQ(CResourceUtil::ResolvePaperResourceId(c.homework, c.pubNo, c.resId, context), c.expected)
         << c.homework << " " << c.pubNo << " " << c.resId;
   }
-  EXPECT_EQ(CResourceUtil::GetResourceValue("hw1", true), "R-hw");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("0", true), "R-current");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("0", false), "R-active");
+  // Without a study context a paper's type names no module.
+  EXPECT_EQ(CResourceUtil::ResolvePaperResourceId("0", "P5", "", nullptr), "R-active");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("hw1", context), "R-hw");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("0", context), "R-current");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("0", nullptr), "R-active");
   context->SetCurrentValue("0");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("", true), "R-active");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("", context), "R-active");
   EXPECT_TRUE(CResourceUtil::IsPaperType6("P6"));
   EXPECT_FALSE(CResourceUtil::IsPaperType6("P5"));
   EXPECT_FALSE(CResourceUtil::IsPaperType6("unknown"));

@@ -8,7 +8,6 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
-#include "client/server/signed_request.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
@@ -138,7 +137,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
     VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
     CString body, msg;
     int code = 0;
-    EXPECT_FALSE(SignedRequest::SendRequest("system/time", {}, body, code, msg)) << flag;
+    EXPECT_FALSE(SignedRequester().Send("system/time", {}, body, code, msg)) << flag;
     EXPECT_EQ(service_->CallCount("system/time"), 0) << flag;
   }
   EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
@@ -146,7 +145,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   CString body, msg;
   int code = -1;
-  EXPECT_TRUE(SignedRequest::SendRequest("system/time", {}, body, code, msg));
+  EXPECT_TRUE(SignedRequester().Send("system/time", {}, body, code, msg));
   EXPECT_EQ(service_->CallCount("system/time"), 1);
 }
 

@@ -163,13 +163,12 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
   });
 }
 
-// The calls for the main window go to the one the record of the controls' maker names, never to a
-// window stored process-wide; while the record names none they go nowhere (their texts freed).
+// The calls for the main window go to the one the record of the controls' maker names, never to
+// another open window; while the record names none they go nowhere (their texts freed).
 TEST_F(BridgeTest, MainWindowCallsGoToTheWindowTheMakersRecordNames) {
   OnUi([&] {
     HWND main = OpenReceiver("main", Title("").c_str());
-    HWND stale = OpenReceiver("stale", "stale");
-    VekGlobal::mainWindow.store(stale);
+    OpenReceiver("stale", "stale");
     mainWindow_.Set(main);
     const int id = OpenPage(PageUrl("bridge.html"));
     ASSERT_NE(id, 0);
@@ -186,7 +185,6 @@ TEST_F(BridgeTest, MainWindowCallsGoToTheWindowTheMakersRecordNames) {
       engine_->CallFunction(id, 0, name, {Text("7")});
     Settle();
     EXPECT_TRUE(seen_.empty());
-    VekGlobal::mainWindow.store(nullptr);
     CloseReceivers();
   });
 }

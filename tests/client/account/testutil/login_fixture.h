@@ -25,7 +25,7 @@
 #include "client/core/vek_global_account.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/dui/dui.h"
@@ -150,8 +150,7 @@ class LoginFixture : public DbFixture {
     win::CreateDirectories(dir_ + "/data");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                               CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
     service_->Script("system/tips-config", {fake::ServiceReply::Ok(R"({"data":[]})")});
     SetSettings(R"({"pc_device_number":"0"})");

@@ -87,7 +87,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     CSrvInterface::SetPostToServerFlag("");
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     VekGlobal::SetToken("");
-    VekGlobal::mainWindow.store(nullptr);
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     BrowserFixture::TearDown();

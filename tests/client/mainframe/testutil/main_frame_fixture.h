@@ -139,8 +139,6 @@ class MainFrameFixture : public DbFixture {
     }
     CUserUtil::InstallResourceRows(nullptr);
     VekGlobal::UseSignedInSession(nullptr);
-    // The main window writes the process-wide copy beside its record while readers of it are left.
-    VekGlobal::mainWindow.store(nullptr);
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);

@@ -18,7 +18,7 @@
 #include "client/db/user_util.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "tools/fakeservice/signed_service.h"
@@ -91,10 +91,7 @@ class MePageFixture : public MainFrameFixture {
       return CUserUtil::ChangeInfo(services_.requests, change);
     };
     // The signed request to the fake service, carrying the session the main window reads.
-    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                                        CString& msg) {
-      return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-    };
+    services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.session = mainSession_;
     user_.Account = "13800000021";
     user_.Name = "李明";

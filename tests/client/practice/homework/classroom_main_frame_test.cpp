@@ -58,7 +58,6 @@
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
-#include "client/server/signed_request.h"
 #include "tests/client/server/testutil/upload_store.h"
 #include "client/server/tips_records.h"
 #include "client/ui/own_controls.h"

@@ -44,7 +44,7 @@
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/server/testutil/upload_store.h"
 #include "client/ui/common_control_ui.h"
@@ -1180,8 +1180,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
   VekGlobal::SetToken("tok-1");
-  services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                             CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   upload.FillConfig(config_);  // the run's configuration: the object store's policy address
   services_.requests.config = &config_;
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"

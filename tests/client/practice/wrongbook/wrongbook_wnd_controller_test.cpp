@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "client/core/vek_global.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
@@ -126,7 +125,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     // layout's size stands in.
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     CMessageWindow::Instance();
-    FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
@@ -143,7 +141,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     resourceRows_.SetCurrentUserInfo(account);
     CWrongbookWndController::SetSummaryHoldForTest(0);
     frame_ = OpenMain();
-    FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     sink_ = MainSink::Open();
     // The sink is the main window the page reads through its openers and posts its badges and page
@@ -165,7 +162,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     VekGlobal::SetToken("");
     run_.mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
-    FrameUtil::Install(&frames_);
     mainOpeners_ = &frames_;
     MainFrameFixture::TearDown();
   }

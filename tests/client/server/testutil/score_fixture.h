@@ -18,7 +18,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/upload_store.h"
 #include "client/server/upload_cycles.h"
@@ -42,8 +42,7 @@ class ScoreFixture : public NetFixture {
     services_.requests.rows = &resourceRows_;
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
-    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                               CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     // The run's signed-in session the request services carry (the score requests' token).
     session_.SetToken("tok-1");
     services_.requests.session = &session_;

@@ -2,20 +2,37 @@
 // The request services as the start-up fills them for a test's run: the signed request sent to
 // the service the test set (the fake one, or the closed port), carrying the test's own session
 // (null: none signed in, the token "").
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "client/core/job_services.h"
 #include "client/core/signed_in_session.h"
-#include "client/server/signed_request.h"
 #include "client/server/signed_requester.h"
 
 namespace servertest {
 
-inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSessionRecord* session) {
-  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+// The signed request as the run's requester sends it, over the session and configuration the
+// request services carry when it is sent (read through the services given, which outlive it; none
+// filled: no token cut, an empty version, no test port).
+inline std::function<bool(const CString&, std::vector<CString>, CString&, int&, CString&)> SignedSendOf(
+    const JobServices::Requests& requests) {
+  return [&requests](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    const SignedRequester requester({requests.session, requests.config, WindowOpeners()});
+    return requester.Send(route, std::move(params), body, code, msg);
+  };
+}
+
+// The signed request over the session given (and the configuration given, if any).
+inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSessionRecord* session,
+                               const ProgramConfigRecord* config = nullptr) {
+  requests.sendRequest = [session, config](const CString& route, std::vector<CString> params, CString& body,
+                                           int& code, CString& msg) {
+    const SignedRequester requester({session, config, WindowOpeners()});
+    return requester.Send(route, std::move(params), body, code, msg);
+  };
   requests.session = session;
+  requests.config = config;
 }
 
 inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session) {

@@ -9,7 +9,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "client/server/essay_req.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/write_routes.h"
