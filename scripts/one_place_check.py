@@ -609,6 +609,13 @@ def strip_comments(text):
     return COMMENT.sub(keep, text)
 
 
+def unlisted_uses(rel, code, pattern, allowed, message):
+    """The uses of the pattern in a file not among the allowed ones, each at its line with the message."""
+    if rel in allowed:
+        return []
+    return [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: {message}" for m in pattern.finditer(code)]
+
+
 def problems(rel, code, header=""):
     """The faults of one product file's code (comments stripped); header, the code of a source's own
     header, where the fields its registrations name are declared."""
@@ -682,19 +689,16 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: VekGlobal::{account.group(1)} reads the signed-in account through the "
                        f"process: read the run's SignedInSessionRecord (client/core/signed_in_session.h, "
                        f"AppContext::session) the part is handed")
-    if rel not in STUDY_CONTEXT_READERS:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed study context read by a helper not "
-                f"listed: take the run's CStudyContext by reference or by argument (MainFrameFeeds::study)"
-                for m in STUDY_CONTEXT_READ.finditer(code)]
+    out += unlisted_uses(rel, code, STUDY_CONTEXT_READ, STUDY_CONTEXT_READERS,
+                         "the installed study context read by a helper not listed: take the run's CStudyContext "
+                         "by reference or by argument (MainFrameFeeds::study)")
     if rel.startswith(RESOURCE_VALUE_HANDED) and rel != RESOURCE_VALUE_HOME:
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the resource id resolved with the installed study "
                 f"context: hand GetResourceValue the study context of the request services the part is handed "
                 f"(requests.study; nullptr where the study context is not asked)"
                 for m in RESOURCE_VALUE_SWITCH.finditer(TEXT.sub('""', code))]
-    if rel not in STUDY_CONTEXT_INSTALLERS:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the study context installed outside the start-up: "
-                f"hand the run's CStudyContext instead"
-                for m in STUDY_CONTEXT_INSTALL.finditer(code)]
+    out += unlisted_uses(rel, code, STUDY_CONTEXT_INSTALL, STUDY_CONTEXT_INSTALLERS,
+                         "the study context installed outside the start-up: hand the run's CStudyContext instead")
     if rel.startswith(RESOURCE_ROWS_HANDED) and rel != RESOURCE_ROWS_HOME and rel not in RESOURCE_ROWS_READERS:
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: CUserUtil::{m.group(1)} reads the account's resource "
                 f"rows through the process: read the run's ResourceRows (client/db/resource_rows.h) from the "
@@ -711,23 +715,17 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
                        f"switch through the score services the part is handed (JobServices::Scores::StreamScoreOn, "
                        f"SetStreamScoreOn; ScoreRouteRecord, AppContext::scoreRoute)")
-    if rel not in SCORE_ROUTE_READERS and rel != SCORE_ROUTE_HOME:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed route record read by a helper not "
-                f"listed: read the switch through the score services the part is handed (JobServices::Scores)"
-                for m in SCORE_ROUTE_READ.finditer(code)]
-    if rel not in SCORE_ROUTE_INSTALLERS and rel != SCORE_ROUTE_HOME:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the route record installed outside the start-up: "
-                f"hand the run's score services instead"
-                for m in SCORE_ROUTE_INSTALL.finditer(code)]
-    if rel not in SCORE_TABLES_READERS and rel != SCORE_TABLES_HOME:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed switch of the score tables read by a "
-                f"file not listed: take the run's switch through the job services' tables (JobServices::Tables) or "
-                f"the homework id"
-                for m in SCORE_TABLES_READ.finditer(code)]
-    if rel not in SCORE_TABLES_INSTALLERS and rel != SCORE_TABLES_HOME:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the score tables' switch installed outside the "
-                f"start-up: hand the run's job services instead"
-                for m in SCORE_TABLES_INSTALL.finditer(code)]
+    out += unlisted_uses(rel, code, SCORE_ROUTE_READ, set(SCORE_ROUTE_READERS) | {SCORE_ROUTE_HOME},
+                         "the installed route record read by a helper not listed: read the switch through the "
+                         "score services the part is handed (JobServices::Scores)")
+    out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALL, set(SCORE_ROUTE_INSTALLERS) | {SCORE_ROUTE_HOME},
+                         "the route record installed outside the start-up: hand the run's score services instead")
+    out += unlisted_uses(rel, code, SCORE_TABLES_READ, set(SCORE_TABLES_READERS) | {SCORE_TABLES_HOME},
+                         "the installed switch of the score tables read by a file not listed: take the run's "
+                         "switch through the job services' tables (JobServices::Tables) or the homework id")
+    out += unlisted_uses(rel, code, SCORE_TABLES_INSTALL, set(SCORE_TABLES_INSTALLERS) | {SCORE_TABLES_HOME},
+                         "the score tables' switch installed outside the start-up: hand the run's job services "
+                         "instead")
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
