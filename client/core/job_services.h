@@ -65,11 +65,11 @@ struct JobServices {
       return replied;
     }
 
-    // ---- the program's configuration of the homework and writing requests ----
-    // The run's configuration (AppContext::config), whose test switch picks the essay marking's
-    // scoring host (EssayReq); not filled: the production host.
+    // ---- the program's configuration of the requests ----
+    // The run's configuration (AppContext::config): the signed requests' version, the essay
+    // marking's host (its test switch and the service address), the upload's object store. Not
+    // filled: an empty version, the production hosts, no object store.
     const ProgramConfigRecord* config = nullptr;
-    bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
 
     // ---- the account's resource rows ----
     // The run's resource rows (the same as Accounts::rows), whose active item the requests of the
