@@ -6,6 +6,7 @@
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_rows.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
 
@@ -42,12 +43,17 @@ CString CResourceUtil::EngineTypeOf(const CString& engineTypeList, const CString
   return result;
 }
 
+CString CResourceUtil::GetEngineType(const CString& category, const ResourceRows& rows) {
+  return EngineTypeOf(rows.GetCurrentUserInfo().EngineType, category);
+}
+
 CString CResourceUtil::GetEngineType(const CString& category) {
   return EngineTypeOf(CUserUtil::GetCurrentUserInfo().EngineType, category);
 }
 
-CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
-                                              const CStudyContext* study) {
+namespace {
+
+CString PaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId, const CStudyContext* study) {
   CString result;
   if (IsNonZeroText(homeworkId)) {
     result = HomeworkList::GetResID(homeworkId);
@@ -59,17 +65,44 @@ CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const C
     }
     if (IsNonZeroText(resId) && study != nullptr) result = study->GetModuleResourceId(resId);
   }
-  if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
   return result;
 }
 
-CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyContext* study) {
+CString ResourceValue(const CString& homeworkId, const CStudyContext* study) {
   CString result;
   if (IsNonZeroText(homeworkId)) {
-    result = ResolvePaperResourceId(homeworkId, "", "", study);
+    result = PaperResourceId(homeworkId, "", "", study);
   } else if (study != nullptr) {
     result = study->GetCurrentValue();
   }
-  if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
   return result;
+}
+
+CString OrActive(const CString& result, const ResourceRow& active) {
+  return IsNonZeroText(result) ? result : active.ResID;
+}
+
+}  // namespace
+
+CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
+                                              const CStudyContext* study, const ResourceRows& rows) {
+  return OrActive(PaperResourceId(homeworkId, pubNo, resId, study), rows.GetCurrentUserInfo());
+}
+
+CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyContext* study,
+                                        const ResourceRows& rows) {
+  return OrActive(ResourceValue(homeworkId, study), rows.GetCurrentUserInfo());
+}
+
+CString CResourceUtil::GetResourceValue(const CString& homeworkId, const JobServices::Requests& requests) {
+  return GetResourceValue(homeworkId, requests.study, ResourceRows::Of(requests));
+}
+
+CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
+                                              const CStudyContext* study) {
+  return OrActive(PaperResourceId(homeworkId, pubNo, resId, study), CUserUtil::GetCurrentUserInfo());
+}
+
+CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyContext* study) {
+  return OrActive(ResourceValue(homeworkId, study), CUserUtil::GetCurrentUserInfo());
 }

@@ -8,11 +8,13 @@
 // package (config_package.h).
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
 
 struct cJSON;
 class CStudyContext;
+class ResourceRows;
 
 // One element of the service's resource list: the row, and the old_class member when present
 // (kept on the in-memory row only).
@@ -35,14 +37,22 @@ bool CheckResource(const CString& typeCode);
 
 // "RidiruVI" or "EnginePEXA" for a score category, by the active item's engine_type list
 // (the last matching entry with engine type 1 or 2 decides; "RidiruVI" otherwise).
+CString GetEngineType(const CString& category, const ResourceRows& rows);
+// Interim: the active item's of the installed rows, for the callers not handed the rows yet (H3).
 CString GetEngineType(const CString& category);
 CString EngineTypeOf(const CString& engineTypeList, const CString& category);
 // The resource id a paper belongs to: the homework's, else the selection for the paper's type of
-// the study context given (null: none asked), else the active item's resource id.
+// the study context given (null: none asked), else the resource id of the rows' active item.
+CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
+                               const CStudyContext* study, const ResourceRows& rows);
+// The resource id of a homework, else the current one of the study context given (null: not
+// asked), else that of the rows' active item.
+CString GetResourceValue(const CString& homeworkId, const CStudyContext* study, const ResourceRows& rows);
+// The same over the request services' study context and rows.
+CString GetResourceValue(const CString& homeworkId, const JobServices::Requests& requests);
+// Interim: the forms over the installed rows, for the callers not handed the rows yet (H3).
 CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
                                const CStudyContext* study);
-// The resource id of a homework, else the current one of the study context given (null: not
-// asked), else the active item's.
 CString GetResourceValue(const CString& homeworkId, const CStudyContext* study);
 
 }  // namespace CResourceUtil
