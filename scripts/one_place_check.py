@@ -58,8 +58,7 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - reads or writes through VekGlobal a value of one run that moved into a record of the
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
     and texts aside): the record is handed by reference to what reads it; or a value that moved save
-    for a copy kept for the readers listed below (VekGlobal::Version, testVersion,
-    IsTestVersion), outside those readers;
+    for a copy kept for the readers listed below (VekGlobal::Version), outside those readers;
   - reads the process-wide main window handle (VekGlobal::mainWindow) in a folder listed below
     whose parts are handed the run's record (through their window openers, the factory, the job
     services or their caller), outside the files listed there with why;
@@ -323,8 +322,6 @@ MOVED_GLOBALS = {
                     "cleared through the job services' tables (JobServices::Tables::UseHomeworkTables) and read by "
                     "the score statements (the homework id and the switch choose EngineChoice's table names)",
 }
-MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
-
 # The VekGlobal values of one run that moved into a record of the application context save for the
 # readers not handed the record yet: name -> (the record, {file: why it still reads the copy}). A
 # use in any other file fails; the files only shrink, and a listed file that no longer uses the
@@ -336,50 +333,39 @@ _TEST_SWITCH = ("the run's ProgramConfigRecord's testVersion (client/core/progra
                 "exam item windows, the voice tests, the customer-service and report pages, the login window, the "
                 "main window's adverts and (ControllerInputs::config) the home and prediction pages")
 _TEST_SWITCH_FREE = "a free function its callers hand no context yet"
-PARTLY_MOVED_GLOBALS.update({
-    "testVersion": (_TEST_SWITCH, {
-        "client/core/vek_global.cpp": "the copy itself",
-        "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses "
-                                               "(ApplyTestPort without the switch, called by WebLinks::ShellOpen, "
-                                               "OpenWebLink and the browser control's LoadUrl: " +
-                                               _TEST_SWITCH_FREE + ")",
-    }),
-    "IsTestVersion": (_TEST_SWITCH, {
-        "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
-        "client/app/startup_order.cpp": "the start-up's early read, written into the record",
-    }),
-})
 _VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config.h, AppContext::config), written by "
             "the configuration step and handed to the main window, its adverts, the about dialog and the "
             "customer-service page, and given to the feedback of the log uploads and the dump upload")
 PARTLY_MOVED_GLOBALS.update({
     "Version": (_VERSION, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
+        "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ": the paper's resource lookups, "
+                                    "the score replies, the failure records and the engine tasks write it)",
     }),
     "SetVersion": (_VERSION, {
         "client/core/vek_global.cpp": "the copy itself",
     }),
 })
 # The service's addresses (the address file's "servername" and "configname") are the run's
-# configuration's (ProgramConfig::serverName / ossName), written by the global initialisation
-# beside the copies; the dump upload is given the object store's address.
+# configuration's (ProgramConfig::serverName / ossName), written by the global initialisation;
+# the dump upload is given the object store's address.
 _ADDRESSES = ("the run's ProgramConfigRecord's serverName / ossName (client/core/program_config.h, "
               "AppContext::config), written by the global initialisation and given to the dump upload")
-PARTLY_MOVED_GLOBALS.update({
-    "ServerName": (_ADDRESSES, {
-        "client/core/vek_global.cpp": "the copy itself",
-    }),
-    "SetServerName": (_ADDRESSES, {
-        "client/core/vek_global.cpp": "the copy itself",
-    }),
-    "OSSName": (_ADDRESSES, {
-        "client/core/vek_global.cpp": "the copy itself",
-    }),
-    "SetOSSName": (_ADDRESSES, {
-        "client/core/vek_global.cpp": "the copy itself",
-    }),
+# The test switch and the addresses (the session of 2027-01-03): their last free readers, the
+# test port of the web links and the browser control, are handed the run's test switch.
+_TEST_SWITCH_MOVED = _TEST_SWITCH + ("; the web links (WebLinks::ShellOpen, OpenWebLink) and the browser control's "
+                                     "loads (CCefBrowserUI, made with the run's configuration) take it for the "
+                                     "test port")
+MOVED_GLOBALS.update({
+    "testVersion": _TEST_SWITCH_MOVED,
+    "IsTestVersion": _TEST_SWITCH_MOVED + " (the Config table's read is VekGlobal::ReadTestVersion, written into "
+                                          "the record by its callers)",
+    "ServerName": _ADDRESSES,
+    "SetServerName": _ADDRESSES,
+    "OSSName": _ADDRESSES,
+    "SetOSSName": _ADDRESSES,
 })
+MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 # The free web bases, the teacher page, the data folder's name, the updater's command line and the
 # companions' start text take the run's configuration (or its test switch, version) from their
 # callers, as the essay marking's poll host does (EssayReq::GetScoreUrl).

@@ -778,7 +778,7 @@ class PartlyMovedGlobalTest(unittest.TestCase):
                 found = faults(line, rel)
                 self.assertEqual(len(found), count, found)
                 if count:
-                    self.assertIn(self.COPY, found[0])
+                    self.assertIn("no process-wide value any more", found[0])
                     self.assertIn("serverName / ossName", found[0])
 
     def test_the_test_switch_read_by_a_window_handed_the_configuration_fails(self):
@@ -786,17 +786,24 @@ class PartlyMovedGlobalTest(unittest.TestCase):
             ("an exam window", "const bool test = VekGlobal::IsTestVersion();", "client/exam/examine_item_frame.cpp"),
             ("the login window", "if (VekGlobal::testVersion.load()) host = test;", "client/account/login_frame_edu.cpp"),
             ("a voice test", "StartRecording(VekGlobal::testVersion);", "client/dialogs/voice_test_yunnan_wnd.cpp"),
+            ("the web links' test port", "return ApplyTestPort(address, VekGlobal::testVersion.load());",
+             "client/core/request_credentials.cpp"),
+            ("the start-up's early read", "const bool testVersion = VekGlobal::IsTestVersion();",
+             "client/app/startup_order.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
                 found = faults(line, rel)
                 self.assertEqual(len(found), 1, found)
+                self.assertIn("no process-wide value any more", found[0])
                 self.assertIn("ProgramConfigRecord's testVersion", found[0])
 
     def test_listed_readers_the_handed_record_texts_and_comments_pass(self):
         passing = [
-            ("a free function's test switch", "const bool test = VekGlobal::testVersion.load();",
-             "client/core/request_credentials.cpp"),
+            ("the memo's listed version copy", 'memo.Format("Version:%s", VekGlobal::Version());',
+             "client/db/log_tables.cpp"),
+            ("the Config table's read", "const bool testVersion = VekGlobal::ReadTestVersion();",
+             "client/app/startup_order.cpp"),
             ("the handed configuration", "const bool test = m_config.Get().testVersion;",
              "client/exam/examine_item_frame.cpp"),
             ("the handed record", 'AddRequestParam(params, "device_code", facts_.Get().deviceId);',

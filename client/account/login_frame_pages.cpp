@@ -478,6 +478,7 @@ void CLoginFrame::ApplyChangePhoneEntrance(int value) {
 
 void CLoginFrame::OpenPhoneHelpPage() {
   LoginPageSettings settings = LoginPageSettings::Get();
-  const std::string& host = config_.Get().testVersion ? settings.webHostTest : settings.webHostProduction;
-  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str());
+  const bool test = config_.Get().testVersion;
+  const std::string& host = test ? settings.webHostTest : settings.webHostProduction;
+  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str(), test);
 }

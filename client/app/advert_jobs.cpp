@@ -86,7 +86,7 @@ int CJumpADThread::Execute() {
   if (window == nullptr) {
     CString program;
     program.Format("%s\\%s", AppPaths::GetAppDirectory().GetString(), "Bannerly.exe");
-    WebLinks::ShellOpen(nullptr, "open", program, "", "", 1);
+    WebLinks::ShellOpen(nullptr, "open", program, "", "", 1, testVersion_);
     Sleep(kBannerlyWaitMs);
   }
   for (int retries = 0; (window = FindWndByTitle(nullptr, "VEKBannerly")) == nullptr; ++retries) {

@@ -43,14 +43,16 @@ class CLogoADThread : public ThreadRequest {
 class CJumpADThread : public ThreadRequest {
  public:
   // Over the run's adverts, with the program's version the record carries (the run's
-  // ProgramConfig::version) and the run's resource rows (the record's active item).
-  CJumpADThread(AdvertStore& adverts, const std::string& version, const ResourceRows& rows)
-      : adverts_(adverts), version_(version), rows_(rows) {}
+  // ProgramConfig::version), the test switch Bannerly's start follows (its testVersion) and the
+  // run's resource rows (the record's active item).
+  CJumpADThread(AdvertStore& adverts, const std::string& version, bool testVersion, const ResourceRows& rows)
+      : adverts_(adverts), version_(version), testVersion_(testVersion), rows_(rows) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
   const std::string version_;
+  const bool testVersion_;
   const ResourceRows& rows_;  // the run's, which outlive the job
 };
 

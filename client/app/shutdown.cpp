@@ -74,7 +74,10 @@ void CFrameFactory::RunShutdownSteps(bool relogin) {
   CMediaPlayer::ReleaseInstance();
   // The cloud route logs out while a user is signed in.
   if (session_ != nullptr && !session_->Token().empty() && cloud_ != nullptr) cloud_->Uninit();
-  if (relogin) WebLinks::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
+  if (relogin) {
+    WebLinks::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW,
+                        config_ != nullptr && config_->Get().testVersion);
+  }
   CloseInstanceMutex();
   VEK_LOG(LOG_INFO, "Shutdown end");
 }

@@ -183,9 +183,9 @@ int VekMain(int argc, char** argv) {
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
   InstallSignedRequester(context);  // the run's requests wait in the run's loading window
-  RegisterOwnControls(&context.run.itemWindowKind, &context.mainWindow);
+  RegisterOwnControls(&context.run.itemWindowKind, &context.mainWindow, &context.config);
 
-  const bool testVersion = VekGlobal::IsTestVersion();
+  const bool testVersion = VekGlobal::ReadTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
   if (hooks.updateCheck) hooks.updateCheck(1500, testVersion);

@@ -205,16 +205,14 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
   CompanionPrograms::CloseTLMLog();
   VEK_LOG(LOG_INFO, "CompanionPrograms::CloseTLMLog completed");
-  CompanionPrograms::StartTLMLog(session.AccountName().c_str(), config.Get().version);
+  CompanionPrograms::StartTLMLog(session.AccountName().c_str(), config.Get().version, config.Get().testVersion);
   VEK_LOG(LOG_INFO, "CompanionPrograms::StartTLMLog completed");
 
   const CString serverName = CSrvInterface::GetServerName();
   config.Update([&serverName](ProgramConfig& c) { c.serverName = serverName; });
-  SetServerName(serverName);  // the copy of the readers not handed the configuration yet
   VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", serverName.GetString());
   const CString ossName = CSrvInterface::GetOSSName();
   config.Update([&ossName](ProgramConfig& c) { c.ossName = ossName; });
-  SetOSSName(ossName);  // the copy of the readers not handed the configuration yet
   VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", ossName.GetString());
   timers.Set(CSrvInterface::LoadTimerConfig());
   VEK_LOG(LOG_INFO, "CSrvInterface::LoadTimerConfig completed");

@@ -76,7 +76,9 @@ void CompanionPrograms::StartEvalHost(const CString& engineType, const CString& 
   CString program, commandLine;
   program.Format("%s\\EvalHost.exe", AppPaths::GetAppDirectory());
   commandLine.Format("%s %s false false", engineType, replyTitle);
-  WebLinks::ShellOpen(nullptr, "open", program, commandLine, "", SW_SHOW);
+  // The engine host is a program of the program folder, never an address on a test host: no
+  // test port applies to it.
+  WebLinks::ShellOpen(nullptr, "open", program, commandLine, "", SW_SHOW, false);
 }
 
 void CompanionPrograms::CloseWindowsByTitle(const CString& title) {
@@ -143,10 +145,11 @@ CString CompanionPrograms::GetTLMStartString(const CString& account, const std::
   return text;
 }
 
-void CompanionPrograms::StartTLMLog(const CString& account, const std::string& version) {
+void CompanionPrograms::StartTLMLog(const CString& account, const std::string& version, bool testVersion) {
   CString program;
   program.Format("%s\\TLM.exe", AppPaths::GetAppDirectory());
-  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, version), "", SW_SHOW);
+  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, version), "", SW_SHOW,
+                     testVersion);
 }
 
 void CompanionPrograms::CloseTLMLog() {

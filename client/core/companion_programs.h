@@ -28,8 +28,9 @@ void CloseWindowsByTitle(const CString& title);
 // version) that holds ";", "=", a quote, a blank or a control character is left empty.
 CString GetTLMStartString(const CString& account, const std::string& version);
 
-// Starts the relay with the start string of the signed-in account's name and the run's version.
-void StartTLMLog(const CString& account, const std::string& version);
+// Starts the relay with the start string of the signed-in account's name and the run's version
+// (its path through the test port of the run's test switch given, as every shell start).
+void StartTLMLog(const CString& account, const std::string& version, bool testVersion);
 
 void CloseTLMLog();
 

@@ -5,7 +5,6 @@
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "platform/base/mutex.h"
 
 namespace {
@@ -36,10 +35,6 @@ CString RequestCredentials::GetRequestKey() {
 void RequestCredentials::SetTestPort(const CString& port) {
   vek::MutexLock lock(g_netSettingsLock);
   g_testPort = port;
-}
-
-CString RequestCredentials::ApplyTestPort(const CString& address) {
-  return ApplyTestPort(address, VekGlobal::testVersion.load());
 }
 
 CString RequestCredentials::ApplyTestPort(const CString& address, bool testVersion) {

@@ -23,10 +23,9 @@ CString GetRequestPid();
 
 CString GetRequestKey();
 
-// For a test version with a test port, an address on one of the service's test hosts gets
-// ":" and the port after the service's domain; every other address is returned unchanged.
-CString ApplyTestPort(const CString& address);
-// The same with the test switch given (the run's ProgramConfig::testVersion) instead of read.
+// For a test version (the run's ProgramConfig::testVersion, given) with a test port, an address on
+// one of the service's test hosts gets ":" and the port after the service's domain; every other
+// address is returned unchanged.
 CString ApplyTestPort(const CString& address, bool testVersion);
 
 // The test port (test.ini [test] "http_port"), read once by the program entry.

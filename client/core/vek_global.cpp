@@ -9,8 +9,6 @@
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
-std::atomic<bool> VekGlobal::testVersion{false};
-
 std::atomic<bool> VekGlobal::initRunning{false};
 
 namespace {
@@ -18,8 +16,6 @@ namespace {
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
   std::string version;
-  CString ossName;
-  CString serverName;
 };
 vek::Mutex g_valuesLock;
 Values& V() REQUIRES(g_valuesLock) {
@@ -99,26 +95,6 @@ void VekGlobal::SetActiveUser(const UserRow& row) { Session().SetAccount(row); }
 bool VekGlobal::IsAutoLogin() { return Session().IsAutoLogin(); }
 CString VekGlobal::ActiveResourceItemId() { return Session().ResourceItemId(); }
 void VekGlobal::SetActiveResourceItemId(const CString& id) { Session().SetResourceItemId(id); }
-
-CString VekGlobal::OSSName() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().ossName;
-}
-
-void VekGlobal::SetOSSName(const CString& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().ossName = value;
-}
-
-CString VekGlobal::ServerName() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().serverName;
-}
-
-void VekGlobal::SetServerName(const CString& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().serverName = value;
-}
 
 std::string VekGlobal::Token() { return Session().Token(); }
 void VekGlobal::SetToken(const std::string& value) { Session().SetToken(value); }

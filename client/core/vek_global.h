@@ -1,9 +1,9 @@
 #pragma once
 // Process-wide values of the main client: the worker pool, the database connection, the
-// logged-in account, the device's id and address and the build's version gathered at start-up,
-// the configuration's engine route and the state flags that windows and jobs read. The program
-// configuration's texts, the machine's facts, the timer periods and the engine choice are the run's
-// context's own (ProgramConfigRecord, client/core/program_config.h; MachineFacts,
+// logged-in account, the copy of the build's version the log table's memo reads and the start-up's
+// flag. The program configuration's texts, switches and addresses, the machine's facts, the timer
+// periods and the engine choice are the run's context's own (ProgramConfigRecord,
+// client/core/program_config.h; MachineFacts,
 // client/core/machine_facts.h; TimerConfigRecord, client/core/timer_config_record.h;
 // EngineChoiceRecord, client/core/engine_choice_record.h), and so are the run's closing,
 // item-window and upload-loop flags and its counts of homework to do and of mistakes to correct
@@ -61,30 +61,19 @@ bool IsAutoLogin();
 CString ActiveResourceItemId();
 void SetActiveResourceItemId(const CString& id);
 
-// ---- service addresses (read at start-up from the ".cfg" files) -------------------------
-// The object-store configuration address from which uploads fetch their policy. (The timer
-// periods read beside it are the run's context's own: TimerConfigRecord,
-// client/core/timer_config_record.h.)
-CString OSSName();
-void SetOSSName(const CString& value);
-
 // Texts, each guarded by one lock.
-std::string Version();  // C_Version: sent with every request and telemetry record
+// C_Version, the copy of the log table's memo (the run's own is ProgramConfig::version).
+std::string Version();
 void SetVersion(const std::string& value);
 std::string Token();
 void SetToken(const std::string& value);
 std::string Account();
 void SetAccount(const std::string& value);
 
-// Flags and numbers shared between threads.
-extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
-
+// Flags shared between threads.
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------
 // Set while InitInstance runs: a program that ends then is ended at once, not through its exit
 // handlers, which would pull objects from under the running steps.
 extern std::atomic<bool> initRunning;
-// The service base address read at start-up (the address file or the built-in one).
-CString ServerName();
-void SetServerName(const CString& value);
 
 }  // namespace VekGlobal

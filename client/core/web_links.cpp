@@ -60,8 +60,8 @@ std::string ProgramFile(const CString& path) {
 }  // namespace
 
 void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
-                            const CString& directory, int showCommand) {
-  CString target = RequestCredentials::ApplyTestPort(file);
+                            const CString& directory, int showCommand, bool testVersion) {
+  CString target = RequestCredentials::ApplyTestPort(file, testVersion);
   if (HasScheme(target)) {
     if (!IsWebAddress(target)) {
       VEK_LOG(LOG_WARNING, "ShellOpen refused: not an http or https address");
@@ -87,8 +87,8 @@ void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, 
   }
 }
 
-bool WebLinks::OpenWebLink(const CString& url) {
-  const CString target = RequestCredentials::ApplyTestPort(url);
+bool WebLinks::OpenWebLink(const CString& url, bool testVersion) {
+  const CString target = RequestCredentials::ApplyTestPort(url, testVersion);
   // "http://" or "https://" and a host.
   const int hostAt = target.Find("://") + 3;
   CString scheme = target.Left(hostAt - 3);

@@ -122,13 +122,14 @@ CString CPredictionController::HelpPageUrl(const ProgramConfig& config) {
 }
 
 void CPredictionController::OpenHelpPage() {
-  const CString url = HelpPageUrl(m_config != nullptr ? m_config->Get() : ProgramConfig());
+  const ProgramConfig config = m_config != nullptr ? m_config->Get() : ProgramConfig();
+  const CString url = HelpPageUrl(config);
   const CString lower = CString(url).MakeLower();
   if (lower.Find("http://") != 0 && lower.Find("https://") != 0) {
     VEK_LOG(LOG_WARNING, "the help page is not a web address: not opened");
     return;
   }
-  WebLinks::OpenWebLink(url);
+  WebLinks::OpenWebLink(url, config.testVersion);
 }
 
 void CPredictionController::RequestTeacherPage() {

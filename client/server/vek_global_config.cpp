@@ -38,9 +38,8 @@ CString ReadExamSimModeVersion() {
 
 }  // namespace
 
-bool VekGlobal::IsTestVersion() {
-  bool test = ConfigValue("System", "IsTestVersion") == "1";
-  testVersion.store(test);
+bool VekGlobal::ReadTestVersion() {
+  const bool test = ConfigValue("System", "IsTestVersion") == "1";
   VEK_LOG(LOG_INFO, "IsTestVersion %s", test ? "ture" : "false");
   return test;
 }
@@ -57,7 +56,7 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   CSrvInterface::SetPostToServerFlag(postFlag);
 
   config.version = ConfigValue("System", "C_Version").str();
-  SetVersion(config.version);
+  SetVersion(config.version);  // the copy of the log table's memo, whose writers are handed no version yet
   VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());
 
   config.VersionDesc = ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");
@@ -66,7 +65,7 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   config.CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
   config.Special_BNEnginePaperTypeList =
       ClientConfig::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
-  config.testVersion = IsTestVersion();
+  config.testVersion = ReadTestVersion();
   config.ShowMenuCopyright = ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1";
   config.ShowWaveForRecord = ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1";
   route.SetEngineRoute(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));

@@ -15,8 +15,9 @@ namespace VekGlobal {
 // run's item-window flag and its switch of the homework's score tables. The forced engine route (config.ini Engine/Route) goes into the run's
 // route record.
 void GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRouteRecord& route);
-// The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
-bool IsTestVersion();
+// The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false". The
+// caller writes it into the run's record (GetAllConfig does).
+bool ReadTestVersion();
 // The signed-in account's token (the request services' session's row) is accepted by the service
 // ("m/resource/list", sent through the request services, answers neither 20004 nor 10000). False
 // for an empty token or a failed request.

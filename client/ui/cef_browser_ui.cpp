@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/request_credentials.h"
 #include "client/ui/bridge_origin_guard.h"
 #include "client/ui/cef_client_handler.h"
@@ -23,8 +24,9 @@ std::string FormatV(const char* format, va_list args) {
 
 }  // namespace
 
-CCefBrowserUI::CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow)
-    : message_handler_(new CProcessMessageHandler(itemWindowKind, mainWindow)) {}
+CCefBrowserUI::CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow,
+                             const ProgramConfigRecord* config)
+    : message_handler_(new CProcessMessageHandler(itemWindowKind, mainWindow)), config_(config) {}
 
 CCefBrowserUI::~CCefBrowserUI() {
   if (client_handler_) client_handler_->DetachOwner();
@@ -116,7 +118,7 @@ void CCefBrowserUI::OnTitleChange(const CefString& newTitle) {
 
 void CCefBrowserUI::LoadUrl(const CString& url, Action completion) {
   // The system code page is UTF-8: the adjusted text is the URL's UTF-8 form.
-  CString adjusted = RequestCredentials::ApplyTestPort(url);
+  CString adjusted = RequestCredentials::ApplyTestPort(url, config_ != nullptr && config_->Get().testVersion);
   StartLoad(CefString(adjusted.GetString()), std::move(completion));
 }
 

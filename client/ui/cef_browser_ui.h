@@ -20,6 +20,7 @@ class CCefClientHandler;
 class CProcessMessageHandler;
 class ItemWindowKindRecord;
 class MainWindowRecord;
+class ProgramConfigRecord;
 
 class CCefBrowserUI : public DuiLib::CControlUI {
  public:
@@ -27,9 +28,10 @@ class CCefBrowserUI : public DuiLib::CControlUI {
 
   // The run's item-window kind, which the page calls' routing reads (none: no page call goes to
   // a module window); the run's main window's record, which the page calls to the main window
-  // go to (none: they go nowhere).
+  // go to (none: they go nowhere); the run's configuration, whose test switch the loaded
+  // addresses' test port follows (none: no test port).
   explicit CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind = nullptr,
-                         const MainWindowRecord* mainWindow = nullptr);
+                         const MainWindowRecord* mainWindow = nullptr, const ProgramConfigRecord* config = nullptr);
   ~CCefBrowserUI() override;
 
   DuiLib::LPCTSTR GetClass() const override;
@@ -51,7 +53,7 @@ class CCefBrowserUI : public DuiLib::CControlUI {
   void SetAttribute(DuiLib::LPCTSTR pstrName, DuiLib::LPCTSTR pstrValue) override;
   void DoPaint(DuiLib::IRenderer& r, const RECT& rcPaint) override;
 
-  // Loads the URL (test hosts get the test port) in the main frame; completion, when set, runs
+  // Loads the URL (test hosts get the test port of the configuration's test switch) in the main frame; completion, when set, runs
   // on the UI thread once that load has ended (also when it failed). An empty URL does nothing.
   void LoadUrl(const CString& url, Action completion = nullptr);
   void LoadUrlFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -89,6 +91,7 @@ class CCefBrowserUI : public DuiLib::CControlUI {
   CefRefPtr<CCefClientHandler> client_handler_;
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CProcessMessageHandler> message_handler_;
+  const ProgramConfigRecord* config_;  // the run's, which outlives the control
   HWND browser_window_ = nullptr;
   std::deque<Action> pending_;
   bool pos_pending_ = false;  // a placement is among the pending requests

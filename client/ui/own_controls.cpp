@@ -11,9 +11,10 @@
 #include "client/ui/sound_wave_ui.h"
 #include "client/ui/tree_navi_ui.h"
 
-void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow) {
-  SetOwnControlFactory("Cef", [itemWindowKind, mainWindow](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
-    return new CCefBrowserUI(itemWindowKind, mainWindow);
+void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow,
+                         const ProgramConfigRecord* config) {
+  SetOwnControlFactory("Cef", [itemWindowKind, mainWindow, config](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
+    return new CCefBrowserUI(itemWindowKind, mainWindow, config);
   });
   SetOwnControlFactory("Osr", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new COsrBrowserUI; });
   SetOwnControlFactory("PagingLayout", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CPagingLayoutUI; });

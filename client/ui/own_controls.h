@@ -7,8 +7,11 @@
 // add their tags here. The browser controls it makes route their pages' calls by the run's
 // item-window kind (the run's RunState::itemWindowKind, which must outlive them); without one no
 // page call goes to a module window. Their calls to the main window go to the one the run's
-// record names (AppContext::mainWindow, which must outlive them too); without one to none.
+// record names (AppContext::mainWindow, which must outlive them too); without one to none. The
+// addresses they load get the test port of the run's configuration's test switch (AppContext::config,
+// which must outlive them as well); without one none.
 class ItemWindowKindRecord;
 class MainWindowRecord;
+class ProgramConfigRecord;
 void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind = nullptr,
-                         const MainWindowRecord* mainWindow = nullptr);
+                         const MainWindowRecord* mainWindow = nullptr, const ProgramConfigRecord* config = nullptr);

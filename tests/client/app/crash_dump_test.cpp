@@ -67,8 +67,6 @@ class DumpUploadTest : public NetFixture {
     store_ = &tls_->Store();
     store_->RequireCredentials("AKID", "store-secret");
     ossName_ = server_.Url("/oss/config").c_str();
-    // The process-wide copy points nowhere: the job reads the address it is given only.
-    VekGlobal::SetOSSName("http://127.0.0.1:9/not-the-store");
     config_ = store_->PolicyJson("dump/", tls_->UploadUrl());
     server_.AddRoute("GET", "/oss/config", [this](const fake::Request& r) {
       for (const auto& [name, value] : r.query) queries_.push_back(name + "=" + value);
@@ -79,7 +77,6 @@ class DumpUploadTest : public NetFixture {
   }
   void TearDown() override {
     tls_.reset();
-    VekGlobal::SetOSSName("");
     NetFixture::TearDown();
   }
   std::string Crash() const { return dir_ + "/Temp/crash"; }

@@ -226,14 +226,9 @@ TEST(ApplyTestPort, OnlyTestHostsOfATestVersion) {
       {true, "", "http://api-test.norvanevek.cn/x", "http://api-test.norvanevek.cn/x"},
   };
   for (const Case& c : cases) {
-    VekGlobal::testVersion = c.testVersion;
     RequestCredentials::SetTestPort(c.port);
-    EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in), c.out) << c.in;
-    // The requester's form takes the switch of its configuration, whatever the process-wide copy.
-    VekGlobal::testVersion = !c.testVersion;
     EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in, c.testVersion), c.out) << c.in;
   }
-  VekGlobal::testVersion = false;
   RequestCredentials::SetTestPort("");
 }
 

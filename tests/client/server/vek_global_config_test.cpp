@@ -26,7 +26,6 @@ class ProgramConfigTest : public NetFixture {
   }
   void TearDown() override {
     VekGlobal::SetActiveUser(UserRow());
-    VekGlobal::testVersion = false;
     scoreRoute_.SetEngineRoute(0);
     DataFolder::SetDataFolder("");
     NetFixture::TearDown();
@@ -110,10 +109,9 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_TRUE(config.ShowMenuCopyright);
   EXPECT_FALSE(config.ShowWaveForRecord);
   EXPECT_EQ(scoreRoute_.EngineRoute(), 2);
-  EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
   EXPECT_EQ(config.version, "4.4.0.12");
-  EXPECT_TRUE(VekGlobal::testVersion.load());
-  EXPECT_TRUE(config.testVersion) << "the record the windows are handed, beside the free functions' copy";
+  EXPECT_EQ(VekGlobal::Version(), "4.4.0.12") << "the log table's memo's copy";
+  EXPECT_TRUE(config.testVersion) << "the record the windows are handed";
   EXPECT_FALSE(run_.homeworkScoreTables.load());
   EXPECT_FALSE(run_.itemWindowRunning.load());
   std::string log = Log();

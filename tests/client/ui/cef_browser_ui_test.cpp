@@ -3,6 +3,7 @@
 // pop-ups, context menus, drags and keys.
 #include "client/ui/cef_browser_ui.h"
 
+#include "client/core/request_credentials.h"
 #include "client/ui/cef_client_handler.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 
@@ -149,6 +150,34 @@ TEST_F(BrowserControlTest, FailedAndEmptyLoads) {
     EXPECT_EQ(engine_->State(id).loads.size(), loads);
     EXPECT_EQ(web->LoadNumber(), 1);
   });
+}
+
+// A page on the service's test web host gets the test port only while the run's configuration has
+// its test switch on; another host never does.
+TEST_F(BrowserControlTest, LoadsFollowTheConfigurationsTestSwitchForTheTestPort) {
+  struct Case {
+    bool testVersion;
+    const char* in;
+    const char* loaded;
+  } cases[] = {
+      {true, "http://web-test.norvanevek.cn/p.html", "http://web-test.norvanevek.cn:8080/p.html"},
+      {false, "http://web-test.norvanevek.cn/p.html", "http://web-test.norvanevek.cn/p.html"},
+      {true, "https://svc.example.com/p.html", "https://svc.example.com/p.html"},
+  };
+  RequestCredentials::SetTestPort("8080");
+  OnUi([&] {
+    auto* web = WaitForBrowser(OpenFrame(kWebLayout));
+    ASSERT_NE(web, nullptr);
+    const int id = BrowserId(web);
+    for (const Case& c : cases) {
+      config_.Update([&c](ProgramConfig& config) { config.testVersion = c.testVersion; });
+      bool done = false;
+      web->LoadUrl(c.in, [&] { done = true; });
+      ASSERT_TRUE(PumpUntil([&] { return done; })) << c.in;
+      EXPECT_EQ(engine_->State(id).loads.back(), c.loaded) << c.in;
+    }
+  });
+  RequestCredentials::SetTestPort("");
 }
 
 TEST_F(BrowserControlTest, ASubFrameEndingFirstLeavesTheLoadOpen) {

@@ -15,6 +15,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/item_window_kind_record.h"
 #include "client/core/main_window_record.h"
+#include "client/core/program_config.h"
 #include "client/ui/bridge_render.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -62,7 +63,7 @@ class BrowserFixture : public ::testing::Test {
     cef::SetBridgeOrigins({commonDir(), {"https://svc.example.com"}});
     cef::SetLogSink([](cef_log_severity_t, const std::string&) {});
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
-    RegisterOwnControls(&itemWindowKind_, &mainWindow_);
+    RegisterOwnControls(&itemWindowKind_, &mainWindow_, &config_);
     loop_ = std::make_unique<CMainMessageLoopWin>();
   }
   void TearDown() override {
@@ -171,6 +172,8 @@ class BrowserFixture : public ::testing::Test {
   // The test's run's main window's record, which the browser controls' calls to the main window
   // go to (a test names its stand-in there).
   MainWindowRecord mainWindow_;
+  // The run's configuration the browser controls are made with (its test switch: the test port).
+  ProgramConfigRecord config_;
   CDialogBuilderCallbackEx callback_;
   std::vector<std::unique_ptr<duitest::TestFrame>> frames_;
 };
