@@ -197,20 +197,15 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # SetStreamScoreOn). The process-wide atomic of old is refused back: the bare name used as a value
 # (StreamScoreOn.load(), = true, .store, a test of it), not a member's call.
 STREAM_SCORE_GLOBAL = re.compile(r"(?<![\w:.>])StreamScoreOn\b(?!\s*\()")
-# The scoring helpers that no caller hands score services, which read the installed copy of the run's
-# route record (client/scoring/score_switches.h, InstalledScoreRoute): file -> why. The list only
-# shrinks.
-SCORE_ROUTE_READERS = {
-    "client/scoring/route_dispatch.cpp": "EngineUtil::AppendStreamAudio, the recorder's data callback (a plain "
-                                         "function the recorder calls with each block, handed nothing else)",
-    "client/scoring/engine_host_watch.cpp": "the engine host's watch, whose restart of a lost host runs on its own "
-                                            "timer after the task's window has handed it off",
-}
-# The place that installs the run's route record for them: the start-up.
-SCORE_ROUTE_INSTALLERS = {"client/app/startup_order.cpp"}
-SCORE_ROUTE_HOME = "client/scoring/score_switches.cpp"  # where the installed copy is kept
-SCORE_ROUTE_READ = re.compile(r"\bInstalledScoreRoute\s*::\s*StreamScoreOn\b")
-SCORE_ROUTE_INSTALL = re.compile(r"\bInstalledScoreRoute\s*::\s*Install\b")
+# Its installed copy is gone (the session of 2027-01-03): the recorder's data callback is bound to the
+# score services of whoever starts the recording (EngineUtil::StreamAudioCallback), and the engine
+# host's watch, whose restart runs on its own timer, is started by the start-up alone with the run's
+# route record (EngineHostWatch::Start). An installed copy coming back is refused, as is the watch
+# started anywhere else.
+SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
+SCORE_ROUTE_WATCH_STARTERS = {"client/app/startup_order.cpp"}
+SCORE_ROUTE_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # where the watch keeps the record
+SCORE_ROUTE_WATCH_START = re.compile(r"\bEngineHostWatch\s*::\s*Start\b")
 
 # The score tables in use (the session of 2027-01-02, seventeenth): the run's switch of the
 # homework's tables (RunState::homeworkScoreTables), set through the job services' tables
@@ -701,11 +696,13 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
                        f"switch through the score services the part is handed (JobServices::Scores::StreamScoreOn, "
                        f"SetStreamScoreOn; ScoreRouteRecord, AppContext::scoreRoute)")
-    out += unlisted_uses(rel, code, SCORE_ROUTE_READ, set(SCORE_ROUTE_READERS) | {SCORE_ROUTE_HOME},
-                         "the installed route record read by a helper not listed: read the switch through the "
-                         "score services the part is handed (JobServices::Scores)")
-    out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALL, set(SCORE_ROUTE_INSTALLERS) | {SCORE_ROUTE_HOME},
-                         "the route record installed outside the start-up: hand the run's score services instead")
+    out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
+                         "the run's route record installed for free readers again: read the switch through the "
+                         "score services the part is handed (JobServices::Scores; the recorder's callback "
+                         "EngineUtil::StreamAudioCallback)")
+    out += unlisted_uses(rel, code, SCORE_ROUTE_WATCH_START, SCORE_ROUTE_WATCH_STARTERS | {SCORE_ROUTE_WATCH_HOME},
+                         "the engine host's watch started outside the start-up: the start-up alone gives it the "
+                         "run's route record")
     out += unlisted_uses(rel, code, SCORE_TABLES_READ, set(SCORE_TABLES_READERS) | {SCORE_TABLES_HOME},
                          "the installed switch of the score tables read by a file not listed: take the run's "
                          "switch through the job services' tables (JobServices::Tables) or the homework id")
@@ -845,7 +842,6 @@ def main(argv):
     installers_seen = set()
     opener_readers_seen = set()
     study_readers_seen = set()
-    score_route_readers_seen = set()
     score_tables_readers_seen = set()
     text_numbers_seen = set()
     account_readers_seen = set()
@@ -871,8 +867,6 @@ def main(argv):
             opener_readers_seen.add(rel)
         if rel in STUDY_CONTEXT_READERS and STUDY_CONTEXT_READ.search(code):
             study_readers_seen.add(rel)
-        if rel in SCORE_ROUTE_READERS and SCORE_ROUTE_READ.search(code):
-            score_route_readers_seen.add(rel)
         if rel in SCORE_TABLES_READERS and SCORE_TABLES_READ.search(code):
             score_tables_readers_seen.add(rel)
         if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
@@ -895,8 +889,6 @@ def main(argv):
         (OPENER_READERS, opener_readers_seen, "the listed reader of the installed window factory {rel} reads it no more"),
         (STUDY_CONTEXT_READERS, study_readers_seen, "the listed reader of the installed study context {rel} reads it "
                                                     "no more"),
-        (SCORE_ROUTE_READERS, score_route_readers_seen, "the listed reader of the installed route record {rel} reads "
-                                                        "it no more"),
         (SCORE_TABLES_READERS, score_tables_readers_seen, "the listed reader of the installed score tables' switch "
                                                           "{rel} reads it no more"),
         (ACCOUNT_READERS, account_readers_seen, "the listed reader of the account's accessors {rel} reads them no more"),

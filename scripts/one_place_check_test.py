@@ -458,10 +458,10 @@ class InstalledStudyContextTest(unittest.TestCase):
 
 class StreamScoreSwitchTest(unittest.TestCase):
     GLOBAL = "StreamScoreOn is no process-wide value any more"
-    READ = "the installed route record read by a helper not listed"
-    INSTALL = "the route record installed outside the start-up"
+    INSTALLED = "the run's route record installed for free readers again"
+    WATCH = "the engine host's watch started outside the start-up"
 
-    def test_the_old_switch_or_the_installed_record_outside_its_lists_fails(self):
+    def test_the_old_switch_the_installed_record_or_the_watch_started_elsewhere_fails(self):
         cases = [
             ("a read", "if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);",
              "client/exam/practice_scoring.cpp", self.GLOBAL),
@@ -472,11 +472,15 @@ class StreamScoreSwitchTest(unittest.TestCase):
             ("its declaration back", "extern std::atomic<bool> StreamScoreOn;", "client/scoring/score_switches.h",
              self.GLOBAL),
             ("an item window reading the installed record", "if (InstalledScoreRoute::StreamScoreOn()) Send();",
-             "client/exam/exam_send_step.cpp", self.READ),
-            ("a window installing its own", "InstalledScoreRoute::Install(&m_route);",
-             "client/dialogs/settings_frames.cpp", self.INSTALL),
-            ("a listed reader installing", "InstalledScoreRoute::Install(nullptr);",
-             next(iter(one_place_check.SCORE_ROUTE_READERS)), self.INSTALL),
+             "client/exam/exam_send_step.cpp", self.INSTALLED),
+            ("the recorder's callback reading it again", "if (!InstalledScoreRoute::StreamScoreOn()) return;",
+             "client/scoring/route_dispatch.cpp", self.INSTALLED),
+            ("the start-up installing it again", "InstalledScoreRoute::Install(&context.scoreRoute);",
+             "client/app/startup_order.cpp", self.INSTALLED),
+            ("its declaration back", "namespace InstalledScoreRoute {", "client/scoring/score_switches.h",
+             self.INSTALLED),
+            ("a window starting the watch", "EngineHostWatch::Start(&m_route);", "client/dialogs/settings_frames.cpp",
+             self.WATCH),
         ]
         for what, line, rel, fault in cases:
             with self.subTest(what):
@@ -484,16 +488,17 @@ class StreamScoreSwitchTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(fault, found[0])
 
-    def test_the_score_services_the_record_listed_readers_and_the_start_up_pass(self):
+    def test_the_score_services_the_record_the_bound_callback_and_the_start_up_pass(self):
         passing = [
             ("the score services", "if (m_services.scores.StreamScoreOn()) Append();", "client/exam/a.cpp"),
             ("the services' write", "m_scores.SetStreamScoreOn(true);", "client/dialogs/loading_score_wnd.cpp"),
             ("the record", "bool StreamScoreOn() const { return streamScore_.load(); }",
              "client/core/score_route_record.h"),
             ("a pointer's call", "return route != nullptr && route->StreamScoreOn();", "client/core/job_services.h"),
-            ("a listed reader", "if (!InstalledScoreRoute::StreamScoreOn()) return;",
-             "client/scoring/route_dispatch.cpp"),
-            ("the start-up", "InstalledScoreRoute::Install(&context.scoreRoute);", "client/app/startup_order.cpp"),
+            ("the recorder's callback bound", "StartRecord(path, EngineUtil::StreamAudioCallback(m_services.scores));",
+             "client/exam/practice_scoring.cpp"),
+            ("the start-up starting the watch", "EngineHostWatch::Start(&context.scoreRoute);",
+             "client/app/startup_order.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "StreamScoreOn = %d", on);', "client/exam/a.cpp"),
             ("a comment", "// StreamScoreOn.load() of old", "client/exam/a.cpp"),
         ]

@@ -29,7 +29,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/img_cache/img_cache_manager.h"
-#include "client/scoring/score_switches.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/server/log_collector.h"
 #include "client/server/vek_global_config.h"
 #include "client/ui/own_controls.h"
@@ -164,8 +164,8 @@ int VekMain(int argc, char** argv) {
   // window when it goes is freed through the message table.
   AppContext context;
   // The free helpers not handed the run's study context yet read this one.
-  // The recorder's stream callback and the engine host's watch read the run's route record.
-  InstalledScoreRoute::Install(&context.scoreRoute);
+  // The engine host's watch restarts a lost host by the run's route record.
+  EngineHostWatch::Start(&context.scoreRoute);
   // The score tables' statements that name no homework read the run's switch of the homework's tables.
   InstalledScoreTables::Install(&context.run.homeworkScoreTables);
   VekGlobal::UseSignedInSession(&context.session);

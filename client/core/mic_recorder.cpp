@@ -3,6 +3,7 @@
 #include "client/core/app_paths.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "audio/format/audio_format.h"
 #include "audio/format/wav_file.h"
@@ -15,10 +16,11 @@ namespace {
 
 // The running recording's tap (the module calls one function without a context): the caller's
 // callback, the bytes taken so far and the ranges taken while held. The module's device thread
-// writes them, the UI thread reads them when the recording stops.
+// writes them, the UI thread reads them when the recording stops. The callback is shared, so the
+// device thread takes it without copying what it carries.
 struct Tap {
   vek::Mutex lock;
-  CMicRecorder::DataCallback forward GUARDED_BY(lock) = nullptr;
+  std::shared_ptr<const CMicRecorder::DataCallback> forward GUARDED_BY(lock);
   bool held GUARDED_BY(lock) = false;
   std::size_t taken GUARDED_BY(lock) = 0;
   std::vector<std::pair<std::size_t, std::size_t>> heldRanges GUARDED_BY(lock);
@@ -31,7 +33,7 @@ Tap& TheTap() {
 
 void OnTapData(const char* data, int count) {
   Tap& tap = TheTap();
-  CMicRecorder::DataCallback forward = nullptr;
+  std::shared_ptr<const CMicRecorder::DataCallback> forward;
   {
     vek::MutexLock lock(tap.lock);
     const std::size_t bytes = count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -46,7 +48,7 @@ void OnTapData(const char* data, int count) {
     }
     tap.taken += bytes;
   }
-  if (forward != nullptr) forward(data, count);
+  if (forward != nullptr && *forward) (*forward)(data, count);
 }
 
 }  // namespace
@@ -84,7 +86,7 @@ void CMicRecorder::StartRecord(const CString& path, DataCallback callback) {
   {
     Tap& tap = TheTap();
     vek::MutexLock lock(tap.lock);
-    tap.forward = callback;
+    tap.forward = callback ? std::make_shared<const DataCallback>(std::move(callback)) : nullptr;
     tap.held = false;
     tap.taken = 0;
     tap.heldRanges.clear();

@@ -6,6 +6,7 @@
 // it is held reaches neither the caller's callback nor, once the recording stops, its file. One
 // recording runs at a time in the process (the module records one).
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,9 @@
 
 class CMicRecorder {
  public:
-  using DataCallback = void (*)(const char* data, int count);
+  // Called on the module's device thread with each block; a bound function carries what the
+  // starter of the recording handed it (the scoring's callback: the run's score services).
+  using DataCallback = std::function<void(const char* data, int count)>;
 
   CMicRecorder();
   // Neither stops the recorder nor unloads the module.
@@ -42,7 +45,8 @@ class CMicRecorder {
 
   using SetFormatFn = void (*)(int channels, int bits, int samplesPerSecond);
   using SetMediaFilePathFn = void (*)(const char* path);
-  using StartFn = void (*)(DataCallback callback);
+  using ModuleCallback = void (*)(const char* data, int count);
+  using StartFn = void (*)(ModuleCallback callback);
   using VoidFn = void (*)();
   SetFormatFn SetFormat = nullptr;
   SetMediaFilePathFn SetMediaFilePath = nullptr;

@@ -116,7 +116,7 @@ void CExamineItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *section, m_sel.index, step);
   // Each block to the running stream or cloud scoring (nothing while the run scores through the
   // engine host).
-  m_media.recorder.StartRecord(task->wavPath, &EngineUtil::AppendStreamAudio);
+  m_media.recorder.StartRecord(task->wavPath, EngineUtil::StreamAudioCallback(m_services.scores));
   SetBottomState(Bottom::RecordStop);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }

@@ -78,8 +78,6 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // Ends the scoring of one recording on its route: with no task, the item's task of the
   // current section.
   void FinishScoring(std::shared_ptr<TaskResource> task, int itemId, CString engineType);
-  // The recorder's data callback (recorder thread): the block to the stream or cloud task.
-  static void OnRecordData(const char* bytes, int length);
 
   // ---- the layout displays (examine_sim_display.cpp) ---------------------------------------
   void ResetLayoutState();

@@ -142,7 +142,9 @@ void CExamineSimModeWnd::StartRecording(const ItemCtrlInfo& step) {
           m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), section->info, m_section, step);
   m_taskId = task->id;
-  m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) { OnRecordData(bytes, count); });
+  // Each block to the running stream or cloud scoring (nothing while the run scores through the
+  // engine host).
+  m_recorder.StartRecord(task->wavPath, EngineUtil::StreamAudioCallback(m_services.scores));
   ShowRecordStart();
 }
 
@@ -158,10 +160,6 @@ SendStepContext CExamineSimModeWnd::SendContext() const {
   ctx.reader = m_paperReader.get();
   ctx.chapterOnRidiruVI = true;
   return ctx;
-}
-
-void CExamineSimModeWnd::OnRecordData(const char* bytes, int length) {
-  EngineUtil::AppendStreamAudio(bytes, length);  // nothing while the run scores through the engine host
 }
 
 void CExamineSimModeWnd::StartCountDown(const ItemCtrlInfo& step) {

@@ -116,9 +116,10 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void OperFlow() override { PlayCurrentStep(); }
   void NextOperFlow() override { NextStep(); }
   void StopCurrentStep() override { StopPlayback(); }
-  // The recorder's data callback (its thread): the block to the running stream or cloud scoring,
-  // then the level posted as 1134 to the window that started the recording.
-  static void OnRecordData(const char* data, int byteCount);
+  // The recorder's data callback (its thread), bound to the window's score services: the block to
+  // the running stream or cloud scoring, then the level posted as 1134 to the window that started
+  // the recording.
+  static void OnRecordData(const char* data, int byteCount, const JobServices::Scores& scores);
   // 1000 × the largest magnitude of the 16-bit samples ÷ 65535 (0 for none).
   static unsigned RecordLevel(const std::int16_t* samples, int count);
 

@@ -295,7 +295,9 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   }
   m_levelHwnd = m_hWnd;
   s_levelTarget.store(m_hWnd);
-  m_media.recorder.StartRecord(task->wavPath, &CListenItemFrameWnd::OnRecordData);
+  m_media.recorder.StartRecord(task->wavPath, [scores = m_services.scores](const char* data, int byteCount) {
+    OnRecordData(data, byteCount, scores);
+  });
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }
 
@@ -305,8 +307,8 @@ unsigned CListenItemFrameWnd::RecordLevel(const std::int16_t* samples, int count
   return static_cast<unsigned>(static_cast<std::int64_t>(peak) * 1000 / 65535);
 }
 
-void CListenItemFrameWnd::OnRecordData(const char* data, int byteCount) {
-  EngineUtil::AppendStreamAudio(data, byteCount);  // nothing while the run scores through the engine host
+void CListenItemFrameWnd::OnRecordData(const char* data, int byteCount, const JobServices::Scores& scores) {
+  EngineUtil::AppendStreamAudio(data, byteCount, scores);  // nothing while the run scores through the engine host
   // The window that started the recording, not one found by its title.
   HWND window = s_levelTarget.load();
   if (window == nullptr || !::IsWindow(window)) return;

@@ -168,7 +168,7 @@ void CPracticeItemFrameWnd::StartRecording() {
 void CPracticeItemFrameWnd::StartRecorder(const CString& path) {
   // Each block to the running stream or cloud scoring (nothing while the run scores through the
   // engine host).
-  m_media.recorder.StartRecord(path, &EngineUtil::AppendStreamAudio);
+  m_media.recorder.StartRecord(path, EngineUtil::StreamAudioCallback(m_services.scores));
 }
 
 void CPracticeItemFrameWnd::StopRecording() {

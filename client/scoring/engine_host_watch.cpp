@@ -1,6 +1,7 @@
 // EngineHostWatch: the engine host's tasks in flight, answered when the host that held them is gone.
 #include "client/scoring/engine_host_watch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -14,8 +15,8 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
+#include "client/core/score_route_record.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/job_executor.h"
@@ -74,8 +75,15 @@ DWORD ProcessOf(HWND window) {
   return pid;
 }
 
+// The run's route record the watch was started with (none: the answers go to the engine host).
+std::atomic<const ScoreRouteRecord*> g_route{nullptr};
+bool AnswersGoOnline() {
+  const ScoreRouteRecord* route = g_route.load();
+  return route != nullptr && route->StreamScoreOn();
+}
+
 void DefaultRestart() {
-  if (InstalledScoreRoute::StreamScoreOn()) return;  // the answers go online: no host is needed
+  if (AnswersGoOnline()) return;  // the answers go online: no host is needed
   const bool queued = win::JobExecutor::Program().Run([] { CompanionPrograms::ResetEngine(); });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's restart could not be queued");
 }
@@ -88,7 +96,7 @@ void DefaultEndStopped(DWORD pid) {
   const bool queued = win::JobExecutor::Program().Run([pid] {
     if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the engine host %u could not be ended", pid);
     win::WaitForProcessExit(pid, 5000);
-    if (InstalledScoreRoute::StreamScoreOn() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
+    if (AnswersGoOnline() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
     CompanionPrograms::ResetEngine();
   });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's end could not be queued");
@@ -350,6 +358,8 @@ int EngineHostWatch::Outstanding() {
   vek::MutexLock lock(g_lock);
   return static_cast<int>(g_kept.size());
 }
+
+void EngineHostWatch::Start(const ScoreRouteRecord* route) { g_route.store(route); }
 
 void EngineHostWatch::SetHooksForTest(std::function<bool(DWORD)> alive, std::function<void()> restart) {
   vek::MutexLock lock(g_lock);

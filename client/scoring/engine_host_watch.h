@@ -28,7 +28,14 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class ScoreRouteRecord;
+
 namespace EngineHostWatch {
+
+// The run's route record (AppContext::scoreRoute, which outlives every look), given by the start-up
+// before the first window: the restarts follow its score-while-recording switch (on: the answers
+// go online and no host is started again). Without one (null) the answers go to the engine host.
+void Start(const ScoreRouteRecord* route);
 
 // The reply code of a task whose engine host ended before it answered.
 constexpr int kHostLostCode = -5;

@@ -10,6 +10,7 @@
 // writes it itself for the stream, cloud and online-file routes (SendResultToWindow, from any
 // thread; the text is sent on the UI thread through CMessageWindow); the readers of replies and
 // results are shared by the scoring clients (engine_reply.cpp).
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,11 +115,13 @@ class EngineUtil {
   static void StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
                               const CString& homeworkId, TaskResource& task, const CString& region,
                               const JobServices::Scores& scores);
-  // The recorder's data callback (CMicRecorder::DataCallback): one block to the running stream
-  // or cloud task (the facade the last cloud stream task was started on); nothing while the run
-  // scores through the engine host (the run's switch, read through the installed route record,
-  // InstalledScoreRoute in score_switches.h: the recorder hands the callback nothing else).
-  static void AppendStreamAudio(const char* bytes, int count);
+  // The recorder's data callback: one block to the running stream or cloud task (the facade the
+  // last cloud stream task was started on); nothing while the run scores through the engine host
+  // (the score services' switch, StreamScoreOn).
+  static void AppendStreamAudio(const char* bytes, int count, const JobServices::Scores& scores);
+  // The recorder's data callback (CMicRecorder::DataCallback) made by whoever starts the recording:
+  // AppendStreamAudio with a copy of the score services given.
+  static std::function<void(const char*, int)> StreamAudioCallback(const JobServices::Scores& scores);
   // Recording stops: the stream is stopped (or scored as a file when none runs), the cloud task
   // finished or started as a file task, or "domark" sent with the task's id. Always 1.
   static int FinishScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores);

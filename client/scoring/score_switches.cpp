@@ -6,8 +6,6 @@ std::atomic<std::int64_t> LastEngineTaskTime{0};
 
 namespace {
 
-std::atomic<const ScoreRouteRecord*> g_installedRoute{nullptr};
-
 vek::Mutex g_lock;
 ScoreWaitTimes g_server GUARDED_BY(g_lock);
 ScoreWaitTimes g_active GUARDED_BY(g_lock);
@@ -39,11 +37,4 @@ void ScoreWaits::ResetForTest() {
   g_server = ScoreWaitTimes{};
   g_active = ScoreWaitTimes{};
   LastEngineTaskTime.store(0);
-}
-
-void InstalledScoreRoute::Install(const ScoreRouteRecord* route) { g_installedRoute.store(route); }
-
-bool InstalledScoreRoute::StreamScoreOn() {
-  const ScoreRouteRecord* route = g_installedRoute.load();
-  return route != nullptr && route->StreamScoreOn();
 }

@@ -6,27 +6,14 @@
 //
 // The switches are the run's (ScoreRouteRecord, client/core/score_route_record.h), read through
 // the caller's score services: JobServices::Scores::StreamScoreOn (score while recording),
-// StreamEngineOn and EngineRoute.
+// StreamEngineOn and EngineRoute. The recorder's data callback is bound to the score services of
+// whoever starts the recording (EngineUtil::StreamAudioCallback); the engine host's watch is
+// started with the run's route record (EngineHostWatch::Start).
 #include <atomic>
 #include <cstdint>
 
 #include "client/core/score_route_record.h"
 #include "client/core/vek_global.h"
-
-// The run's route record for the two scoring helpers that no caller hands score services: the
-// recorder's stream callback (EngineUtil::AppendStreamAudio, a plain function the recorder calls
-// with each block) and the engine host's watch (EngineHostWatch, whose restart runs on its own
-// timer). The start-up installs the run's record (AppContext::scoreRoute) before the first window;
-// with none installed the switch reads off. Everything else reads it through its score services.
-// Interim: the recorder's callback and the watch's restart take the switch from their callers (H3).
-namespace InstalledScoreRoute {
-
-// The run's record (null: none); it outlives every read.
-void Install(const ScoreRouteRecord* route);
-// The installed record's score-while-recording switch; false without one.
-bool StreamScoreOn();
-
-}  // namespace InstalledScoreRoute
 
 // Time of the last "domark" sent, seconds since the epoch.
 extern std::atomic<std::int64_t> LastEngineTaskTime;

@@ -109,7 +109,7 @@ void SignedRequester::MakeRequestHead(RequestHead& head) {
 }
 
 bool SignedRequester::Send(const CString& route, std::vector<CString> params, CString& body, int& code,
-                           CString& msg, bool raiseOn91007) const {
+                           CString& msg) const {
   const ProgramConfig config = inputs_.config != nullptr ? inputs_.config->Get() : ProgramConfig();
   body = "";
   RequestHead head;
@@ -181,6 +181,5 @@ bool SignedRequester::Send(const CString& route, std::vector<CString> params, CS
             msg.GetString());
     msg = CStringUtil::Utf8ToAnsiString(msg.GetString());
   }
-  if (raiseOn91007 && code == 91007) throw 91007;
   return true;
 }

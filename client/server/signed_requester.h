@@ -37,10 +37,9 @@ class SignedRequester {
   // The signed service request: parameter items (name 0x01 value [0x01 type]) become the
   // request's "params", followed by "system", "global_client_version" and "sn" where the caller
   // gave none; the reply envelope gives the result (a JSON envelope with "code" arrived), the body
-  // as compact JSON, the code and the message. With raiseOn91007 a code of 91007 is thrown as an
-  // int after the outputs are set.
-  bool Send(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg,
-            bool raiseOn91007 = false) const;
+  // as compact JSON, the code and the message. (The request services' Send raises 91007 for the
+  // callers that ask, JobServices::Requests::Send.)
+  bool Send(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) const;
 
  private:
   SignedRequesterInputs inputs_;

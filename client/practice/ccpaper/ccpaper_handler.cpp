@@ -38,8 +38,8 @@ bool IsPlainToken(const CString& text) {
 using namespace ccpaper_handler;
 
 CCcPracHandler::CCcPracHandler(const WindowOpeners& openers) : m_openers(openers) {
-  startRecorder = [](const CString& path) {
-    PracticeRecorder().StartRecord(path, &EngineUtil::AppendStreamAudio);
+  startRecorder = [this](const CString& path) {
+    PracticeRecorder().StartRecord(path, EngineUtil::StreamAudioCallback(m_scores));
     return PracticeRecorder().IsRecording();
   };
   stopRecorder = [] { PracticeRecorder().StopRecord(); };

@@ -18,6 +18,7 @@
 #include "client/db/word_table.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
+#include "client/scoring/engine_util.h"
 #include "client/server/download_file.h"
 #include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -565,7 +566,7 @@ LRESULT CFollowFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 bool CFollowFrameWnd::StartRecorder(const CString& path) {
-  StudyRecorder().StartRecord(path, &FollowScoringRoutes::AppendAudio);
+  StudyRecorder().StartRecord(path, EngineUtil::StreamAudioCallback(m_services.scores));
   m_recorderOn = StudyRecorder().IsRecording();
   return m_recorderOn;
 }

@@ -30,6 +30,7 @@
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
 #include "client/practice/textbook/page_placement.h"
+#include "client/scoring/engine_util.h"
 #include "client/server/wrongbook_util.h"
 #include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
@@ -451,7 +452,7 @@ bool CFollowItemFrameWnd::PlayComment() {
 }
 
 bool CFollowItemFrameWnd::StartRecorder(const CString& path) {
-  Recorder().StartRecord(path, &FollowScoringRoutes::AppendAudio);
+  Recorder().StartRecord(path, EngineUtil::StreamAudioCallback(m_services.scores));
   m_recorderOn = Recorder().IsRecording();
   return m_recorderOn;
 }

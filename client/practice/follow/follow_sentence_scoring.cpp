@@ -181,8 +181,6 @@ bool FollowScoringRoutes::SendDomark(HWND page, const CString& pageTitle, const 
   return true;
 }
 
-void FollowScoringRoutes::AppendAudio(const char* data, int count) { EngineUtil::AppendStreamAudio(data, count); }
-
 // ---- the page's scoring ----------------------------------------------------------------------
 
 FollowSentenceScoring::FollowSentenceScoring(FollowScoringPage page, FollowScoringHooks hooks,

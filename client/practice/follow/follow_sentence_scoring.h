@@ -80,8 +80,6 @@ class FollowScoringRoutes {
   virtual void FinishStream(HWND page, const CString& textId, const TaskResource& task, const CString& engineKind);
   // Stream scoring off: the "domark" text to the engine host window; false when there is none.
   virtual bool SendDomark(HWND page, const CString& pageTitle, const TaskResource& task, const CString& engineKind);
-  // The recorder's data callback: the block to the running stream or cloud task.
-  static void AppendAudio(const char* data, int count);
   // The "domark" text (id, task, sender, receiver, cancancel, content{wavefile, pprfile,
   // category, region}), written by the JSON writer.
   static CString DomarkText(const CString& taskId, const CString& sender, const TaskResource& task,

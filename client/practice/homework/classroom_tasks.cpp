@@ -198,7 +198,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     }
   }
   if (!m_recorder) m_recorder = std::make_shared<CMicRecorder>();
-  m_recorder->StartRecord(t.task.wavPath, &EngineUtil::AppendStreamAudio);
+  m_recorder->StartRecord(t.task.wavPath, EngineUtil::StreamAudioCallback(m_services.scores));
   ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs()), nullptr);
 }
 

@@ -180,7 +180,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The recorder's window: the handle taken when the recording started.
   std::atomic<HWND> m_recordWindow{nullptr};
   static std::atomic<CSymbolItemFrameWnd*> s_recording;
-  static void OnRecordData(const char* bytes, int count);
+  // The recorder's data callback (its thread), bound to the window's score services.
+  static void OnRecordData(const char* bytes, int count, const JobServices::Scores& scores);
 
   // The rules of the phonetic-symbol window's kind (told whether the homework is an exam).
   SymbolItemStrategy m_rules;

@@ -54,7 +54,9 @@ void CSymbolItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   m_taskId = task->id;
   m_recordWindow.store(m_hWnd);
   s_recording.store(this);
-  m_media.recorder.StartRecord(task->wavPath, &CSymbolItemFrameWnd::OnRecordData);
+  m_media.recorder.StartRecord(task->wavPath, [scores = m_services.scores](const char* bytes, int count) {
+    OnRecordData(bytes, count, scores);
+  });
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }
 
@@ -74,9 +76,9 @@ unsigned CSymbolItemFrameWnd::RecordLevelOfBytes(const char* bytes, int count) {
   return static_cast<unsigned>(static_cast<std::int64_t>(peak) * 1000 / 65535);
 }
 
-void CSymbolItemFrameWnd::OnRecordData(const char* bytes, int count) {
+void CSymbolItemFrameWnd::OnRecordData(const char* bytes, int count, const JobServices::Scores& scores) {
   // To the stream that runs: the stream engine's while it scores, else the cloud task's.
-  EngineUtil::AppendStreamAudio(bytes, count);
+  EngineUtil::AppendStreamAudio(bytes, count, scores);
   // The window captured when the recording started; the title for one made again meanwhile.
   CSymbolItemFrameWnd* self = s_recording.load();
   HWND window = self != nullptr ? self->m_recordWindow.load() : nullptr;

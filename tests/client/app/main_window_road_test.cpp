@@ -55,7 +55,6 @@
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/common_package.h"
 #include "client/server/curl_ex.h"
@@ -119,8 +118,6 @@ class MainWindowRoadTest : public DbFixture {
     context_.services.requests.rows = &context_.resourceRows;
     CUserUtil::InstallResourceRows(&context_.resourceRows);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
-    // As the start-up does: the recorder's stream callback reads the run's record.
-    InstalledScoreRoute::Install(&context_.scoreRoute);
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     context_.feeds.forceClose = [this] { ++forcedClose_; };
@@ -139,7 +136,6 @@ class MainWindowRoadTest : public DbFixture {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
     CReleaseResThread::SetRelease(nullptr);
-    InstalledScoreRoute::Install(nullptr);
     CUserUtil::InstallResourceRows(nullptr);
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;

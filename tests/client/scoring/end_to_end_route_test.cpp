@@ -66,7 +66,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_, services_.scores), 0);
     CMicRecorder recorder;
     ASSERT_TRUE(recorder.CheckLoaded());
-    recorder.StartRecord(task_->wavPath, &EngineUtil::AppendStreamAudio);
+    recorder.StartRecord(task_->wavPath, EngineUtil::StreamAudioCallback(services_.scores));
     for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < 32000; ++i) usleep(1000);
     usleep(100000);
     recorder.StopRecord();
@@ -154,7 +154,7 @@ TEST_F(EndToEndTest, ARecordingThatHoldsNoSoundIsNoInputWhateverTheServerAnswers
     EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_, services_.scores), 0);
     CMicRecorder recorder;
     ASSERT_TRUE(recorder.CheckLoaded());
-    recorder.StartRecord(task_->wavPath, &EngineUtil::AppendStreamAudio);
+    recorder.StartRecord(task_->wavPath, EngineUtil::StreamAudioCallback(services_.scores));
     usleep(200000);
     recorder.StopRecord();
     ASSERT_EQ(win::FileSize(task_->wavPath.GetString()).value_or(0), 44u) << "the recording is its header alone";

@@ -242,7 +242,7 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
   t->engineType = "study";
   EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t, services_.scores), 0);
   char block[64] = {};
-  EngineUtil::AppendStreamAudio(block, 64);
+  EngineUtil::AppendStreamAudio(block, 64, services_.scores);
   EXPECT_FALSE(lgr::IsStreamScoreBusy());
   EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
   EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t, services_.scores), 1);
@@ -298,7 +298,7 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   a->context = "ctx-1";
   EngineUtil::StartStreamScoring(target_->hwnd(), a, services_.scores);
   char block[7000] = {};
-  EngineUtil::AppendStreamAudio(block, 7000);
+  EngineUtil::AppendStreamAudio(block, 7000, services_.scores);
   EngineUtil::FinishScoring(target_->hwnd(), a, services_.scores);
   auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   b->id = "CB";
@@ -334,7 +334,7 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   auto a = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   a->id = "CN";
   EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), a, none), 0);
-  EngineUtil::AppendStreamAudio(block, 7000);
+  EngineUtil::AppendStreamAudio(block, 7000, none);
   EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), a, none), 1);
 
   auto other = std::make_unique<CAICloudEngine>();
@@ -344,7 +344,7 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   b->id = "CO";
   EngineUtil::StartStreamScoring(target_->hwnd(), b, theOther);
-  EngineUtil::AppendStreamAudio(block, 7000);
+  EngineUtil::AppendStreamAudio(block, 7000, theOther);
   EngineUtil::FinishScoring(target_->hwnd(), b, theOther);
   ASSERT_TRUE(other->Tasks().WaitIdle());
   ASSERT_TRUE(cloud_.Tasks().WaitIdle());
@@ -356,7 +356,7 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
 
   other.reset();
   EXPECT_FALSE(CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(block), 7000));
-  EngineUtil::AppendStreamAudio(block, 7000);  // dropped, nothing left to take it
+  EngineUtil::AppendStreamAudio(block, 7000, theOther);  // dropped, nothing left to take it
   EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
 }
 

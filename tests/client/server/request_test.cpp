@@ -8,7 +8,6 @@
 #include "client/core/request_credentials.h"
 #include "client/core/request_param.h"
 #include "client/core/signed_in_session.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/server/download_file.h"
 #include "client/server/signed_requester.h"
@@ -34,9 +33,9 @@ class RequestTest : public NetFixture {
     int code = 1234;
   };
   // The request through the fixture's requester, over its own session, configuration and openers.
-  Outcome Send(const char* route, std::vector<CString> params = {}, bool raise = false) {
+  Outcome Send(const char* route, std::vector<CString> params = {}) {
     Outcome o;
-    o.ok = requester_.Send(route, params, o.body, o.code, o.msg, raise);
+    o.ok = requester_.Send(route, params, o.body, o.code, o.msg);
     return o;
   }
   fake::ServiceCall LastCall(const std::string& route) {
@@ -151,7 +150,7 @@ TEST_F(RequestTest, ReplyEnvelopes) {
     service_->Script("m/r", {c.reply});
     Outcome o;
     o.msg = "keep";
-    o.ok = requester_.Send("m/r", {}, o.body, o.code, o.msg, false);
+    o.ok = requester_.Send("m/r", {}, o.body, o.code, o.msg);
     EXPECT_EQ(o.ok, c.ok) << c.name;
     EXPECT_EQ(o.code, c.code) << c.name;
     EXPECT_EQ(o.body, c.body) << c.name;
@@ -159,22 +158,34 @@ TEST_F(RequestTest, ReplyEnvelopes) {
   }
 }
 
+// The request services over the run's requester (as the start-up fills them) raise 91007 only
+// when the caller asks, after the outputs are set; a failed send raises nothing.
 TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
-  service_->Script("m/score/sync", {fake::ServiceReply::Error(91007, "expired paper")});
-  Outcome o = Send("m/score/sync");
-  EXPECT_TRUE(o.ok);
-  EXPECT_EQ(o.code, 91007);
-  int raised = 0;
+  JobServices::Requests requests;
+  requests.sendRequest = [this](const CString& route, std::vector<CString> params, CString& body, int& code,
+                                CString& msg) { return requester_.Send(route, std::move(params), body, code, msg); };
+  service_->Script("m/score/sync", {fake::ServiceReply::Error(91007, "expired paper"),
+                                    fake::ServiceReply::Error(91007, "expired paper")});
   CString body, msg;
   int code = 0;
+  EXPECT_TRUE(requests.Send("m/score/sync", {}, body, code, msg));
+  EXPECT_EQ(code, 91007);
+  int raised = 0;
+  code = 0;
+  msg = "";
   try {
-    requester_.Send("m/score/sync", {}, body, code, msg, true);
+    requests.Send("m/score/sync", {}, body, code, msg, true);
   } catch (int value) {
     raised = value;
   }
   EXPECT_EQ(raised, 91007);
   EXPECT_EQ(code, 91007);
   EXPECT_EQ(msg, "expired paper");
+
+  // The closed service: no reply envelope, nothing raised.
+  CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+  EXPECT_NO_THROW(EXPECT_FALSE(requests.Send("m/score/sync", {}, body, code, msg, true)));
+  EXPECT_EQ(code, -9999);
 }
 
 TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {

@@ -16,7 +16,6 @@
 #include "client/core/program_config.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
@@ -73,12 +72,9 @@ class StepWindowFixture : public ItemRunFixture {
   StepWindowFixture() { services_.scores.route = &scoreRoute_; }
   void SetUp() override {
     ItemRunFixture::SetUp();
-    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
-    InstalledScoreRoute::Install(&scoreRoute_);
   }
   void TearDown() override {
     CloseWindow();
-    InstalledScoreRoute::Install(nullptr);
     ItemRunFixture::TearDown();
   }
 

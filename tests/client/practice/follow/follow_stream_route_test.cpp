@@ -10,6 +10,7 @@
 #include "client/core/mic_recorder.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "tests/client/practice/follow/testutil/follow_texts.h"
+#include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
@@ -57,7 +58,9 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     page.homeworkId = "0";
     FollowScoringHooks hooks;
     hooks.startRecorder = [this](const CString& path) {
-      recorder_->StartRecord(path, &FollowScoringRoutes::AppendAudio);
+      JobServices::Scores scores;
+      scores.route = &scoreRoute_;  // the fixture's switches, as the page's own services carry them
+      recorder_->StartRecord(path, EngineUtil::StreamAudioCallback(scores));
       return recorder_->IsRecording();
     };
     hooks.stopRecorder = [this] { recorder_->StopRecord(); };

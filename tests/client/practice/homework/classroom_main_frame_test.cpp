@@ -86,8 +86,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     HomeworkFixture::SetUp();
     // The windows read the run's stream engine switch through the context's score services.
     context_.services.scores.route = &context_.scoreRoute;
-    // As the start-up does: the recorder's stream callback reads the run's record.
-    InstalledScoreRoute::Install(&context_.scoreRoute);
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
@@ -106,7 +104,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     CListenClassSteps::Install({});
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
-    InstalledScoreRoute::Install(nullptr);
     HomeworkFixture::TearDown();
   }
   static void Row(const char* id, const char* parent, const char* caption) {

@@ -14,7 +14,6 @@
 #include "client/core/item_window_state.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/route_fixture.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "tools/fakeservice/online_score.h"
@@ -35,11 +34,8 @@ class OnlineFileTest : public ScoreFixture {
     EngineChoice::SetLooseModeList({});
     services_.scores.cloud = &cloud_;
     services_.scores.route = &scoreRoute_;
-    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
-    InstalledScoreRoute::Install(&scoreRoute_);
   }
   void TearDown() override {
-    InstalledScoreRoute::Install(nullptr);
     win::SetClock(nullptr);
     target_.reset();
     online_.reset();

@@ -34,12 +34,9 @@ class ScoringTest : public ::testing::Test {
     VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
     CMessageWindow::Instance();
-    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
-    InstalledScoreRoute::Install(&scoreRoute_);
   }
   void TearDown() override {
     wintest::Pump();
-    InstalledScoreRoute::Install(nullptr);
     AppPaths::SetAppDirectoryForTest(CString());
     ScoreWaits::ResetForTest();
     scoreRoute_.SetEngineRoute(0);

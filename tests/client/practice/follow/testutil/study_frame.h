@@ -151,8 +151,6 @@ class StudyFrameFixture : public Base {
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     CMessageWindow::Instance();
     scoreRoute_.SetStreamScoreOn(false);
-    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
-    InstalledScoreRoute::Install(&scoreRoute_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     CUserUtil::InstallResourceRows(&resourceRows_);
@@ -170,7 +168,6 @@ class StudyFrameFixture : public Base {
   void TearDown() override {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     harness_->PumpUntilIdle();
-    InstalledScoreRoute::Install(nullptr);
     CUserUtil::InstallResourceRows(nullptr);
     scoreRoute_.SetStreamScoreOn(false);
     ScoreWaits::ResetForTest();
