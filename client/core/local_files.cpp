@@ -64,7 +64,7 @@ int LocalFiles::GetFileSize(const CString& path) {
 CString LocalFiles::ReadFileText(const CString& path) {
   FILE* f = std::fopen(LocalFiles::NativePath(path).c_str(), "rb");
   if (!f) {
-    std::printf("Open file fail\n");
+    VEK_LOG(LOG_ERROR, "Open file fail");
     return "";
   }
   std::fseek(f, 0, SEEK_END);

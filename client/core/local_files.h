@@ -20,6 +20,8 @@ bool MakeDir(const CString& path);
 
 int GetFileSize(const CString& path);
 
+// The file's bytes up to the first zero byte; empty, with the ERROR line "Open file fail", when it
+// cannot be opened (a caller to whom a missing file is a normal state asks FileExists first).
 CString ReadFileText(const CString& path);
 
 }  // namespace LocalFiles

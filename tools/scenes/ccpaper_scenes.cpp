@@ -7,7 +7,6 @@
 #include "client/core/cc_paper_items.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
@@ -54,7 +53,6 @@ bool ServeCatalogue() {
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
-  VekGlobal::SetToken("tok-scene");
   ResourceRow record;
   record.ResID = "R1";
   CUserUtil::SetCurrentUserInfo(record);

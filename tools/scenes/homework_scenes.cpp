@@ -120,7 +120,6 @@ bool PrepareHomeworkData() {
   CMessageWindow::Instance();
   CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
-  VekGlobal::SetToken("scene");
   return true;
 }
 

@@ -72,7 +72,6 @@ bool Prepare() {
   UserRow user;
   user.Account = "scene";
   VekGlobal::SetActiveUser(user);
-  VekGlobal::SetToken("scene");
   ResourceRow row;
   row.ResID = "R1";
   CUserUtil::SetCurrentUserInfo(row);

@@ -59,7 +59,11 @@ void CWordDict_XST::LoadData() {
   CString isLoad;
   CConfigTable::GetValue("DictData", "IsLoad", isLoad);
   if (isLoad == "1") return;
-  const CString text = LocalFiles::ReadFileText(AppPaths::GetAppDirectory() + "\\Load\\dict.json");
+  // An installation without the dictionary file (none shipped) has nothing to load: no error,
+  // and the next start looks again.
+  const CString path = AppPaths::GetAppDirectory() + "\\Load\\dict.json";
+  if (!LocalFiles::FileExists(path)) return;
+  const CString text = LocalFiles::ReadFileText(path);
   std::vector<WordDictEntry> entries;
   if (!ReadEntries(text, entries)) return;
 

@@ -198,7 +198,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     FrameState::practiseAgain = false;
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
-    VekGlobal::SetToken("");
     resourceRows_.ClearCurrentUserInfo();
     MainFrameFixture::TearDown();
     routes_.reset();

@@ -52,7 +52,6 @@ class HomeworkServicesTest : public NetFixture {
   AppContext context_;  // the run's context of the test (the badge's counts)
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok");
     ResourceRow account;
     account.ID = "e1";
     account.ResID = "r1";

@@ -355,7 +355,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
       return fake::ServiceReply::Ok("{\"id\":\"id-" + std::to_string(++*reserved) + "\"}");
     });
     service_->Script("m/audio/sync-v2", {fake::ServiceReply::Ok(R"({"point":4,"complete":1})")});
-    VekGlobal::SetToken("tok-1");
+    context_.session.SetToken("tok-1");  // the run's session, which the request services carry
 
     // The engine host's route scores with stream scoring off; the stream routes: the stream
     // library signed in to the fake stream server.
@@ -404,7 +404,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     context_.config.Update([](ProgramConfig& c) { c.ossName.Empty(); });
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
     HttpClient::SetCaFile("");
-    VekGlobal::SetToken("");
+    context_.session.SetToken("");
     MainWindowRoadTest::TearDown();
     store_.reset();
   }
@@ -707,7 +707,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   fake::UserRecordRoutes records(*service_);
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
-  VekGlobal::SetToken("tok-class");
+  context_.session.SetToken("tok-class");  // the run's session, which the lesson's services carry
   ResourceRow account;
   account.ID = "class-item";
   account.ResID = "class-res";
@@ -835,7 +835,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
-  VekGlobal::SetToken("");
+  context_.session.SetToken("");
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ TEST_F(FilesTest, FileAndFolderHelpers) {
 
   WriteFile(app_ / "z.bin", std::string("ab\0cd", 5));
   EXPECT_EQ(LocalFiles::ReadFileText((app_ / "z.bin").c_str()), "ab");
+  // A file that cannot be opened reads empty, with an ERROR line of the log and nothing printed.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LocalFiles::ReadFileText((app_ / "none").c_str()), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(log_.Text().find("Open file fail"), std::string::npos);
   EXPECT_EQ(LocalFiles::GetFileSize((app_ / "z.bin").c_str()), 5);
   EXPECT_EQ(LocalFiles::GetFileSize((app_ / "none").c_str()), 0);
   EXPECT_TRUE(LocalFiles::FileExists((app_ / "z.bin").c_str()));

@@ -15,7 +15,6 @@
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
@@ -730,7 +729,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   account.ID = "item-1";
   account.Account = "20001";
   CUserUtil::SetCurrentUserInfo(account);
-  VekGlobal::SetToken("tok-1");
   services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
   fake::HttpServer storeServer;
@@ -767,7 +765,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   HttpClient::SetCaFile("");
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
-  VekGlobal::SetToken("");
   CUserUtil::SetCurrentUserInfo(ResourceRow{});
   ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
   EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);

@@ -8,7 +8,6 @@
 #include "client/core/download_file_thread.h"
 #include "client/core/study_context.h"
 #include "tests/client/core/testutil/inbox.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -33,7 +32,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   fake::FileHost host(server_);
   paperfix::V2Served served = paperfix::BuildV2(v2test::Paper());
   for (const auto& [path, bytes] : served.files) host.AddFile(path, bytes);
-  VekGlobal::SetToken("tok-e2e");
   session_.SetToken("tok-e2e");  // the set list's request services carry the test's session
   ResourceRow item;
   item.ID = "e1";

@@ -43,7 +43,6 @@ bool AllStrings(const cJSON* object) {
 }
 
 void SetAccount(const char* area, const char* engineConfig) {
-  VekGlobal::SetToken("token-1");
   ResourceRow row;
   row.ID = "item-1";
   row.EngineArea = area;

@@ -57,7 +57,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-road");
     context_.session.SetToken("tok-road");  // the run's session, which the request services carry
     ResourceRow account;
     account.ID = "u1";
@@ -86,7 +85,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     CSrvInterface::SetCachedServerName("");
     CSrvInterface::SetPostToServerFlag("");
     CUserUtil::SetCurrentUserInfo(ResourceRow());
-    VekGlobal::SetToken("");
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     BrowserFixture::TearDown();

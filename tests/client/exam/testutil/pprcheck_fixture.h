@@ -74,7 +74,6 @@ class PPRCheckFixture : public NetFixture {
     user.Account = "13800000077";
     user.Token = "tok-ppr";
     VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-ppr");
     fs::create_directories(dir_ + "/load");
     for (const char* name : {"/load/test.wav", "/load/test_2.wav"}) std::ofstream(dir_ + name) << itemtest::SilentWav(50);
   }

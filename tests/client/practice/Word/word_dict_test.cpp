@@ -88,9 +88,14 @@ TEST_F(WordDictTest, UnreadableFileChangesNothing) {
     EXPECT_EQ(Row("apple").AudioUrl_US, "old-us") << text;
     EXPECT_EQ(Row("pear").AudioUrl_EN, "old-en") << text;
   }
+  // An installation without the file (none shipped): nothing loaded, nothing printed or logged as
+  // an error; the next start looks again.
   std::filesystem::remove(dir_ + "/Load/dict.json");
+  testing::internal::CaptureStdout();
   CWordDict_XST().LoadData();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(IsLoad(), "");
+  EXPECT_EQ(Log().find("Open file fail"), std::string::npos);
 }
 
 TEST_F(WordDictTest, AudioCacheGoesWithoutFollowingLinks) {

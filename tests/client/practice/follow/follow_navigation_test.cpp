@@ -9,7 +9,6 @@
 
 #include "client/core/homework_time.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/resource_rows.h"
@@ -25,7 +24,6 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
  protected:
   void SetUp() override {
     StudyFrameFixture::SetUp();
-    VekGlobal::SetToken("tok-f");
     // The page's requests go through its services' request services, over the test's session.
     this->session_.SetToken("tok-f");
     this->services_.requests = this->requests_;

@@ -12,7 +12,6 @@
 
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
-#include "client/core/vek_global.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 
@@ -26,7 +25,6 @@ class ZxxlHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok-z");
     study_.SetCurrentValue("r-zx");
     owner_ = wintest::MakeWindow(&ownerFn_, "ZxxlDetailFrame", nullptr, 0);
     // Column "4" answers slowly, column "9" at once with a failure.

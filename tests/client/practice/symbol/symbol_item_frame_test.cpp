@@ -1179,7 +1179,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   fake::OnlineScoreService online(service, http);
   FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
-  VekGlobal::SetToken("tok-1");
   services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   upload.FillConfig(config_);  // the run's configuration: the object store's policy address
   services_.requests.config = &config_;
@@ -1213,7 +1212,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   CloseWindow();
   EXPECT_TRUE(WaitScoringJobs());
   FileScoreEngine::ResetPollHostsForTest();
-  VekGlobal::SetToken("");
   scoreRoute_.SetStreamEngineOn(false);
   scoreRoute_.SetStreamScoreOn(false);
   CNetCheck::SetNetworkTestForTest(nullptr);

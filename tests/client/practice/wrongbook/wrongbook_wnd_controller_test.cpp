@@ -14,7 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include "client/core/vek_global.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
@@ -133,7 +132,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-wb");
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "r1";
@@ -159,7 +157,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
-    VekGlobal::SetToken("");
     run_.mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
     mainOpeners_ = &frames_;

@@ -8,7 +8,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/scoring/score_switches.h"
 #include "tests/platform/win/testutil/fn_window.h"
@@ -31,7 +30,6 @@ class ScoringTest : public ::testing::Test {
     ScoreWaits::ResetForTest();
     scoreRoute_.SetStreamEngineOn(false);
     scoreRoute_.SetEngineRoute(0);
-    VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
     CMessageWindow::Instance();
   }
@@ -40,7 +38,6 @@ class ScoringTest : public ::testing::Test {
     AppPaths::SetAppDirectoryForTest(CString());
     ScoreWaits::ResetForTest();
     scoreRoute_.SetEngineRoute(0);
-    VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
   }
   // Pumps the UI thread's messages until pred holds (bounded).

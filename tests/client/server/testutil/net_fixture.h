@@ -56,7 +56,6 @@ class NetFixture : public DbFixture {
     HttpClient::SetCaFile("");
     DownloadState::cancel = false;
     DownloadState::inProgress = false;
-    VekGlobal::SetToken("");
     DbFixture::TearDown();
   }
   std::string TempPath(const std::string& name) const { return dir_ + "/" + name; }

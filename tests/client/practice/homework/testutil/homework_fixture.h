@@ -178,7 +178,6 @@ class HomeworkFixture : public DbFixture {
     records_ = std::make_unique<fake::UserRecordRoutes>(*service_);
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    VekGlobal::SetToken("tok-hw");
     ResourceRow account;
     account.ID = "e1";
     account.ResID = "r1";
@@ -211,7 +210,6 @@ class HomeworkFixture : public DbFixture {
     FrameState::homeworkLaunched = false;
     CClientSettings::ResetForTest();
     CSrvInterface::SetCachedServerName("");
-    VekGlobal::SetToken("");
     server_.Stop();
     records_.reset();
     homeworkRoutes_.reset();
