@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "client/core/companion_programs.h"
+#include "client/core/score_route_record.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "platform/win/clock.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 
@@ -111,6 +113,32 @@ TEST_F(EngineHostWatchTest, TheTasksOfAHostThatEndedAreAnsweredAndTheHostStarted
   EXPECT_EQ(EngineHostWatch::Check(), 0);
   EXPECT_EQ(restarts_, 1);
   EXPECT_EQ(Answers(exam).size(), 1u);
+}
+
+// The watch's own restart follows the route record the start-up started it with: while the answers
+// go online no host is started again, once they go to the engine host it is.
+TEST_F(EngineHostWatchTest, TheRestartFollowsTheRouteRecordTheWatchWasStartedWith) {
+  jobs_test::LogCapture log;
+  ScoreRouteRecord route;
+  EngineHostWatch::Start(&route);
+  EngineHostWatch::SetHooksForTest([this](DWORD pid) { return dead_.count(pid) == 0; }, nullptr);
+  for (const bool online : {true, false}) {
+    route.SetStreamScoreOn(online);
+    EngineHostWatch::ResetForTest();
+    dead_.clear();
+    evalhost_test::Peer asking("Vek-练习模式");
+    {
+      evalhost_test::Peer engine("RidiruVI");
+      Send(asking);
+    }
+    HostEnds();
+    const size_t before = log.Count("Engine reset");
+    EXPECT_EQ(EngineHostWatch::Check(), 1) << online;
+    // The reset runs on a job of the program's executor: looked for a while when none is due.
+    const bool reset = PumpUntil([&] { return log.Count("Engine reset") > before; }, online ? 300 : 10000);
+    EXPECT_EQ(reset, !online) << online;
+  }
+  EngineHostWatch::Start(nullptr);
 }
 
 TEST_F(EngineHostWatchTest, ATaskWhoseReplyWasReadIsNotAnsweredAgain) {

@@ -322,8 +322,8 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
 }
 
 // The cloud route sends through the facade of the caller's score services: without one nothing
-// is queued anywhere; the recorder's blocks go to the facade the stream started on, and to none
-// once that facade is gone.
+// is queued anywhere; the recorder's blocks go to the facade the stream started on (while the
+// services its callback was bound to score while recording), and to none once that facade is gone.
 TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
@@ -344,6 +344,8 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   b->id = "CO";
   EngineUtil::StartStreamScoring(target_->hwnd(), b, theOther);
+  // A callback bound to services whose switch is off (none filled) drops its blocks.
+  EngineUtil::StreamAudioCallback(JobServices::Scores())(block, 7000);
   EngineUtil::AppendStreamAudio(block, 7000, theOther);
   EngineUtil::FinishScoring(target_->hwnd(), b, theOther);
   ASSERT_TRUE(other->Tasks().WaitIdle());
