@@ -183,9 +183,9 @@ The figures, in the order printed:
   stream switch reads     uses of the score-while-recording switch as a process-wide value in
                           product code: the bare name StreamScoreOn used as a value (one_place_check's
                           STREAM_SCORE_GLOBAL: the atomic of old, not a member's call) or a read of
-                          the installed route record (InstalledScoreRoute::StreamScoreOn,
-                          client/scoring/score_switches.h), and the files they are in; the run's
-                          route record is read through the score services instead.
+                          the installed route record of old (InstalledScoreRoute::StreamScoreOn),
+                          and the files they are in; the run's route record is read through the
+                          score services instead.
   signed request free-form callers   calls of the signed request's free form
                           ("SignedRequest::SendRequest", built from the process-wide copies) in
                           product code outside its own source (client/server/signed_request.cpp),
