@@ -37,12 +37,12 @@ double StoredScoring::RoundScoreUpToEighth(double score) {
   return (n - (n % 125) + 125) / 1000.0;
 }
 
-int StoredScoring::WaitHomeworkUpload(const CString& homeworkId, int timeoutMs, const WindowOpeners& openers) {
+int StoredScoring::WaitHomeworkUpload(const CString& homeworkId, const CString& account, int timeoutMs,
+                                      const WindowOpeners& openers) {
   int rounds = timeoutMs / 500;
-  win::JobExecutor::Program().Run([homeworkId, rounds, openers]() mutable {
+  win::JobExecutor::Program().Run([homeworkId, account, rounds, openers]() mutable {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (rounds > 0) {
-      CString account = CUserUtil::GetCurrentUserInfo().Account;
       if (CRecDataForUpload::countPending(account, homeworkId, true) == 0) {
         openers.CloseLoading(0);
         return;

@@ -15,8 +15,9 @@ bool IsOnlineEngine();
 // [database]
 double RoundScoreUpToEighth(double score);
 // Starts a detached wait (time-out / 500 rounds of 500 ms) for the homework's rows of the
-// active account to leave the upload queue, ending the openers' loading window with 0 or -1.
-// Returns 1 at once. [database]
-int WaitHomeworkUpload(const CString& homeworkId, int timeoutMs, const WindowOpeners& openers);
+// account (the active item's of the caller's rows) to leave the upload queue, ending the openers'
+// loading window with 0 or -1. Returns 1 at once. [database]
+int WaitHomeworkUpload(const CString& homeworkId, const CString& account, int timeoutMs,
+                       const WindowOpeners& openers);
 
 }  // namespace StoredScoring

@@ -114,7 +114,7 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   task->context = m_open.homeworkId;
   const CString type = EngineUtil::CategoryEngineType(item.Category, m_services.scores);
   task->engineType = type == "RidiruVI" ? "study" : type;
-  task->region = EngineUtil::GetEngineRegion(type);
+  task->region = EngineUtil::GetEngineRegion(type, m_services.scores);
   task->resourceId = CTblOpr::getPprResId(m_open.pubNo, item.ItemPubID);
   return task;
 }

@@ -155,6 +155,7 @@ class StudyFrameFixture : public Base {
     InstalledScoreRoute::Install(&scoreRoute_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
+    services_.scores.requests.rows = &resourceRows_;  // as the start-up copies the requests in
     CUserUtil::InstallResourceRows(&resourceRows_);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
