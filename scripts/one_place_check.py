@@ -467,7 +467,6 @@ RESOURCE_ROWS_READERS = {
                                                     "openers only",
     "client/db/resource_util.cpp": "GetEngineType and GetResourceValue's default, read by ~20 request builders "
                                    "and the scoring: " + _TABLES,
-    "client/db/stored_scoring.cpp": _TABLES,
     "client/server/account_switches.cpp": _SERVICE,
     "client/server/activation.cpp": _SERVICE,
     "client/server/advert_info.cpp": _SERVICE,

@@ -10,7 +10,6 @@
 #include "client/core/log.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 
@@ -29,8 +28,8 @@ bool StoredScoring::IsOnlineEngine() {
   return true;
 }
 
-double StoredScoring::RoundScoreUpToEighth(double score) {
-  if (CUserUtil::GetCurrentUserInfo().rate_scale == 0) return score;
+double StoredScoring::RoundScoreUpToEighth(double score, int rateScale) {
+  if (rateScale == 0) return score;
   if (score < 0.00001) return 0;
   long long n = static_cast<long long>((score + 0.0005001) * 1000);
   if (n % 125 == 0) return n / 1000.0;

@@ -45,7 +45,7 @@ void SetVisible(CControlUI* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);
 }
 
-double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 double RejectThreshold() { return std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0); }
 

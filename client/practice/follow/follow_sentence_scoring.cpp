@@ -38,7 +38,7 @@ CString Member(const cJSON* object, const char* name) {
   return jsonvalue::ToString(item);
 }
 
-double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 bool NearZero(double value) { return value > -0.0000001 && value < 0.000001; }
 

@@ -347,7 +347,7 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
   if (reply.task != "resultmark") return out;
   const CString& category = task.task.category;
   const double score =
-      AdjustAndRoundScore(scores.AdjustedScore("", "108", category, reply.resultfs), 2, false, 0);
+      AdjustAndRoundScore(scores.AdjustedScore("", "108", category, reply.resultfs), 2, false, 0, 0);
   CString xml = reply.resultxml;
   xml.Trim();
   if (xml.IsEmpty()) {
@@ -359,10 +359,11 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
   CPaperUtil::ParseResult("", reply.resultxml, category, detail, "", u"", scores.adjustWordScores);
   const CString recording = Slashed(task.task.wavPath);
   if (!detail.wordScores.IsEmpty() || category == "read_word") {
-    double integrity = AdjustAndRoundScore(detail.integrityScore, 2, true, 0);
-    double fluency = AdjustAndRoundScore(detail.fluencyScore, 2, true, 0);
-    double accuracy = AdjustAndRoundScore(detail.accuracyScore, 2, true, 0);
-    const double standard = AdjustAndRoundScore(detail.standardScore, 2, true, 0);
+    const int rateScale = ResourceRows::Of(scores.requests).GetCurrentUserInfo().rate_scale;
+    double integrity = AdjustAndRoundScore(detail.integrityScore, 2, true, 0, rateScale);
+    double fluency = AdjustAndRoundScore(detail.fluencyScore, 2, true, 0, rateScale);
+    double accuracy = AdjustAndRoundScore(detail.accuracyScore, 2, true, 0, rateScale);
+    const double standard = AdjustAndRoundScore(detail.standardScore, 2, true, 0, rateScale);
     ScoreAdjust::AdjustDimensionScore(reply.resultfs, score, integrity, fluency, accuracy);
     CString data;
     data.Format("setData('%s','%s', '%s', '%s', '%s')", Percent(score).c_str(), Percent(integrity).c_str(),

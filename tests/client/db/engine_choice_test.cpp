@@ -92,10 +92,8 @@ TEST_F(EngineChoiceTest, RoundingToEighthsFollowsTheRateScale) {
       {1, 0.00001, 0},   {1, 0.000009, 0}, {1, 4.999, 5.0},   {1, 2.375, 2.375},
   };
   for (const auto& c : cases) {
-    ResourceRow active;
-    active.rate_scale = c.rateScale;
-    CUserUtil::SetCurrentUserInfo(active);
-    EXPECT_DOUBLE_EQ(StoredScoring::RoundScoreUpToEighth(c.score), c.rounded) << c.rateScale << " " << c.score;
+    EXPECT_DOUBLE_EQ(StoredScoring::RoundScoreUpToEighth(c.score, c.rateScale), c.rounded)
+        << c.rateScale << " " << c.score;
   }
 }
 

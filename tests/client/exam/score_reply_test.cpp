@@ -106,9 +106,12 @@ TEST(ScoreReplyVerdict, TotalGoesThroughTheScoreServices) {
 }
 
 TEST(ScoreReplyPoints, FullScoreShare) {
-  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 4.0), 1.6);
-  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.0), 1.2);
-  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 6.0), 2.0);  // never above the full score
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 4.0, 0), 1.6);
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.0, 0), 1.2);
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 6.0, 0), 2.0);  // never above the full score
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.1, 0), 1.24);
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.1, 1), 1.25) << "the rate scale rounds up to eighths";
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 6.0, 1), 2.0);
 }
 
 TEST(ScoreReplyCompletion, Table) {
