@@ -7,11 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vekfuzz::Input in(data, size);
-  const bool detail = (in.byte() & 1) != 0;
+  const std::uint8_t flags = in.byte();
+  const bool detail = (flags & 1) != 0;
+  const int rateScale = (flags >> 1) & 1;
   const std::string text = in.rest();
   ScoreReply reply;
   if (!ParseScoreReply(CString(text.c_str()), reply)) return 0;
-  const ScoreVerdict v = CSpecialItemFrameWnd::JudgeSpecialReply(reply, detail, nullptr, CString());
+  const ScoreVerdict v = CSpecialItemFrameWnd::JudgeSpecialReply(reply, detail, nullptr, CString(), rateScale);
   // An engine error scores nothing; a category without detail carries no sub-scores.
   if (v.engineError && v.score != 0) __builtin_trap();
   if (!detail && (v.detail.accuracyScore != 0 || !v.detail.wordScores.IsEmpty())) __builtin_trap();

@@ -430,8 +430,6 @@ RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
 RESOURCE_ROWS_HANDED = ("client/",)
 _SERVICE = "a request of the service's folder, left on the free forms while its own task changes the folder's files"
 _TABLES = "a helper of the local tables, called by many callers that hand it no rows: hand it the row's field"
-_SCORING = ("a scoring helper reached through the score services, which carry no rows: hand it the row's field "
-            "or the account services")
 RESOURCE_ROWS_READERS = {
     "client/app/mini_dumper.cpp": "the crash dump's file name, made for the crash handler, which no run hands anything",
     "client/exam/level_tips.cpp": "the predicted score's request, a free function of the service's tips: hand it "
@@ -448,16 +446,8 @@ RESOURCE_ROWS_READERS = {
                                                    "tests and scenes",
     "client/practice/symbol/symbol_navi_frame.cpp": "the symbol navigation window, whose maker is handed the "
                                                     "openers only",
-    "client/db/resource_tree.cpp": _TABLES,
     "client/db/resource_util.cpp": "GetEngineType and GetResourceValue's default, read by ~20 request builders "
                                    "and the scoring: " + _TABLES,
-    "client/db/set_column_table.cpp": _TABLES,
-    "client/db/stored_scoring.cpp": _TABLES,
-    "client/db/tbl_opr_homework.cpp": _TABLES,
-    "client/scoring/engine_util.cpp": _SCORING,
-    "client/scoring/file_score_engine.cpp": _SCORING,
-    "client/scoring/pxe_handler.cpp": _SCORING,
-    "client/scoring/stream_login.cpp": _SCORING,
     "client/server/account_switches.cpp": _SERVICE,
     "client/server/activation.cpp": _SERVICE,
     "client/server/advert_info.cpp": _SERVICE,

@@ -899,7 +899,7 @@ class ResourceValueSwitchTest(unittest.TestCase):
 
     def test_the_form_with_a_switch_in_a_handed_folder_fails(self):
         cases = [
-            ("the scoring", "CUserUtil::FindUserInfo(CResourceUtil::GetResourceValue(context, true));",
+            ("the scoring", "rows_.FindUserInfo(CResourceUtil::GetResourceValue(context, true));",
              "client/scoring/pxe_handler.cpp"),
             ("a word request, spaced", 'AddRequestParam(p, "resource_id", GetResourceValue( "" ,  false ));',
              "client/practice/Word/word_requests.cpp"),

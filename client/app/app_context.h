@@ -84,13 +84,22 @@ struct AppContext {
   // (through their makers), the word tab's and the study centre's controllers (the list) and the
   // homework home page (the set).
   WordStores words;
+
+  // ---- the account's resource rows ---------------------------------------------------------
+  // The signed-in account's resource items and the active one (its id the session's
+  // CurResItemID): rebuilt by the resource list's reload, read by the main window's pages, the
+  // item windows and their jobs through the job services (services.accounts.rows, which the
+  // job services' install points here), by the cloud route's handler (the facade below is made
+  // with it) and by the free readers left (CUserUtil, which the start-up installs it for).
+  ResourceRows resourceRows{&session};
+
   // ---- the run's scoring route -------------------------------------------------------------
   // The cloud route's facade (its task list and handler): logged in by the activation's cloud
   // step and the engine batch test's window, logged out by the main window's exit and the
   // shutdown; the scoring routes and windows reach it through their score services
   // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
   // the engine batch test's maker are handed it.
-  CAICloudEngine cloud;
+  CAICloudEngine cloud{resourceRows};
   // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
   // configuration (the start-up job, the activation); the route dispatch, the item windows and the
   // practice windows read it through their score services (services.scores.route).
@@ -102,12 +111,4 @@ struct AppContext {
   // openers exist); the job services' request slot (services.requests.sendRequest) sends through
   // it, so every window, helper and job handed the request services does.
   SignedRequester requester;
-
-  // ---- the account's resource rows ---------------------------------------------------------
-  // The signed-in account's resource items and the active one (its id the session's
-  // CurResItemID): rebuilt by the resource list's reload, read by the main window's pages, the
-  // item windows and their jobs through the job services (services.accounts.rows, which the
-  // job services' install points here) and by the free readers left (CUserUtil, which the
-  // start-up installs it for).
-  ResourceRows resourceRows{&session};
 };

@@ -535,8 +535,8 @@ void InstallActivationSteps(AppContext& context) {
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
-  steps.cloudEngineLogin = [&cloud = context.cloud, &session = context.session] {
-    cloud.Init(EngineUtil::IsEvalKitSdk(session) ? 1 : 0);
+  steps.cloudEngineLogin = [&cloud = context.cloud, &session = context.session, &rows = context.resourceRows] {
+    cloud.Init(EngineUtil::IsEvalKitSdk(session, rows) ? 1 : 0);
   };
   // The recommended adverts of the newly active item (the main window's feeds' store).
   steps.reloadAdverts = [&adverts = context.feeds.adverts] { adverts.ReloadRecommended(); };

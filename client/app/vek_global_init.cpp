@@ -97,13 +97,13 @@ void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedI
 }
 
 void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSessionRecord& session,
-                                const ProgramConfigRecord& config) {
-  CMessageWindow::Post(nullptr, [macAddress, &session, &config] {
+                                const ResourceRows& rows, const ProgramConfigRecord& config) {
+  CMessageWindow::Post(nullptr, [macAddress, &session, &rows, &config] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
     const ProgramConfig values = config.Get();
     const StreamLoginValues v =
-        CurrentStreamLoginValues(macAddress, session.Account(), values.testVersion, values.version);
+        CurrentStreamLoginValues(macAddress, session.Account(), rows, values.testVersion, values.version);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
@@ -247,7 +247,9 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
-  if (scoreRoute.StreamEngineOn()) LoginStreamScoreOnUiThread(facts.Get().macAddress, session, config);
+  if (scoreRoute.StreamEngineOn()) {
+    LoginStreamScoreOnUiThread(facts.Get().macAddress, session, ResourceRows::Of(services), config);
+  }
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);

@@ -111,5 +111,5 @@ class ScoreAdjust {
 };
 
 // Rounds a score to two decimals the way shown scores are ("%.2lf" and read back): the rounding
-// of AdjustAndRoundScore(score, 2, false, 0) in client/ui, which this layer below it cannot call.
+// of AdjustAndRoundScore(score, 2, false, 0, 0) in client/ui, which this layer below it cannot call.
 double ScoreAdjustRound2(double score);

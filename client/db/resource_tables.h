@@ -171,7 +171,8 @@ class CResourceDetailTable {
   static CString getChildModuleName(const CString& parentId);
   static CString getGroupPaperName(const CString& publishNo);
   static CString getNextListenClassPaper(const CString& publishNo);
-  static int getSymbolProgress(int& completed, int& total);
+  // The symbol papers (type "6") of the resource id: all of them and those complete; 1.
+  static int getSymbolProgress(const CString& resId, int& completed, int& total);
   static int getWriteStructRows(std::vector<ResourceDetailRow*>& out, const CString& type, const CString& column);
   static int getWordStructRows(std::vector<ResourceDetailRow*>& out, const CString& column);
   static void fillRowFromWriteStruct(const RWStructRow& node, ResourceDetailRow* row);

@@ -7,7 +7,6 @@
 #include "client/db/db_util.h"
 #include "client/db/resource_tables.h"
 #include "client/db/set_column_table.h"
-#include "client/db/user_util.h"
 
 using dbutil::Sql;
 
@@ -357,8 +356,7 @@ CString CResourceDetailTable::getNextListenClassPaper(const CString& publishNo) 
       "select PaperPubNo from ResourceDetail where [Order]>%d and Type='108' order by [Order] asc limit 1;", order));
 }
 
-int CResourceDetailTable::getSymbolProgress(int& completed, int& total) {
-  CString resId = CUserUtil::GetCurrentUserInfo().ResID;
+int CResourceDetailTable::getSymbolProgress(const CString& resId, int& completed, int& total) {
   total = CBaseOpr::getFirstFieldAsInt(
       Sql("select count(*) from resourcedetail where type=%Q and resid=%Q", "6", resId).c_str());
   completed = CBaseOpr::getFirstFieldAsInt(

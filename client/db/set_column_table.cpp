@@ -5,7 +5,7 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 
 using dbutil::Sql;
 
@@ -40,9 +40,10 @@ int CSetColumnTable::deleteResource(const CString& resId) {
   return CBaseOpr::execSql(Sql("delete from setcolumn where resid=%Q", resId).c_str());
 }
 
-std::vector<SetColumnRow> CSetColumnTable::getByLevel1(const CString& level1Id, const CString& resId) {
+std::vector<SetColumnRow> CSetColumnTable::getByLevel1(const CString& level1Id, const CString& resId,
+                                                       const ResourceRows& resources) {
   CString res = resId;
-  if (res.IsEmpty()) res = CUserUtil::GetCurrentUserInfo().ResID;
+  if (res.IsEmpty()) res = resources.GetCurrentUserInfo().ResID;
   std::vector<SetColumnRow> rows;
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select * from setcolumn where l1_id = %Q and ResID=%Q order by [Order];", level1Id, res).c_str());

@@ -6,6 +6,8 @@
 
 #include "platform/mfc/cstring.h"
 
+class ResourceRows;
+
 struct SetColumnRow {
   CString L1_id;
   CString L1_name;
@@ -24,8 +26,9 @@ class CSetColumnTable {
  public:
   static int insertRow(SetColumnRow row);
   static int deleteResource(const CString& resId);
-  // An empty resource id means the active resource entry.
-  static std::vector<SetColumnRow> getByLevel1(const CString& level1Id, const CString& resId);
+  // An empty resource id means that of the rows' active item.
+  static std::vector<SetColumnRow> getByLevel1(const CString& level1Id, const CString& resId,
+                                               const ResourceRows& resources);
   // The rows of each id in list order (Downloaded, SetCount, Complete and AvgPoint left 0).
   static std::vector<SetColumnRow> getByLevel2List(const std::vector<CString>& level2Ids, const CString& resId);
   // The first row of the level-2 id (of any resource when resId is empty); a new record when

@@ -10,7 +10,6 @@
 #include "client/core/log.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 
@@ -29,20 +28,20 @@ bool StoredScoring::IsOnlineEngine() {
   return true;
 }
 
-double StoredScoring::RoundScoreUpToEighth(double score) {
-  if (CUserUtil::GetCurrentUserInfo().rate_scale == 0) return score;
+double StoredScoring::RoundScoreUpToEighth(double score, int rateScale) {
+  if (rateScale == 0) return score;
   if (score < 0.00001) return 0;
   long long n = static_cast<long long>((score + 0.0005001) * 1000);
   if (n % 125 == 0) return n / 1000.0;
   return (n - (n % 125) + 125) / 1000.0;
 }
 
-int StoredScoring::WaitHomeworkUpload(const CString& homeworkId, int timeoutMs, const WindowOpeners& openers) {
+int StoredScoring::WaitHomeworkUpload(const CString& homeworkId, const CString& account, int timeoutMs,
+                                      const WindowOpeners& openers) {
   int rounds = timeoutMs / 500;
-  win::JobExecutor::Program().Run([homeworkId, rounds, openers]() mutable {
+  win::JobExecutor::Program().Run([homeworkId, account, rounds, openers]() mutable {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (rounds > 0) {
-      CString account = CUserUtil::GetCurrentUserInfo().Account;
       if (CRecDataForUpload::countPending(account, homeworkId, true) == 0) {
         openers.CloseLoading(0);
         return;

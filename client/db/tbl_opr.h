@@ -195,7 +195,8 @@ class CTblOpr {
   // ---------------------------------------------------------------------------------------
 
   static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out);
-  static int getOpenHomeworkCount();
+  // The homework of the account (its rows' user name) still open (status 0).
+  static int getOpenHomeworkCount(const CString& account);
   static CString getHomeworkSetID(CString homeworkId);
   static CString getEssayID(CString homeworkId);
   static bool getHomeworkExam(CString homeworkId);

@@ -8,7 +8,6 @@
 #include "client/db/db_util.h"
 #include "client/db/homework_memory.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 
 using dbutil::Sql;
 
@@ -56,10 +55,9 @@ int CTblOpr::getHomeworkResourceRows(std::vector<ResourceDetailRow>& out) {
   return static_cast<int>(list.size());
 }
 
-int CTblOpr::getOpenHomeworkCount() {
-  return CBaseOpr::getFirstFieldAsInt(Sql(" Select Count(*) from HomeworkList Where UserNo = %Q And Status = 0",
-                                          CUserUtil::GetCurrentUserInfo().Account)
-                                          .c_str());
+int CTblOpr::getOpenHomeworkCount(const CString& account) {
+  return CBaseOpr::getFirstFieldAsInt(
+      Sql(" Select Count(*) from HomeworkList Where UserNo = %Q And Status = 0", account).c_str());
 }
 
 CString CTblOpr::getHomeworkSetID(CString homeworkId) {

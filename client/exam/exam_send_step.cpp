@@ -77,9 +77,9 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     CString region;
     if (ctx.categoryEngine) {
       task->engineType = EngineUtil::CategoryEngineType(task->category, ctx.services.scores);
-      region = EngineUtil::GetEngineRegion(task->engineType);
+      region = EngineUtil::GetEngineRegion(task->engineType, ctx.services.scores);
     } else {
-      region = ctx.reader != nullptr ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
+      region = ctx.reader != nullptr ? task->region : EngineUtil::GetEngineRegion("EnginePEXA", ctx.services.scores);
       if (ctx.services.scores.EngineRoute() == 1) region.Empty();
       task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
       const CString markType = CTblOpr::getPprMarkType(ctx.setId, step.PublishID);
@@ -135,7 +135,7 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
       job.id = task->id;
       job.wavPath = task->wavPath;
       job.category = task->category;
-      job.region = EngineUtil::GetEngineRegion(engineType);
+      job.region = EngineUtil::GetEngineRegion(engineType, ctx.services.scores);
       job.setId = section.SetID.IsEmpty() ? ctx.setId : section.SetID;
       job.itemId = itemId;
       const int practice = engineType == "RidiruVI" ? 1 : 0;
@@ -159,9 +159,12 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
   if (ctx.chapterOnRidiruVI && task->category == "read_chapter") engineType = "RidiruVI";
   CString region;
   if (ctx.categoryEngine) {
-    region = EngineUtil::GetEngineRegion(engineType);  // whatever an earlier recording left in the task
+    // whatever an earlier recording left in the task
+    region = EngineUtil::GetEngineRegion(engineType, ctx.services.scores);
   } else {
-    if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
+    if (task->region.IsEmpty() || task->engineType.IsEmpty()) {
+      task->region = EngineUtil::GetEngineRegion(engineType, ctx.services.scores);
+    }
     if (ctx.services.scores.EngineRoute() == 2) {
       region = task->region;
     } else if (ctx.services.scores.EngineRoute() != 1 && task->engineType == "EnginePEXA") {

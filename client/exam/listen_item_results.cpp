@@ -41,7 +41,7 @@ namespace {
 
 constexpr double kResultPresent = -0.00001;
 
-double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 int ListenErrorStatus(int code) {
   if (code == 28676) return -1;

@@ -41,7 +41,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
         job.id = task->id;
         job.wavPath = task->wavPath;
         job.category = task->category;
-        job.region = EngineUtil::GetEngineRegion(engineType);
+        job.region = EngineUtil::GetEngineRegion(engineType, m_services.scores);
         job.setId = m_extras.size() >= static_cast<size_t>(m_sel.index) && m_sel.index >= 1
                         ? m_extras[static_cast<size_t>(m_sel.index - 1)].paperNumber
                         : m_open.pubNo;
@@ -67,8 +67,9 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
     EngineHostWatch::NotSent(m_taskId, WindowTitle(), task->category);
     return 1;
   }
-  const CString text = EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath,
-                                                   task->category, EngineUtil::GetEngineRegion(engineType));
+  const CString region = EngineUtil::GetEngineRegion(engineType, m_services.scores);
+  const CString text =
+      EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath, task->category, region);
   EngineUtil::SendTaskText(engine, text);
   LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
   m_taskPubId = m_sel.current->ItemPubID;

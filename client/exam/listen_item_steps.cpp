@@ -280,16 +280,16 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s] ,mode=%s", engineType.GetString(), params.GetString());
     if (m_services.scores.StreamEngineOn()) {
       auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_open.pubNo, *task, m_services.scores);
-      lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(),
-                            EngineUtil::GetEngineRegion(engineType).GetString(), m_open.pubNo.GetString(),
-                            step.PublishID.GetString(), params.GetString(), listener);
+      const CString region = EngineUtil::GetEngineRegion(engineType, m_services.scores);
+      lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(), region.GetString(),
+                            m_open.pubNo.GetString(), step.PublishID.GetString(), params.GetString(), listener);
     } else {
       task->homeworkId = m_open.homeworkId;
       task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID);
       if (m_services.scores.cloud != nullptr) {
         m_services.scores.cloud->FileTaskContext(task->id, m_open.homeworkId);
         m_services.scores.cloud->StartStreamTask(m_hWnd, task->resourceId, task->category, task->id, task->wavPath,
-                                                 EngineUtil::GetEngineRegion(engineType));
+                                                 EngineUtil::GetEngineRegion(engineType, m_services.scores));
       }
     }
   }

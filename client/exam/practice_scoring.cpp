@@ -45,7 +45,7 @@ void SetVisible(CControlUI* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);
 }
 
-double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 double RejectThreshold() { return std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0); }
 
@@ -114,7 +114,7 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   task->context = m_open.homeworkId;
   const CString type = EngineUtil::CategoryEngineType(item.Category, m_services.scores);
   task->engineType = type == "RidiruVI" ? "study" : type;
-  task->region = EngineUtil::GetEngineRegion(type);
+  task->region = EngineUtil::GetEngineRegion(type, m_services.scores);
   task->resourceId = CTblOpr::getPprResId(m_open.pubNo, item.ItemPubID);
   return task;
 }

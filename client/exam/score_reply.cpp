@@ -17,6 +17,7 @@
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
 #include "client/db/practice_item_info.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
@@ -40,7 +41,7 @@ CString Text(const cJSON* object, const char* name) {
 
 bool Within(double value, double low, double high) { return value > low && value < high; }
 
-double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
                   int useTimeMs = -1) {
@@ -135,7 +136,9 @@ ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const C
   return v;
 }
 
-double TaskPoint(double fullScore, double score) { return AdjustAndRoundScore(fullScore * score / 5, 2, true, fullScore); }
+double TaskPoint(double fullScore, double score, int rateScale) {
+  return AdjustAndRoundScore(fullScore * score / 5, 2, true, fullScore, rateScale);
+}
 
 int CompletionParam(int scored, int failed, int total, bool waiting, int choiceDone, int choiceTotal) {
   if (!waiting || choiceDone != choiceTotal) return 1;
@@ -208,7 +211,9 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
         out.unjudged = unjudged;
         break;
       }
-      task->point = policy.plainPoints ? Round2(task->fullScore * v.score / 5) : TaskPoint(task->fullScore, v.score);
+      const int rateScale = ResourceRows::Of(policy.scores.requests).GetCurrentUserInfo().rate_scale;
+      task->point =
+          policy.plainPoints ? Round2(task->fullScore * v.score / 5) : TaskPoint(task->fullScore, v.score, rateScale);
       HistoryScoreRow row;
       row.PaperID = task->paperId;
       row.SecID = task->sectionId;

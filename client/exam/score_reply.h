@@ -65,9 +65,9 @@ struct ScoreVerdict {
 ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType,
                         const JobServices::Scores& scores);
 
-// The item's points for a 0..5 score: full × score ÷ 5, eighth-point rounding when the user asks
-// for it, two decimals, never above the full score.
-double TaskPoint(double fullScore, double score);
+// The item's points for a 0..5 score: full × score ÷ 5, eighth-point rounding when the rate scale
+// (the active resource's rate_scale) asks for it, two decimals, never above the full score.
+double TaskPoint(double fullScore, double score, int rateScale);
 
 // The completion test: 0 when every task is scored, -1 when every task answered but some
 // failed, 1 while something is outstanding (or the window is not waiting yet).
@@ -97,8 +97,8 @@ struct ScoreReplyPolicy {
   // Replaces JudgeReply (the special training: any code but 0 is an engine error, the score is
   // adjusted by the engine-score rate table).
   std::function<ScoreVerdict(const ScoreReply&)> judge;
-  // The score services of JudgeReply (the window's job services' scores: the total's and the word
-  // scores' adjustment).
+  // The score services of JudgeReply and of the task's points (the window's job services' scores:
+  // the total's and the word scores' adjustment, the rate scale of the rows their requests carry).
   JobServices::Scores scores;
   // The MarkLog ResultStatus of an engine error by its code; unset: -3.
   std::function<int(int code)> errorStatus;

@@ -73,9 +73,10 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
   // adjusted by the engine-score rate table; sub-scores only for the detail categories.
   // The word scores go through adjustWordScores (the window's job services'); the rate table's
-  // entry is the resource resId's (the current resource of the window's study context).
+  // entry is the resource resId's (the current resource of the window's study context); the
+  // sub-scores' eighths follow the rate scale (the active resource's rate_scale).
   static ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory, const std::function<CString(const CString&, const CString&)>& adjustWordScores,
-                                        const CString& resId);
+                                        const CString& resId, int rateScale);
   // The voice-done count of a run: the section's tasks that hold a score of this run (a
   // recording task loses its score when it records again). Counting the tasks rather than the
   // replies keeps an item recorded twice from ending the run before every item has its score.

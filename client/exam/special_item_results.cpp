@@ -11,6 +11,7 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/resource_rows.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/loading_thread.h"
@@ -46,7 +47,7 @@ int ErrorStatus(int code) {
 
 ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bool detailCategory,
                                                      const std::function<CString(const CString&, const CString&)>& adjustWordScores,
-                                                     const CString& resId) {
+                                                     const CString& resId, int rateScale) {
   ScoreVerdict v;
   v.withDetail = detailCategory;
   if (reply.msgCode != 0) {
@@ -58,13 +59,13 @@ ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bo
   if (detailCategory) {
     CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, v.detail, CString(), std::u16string(),
                             adjustWordScores);
-    v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, true, 0);
-    v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, true, 0);
-    v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, true, 0);
-    v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, true, 0);
+    v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, true, 0, rateScale);
+    v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, true, 0, rateScale);
+    v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, true, 0, rateScale);
+    v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, true, 0, rateScale);
   }
   const double adjusted = EngineChoice::AdjustEngineScore(reply.category, std::atof(reply.resultFs.GetString()), resId);
-  v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
+  v.score = AdjustAndRoundScore(adjusted, 2, false, 0, 0);
   v.handled = true;
   return v;
 }
@@ -122,9 +123,12 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
   policy.errorStatus = ErrorStatus;
-  policy.judge = [detail, adjust = m_services.scores.adjustWordScores,
-                  study = m_services.accounts.study](const ScoreReply& reply) {
-    return JudgeSpecialReply(reply, detail, adjust, study != nullptr ? study->GetCurrentValue() : CString());
+  policy.scores = m_services.scores;  // the task's points read the rate scale of its rows
+  const int rateScale = ResourceRows::Of(m_services.scores.requests).GetCurrentUserInfo().rate_scale;
+  policy.judge = [detail, adjust = m_services.scores.adjustWordScores, study = m_services.accounts.study,
+                  rateScale](const ScoreReply& reply) {
+    return JudgeSpecialReply(reply, detail, adjust, study != nullptr ? study->GetCurrentValue() : CString(),
+                             rateScale);
   };
   policy.store = [detail, keeper = policy.homeworkTime, requests = m_services.requests](
                      PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {

@@ -6,6 +6,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/core/module_names.h"
 #include "client/core/vek_global.h"
+#include "client/db/resource_rows.h"
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/controller_factory.h"
@@ -54,7 +55,7 @@ int CTbxlWndController::BuildModuleCards() {
   std::map<CString, double> completes, averages;
   CTblOpr::getSetColumnCompletes(completes);
   CTblOpr::getSetColumnAvgPoints(averages);
-  const std::vector<SetColumnRow> rows = CSetColumnTable::getByLevel1("1", "");
+  const std::vector<SetColumnRow> rows = CSetColumnTable::getByLevel1("1", "", m_rows);
   for (const char* name : {"Title", "Title_Split", "Main_Content", "Tbxl_MainFrame", "Tbxl_List"}) {
     if (m_pm == nullptr || m_pm->FindControl(name) == nullptr) return -1;
   }
@@ -160,7 +161,7 @@ int CZxxlWndController::BuildOverview(TNotifyUI& msg) {
   if (box == nullptr || frameBox == nullptr) return -1;
   int height = 0;
   for (const char* module : {"2", "5", "3"}) {
-    const int section = BuildSection(pm, box, CSetColumnTable::getByLevel1(module, ""), completes, averages);
+    const int section = BuildSection(pm, box, CSetColumnTable::getByLevel1(module, "", m_rows), completes, averages);
     if (section > 0) height += section;
   }
   const RECT inset = frameBox->GetInset();
@@ -215,8 +216,9 @@ int CZxxlWndController::BuildSection(CPaintManagerUI* pm, CContainerUI* items, c
 }
 
 void RegisterZxxlController() {
-  ControllerMakers::Register<CZxxlWndController>("CZxxlWndController",
-                                                 [](const ControllerInputs&) { return new CZxxlWndController; });
+  ControllerMakers::Register<CZxxlWndController>("CZxxlWndController", [](const ControllerInputs& in) {
+    return new CZxxlWndController(ResourceRows::Of(in.services));
+  });
 }
 
 // ---- mock tests ---------------------------------------------------------------------------
@@ -261,7 +263,7 @@ int CMnksWndController::BuildCards(CPaintManagerUI* pm) {
   std::map<CString, CString> names = {{"1", kListenSpeak.defaultName}, {"12", kReadWrite.defaultName},
                                       {"88", kListen.defaultName}};
   std::map<CString, bool> available;
-  for (const SetColumnRow& row : CSetColumnTable::getByLevel1("4", "")) {
+  for (const SetColumnRow& row : CSetColumnTable::getByLevel1("4", "", m_rows)) {
     if (names.count(row.L2_id) == 0) continue;
     names[row.L2_id] = row.L2_name;
     available[row.L2_id] = true;
@@ -320,13 +322,15 @@ int CMnksWndController::BuildCards(CPaintManagerUI* pm) {
 }
 
 void RegisterTbxlController() {
-  ControllerMakers::Register<CTbxlWndController>("CTbxlWndController",
-                                                 [](const ControllerInputs&) { return new CTbxlWndController; });
+  ControllerMakers::Register<CTbxlWndController>("CTbxlWndController", [](const ControllerInputs& in) {
+    return new CTbxlWndController(ResourceRows::Of(in.services));
+  });
 }
 
 void RegisterMnksController() {
   ControllerMakers::Register<CMnksWndController>("CMnksWndController", [](const ControllerInputs& in) {
-    return in.session != nullptr ? new CMnksWndController(in.openers, *in.session) : nullptr;
+    return in.session != nullptr ? new CMnksWndController(in.openers, *in.session, ResourceRows::Of(in.services))
+                                 : nullptr;
   });
 }
 

@@ -10,6 +10,8 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/set_column_table.h"
+
+class ResourceRows;
 #include "client/mainframe/wnd_controller.h"
 
 // A completion between 0.00001 and 1 (both excluded) shows as 1; any other value as it is.
@@ -17,7 +19,8 @@ double ShownCompletion(double complete);
 
 class CTbxlWndController : public CWndController {
  public:
-  CTbxlWndController() = default;
+  // The run's resource rows, whose active item's columns the cards show (outlive the page).
+  explicit CTbxlWndController(const ResourceRows& rows) : m_rows(rows) {}
   ~CTbxlWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
@@ -25,16 +28,18 @@ class CTbxlWndController : public CWndController {
   int BuildModuleCards();
 
  private:
+  const ResourceRows& m_rows;
   DuiLib::CPaintManagerUI* m_pm = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
 };
 
 class CMnksWndController : public CWndController {
  public:
-  // The openers of the platform report and the run's signed-in session (whose user type shows the
-  // platform row; outlives the page).
-  CMnksWndController(const WindowOpeners& openers, const SignedInSessionRecord& session)
-      : m_openers(openers), m_session(session) {}
+  // The openers of the platform report, the run's signed-in session (whose user type shows the
+  // platform row) and its resource rows (whose active item's columns name the cards); both
+  // outlive the page.
+  CMnksWndController(const WindowOpeners& openers, const SignedInSessionRecord& session, const ResourceRows& rows)
+      : m_openers(openers), m_session(session), m_rows(rows) {}
   ~CMnksWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
@@ -43,11 +48,13 @@ class CMnksWndController : public CWndController {
  private:
   const WindowOpeners m_openers;
   const SignedInSessionRecord& m_session;
+  const ResourceRows& m_rows;
 };
 
 class CZxxlWndController : public CWndController {
  public:
-  CZxxlWndController() = default;
+  // The run's resource rows, whose active item's columns the overview shows (outlive the page).
+  explicit CZxxlWndController(const ResourceRows& rows) : m_rows(rows) {}
   ~CZxxlWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   // 0, or -1 when the manager, "Zxxl_MainFrame" or "Zxxl_Item" is missing.
@@ -56,6 +63,9 @@ class CZxxlWndController : public CWndController {
   static int BuildSection(DuiLib::CPaintManagerUI* pm, DuiLib::CContainerUI* items,
                           const std::vector<SetColumnRow>& rows, const std::map<CString, double>& completes,
                           const std::map<CString, double>& averages);
+
+ private:
+  const ResourceRows& m_rows;
 };
 
 void RegisterTbxlController();

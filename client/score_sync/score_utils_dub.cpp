@@ -11,6 +11,7 @@
 #include "client/core/word_homework_progress.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/score_sync/score_utils.h"
@@ -73,7 +74,7 @@ std::vector<CString> CScoreUtils::DubParams(const CString& homeworkId) const {
   std::vector<CString> params;
   AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(m_requests)));
   return params;
 }
 

@@ -137,7 +137,8 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "resource_id",
-                  CResourceUtil::GetResourceValue("", studyContext ? m_requests.study : nullptr));
+                  CResourceUtil::GetResourceValue("", studyContext ? m_requests.study : nullptr,
+                                                  ResourceRows::Of(m_requests)));
   AddRequestParam(params, "set_id", setId);
   AddRequestParam(params, "token", m_requests.Token());
   CString body, msg;
@@ -259,7 +260,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
 int CScoreUtils::ResetScore(const CString& setId, const CString& homeworkId) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, m_requests.study));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, m_requests));
   AddRequestParam(params, "homework_id", homeworkId);
   AddRequestParam(params, "set_id", setId);
   AddRequestParam(params, "token", m_requests.Token());

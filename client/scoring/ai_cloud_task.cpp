@@ -261,7 +261,7 @@ std::atomic<CAICloudEngine*> g_lastStream{nullptr};
 }  // namespace
 
 // The task manager (a member before the handler) outlives the handler.
-CAICloudEngine::CAICloudEngine() : handler_(std::make_shared<CPXEHandler>(tasks_)) {}
+CAICloudEngine::CAICloudEngine(const ResourceRows& rows) : handler_(std::make_shared<CPXEHandler>(tasks_, rows)) {}
 
 CAICloudEngine::~CAICloudEngine() {
   CAICloudEngine* self = this;

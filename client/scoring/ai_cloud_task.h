@@ -131,9 +131,11 @@ class TaskMgr {
 // (AppContext::cloud), handed to the scoring routes and windows through their score services
 // (JobServices::Scores::cloud); tests make their own.
 class CPXEHandler;
+class ResourceRows;
 class CAICloudEngine {
  public:
-  CAICloudEngine();
+  // The resource rows the handler names a task's engine from (the run's; outlive the facade).
+  explicit CAICloudEngine(const ResourceRows& rows);
   ~CAICloudEngine();
   CAICloudEngine(const CAICloudEngine&) = delete;
   CAICloudEngine& operator=(const CAICloudEngine&) = delete;

@@ -17,7 +17,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/stream_login.h"
 #include "livegrade/livegrade.h"
@@ -80,21 +80,22 @@ LRESULT EngineUtil::SendTaskText(HWND target, const CString& text) {
 
 HWND EngineUtil::FindEngineWindow() { return FindWndByTitle(nullptr, kEngineWindowTitle); }
 
-CString EngineUtil::GetEngineRegion(const CString& engineType) {
-  if (engineType == "EnginePEXA") return CUserUtil::GetCurrentUserInfo().EngineArea;
+CString EngineUtil::GetEngineRegion(const CString& engineType, const JobServices::Scores& scores) {
+  if (engineType == "EnginePEXA") return ResourceRows::Of(scores.requests).GetCurrentUserInfo().EngineArea;
   return CString();
 }
 
 CString EngineUtil::CategoryEngineType(const CString& category, const JobServices::Scores& scores) {
-  CString type = CResourceUtil::GetEngineType(category);
+  CString type = CResourceUtil::GetEngineType(category, ResourceRows::Of(scores.requests));
   const int route = scores.EngineRoute();
   if (route == 1) type = "RidiruVI";
   if (route == 2) type = "EnginePEXA";
   return type;
 }
 
-CString EngineUtil::DomarkRegion(int route, const CString& engineType, const TaskResource& task) {
-  if (task.region.IsEmpty() || task.engineType.IsEmpty()) return GetEngineRegion(engineType);
+CString EngineUtil::DomarkRegion(int route, const CString& engineType, const TaskResource& task,
+                                 const JobServices::Scores& scores) {
+  if (task.region.IsEmpty() || task.engineType.IsEmpty()) return GetEngineRegion(engineType, scores);
   if (route == 2) return task.region;
   if (route == 1) return CString();
   return task.engineType == "EnginePEXA" ? task.region : CString();
@@ -118,7 +119,7 @@ int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResource
   }
   if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
   const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
-                                       DomarkRegion(route, engineType, *task));
+                                       DomarkRegion(route, engineType, *task, scores));
   SendTaskText(engine, text);
   LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
@@ -191,8 +192,8 @@ void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   lgr::LogoutStreamScore();
   const StreamLoginValues v = CurrentStreamLoginValues(
       scores.facts != nullptr ? scores.facts->Get().macAddress : "",
-      scores.session != nullptr ? scores.session->Account() : UserRow(), scores.TestVersion(),
-      scores.config != nullptr ? scores.config->Get().version : std::string());
+      scores.session != nullptr ? scores.session->Account() : UserRow(), ResourceRows::Of(scores.requests),
+      scores.TestVersion(), scores.config != nullptr ? scores.config->Get().version : std::string());
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 
@@ -213,9 +214,9 @@ void EngineUtil::ResetEngineHost(const JobServices::Scores& scores) {
   Sleep(8000);
 }
 
-bool EngineUtil::IsEvalKitSdk(const SignedInSessionRecord& session) {
+bool EngineUtil::IsEvalKitSdk(const SignedInSessionRecord& session, const ResourceRows& rows) {
   if (session.Token().empty()) return false;
-  cJSON* root = cJSON_Parse(CUserUtil::GetCurrentUserInfo().engine_config.GetString());
+  cJSON* root = cJSON_Parse(rows.GetCurrentUserInfo().engine_config.GetString());
   if (!root) return false;
   const cJSON* sdk = cJSON_GetObjectItemCaseSensitive(root, "engine_sdk");
   const bool evalKit = cJSON_IsString(sdk) && std::string(sdk->valuestring) == "EvalKit";

@@ -21,6 +21,7 @@
 #include "platform/win/window.h"
 
 struct cJSON;
+class ResourceRows;
 
 // The members of a parsed reply (ParseEngineReply).
 struct EngineReply {
@@ -48,13 +49,17 @@ class EngineUtil {
                           const JobServices::Scores& scores);
   // The top-level window titled "RidiruVI", or null.
   static HWND FindEngineWindow();
-  // "EnginePEXA": the engine area of the current account; other types: empty.
-  static CString GetEngineRegion(const CString& engineType);
-  // The engine type of a category: the account's for it (CResourceUtil::GetEngineType), forced
-  // to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2 (the caller's score services').
+  // "EnginePEXA": the engine area of the active item of the score services' rows; other types:
+  // empty.
+  static CString GetEngineRegion(const CString& engineType, const JobServices::Scores& scores);
+  // The engine type of a category: the account's for it (CResourceUtil::GetEngineType over the
+  // score services' rows), forced to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2
+  // (the caller's score services').
   static CString CategoryEngineType(const CString& category, const JobServices::Scores& scores);
-  // The "region" a "domark" carries for the task under the route and engine type.
-  static CString DomarkRegion(int route, const CString& engineType, const TaskResource& task);
+  // The "region" a "domark" carries for the task under the route and engine type (the engine
+  // area read from the score services' rows).
+  static CString DomarkRegion(int route, const CString& engineType, const TaskResource& task,
+                              const JobServices::Scores& scores);
   // "<prefix>_<yyyymmddhhmmssmmm>" of the local time after a 1 ms pause, "_<index>" appended
   // unless the index is -1.
   static CString MakeTaskId(const CString& prefix, int index);
@@ -97,9 +102,9 @@ class EngineUtil {
   // With the score services' StreamScoreOn off: restart the engine host, then wait 8000 ms on the
   // platform clock.
   static void ResetEngineHost(const JobServices::Scores& scores);
-  // The signed-in account's (the session's; none while its token is empty) "engine_config" names
-  // "engine_sdk" "EvalKit".
-  static bool IsEvalKitSdk(const SignedInSessionRecord& session);
+  // The signed-in account's (the session's; none while its token is empty) "engine_config" of the
+  // active item of its rows names "engine_sdk" "EvalKit".
+  static bool IsEvalKitSdk(const SignedInSessionRecord& session, const ResourceRows& rows);
 
   // ---- route dispatch of one recording (route_dispatch.cpp) -------------------------------------
   // StreamScoreOn off: the engine-host route; on: the stream engine (StreamEngineOn) or the cloud.

@@ -21,7 +21,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/db/paper_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/scoring_log.h"
 #include "client/server/ali_oss.h"
@@ -216,7 +216,7 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   }
 
   AudioMarkRequest mark;
-  mark.resource_id = CUserUtil::GetCurrentUserInfo().ResID;
+  mark.resource_id = ResourceRows::Of(scores.requests).GetCurrentUserInfo().ResID;
   mark.area = task.region;
   if (!byIds && task.itemId > 0) {
     ItemRow row;

@@ -17,7 +17,7 @@
 #include "client/core/service_hosts.h"
 #include "client/db/log_tables.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/engine_util.h"
 #include "platform/base/mutex.h"
 #include "platform/vcs/vcs.h"
@@ -95,7 +95,7 @@ void CloudSettings::ResetForTest() {
   Set(s);
 }
 
-CPXEHandler::CPXEHandler(TaskMgr& tasks) : tasks_(tasks) {}
+CPXEHandler::CPXEHandler(TaskMgr& tasks, const ResourceRows& rows) : tasks_(tasks), rows_(rows) {}
 
 CPXEHandler::~CPXEHandler() {
   Stop();
@@ -250,11 +250,11 @@ int CPXEHandler::SessionBegin() {
 }
 
 CString CPXEHandler::ChooseEngine() {
-  ResourceRow user = CUserUtil::GetCurrentUserInfo();
+  ResourceRow user = rows_.GetCurrentUserInfo();
   const CString context = tasks_.ContextOf(task_->taskId);
   if (IsNonZeroText(context)) {
     // A homework's resource: the study context is never asked for one.
-    std::optional<ResourceRow> other = CUserUtil::FindUserInfo(CResourceUtil::GetResourceValue(context, nullptr));
+    std::optional<ResourceRow> other = rows_.FindUserInfo(CResourceUtil::GetResourceValue(context, nullptr, rows_));
     if (other) user = *other;
   }
   CString name;

@@ -15,6 +15,8 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "platform/mfc/cstring.h"
 
+class ResourceRows;
+
 // The cloud route's settings; defaults in client/core/service_hosts.h.
 struct CloudSettings {
   CString CloudAppId;
@@ -30,9 +32,9 @@ class CPXEHandler {
  public:
   static constexpr int kFinalFailure = 100010114;
 
-  // The route's task list the loop takes its tasks and chunks from (its owner's, outliving the
-  // handler).
-  explicit CPXEHandler(TaskMgr& tasks);
+  // The route's task list the loop takes its tasks and chunks from and the resource rows whose
+  // entries name the engine of a task (its owner's, both outliving the handler).
+  CPXEHandler(TaskMgr& tasks, const ResourceRows& rows);
   ~CPXEHandler();
 
   int Login();
@@ -69,6 +71,7 @@ class CPXEHandler {
   void TaskLoop();
 
   TaskMgr& tasks_;
+  const ResourceRows& rows_;
   PXETaskPtr task_ = std::make_shared<PXETask>();
   std::atomic<int> state_{0};
   std::atomic<bool> abort_{false};

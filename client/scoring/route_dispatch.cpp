@@ -152,7 +152,7 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task, const Jo
         if (!task->id.IsEmpty()) EngineHostWatch::NotSent(task->id, WindowTitleOf(asking), task->category);
         return 1;
       }
-      if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = GetEngineRegion(engineType);
+      if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = GetEngineRegion(engineType, scores);
       CString region;
       if (route == 2) {
         region = task->region;

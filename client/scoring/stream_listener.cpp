@@ -121,7 +121,7 @@ void CEngineStreamListenerImpl::RunOnlineFileFallback(const StreamFallbackJob& j
     SCORING_LOG(LOG_INFO, "Send task to engine(online file)[%s]", job.engineType.GetString());
     request.itemId = job.itemId;
     request.setId = job.setId;
-    request.region = EngineUtil::GetEngineRegion(job.engineType);
+    request.region = EngineUtil::GetEngineRegion(job.engineType, job.scores);
     FileScoreEngine::ScoreFile(practice, request, job.owner, job.scores);
   } else if (!job.materialId.IsEmpty()) {
     SCORING_LOG(LOG_INFO, "Send task to engine(online file) for dub");
@@ -130,7 +130,7 @@ void CEngineStreamListenerImpl::RunOnlineFileFallback(const StreamFallbackJob& j
     request.engineType = job.engineTypeRaw;
     FileScoreEngine::ScoreFile(1, request, job.owner, job.scores);
   } else {
-    request.region = EngineUtil::GetEngineRegion(job.engineType);
+    request.region = EngineUtil::GetEngineRegion(job.engineType, job.scores);
     request.setId = job.pprSetId;
     request.entityId = job.pprEntityId;
     request.order = std::atoi(job.pprOrder.GetString());

@@ -6,6 +6,8 @@
 
 #include "client/core/user_row.h"
 
+class ResourceRows;
+
 struct StreamLoginValues {
   bool test = false;
   std::string account;
@@ -14,7 +16,8 @@ struct StreamLoginValues {
   bool alternate = false;
 };
 
-// The machine's address is the run's machine facts', the account the run's signed-in session's row
-// and the test switch and version the run's configuration's (all handed by the caller).
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account, bool testVersion,
-                                           const std::string& version);
+// The machine's address is the run's machine facts', the account the run's signed-in session's row,
+// the resource rows the run's (whose entry of the account's active item is looked up) and the test
+// switch and version the run's configuration's (all handed by the caller).
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account,
+                                           const ResourceRows& rows, bool testVersion, const std::string& version);

@@ -9,12 +9,12 @@ bool IsScoringFailureCode(long long code) {
          code == INT_MIN || code == -2147483648LL || code == 2147483648LL;
 }
 
-bool ApplyScoringResult(TaskResource& task, long long code, double engineScore) {
+bool ApplyScoringResult(TaskResource& task, long long code, double engineScore, int rateScale) {
   if (IsScoringFailureCode(code)) {
     task.errorCode = static_cast<int>(code == 2147483648LL ? INT_MIN : code);
     return false;
   }
   task.scored = true;
-  task.point = AdjustAndRoundScore(task.fullScore * engineScore / 5, 2, true, task.fullScore);
+  task.point = AdjustAndRoundScore(task.fullScore * engineScore / 5, 2, true, task.fullScore, rateScale);
   return true;
 }

@@ -55,9 +55,10 @@ bool IsScoringFailureCode(long long code);
 
 // The result of one reply applied to its task: a failure code goes to errorCode (score and
 // scored untouched); any other code sets scored and the score fullScore × engineScore ÷ 5 (the
-// engine's 0..5 scale), rounded up to eighths when the account asks for it, capped at
-// fullScore and rounded to two decimals. Returns whether the task is scored.
-bool ApplyScoringResult(TaskResource& task, long long code, double engineScore);
+// engine's 0..5 scale), rounded up to eighths when the rate scale (the active resource's
+// rate_scale) asks for it, capped at fullScore and rounded to two decimals. Returns whether the
+// task is scored.
+bool ApplyScoringResult(TaskResource& task, long long code, double engineScore, int rateScale);
 
 // The six texts of an engine task message's envelope, in message order. The "domark" task
 // carries all but receiver; the client's own "resultmark" replies carry an empty receiver.

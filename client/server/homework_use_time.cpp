@@ -8,6 +8,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_time_reader.h"
+#include "client/db/resource_rows.h"
 #include "platform/win/job_executor.h"
 
 namespace {
@@ -91,7 +92,7 @@ int HomeworkUseTime::SetEnd(const JobServices::Requests& requests, CHomeworkTime
 }
 
 void HomeworkUseTime::Install(const JobServices::Requests& requests, CHomeworkTime& keeper) {
-  InstallHomeworkTimeReader(keeper);
+  InstallHomeworkTimeReader(keeper, ResourceRows::Of(requests));
   keeper.SetEndSink([&keeper, requests](const CString& id, bool reset, bool updateLastUse, bool send) {
     SetEnd(requests, keeper, id, reset, updateLastUse, send);
   });

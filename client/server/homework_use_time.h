@@ -8,8 +8,9 @@ class CHomeworkTime;
 
 namespace HomeworkUseTime {
 // Installs the stop as the keeper's end sink, and the homework table's reader of the stored use
-// times that its start counts from (InstallHomeworkTimeReader). The keeper is the run's, which
-// outlives the sink; the reports go through the request services handed (a copy).
+// times that its start counts from (InstallHomeworkTimeReader, over the request services' rows).
+// The keeper is the run's, which outlives the sink; the reports go through the request services
+// handed (a copy).
 void Install(const JobServices::Requests& requests, CHomeworkTime& keeper);
 // The stop itself of the keeper's homework (what CHomeworkTime::SetEnd runs once installed);
 // always 0.

@@ -49,9 +49,9 @@ bool ItemCursor::SeekById(int id) {
   return false;
 }
 
-double AdjustAndRoundScore(double score, int decimals, bool adjust, double fullMarks) {
+double AdjustAndRoundScore(double score, int decimals, bool adjust, double fullMarks, int rateScale) {
   if (adjust) {
-    score = StoredScoring::RoundScoreUpToEighth(score);
+    score = StoredScoring::RoundScoreUpToEighth(score, rateScale);
     if (fullMarks > 0.000001 && score > fullMarks) score = fullMarks;
   }
   static const char* const kFormats[] = {"%.1lf", "%.2lf", "%.3lf", "%.4lf", "%.5lf"};

@@ -4,8 +4,9 @@
 // played. It owns copies of the records; reads hand out copies too.
 //
 // AdjustAndRoundScore: the score that is shown and stored. With adjust, the score is first rounded
-// up to eighths (when the active resource asks for it) and capped at the full marks; then it is
-// rounded to the given number of decimals by formatting and reading back.
+// up to eighths (when the rate scale, the active resource's rate_scale the caller reads from its
+// rows, asks for it) and capped at the full marks; then it is rounded to the given number of
+// decimals by formatting and reading back.
 #include <vector>
 
 #include "client/db/paper_items.h"
@@ -38,4 +39,4 @@ class ItemCursor {
 };
 
 // decimals 1..5 round to that many places; any other count returns the adjusted score unrounded.
-double AdjustAndRoundScore(double score, int decimals, bool adjust, double fullMarks);
+double AdjustAndRoundScore(double score, int decimals, bool adjust, double fullMarks, int rateScale);

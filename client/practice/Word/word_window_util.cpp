@@ -58,10 +58,10 @@ bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, const JobServic
   double score = 0;
   if (message.task == "resultmark") {
     score = scores.AdjustedScore("", "127", task->category, message.resultfs);
-    score = AdjustAndRoundScore(score, 2, false, 0);
+    score = AdjustAndRoundScore(score, 2, false, 0, 0);
   }
   task->scored = true;
-  task->point = AdjustAndRoundScore(score * 20, 2, false, 0);
+  task->point = AdjustAndRoundScore(score * 20, 2, false, 0, 0);
   const CString file = task->recordFile;
   if (file.GetLength() > 4 && IsPlainName(file)) {
     CString path;

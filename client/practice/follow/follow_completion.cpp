@@ -20,6 +20,7 @@
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -117,7 +118,8 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
       if (page.uploadWait) {
         page.uploadWait(page.homeworkId, limit);
       } else {
-        StoredScoring::WaitHomeworkUpload(page.homeworkId, limit, page.openers);
+        const CString account = ResourceRows::Of(page.services).GetCurrentUserInfo().Account;
+        StoredScoring::WaitHomeworkUpload(page.homeworkId, account, limit, page.openers);
       }
       if (page.openers.ShowLoading(page.window, 0, 0) == 0) break;
       if (page.openers.ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {

@@ -8,6 +8,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
 #include "client/practice/follow/follow_frame.h"
@@ -22,8 +23,8 @@
 namespace follow_frame_replies {
 namespace {
 
-double RoundPlain(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
-double RoundAdjusted(double value) { return AdjustAndRoundScore(value, 2, true, 0); }
+double RoundPlain(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
+double RoundAdjusted(double value, int rateScale) { return AdjustAndRoundScore(value, 2, true, 0, rateScale); }
 
 }  // namespace
 }  // namespace follow_frame_replies
@@ -97,11 +98,12 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       row.Score = point;
       row.EngineScore = engineScore;
       if (withDetail) {
-        row.Integrity = RoundAdjusted(detail.integrityScore);
-        row.Fluency = RoundAdjusted(detail.fluencyScore);
-        row.Accuracy = RoundAdjusted(detail.accuracyScore);
-        row.StandardScore = RoundAdjusted(detail.standardScore);
-        row.SyllAccentScore = RoundAdjusted(detail.accentScore);
+        const int rateScale = ResourceRows::Of(m_services).GetCurrentUserInfo().rate_scale;
+        row.Integrity = RoundAdjusted(detail.integrityScore, rateScale);
+        row.Fluency = RoundAdjusted(detail.fluencyScore, rateScale);
+        row.Accuracy = RoundAdjusted(detail.accuracyScore, rateScale);
+        row.StandardScore = RoundAdjusted(detail.standardScore, rateScale);
+        row.SyllAccentScore = RoundAdjusted(detail.accentScore, rateScale);
         row.WordList = detail.wordScores;
       }
       row.MaxScore = task->fullScore;

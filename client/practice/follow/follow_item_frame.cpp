@@ -21,6 +21,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/stored_scoring.h"
 #include "client/db/user_tables.h"
@@ -543,7 +544,8 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
 }
 
 void CFollowItemFrameWnd::StartUploadWait(const CString& homeworkId, int timeoutMs) {
-  StoredScoring::WaitHomeworkUpload(homeworkId, timeoutMs, m_openers);
+  const CString account = ResourceRows::Of(m_services).GetCurrentUserInfo().Account;
+  StoredScoring::WaitHomeworkUpload(homeworkId, account, timeoutMs, m_openers);
 }
 
 void CFollowItemFrameWnd::CompleteText() {

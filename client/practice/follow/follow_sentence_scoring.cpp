@@ -38,7 +38,7 @@ CString Member(const cJSON* object, const char* name) {
   return jsonvalue::ToString(item);
 }
 
-double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
+double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 bool NearZero(double value) { return value > -0.0000001 && value < 0.000001; }
 
@@ -110,7 +110,7 @@ void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CS
   const CString params = EngineChoice::GetScorePattern(CString(scores_.Token().c_str()));
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task.engineType.GetString(),
           params.GetString());
-  const CString region = EngineUtil::GetEngineRegion(task.engineType);
+  const CString region = EngineUtil::GetEngineRegion(task.engineType, scores_);
   if (scores_.StreamEngineOn()) {
     auto listener = std::make_shared<CEngineStreamListenerImpl>(page, textId, task, scores_);
     lgr::StartStreamScore(task.category.GetString(), task.pprPath.GetString(), region.GetString(),
@@ -140,7 +140,7 @@ void FollowScoringRoutes::FinishStream(HWND page, const CString& textId, const T
   job.id = task.id;
   job.wavPath = task.wavPath;
   job.category = task.category;
-  job.region = EngineUtil::GetEngineRegion(engineKind);
+  job.region = EngineUtil::GetEngineRegion(engineKind, scores_);
   job.setId = textId;
   job.itemId = task.itemId;
   const int fileMode = engineKind == "RidiruVI" ? 1 : 0;
@@ -173,7 +173,7 @@ bool FollowScoringRoutes::SendDomark(HWND page, const CString& pageTitle, const 
     EngineHostWatch::NotSent(task.id, pageTitle, task.category);
     return false;
   }
-  const CString text = DomarkText(task.id, pageTitle, task, EngineUtil::GetEngineRegion(engineKind));
+  const CString text = DomarkText(task.id, pageTitle, task, EngineUtil::GetEngineRegion(engineKind, scores_));
   EngineUtil::SendTaskText(engine, text);
   LastEngineTaskTime.store(static_cast<std::int64_t>(std::time(nullptr)));
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineKind.GetString(),

@@ -116,8 +116,10 @@ class CClassroomMainFrame : public FrameSkeleton {
   static void StopRecordAndScore(HWND window, const CString& lesson, const std::shared_ptr<const ClassSpeakingTask>& task,
                                  HWND shield, const WindowOpeners& openers, const JobServices::Scores& scores);
   // The online file scoring of a task's recording: task id, recording, category, the label's
-  // region and set, entity and order from the ppr name's three parts; false for fewer parts.
-  static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out);
+  // region (from the score services' rows) and set, entity and order from the ppr name's three
+  // parts; false for fewer parts.
+  static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel,
+                              const JobServices::Scores& scores, TaskResource& out);
   // The result page's scripts of a result message for the task, or the warning.
   // The total and the word scores go through the window's job services' scores.
   static ClassTaskOutcome JudgeResult(const CString& text, const ClassSpeakingTask& task, const CString& lesson,

@@ -182,7 +182,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     t.task.engineType = "RidiruVI";
     const CString params = EngineChoice::GetScorePattern(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID);
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", "RidiruVI", params.GetString());
-    const CString region = EngineUtil::GetEngineRegion("RidiruVI");
+    const CString region = EngineUtil::GetEngineRegion("RidiruVI", m_services.scores);
     if (m_services.scores.StreamEngineOn()) {
       auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_lesson, t.task, m_services.scores);
       m_streamListener = listener;
@@ -256,7 +256,7 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
     }
     // The stream ended before the recording did: the wav file goes to the online file scoring.
     TaskResource file;
-    if (!FileScoringTask(*task, label, file)) {
+    if (!FileScoringTask(*task, label, scores, file)) {
       CMessageWindow::Post(window, [window, shield, openers] {
         openers.CloseLoading(-1);
         openers.ShowWarning(window, 0, "数据异常", 3000, 0, 100);
@@ -280,14 +280,15 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
   }
   // The lesson window does not match replies by id: it sends none.
   const CString text = EngineUtil::BuildDomarkText("", title, t.wavPath, t.pprPath, t.category,
-                                                   EngineUtil::GetEngineRegion(label));
+                                                   EngineUtil::GetEngineRegion(label, scores));
   EngineUtil::SendTaskText(engine, text);
   LastEngineTaskTime.store(static_cast<std::int64_t>(std::time(nullptr)));
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", label.GetString(),
           t.wavPath.GetString(), task->pprName.GetString(), "");
 }
 
-bool CClassroomMainFrame::FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out) {
+bool CClassroomMainFrame::FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel,
+                                          const JobServices::Scores& scores, TaskResource& out) {
   CString setId;
   CString entityId;
   CString order;
@@ -296,7 +297,7 @@ bool CClassroomMainFrame::FileScoringTask(const ClassSpeakingTask& task, const C
   out.id = task.task.id;
   out.wavPath = task.task.wavPath;
   out.category = task.task.category;
-  out.region = EngineUtil::GetEngineRegion(engineLabel);
+  out.region = EngineUtil::GetEngineRegion(engineLabel, scores);
   out.setId = setId;
   out.entityId = entityId;
   out.order = std::atoi(order.GetString());
@@ -346,7 +347,7 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
   if (reply.task != "resultmark") return out;
   const CString& category = task.task.category;
   const double score =
-      AdjustAndRoundScore(scores.AdjustedScore("", "108", category, reply.resultfs), 2, false, 0);
+      AdjustAndRoundScore(scores.AdjustedScore("", "108", category, reply.resultfs), 2, false, 0, 0);
   CString xml = reply.resultxml;
   xml.Trim();
   if (xml.IsEmpty()) {
@@ -358,10 +359,11 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
   CPaperUtil::ParseResult("", reply.resultxml, category, detail, "", u"", scores.adjustWordScores);
   const CString recording = Slashed(task.task.wavPath);
   if (!detail.wordScores.IsEmpty() || category == "read_word") {
-    double integrity = AdjustAndRoundScore(detail.integrityScore, 2, true, 0);
-    double fluency = AdjustAndRoundScore(detail.fluencyScore, 2, true, 0);
-    double accuracy = AdjustAndRoundScore(detail.accuracyScore, 2, true, 0);
-    const double standard = AdjustAndRoundScore(detail.standardScore, 2, true, 0);
+    const int rateScale = ResourceRows::Of(scores.requests).GetCurrentUserInfo().rate_scale;
+    double integrity = AdjustAndRoundScore(detail.integrityScore, 2, true, 0, rateScale);
+    double fluency = AdjustAndRoundScore(detail.fluencyScore, 2, true, 0, rateScale);
+    double accuracy = AdjustAndRoundScore(detail.accuracyScore, 2, true, 0, rateScale);
+    const double standard = AdjustAndRoundScore(detail.standardScore, 2, true, 0, rateScale);
     ScoreAdjust::AdjustDimensionScore(reply.resultfs, score, integrity, fluency, accuracy);
     CString data;
     data.Format("setData('%s','%s', '%s', '%s', '%s')", Percent(score).c_str(), Percent(integrity).c_str(),

@@ -603,7 +603,8 @@ void CStudyCenterController::FillMisc() {
       });
     } else if (k == "Homework") {
       SetText(title, "待完成作业");
-      SetText(count, Decimal(CTblOpr::getOpenHomeworkCount()));
+      const CString account = ResourceRows::Of(m_services).GetCurrentUserInfo().Account;
+      SetText(count, Decimal(CTblOpr::getOpenHomeworkCount(account)));
       if (action != nullptr) action->SetName("Btn_SC_Misc_Homework");
     } else if (k == "Wrongbook") {
       SetText(title, "错题本");

@@ -9,6 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -156,7 +157,7 @@ void CZxxlDetailFrame::SelectModule(const CString& id) {
   CConfigTable::GetValue(kLastColumnSection, RememberedColumnKey(m_services.requests.AccountName(), m_grade, id), remembered);
   COptionUI* first = nullptr;
   COptionUI* chosen = nullptr;
-  for (const SetColumnRow& row : CSetColumnTable::getByLevel1(id, m_grade)) {
+  for (const SetColumnRow& row : CSetColumnTable::getByLevel1(id, m_grade, ResourceRows::Of(m_services))) {
     COptionUI* option = m_columns->AddItem(false, row.L2_name.GetString(), "OpZxxlSecondCol", row.L2_id.GetString());
     if (first == nullptr) first = option;
     if (chosen == nullptr && row.L2_id == remembered) chosen = option;

@@ -6,6 +6,7 @@
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
+#include "client/db/resource_rows.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
 #include "client/paper/paper_util.h"
@@ -44,13 +45,13 @@ ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, doub
   if (v.withDetail) {
     CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
                             scores.adjustWordScores);
-    v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, false, 0);
-    v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, false, 0);
-    v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, false, 0);
-    v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, false, 0);
+    v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, false, 0, 0);
+    v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, false, 0, 0);
+    v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, false, 0, 0);
+    v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, false, 0, 0);
   }
   const double adjusted = scores.AdjustedScore(CString(), "6", category, engineScore);
-  v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
+  v.score = AdjustAndRoundScore(adjusted, 2, false, 0, 0);
   v.handled = true;
   return v;
 }
@@ -81,6 +82,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.failedCodes = false;
   policy.plainPoints = false;
   policy.errorStatus = ErrorStatus;
+  policy.scores = m_services.scores;  // the task's points read the rate scale of its rows
   policy.judge = [threshold, category, this](const ScoreReply& reply) {
     ScoreVerdict v = JudgeSymbolReply(reply, threshold, category, m_services.scores);
     if (v.engineError && reply.msgCode == 28676 && category == "read_chapter") {
@@ -91,7 +93,8 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.store = [category, keeper = policy.homeworkTime, requests = m_services.requests](
                      PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
     // The task's points: maximum × score ÷ 5, adjusted and to two decimals.
-    row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0);
+    const int rateScale = ResourceRows::Of(requests).GetCurrentUserInfo().rate_scale;
+    row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0, rateScale);
     task.point = row.Score;
     if (CTblOpr::saveItemScore(row, "Symbol", false) == CBaseOpr::kFailed) return false;
     if (DetailCategory(category)) owner.Score = row;

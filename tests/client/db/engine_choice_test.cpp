@@ -92,26 +92,21 @@ TEST_F(EngineChoiceTest, RoundingToEighthsFollowsTheRateScale) {
       {1, 0.00001, 0},   {1, 0.000009, 0}, {1, 4.999, 5.0},   {1, 2.375, 2.375},
   };
   for (const auto& c : cases) {
-    ResourceRow active;
-    active.rate_scale = c.rateScale;
-    CUserUtil::SetCurrentUserInfo(active);
-    EXPECT_DOUBLE_EQ(StoredScoring::RoundScoreUpToEighth(c.score), c.rounded) << c.rateScale << " " << c.score;
+    EXPECT_DOUBLE_EQ(StoredScoring::RoundScoreUpToEighth(c.score, c.rateScale), c.rounded)
+        << c.rateScale << " " << c.score;
   }
 }
 
 TEST_F(EngineChoiceTest, WaitShorterThanOneRoundEndsTheLoadingWindowWithFailure) {
   LoadingEnds ends;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 499, WindowOpeners(&ends)), 1);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", "u1", 499, WindowOpeners(&ends)), 1);
   EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(Count(Log(), "Fail to upload score, homeworkid=H1"), 1);
 }
 
 TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
-  ResourceRow active;
-  active.Account = "u1";
-  CUserUtil::SetCurrentUserInfo(active);
   UploadRecRow row;
   row.UserID = "u1";
   row.HomeworkID = "H1";
@@ -120,7 +115,7 @@ TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
   CRecDataForUpload::setMissed(1);  // missed rows still count as waiting
 
   LoadingEnds ends;
-  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 5000, WindowOpeners(&ends)), 1);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", "u1", 5000, WindowOpeners(&ends)), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(ends.Wait(std::chrono::milliseconds(0)).empty());
   CRecDataForUpload::setRecUploaded(1);
@@ -129,9 +124,6 @@ TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
 }
 
 TEST_F(EngineChoiceTest, WaitGivesUpAfterItsRounds) {
-  ResourceRow active;
-  active.Account = "u1";
-  CUserUtil::SetCurrentUserInfo(active);
   UploadRecRow row;
   row.UserID = "u1";
   row.HomeworkID = "H1";
@@ -139,7 +131,7 @@ TEST_F(EngineChoiceTest, WaitGivesUpAfterItsRounds) {
   CRecDataForUpload::insert(row, idle);
   LoadingEnds ends;
   auto start = std::chrono::steady_clock::now();
-  StoredScoring::WaitHomeworkUpload("H1", 1000, WindowOpeners(&ends));
+  StoredScoring::WaitHomeworkUpload("H1", "u1", 1000, WindowOpeners(&ends));
   EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }

@@ -9,6 +9,7 @@
 #include "client/core/time_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_time_reader.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "platform/win/clock.h"
 
@@ -18,7 +19,7 @@ class HomeworkTimeTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    InstallHomeworkTimeReader(keeper_);
+    InstallHomeworkTimeReader(keeper_, rows_);
   }
   void TearDown() override {
     win::SetClock(nullptr);
@@ -38,7 +39,9 @@ class HomeworkTimeTest : public DbFixture {
     va_end(args);
     return text;
   }
-  // The test's own keeper, its reader installed.
+  // The test's own resource rows and keeper, its reader installed over the rows.
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
   CHomeworkTime keeper_;
 };
 
@@ -70,6 +73,14 @@ TEST_F(HomeworkTimeTest, StartCountsOnFromTheStoredTime) {
   }
   keeper->SetBegin("A", false, false);
   EXPECT_EQ(keeper->TimedResource(), "res-A");
+  // A homework without a row times the resource of the rows' active item.
+  ResourceRow active;
+  active.ID = "item1";
+  active.ResID = "res-active";
+  rows_.SetCurrentUserInfo(active);
+  keeper->SetBegin("missing", false, false);
+  EXPECT_EQ(keeper->TimedResource(), "res-active");
+  keeper->SetBegin("A", false, false);
   EXPECT_GT(keeper->GetStartTime(), 0);
   // Another homework, "0" and "" answer 0.
   for (const char* other : {"S", "0", ""}) EXPECT_EQ(keeper->GetCostNow(other), 0) << other;

@@ -4,6 +4,7 @@
 
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/ppt_page_table.h"
+#include "client/db/resource_rows.h"
 #include "client/db/set_column_table.h"
 #include "client/db/vek_global_db.h"
 #include "client/db/word_prac_hist_table.h"
@@ -97,13 +98,17 @@ TEST_F(PracticeTablesTest, ColumnReadsByLevelAndResource) {
   EXPECT_EQ(list[1].L2_id, "5");
   EXPECT_EQ(list[0].L1_name, "一级");
 
-  // An empty resource id means the active entry.
+  // An empty resource id means the active entry of the rows handed; a given one is kept.
+  SignedInSessionRecord session;
+  ResourceRows resources(&session);
   ResourceRow active;
+  active.ID = "item1";
   active.ResID = "R1";
-  CUserUtil::SetCurrentUserInfo(active);
-  auto level1 = CSetColumnTable::getByLevel1("1", "");
+  resources.SetCurrentUserInfo(active);
+  auto level1 = CSetColumnTable::getByLevel1("1", "", resources);
   ASSERT_EQ(level1.size(), 2u);
   EXPECT_EQ(level1[0].L2_id, "5");  // by [Order]
+  EXPECT_EQ(CSetColumnTable::getByLevel1("1", "R2", resources).size(), 1u);
 
   SetColumnRow r2 = CSetColumnTable::getByLevel2("3", "R2");
   EXPECT_EQ(r2.L1_id, "2");

@@ -287,10 +287,8 @@ TEST_F(QueriesTest, HomeworkQueries) {
   EXPECT_TRUE(CTblOpr::isParentFirstColumn112("CH"));
   EXPECT_FALSE(CTblOpr::isParentFirstColumn112("LO"));  // no parent, whatever its own column
   EXPECT_EQ(CTblOpr::getHomeworkSetID("CH"), "P1");
-  ResourceRow user;
-  user.Account = "u1";
-  CUserUtil::SetCurrentUserInfo(user);
-  EXPECT_EQ(CTblOpr::getOpenHomeworkCount(), 1);
+  EXPECT_EQ(CTblOpr::getOpenHomeworkCount("u1"), 1);
+  EXPECT_EQ(CTblOpr::getOpenHomeworkCount("u1' or '1'='1"), 0) << "the account stays inside its literal";
   CTblOpr::updateHomeworkCompleteCount("CH", 3, 1);
   EXPECT_EQ(Text("select CompleteCount || '/' || Pass from homeworklist where HomeworkID='CH'"), "3/1");
 

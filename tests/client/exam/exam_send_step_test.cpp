@@ -20,7 +20,7 @@
 #include "client/db/paper_items.h"
 #include "client/db/resource_tables.h"
 #include "tests/client/db/testutil/db_fixture.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
@@ -33,12 +33,14 @@
 
 namespace {
 
-// The signed-in account: its engine area "guangdong" and its engine per category.
-void SignInWithEngines(const char* engines) {
+// The signed-in account's active item in the rows: its engine area "guangdong" and its engine per
+// category.
+void SignInWithEngines(ResourceRows& rows, const char* engines) {
   ResourceRow account;
+  account.ID = "item1";
   account.EngineArea = "guangdong";
   account.EngineType = engines;
-  CUserUtil::SetCurrentUserInfo(account);
+  rows.SetCurrentUserInfo(account);
 }
 
 class SendStepTest : public ::testing::Test {
@@ -72,6 +74,9 @@ class SendStepTest : public ::testing::Test {
 
   // The run's forced engine route the steps read through their context's score services.
   ScoreRouteRecord scoreRoute_;
+  // The test's resource rows, which the steps read through their context's score services.
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
   wintest::Handler fn_;
   HWND engine_ = nullptr;
   std::vector<std::string> got_;
@@ -105,6 +110,7 @@ TEST_F(SendStepTest, RegionByRouteAndEngineType) {
     task->errorCode = 28682;
     SendStepContext ctx;
     ctx.services.scores.route = &scoreRoute_;
+    ctx.services.scores.requests.rows = &rows_;
     ctx.senderTitle = "Vek-练习模式";
     EXPECT_EQ(SendScoringTask(ctx, section, task, 11, "EnginePEXA"), SendResult::Sent) << c.category;
     EXPECT_EQ(Content("region"), c.region) << c.route << c.engineType << c.category;
@@ -149,7 +155,7 @@ TEST_F(SendStepTest, TheSymbolWindowSendsOnTheEngineOfTheCategory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.route) + " " + c.accountEngines);
     scoreRoute_.SetEngineRoute(c.route);
-    SignInWithEngines(c.accountEngines);
+    SignInWithEngines(rows_, c.accountEngines);
     PracticeItemInfo section;
     auto task = std::make_shared<TaskResource>();
     task->id = "SCORE_1_1";
@@ -158,12 +164,12 @@ TEST_F(SendStepTest, TheSymbolWindowSendsOnTheEngineOfTheCategory) {
     task->category = "read_word";
     SendStepContext ctx;
     ctx.services.scores.route = &scoreRoute_;
+    ctx.services.scores.requests.rows = &rows_;
     ctx.senderTitle = "Vek-音标练习-练习页";
     ctx.categoryEngine = true;
     EXPECT_EQ(SendScoringTask(ctx, section, task, 11, "RidiruVI"), SendResult::Sent);
     EXPECT_EQ(Content("region"), c.region);
   }
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
 // A recording step's stream on the stream server: keyed by the paper and the step's publish id
@@ -195,7 +201,6 @@ class SendStepStreamTest : public DbFixture {
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     DataFolder::SetDataFolder("");
-    CUserUtil::SetCurrentUserInfo(ResourceRow{});
     DbFixture::TearDown();
   }
   // The start message of the n-th stream.
@@ -209,6 +214,9 @@ class SendStepStreamTest : public DbFixture {
 
   // The run's forced engine route the steps read through their context's score services.
   ScoreRouteRecord scoreRoute_;
+  // The test's resource rows, which the steps read through their context's score services.
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
   streamserver::FakeStreamServer server_;
 };
 
@@ -238,9 +246,10 @@ TEST_F(SendStepStreamTest, ARecordingStepStartsItsStreamUnderThePaperAndTheSteps
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     scoreRoute_.SetEngineRoute(c.route);
-    SignInWithEngines(c.accountEngines);
+    SignInWithEngines(rows_, c.accountEngines);
     SendStepContext ctx;
     ctx.services.scores.route = &scoreRoute_;
+    ctx.services.scores.requests.rows = &rows_;
     ctx.setId = "S1";
     ctx.homeworkId = "H9";
     ctx.userDataDir = dir_.c_str();

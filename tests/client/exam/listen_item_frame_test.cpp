@@ -12,6 +12,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
+#include "client/db/resource_rows.h"
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
 #include "client/core/service_hosts.h"
@@ -524,9 +525,16 @@ TEST_F(ListenItemTest, HistoryButtonsReviewModeAndCheckAnswers) {
 TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   AddPaper("L1");
   AddSection(1, "read_word", {{"action.record", 9, "r1"}, {"wait", 9}});
+  // The account's active item in the rows the window's services carry.
+  SignedInSessionRecord session;
+  ResourceRows rows(&session);
   ResourceRow account;
+  account.ID = "item1";
   account.EngineArea = "guangdong";
-  CUserUtil::SetCurrentUserInfo(account);
+  rows.SetCurrentUserInfo(account);
+  services_.accounts.rows = &rows;
+  services_.requests.rows = &rows;
+  services_.scores.requests.rows = &rows;
   for (int route : {0, 2}) {
     scoreRoute_.SetEngineRoute(route);
     engineGot_.clear();
@@ -556,7 +564,9 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     engine_ = nullptr;
   }
   EXPECT_EQ(wnd_, nullptr);
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  services_.accounts.rows = nullptr;
+  services_.requests.rows = nullptr;
+  services_.scores.requests.rows = nullptr;
 }
 
 // The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
@@ -651,8 +661,9 @@ class ListenRouteTest : public ListenItemTest {
 
   streamserver::FakeStreamServer server_;
   fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
-  // The test's cloud route facade, which the window reaches through its score services.
-  CAICloudEngine cloud_;
+  // The test's cloud route facade over the rows of the window's services (none: an empty set),
+  // which the window reaches through its score services.
+  CAICloudEngine cloud_{ResourceRows::Of(services_)};
 };
 
 TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/db/practice_item_info.h"
+#include "client/db/resource_rows.h"
 #include "client/db/score_tables.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_host_watch.h"
@@ -106,9 +107,12 @@ TEST(ScoreReplyVerdict, TotalGoesThroughTheScoreServices) {
 }
 
 TEST(ScoreReplyPoints, FullScoreShare) {
-  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 4.0), 1.6);
-  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.0), 1.2);
-  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 6.0), 2.0);  // never above the full score
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 4.0, 0), 1.6);
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.0, 0), 1.2);
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 6.0, 0), 2.0);  // never above the full score
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.1, 0), 1.24);
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 3.1, 1), 1.25) << "the rate scale rounds up to eighths";
+  EXPECT_DOUBLE_EQ(TaskPoint(2.0, 6.0, 1), 2.0);
 }
 
 TEST(ScoreReplyCompletion, Table) {
@@ -181,6 +185,26 @@ TEST_F(ScoreReplyRun, ScoresStoresOnceAndCompletes) {
   EXPECT_EQ(o.completion, 0);
   EXPECT_EQ(state_.scored, 2);
   EXPECT_EQ(Int("select ResultStatus from MarkLog order by LogID desc limit 1"), 0);
+}
+
+// The task's points round up to eighths when the active item of the rows the policy's score
+// services carry asks for it: 2 × 3.1 ÷ 5 = 1.24 becomes 1.25; without rows, 1.24.
+TEST_F(ScoreReplyRun, PointsFollowTheRateScaleOfTheScoreServicesRows) {
+  SignedInSessionRecord session;
+  ResourceRows rows(&session);
+  ResourceRow active;
+  active.ID = "item1";
+  active.rate_scale = 1;
+  rows.SetCurrentUserInfo(active);
+  policy_.scores.requests.rows = &rows;
+  ASSERT_EQ(HandleScoreReply(Reply("SCORE_20260101_1", "resultmark", 0, "read_sentence", "3.1"), policy_, state_).result,
+            0);
+  policy_.scores.requests.rows = nullptr;
+  ASSERT_EQ(HandleScoreReply(Reply("SCORE_20260101_2", "resultmark", 0, "read_sentence", "3.1"), policy_, state_).result,
+            0);
+  ASSERT_EQ(stored_.size(), 2u);
+  EXPECT_DOUBLE_EQ(stored_[0].Score, 1.25);
+  EXPECT_DOUBLE_EQ(stored_[1].Score, 1.24);
 }
 
 // A reply without a score says why: the message of its code for the window to show, the task

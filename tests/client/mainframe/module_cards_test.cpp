@@ -94,7 +94,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
   SetCurrentStudyPlanReader([plan] { return plan; });
 
   CContainerUI* page = Page("Tbxl");
-  auto* c = new CTbxlWndController;
+  auto* c = new CTbxlWndController(resourceRows_);
   frame_->Pages().SetController(c);
   Init(c, page);
   auto* list = static_cast<CContainerUI*>(Find(frame_, "Tbxl_List"));
@@ -133,18 +133,18 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
 TEST_F(CardPageTest, CardPagesWithoutTheirControlsStop) {
   Column("1", "9", "听力", 1, 0.3, 80);
   CContainerUI* page = Page("Examine");  // not a card page
-  auto* tbxl = new CTbxlWndController;
+  auto* tbxl = new CTbxlWndController(resourceRows_);
   frame_->Pages().SetController(tbxl);
   Init(tbxl, page);
   EXPECT_EQ(tbxl->BuildModuleCards(), -1);
-  auto* mnks = new CMnksWndController(MainOpeners(), session_);
+  auto* mnks = new CMnksWndController(MainOpeners(), session_, resourceRows_);
   frame_->Pages().SetController(mnks);
   EXPECT_EQ(mnks->BuildCards(&frame_->PaintManager()), -1);
 }
 
 TEST_F(CardPageTest, MockTestCardsFollowTheColumnsAndThePlatformRow) {
   CContainerUI* page = Page("Mnks");
-  auto* c = new CMnksWndController(MainOpeners(), session_);
+  auto* c = new CMnksWndController(MainOpeners(), session_, resourceRows_);
   frame_->Pages().SetController(c);
   CClientSettings::Update([](ClientSettingValues& v) { v.mobile_login_education_jk = 1; });
   UserRow user = session_.Account();

@@ -11,7 +11,6 @@
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/score_sync/score_utils.h"
 #include "tests/client/server/testutil/score_fixture.h"
@@ -152,7 +151,6 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   ResourceRow resource;
   resource.ID = "R1";
   resource.Account = "20001";
-  CUserUtil::SetCurrentUserInfo(resource);  // for the free readers of the stored scores
   resourceRows_.SetCurrentUserInfo(resource);  // the rows the request services hand
   homeworkTables_ = true;
   Store(101, 1);
@@ -181,7 +179,6 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   CBaseOpr::execSql("update RecDataForUpload set IsUploadRec = 1");
   ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr, services_.tables), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
-  CUserUtil::ClearCurrentUserInfo();
   resourceRows_.ClearCurrentUserInfo();
   session_.SetAccount(UserRow{});
   homeworkTables_ = false;

@@ -9,6 +9,7 @@
 
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_test_wnd.h"
@@ -81,8 +82,11 @@ class BatchTest : public DbFixture {
     ui_.PumpUntilIdle();
   }
 
-  // The test's cloud route facade, the batch windows' (made first, so it outlives them).
-  CAICloudEngine cloud_;
+  // The test's resource rows and its cloud route facade over them, the batch windows' (made first,
+  // so it outlives them).
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
+  CAICloudEngine cloud_{rows_};
   DuiLib::CUiHarness ui_;
   std::optional<testutil::ScopedEnv> path_;
   std::vector<std::string> boxes_;

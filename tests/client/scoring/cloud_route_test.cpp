@@ -9,7 +9,7 @@
 #include "client/core/simple_thread_pool.h"
 #include "client/core/vek_global.h"
 #include "tests/client/db/testutil/db_fixture.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/scoring/testutil/route_fixture.h"
 #include "platform/win/file.h"
 
@@ -129,8 +129,10 @@ class TaskListTest : public ::testing::Test {
  protected:
   void SetUp() override { mgr.ResetForTest(); }
   void TearDown() override { mgr.ResetForTest(); }
-  // The test's own facade and its list, which its cases also drive.
-  CAICloudEngine engine;
+  // The test's own facade over rows of its own and its list, which its cases also drive.
+  SignedInSessionRecord session;
+  ResourceRows rows{&session};
+  CAICloudEngine engine{rows};
   TaskMgr& mgr = engine.Tasks();
 };
 
@@ -155,7 +157,7 @@ TEST_F(TaskListTest, DuplicateIdClearsTheOlderTaskWhichIsStillHandedOut) {
 // A task's context is the facade's own: another run's facade never sees it, a second filing under
 // the same id replaces it, and an id never filed reads empty.
 TEST_F(TaskListTest, ContextsAreFiledPerFacadeAndTaskId) {
-  CAICloudEngine other;
+  CAICloudEngine other{rows};
   engine.FileTaskContext("T1", "H1");
   other.FileTaskContext("T1", "H2");
   EXPECT_EQ(mgr.ContextOf("T1"), "H1");
@@ -250,7 +252,7 @@ class CloudHandlerTest : public DbFixture {
     user.ID = "item-1";
     user.ResID = "R9";
     user.engine_config = R"({"engine_study":"ent_s","engine_mock":"ent_m"})";
-    CUserUtil::SetCurrentUserInfo(user);
+    rows_.SetCurrentUserInfo(user);
   }
   void TearDown() override {
     handler_.Stop();
@@ -297,7 +299,10 @@ class CloudHandlerTest : public DbFixture {
   fakevcs::FakeVcs sdk_;
   std::unique_ptr<evalhost_test::Peer> target_;
   TaskMgr tasks_;  // the route's list the handler was handed (outlives it)
-  CPXEHandler handler_{tasks_};
+  // The test's resource rows the handler was handed (outlive it), whose active item is the account's.
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
+  CPXEHandler handler_{tasks_, rows_};
 };
 
 TEST_F(CloudHandlerTest, SuccessSendsOneReplyAndOneRow) {
@@ -353,9 +358,9 @@ TEST_F(CloudHandlerTest, RegionAndCategoryRulesChooseEngine) {
   int n = 0;
   for (const Case& c : cases) {
     if (c.config) {
-      ResourceRow user = CUserUtil::GetCurrentUserInfo();
+      ResourceRow user = rows_.GetCurrentUserInfo();
       user.engine_config = c.config;
-      CUserUtil::SetCurrentUserInfo(user);
+      rows_.SetCurrentUserInfo(user);
     }
     auto t = FileTask(("K" + std::to_string(n)).c_str(), "R1", c.category, c.region, 100);
     Run(t);

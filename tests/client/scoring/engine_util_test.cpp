@@ -12,7 +12,9 @@
 
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
+#include "client/core/engine_choice.h"
 #include "client/core/job_services.h"
+#include "client/scoring/stream_login.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "tests/evalhost/testutil/peer.h"
@@ -42,12 +44,13 @@ bool AllStrings(const cJSON* object) {
   return true;
 }
 
-void SetAccount(const char* area, const char* engineConfig) {
+// The active item of the rows gets the engine area and configuration.
+void SetAccount(ResourceRows& rows, const char* area, const char* engineConfig) {
   ResourceRow row;
   row.ID = "item-1";
   row.EngineArea = area;
   row.engine_config = engineConfig;
-  CUserUtil::SetCurrentUserInfo(row);
+  rows.SetCurrentUserInfo(row);
 }
 
 TEST(TaskIdsTest, TaskIndexOfIds) {
@@ -121,7 +124,7 @@ TEST_F(ScoringTest, DomarkLeavesWithAMadeIdInMemberOrderAllStrings) {
 }
 
 TEST_F(ScoringTest, RegionOverRouteEngineTypeAndEmptyRegion) {
-  SetAccount("sh", "");
+  SetAccount(rows_, "sh", "");
   struct Case {
     int route;
     const char* argType;
@@ -143,7 +146,7 @@ TEST_F(ScoringTest, RegionOverRouteEngineTypeAndEmptyRegion) {
     TaskResource t;
     t.region = c.taskRegion;
     t.engineType = c.taskType;
-    EXPECT_EQ(std::string(EngineUtil::DomarkRegion(c.route, c.argType, t).GetString()), c.region)
+    EXPECT_EQ(std::string(EngineUtil::DomarkRegion(c.route, c.argType, t, scores_).GetString()), c.region)
         << c.route << " " << c.argType << " '" << c.taskRegion << "' '" << c.taskType << "'";
   }
 
@@ -269,7 +272,7 @@ TEST_F(ScoringTest, ResetWithStreamScoreOnDoesNothing) {
 
 TEST_F(ScoringTest, EvalKitSdkOfTheAccountsEngineConfiguration) {
   SignedInSessionRecord session;  // the run's session handed to the check
-  EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session));  // nobody logged in
+  EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session, rows_));  // nobody logged in
   session.SetToken("token-1");
   struct Case {
     const char* config;
@@ -281,12 +284,43 @@ TEST_F(ScoringTest, EvalKitSdkOfTheAccountsEngineConfiguration) {
                {"not json", false},
                {"", false}};
   for (const Case& c : cases) {
-    SetAccount("", c.config);
-    EXPECT_EQ(EngineUtil::IsEvalKitSdk(session), c.evalKit) << c.config;
+    SetAccount(rows_, "", c.config);
+    EXPECT_EQ(EngineUtil::IsEvalKitSdk(session, rows_), c.evalKit) << c.config;
   }
   session.SetToken("");
-  SetAccount("", R"({"engine_sdk":"EvalKit"})");  // the accessors' token is set: not the session's
-  EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session));
+  SetAccount(rows_, "", R"({"engine_sdk":"EvalKit"})");  // the accessors' token is set: not the session's
+  EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session, rows_));
+}
+
+// The alternate server is asked when the resource id of the account's active item, looked up in
+// the rows handed, is on the loose-mode list.
+TEST_F(ScoringTest, StreamLoginAlternateFollowsTheActiveItemOfTheRowsHanded) {
+  ResourceRow row;
+  row.ID = "item-1";
+  row.ResID = "R-loose";
+  rows_.PutResourceRow(row.ID, row);
+  EngineChoice::SetLooseModeList({"R-loose"});
+  struct Case {
+    const char* activeItem;
+    bool alternate;
+  } cases[] = {{"item-1", true}, {"item-2", false}, {"", false}};
+  for (const Case& c : cases) {
+    UserRow account;
+    account.Account = "stu1";
+    account.CurResItemID = c.activeItem;
+    const StreamLoginValues v = CurrentStreamLoginValues("mac-1", account, rows_, true, "9.1");
+    EXPECT_EQ(v.alternate, c.alternate) << c.activeItem;
+    EXPECT_EQ(v.account, "stu1");
+    EXPECT_EQ(v.mac, "mac-1");
+    EXPECT_EQ(v.version, "9.1");
+    EXPECT_TRUE(v.test);
+  }
+  SignedInSessionRecord otherSession;
+  ResourceRows otherRun(&otherSession);  // another run's rows: the entry is not there
+  UserRow account;
+  account.CurResItemID = "item-1";
+  EXPECT_FALSE(CurrentStreamLoginValues("", account, otherRun, false, "").alternate);
+  EngineChoice::SetLooseModeList({});
 }
 
 TEST_F(ScoringTest, ReloginOnlyWithTheStreamEngine) {

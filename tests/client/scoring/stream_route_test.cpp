@@ -337,7 +337,7 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   EngineUtil::AppendStreamAudio(block, 7000, none);
   EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), a, none), 1);
 
-  auto other = std::make_unique<CAICloudEngine>();
+  auto other = std::make_unique<CAICloudEngine>(resourceRows_);
   JobServices::Scores theOther;
   theOther.cloud = other.get();
   theOther.route = &scoreRoute_;

@@ -6,7 +6,6 @@
 
 #include <climits>
 
-#include "client/db/user_util.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ TEST(ScoringResultTest, FailureCodesRecordTheCodeAndLeaveTheScore) {
   for (long long code : codes) {
     TaskResource task;
     task.fullScore = 5;
-    EXPECT_FALSE(ApplyScoringResult(task, code, 4.0)) << code;
+    EXPECT_FALSE(ApplyScoringResult(task, code, 4.0, 1)) << code;
     EXPECT_FALSE(task.scored) << code;
     EXPECT_EQ(task.point, 0.0) << code;
     EXPECT_EQ(task.errorCode, code == 2147483648LL ? INT_MIN : code) << code;
@@ -42,17 +41,13 @@ TEST(ScoringResultTest, ScoreOnTheFullMarksWithAndWithoutEighths) {
       {0, 0, 3, 0},          // no full marks: nothing to scale
   };
   for (const auto& c : cases) {
-    ResourceRow account;
-    account.rate_scale = c.rateScale;
-    CUserUtil::SetCurrentUserInfo(account);
     TaskResource task;
     task.fullScore = c.full;
-    EXPECT_TRUE(ApplyScoringResult(task, 0, c.engine));
+    EXPECT_TRUE(ApplyScoringResult(task, 0, c.engine, c.rateScale));
     EXPECT_TRUE(task.scored);
     EXPECT_EQ(task.errorCode, 0);
     EXPECT_DOUBLE_EQ(task.point, c.point) << c.rateScale << " " << c.full << " " << c.engine;
   }
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
 }  // namespace

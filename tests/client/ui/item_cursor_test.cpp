@@ -2,7 +2,6 @@
 // with and without the rounding up to eighths.
 #include <gtest/gtest.h>
 
-#include "client/db/user_util.h"
 #include "client/ui/item_cursor.h"
 
 namespace {
@@ -79,13 +78,9 @@ TEST(ItemCursorTest, ScoreRoundingTable) {
       {1, 0.000001, 2, true, 5, 0},
   };
   for (const auto& c : cases) {
-    ResourceRow active;
-    active.rate_scale = c.rateScale;
-    CUserUtil::SetCurrentUserInfo(active);
-    EXPECT_DOUBLE_EQ(AdjustAndRoundScore(c.score, c.decimals, c.adjust, c.full), c.expected)
+    EXPECT_DOUBLE_EQ(AdjustAndRoundScore(c.score, c.decimals, c.adjust, c.full, c.rateScale), c.expected)
         << c.rateScale << " " << c.score << " " << c.decimals << " " << c.adjust << " " << c.full;
   }
-  CUserUtil::SetCurrentUserInfo(ResourceRow());
 }
 
 // A section played to its end rests on its recording; its review shows the page it last showed.

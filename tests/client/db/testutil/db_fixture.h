@@ -65,7 +65,6 @@ class DbFixture : public ::testing::Test {
     AppPaths::SetAppDirectoryForTest("");
     secret::SetKeyFolder("");
     InstalledScoreTables::Install(nullptr);
-    CUserUtil::ClearCurrentUserInfo();
     ResetLogForTest();
     scratch_.reset();
   }

@@ -76,7 +76,7 @@ class DubHandlerTest : public ScoreFixture {
   win::ManualClock clock_{10000};
   wintest::Handler ownerFn_;
   HWND owner_ = nullptr;
-  CAICloudEngine cloud_;  // outlives the handler that sends through it
+  CAICloudEngine cloud_{resourceRows_};  // outlives the handler that sends through it
   std::unique_ptr<CDubHandler> handler_;
   std::vector<std::string> recordings_;
   int stops_ = 0;

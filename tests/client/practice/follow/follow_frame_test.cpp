@@ -486,7 +486,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   account.EngineArea = "guangdong";
   account.EngineType = (R"([{"score_category":")" + CTblOpr::getItemCategory(id).str() + R"(","engine_type":2}])").c_str();
   this->resourceRows_.SetCurrentUserInfo(account);
-  const CString engine = EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id), JobServices::Scores());
+  const CString engine = EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id), this->services_.scores);
   ASSERT_EQ(std::string(engine.GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
   const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices::Tables()).str());

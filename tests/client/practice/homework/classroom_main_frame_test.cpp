@@ -835,7 +835,7 @@ TEST_F(ClassTaskTest, TheOnlineFileScoringTakesSetEntityAndOrderFromThePprName) 
   task.task.category = "topic";
   task.pprName = "8102_E77_12.ppr";
   TaskResource file;
-  ASSERT_TRUE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", file));
+  ASSERT_TRUE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", JobServices::Scores(), file));
   EXPECT_EQ(file.id, "SCORE_1");
   EXPECT_EQ(file.wavPath, "/rec/t1.wav");
   EXPECT_EQ(file.category, "topic");
@@ -843,7 +843,7 @@ TEST_F(ClassTaskTest, TheOnlineFileScoringTakesSetEntityAndOrderFromThePprName) 
   EXPECT_EQ(file.entityId, "E77");
   EXPECT_EQ(file.order, 12);
   task.pprName = "8102_E77.ppr";
-  EXPECT_FALSE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", file));
+  EXPECT_FALSE(CClassroomMainFrame::FileScoringTask(task, "RidiruVI", JobServices::Scores(), file));
 }
 
 TEST(ClassTaskListTest, ReadsTheTaskListAndSplitsPprNames) {

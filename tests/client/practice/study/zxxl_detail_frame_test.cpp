@@ -18,7 +18,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/mainframe/module_cards.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "tests/client/core/testutil/recording_openers.h"
@@ -216,13 +216,15 @@ TEST_F(ZxxlTest, TheOverviewShowsCompletionsAndCountsRowsOfTiles) {
          extra)
             .c_str());
   }
-  CUserUtil::SetCurrentUserInfo([] {
+  SignedInSessionRecord session;
+  ResourceRows resources(&session);
+  resources.SetCurrentUserInfo([] {
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "G7";
     return row;
   }());
-  CZxxlWndController controller;
+  CZxxlWndController controller(resources);
   TNotifyUI init;
   init.sType = "init";
   init.pSender = page;

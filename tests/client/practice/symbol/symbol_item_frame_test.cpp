@@ -31,7 +31,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/exam/score_reply.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/step_window_fixture.h"
@@ -815,13 +815,20 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r"}, {"wait", 9}});
   StartEngineWindow();
+  // The account's active item in the rows the window's services carry.
+  SignedInSessionRecord session;
+  ResourceRows rows(&session);
+  services_.accounts.rows = &rows;
+  services_.requests.rows = &rows;
+  services_.scores.requests.rows = &rows;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.route) + " " + c.accountEngines);
     scoreRoute_.SetEngineRoute(c.route);
     ResourceRow account;
+    account.ID = "item1";
     account.EngineArea = "guangdong";
     account.EngineType = c.accountEngines;
-    CUserUtil::SetCurrentUserInfo(account);
+    rows.SetCurrentUserInfo(account);
     engineGot_.clear();
     ASSERT_NE(OpenSymbol(false), nullptr);
     ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
@@ -834,7 +841,9 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
     EXPECT_NE(Log().find(std::string("Send task to engine[") + c.engine + "]"), std::string::npos);
     CloseWindow();
   }
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
+  services_.accounts.rows = nullptr;
+  services_.requests.rows = nullptr;
+  services_.scores.requests.rows = nullptr;
   EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
   EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
 }

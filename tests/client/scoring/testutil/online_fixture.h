@@ -75,8 +75,9 @@ class OnlineFileTest : public ScoreFixture {
   }
 
   FastClock clock_;
-  // The test's cloud route facade (the route's scores reach it through services_.scores.cloud).
-  CAICloudEngine cloud_;
+  // The test's cloud route facade over the fixture's rows (the route's scores reach it through
+  // services_.scores.cloud).
+  CAICloudEngine cloud_{resourceRows_};
   // The test's forced engine route (services_.scores.route).
   ScoreRouteRecord scoreRoute_;
   std::unique_ptr<fake::OnlineScoreService> online_;

@@ -8,7 +8,8 @@
 #include "client/core/app_paths.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
-#include "client/db/user_util.h"
+#include "client/core/signed_in_session.h"
+#include "client/db/resource_rows.h"
 #include "client/scoring/score_switches.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -30,7 +31,6 @@ class ScoringTest : public ::testing::Test {
     ScoreWaits::ResetForTest();
     scoreRoute_.SetStreamEngineOn(false);
     scoreRoute_.SetEngineRoute(0);
-    CUserUtil::ClearCurrentUserInfo();
     CMessageWindow::Instance();
   }
   void TearDown() override {
@@ -38,7 +38,6 @@ class ScoringTest : public ::testing::Test {
     AppPaths::SetAppDirectoryForTest(CString());
     ScoreWaits::ResetForTest();
     scoreRoute_.SetEngineRoute(0);
-    CUserUtil::ClearCurrentUserInfo();
   }
   // Pumps the UI thread's messages until pred holds (bounded).
   template <class Pred>
@@ -51,14 +50,18 @@ class ScoringTest : public ::testing::Test {
     return pred();
   }
   testutil::ScratchDir app_{"/tmp/vek_scoring_appXXXXXX"};
-  // The run's forced engine route and the score services that hand it to the routes.
+  // The run's forced engine route, the test's session and its resource rows (no account, no
+  // rows), and the score services that hand them to the routes (the rows through their requests).
   ScoreRouteRecord scoreRoute_;
-  JobServices::Scores scores_ = RouteScores(scoreRoute_);
+  SignedInSessionRecord session_;
+  ResourceRows rows_{&session_};
+  JobServices::Scores scores_ = RouteScores(scoreRoute_, rows_);
 
  private:
-  static JobServices::Scores RouteScores(ScoreRouteRecord& route) {
+  static JobServices::Scores RouteScores(ScoreRouteRecord& route, ResourceRows& rows) {
     JobServices::Scores scores;
     scores.route = &route;
+    scores.requests.rows = &rows;
     return scores;
   }
 };

@@ -153,6 +153,7 @@ class StudyFrameFixture : public Base {
     scoreRoute_.SetStreamScoreOn(false);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
+    services_.scores.requests.rows = &resourceRows_;  // as the start-up copies the requests in
     CUserUtil::InstallResourceRows(&resourceRows_);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
