@@ -31,7 +31,7 @@ class SetListTest : public NetFixture {
     ResourceRow item;
     item.ID = "e1";
     item.ResID = "r-active";
-    CUserUtil::SetCurrentUserInfo(item);
+    resourceRows_.SetCurrentUserInfo(item);
     for (const char* l2 : {"108", "4", "9"}) {
       SetColumnRow column;
       column.L1_id = "1";

@@ -36,7 +36,6 @@ class ScoreFixture : public NetFixture {
     resource.ID = "item-1";
     resource.ResID = "R9";
     resource.Account = "20001";
-    CUserUtil::SetCurrentUserInfo(resource);  // for the free readers of the service's requests
     resourceRows_.SetCurrentUserInfo(resource);  // the rows the services hand
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;

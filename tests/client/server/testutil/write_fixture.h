@@ -22,7 +22,7 @@ class WriteFixture : public NetFixture {
     account.ID = "u1";
     account.ResID = "r1";
     account.ParentID = "p9";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
   }
