@@ -52,7 +52,8 @@ using homework_request::Send;
 void AddCommon(const JobServices::Requests& requests, std::vector<CString>& params, const CString& homeworkId) {
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(requests)));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(requests)));
 }
 
 }  // namespace

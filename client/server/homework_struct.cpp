@@ -197,7 +197,8 @@ int HomeworkStruct::RequestStruct(const JobServices::Requests& requests, const C
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "id", std::atoll(homeworkId.GetString()));
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(requests)));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(requests)));
   JsonPtr reply(nullptr, &cJSON_Delete);
   // The exchange runs before the transaction: the single connection stays free meanwhile.
   const int code = Send(requests, publicRoute ? "g/homework/struct" : "m/homework/struct", params, reply, false);

@@ -51,7 +51,9 @@ std::vector<CString> CommonParams(const JobServices::Requests& requests, bool wi
   std::vector<CString> params;
   AddRequestParam(params, "sn", CString("test"));
   AddRequestParam(params, "token", CString(requests.Token().c_str()));
-  if (withParent) AddRequestParam(params, "parent_account_id", ResourceRows::Of(requests).GetCurrentUserInfo().ParentID);
+  if (withParent) {
+    AddRequestParam(params, "parent_account_id", ResourceRows::Of(requests).GetCurrentUserInfo().ParentID);
+  }
   return params;
 }
 

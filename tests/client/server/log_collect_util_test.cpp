@@ -13,7 +13,7 @@
 
 #include "client/core/program_config.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/tls_store.h"
 #include "tools/fakeservice/object_store.h"

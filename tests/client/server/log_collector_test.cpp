@@ -58,6 +58,7 @@ ResourceRows& Rows() {
   static auto* rows = new ResourceRows(&Session());
   return *rows;
 }
+ResourceRow Active() { return Rows().GetCurrentUserInfo(); }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -111,7 +112,7 @@ class LogCollectorTest : public NetFixture {
 
 TEST_F(LogCollectorTest, StandardQueryEncodesEveryTextInOrder) {
   LogCollector::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
-  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01", Rows().GetCurrentUserInfo()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01", Active()));
   std::vector<std::string> bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   std::regex expected(
@@ -136,7 +137,7 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
   for (const Case& c : cases) {
     MachineInfo::SetCpuBrandForTest(c.brand);
     server_.ClearRecords();
-    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Rows().GetCurrentUserInfo());
+    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active());
     std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(bodies.size(), 1u) << c.brand;
     EXPECT_NE(bodies[0].find(std::string("&cpu_type=") + c.type + "&"), std::string::npos) << bodies[0];
@@ -147,14 +148,14 @@ TEST_F(LogCollectorTest, TestVersionUsesTheTestHost) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
   Config().Update([](ProgramConfig& c) { c.testVersion = true; });
   EXPECT_EQ(LogCollector::GetLogCollectorUrl(true), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
-  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Rows().GetCurrentUserInfo()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active()));
   EXPECT_EQ(Bodies("/test/log_collector").size(), 1u);
   EXPECT_TRUE(Bodies().empty());
 }
 
 TEST_F(LogCollectorTest, WithoutNetworkNothingIsSentOrLogged) {
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01", Rows().GetCurrentUserInfo()));
+  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01", Active()));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 0);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
 }

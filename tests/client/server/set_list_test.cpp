@@ -12,7 +12,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/word_struct_table.h"
 #include "client/server/set_list.h"
 #include "tests/client/server/testutil/net_fixture.h"
