@@ -428,7 +428,6 @@ RESOURCE_ROWS_FUNCTIONS = ("PutResourceRow", "ReplaceResourceRows", "ClearResour
 RESOURCE_ROWS_READ = re.compile(r"\bCUserUtil\s*::\s*(%s)\s*\(" % "|".join(RESOURCE_ROWS_FUNCTIONS))
 RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
 RESOURCE_ROWS_HANDED = ("client/",)
-_SERVICE = "a request of the service's folder, left on the free forms while its own task changes the folder's files"
 _TABLES = "a helper of the local tables, called by many callers that hand it no rows: hand it the row's field"
 RESOURCE_ROWS_READERS = {
     "client/app/mini_dumper.cpp": "the crash dump's file name, made for the crash handler, which no run hands anything",
@@ -448,22 +447,6 @@ RESOURCE_ROWS_READERS = {
                                                     "openers only",
     "client/db/resource_util.cpp": "GetEngineType and GetResourceValue's default, read by ~20 request builders "
                                    "and the scoring: " + _TABLES,
-    "client/server/account_switches.cpp": _SERVICE,
-    "client/server/activation.cpp": _SERVICE,
-    "client/server/advert_info.cpp": _SERVICE,
-    "client/server/ali_oss_record.cpp": _SERVICE,
-    "client/server/ali_oss_upload.cpp": _SERVICE,
-    "client/server/catalogue.cpp": _SERVICE,
-    "client/server/config_package.cpp": _SERVICE,
-    "client/server/homework_list_load.cpp": _SERVICE,
-    "client/server/log_collect_util.cpp": _SERVICE,
-    "client/server/log_collector.cpp": _SERVICE,
-    "client/server/read_write_req.cpp": _SERVICE,
-    "client/server/resource_list.cpp": _SERVICE,
-    "client/server/set_list.cpp": _SERVICE,
-    "client/server/study_plan.cpp": _SERVICE,
-    "client/server/upload_cycles.cpp": _SERVICE,
-    "client/server/wrongbook_util.cpp": _SERVICE,
 }
 
 # The tests and the scene programs open their windows through openers over a factory or recorder of

@@ -483,7 +483,7 @@ void InstallStartupSteps(AppContext& context) {
     adverts.FetchList(requests, "1");
     adverts.FetchList(requests, "5");
   };
-  steps.downloadConfig = [] { CResourceUtil::DownloadConfig(); };
+  steps.downloadConfig = [&rows = context.resourceRows] { CResourceUtil::DownloadConfig(rows); };
   steps.initAdvertInfo = [&adverts] { adverts.ReloadRecommended(); };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
     CResourceUtil::LoadResourceLists(context.services.requests, mistakesToCorrect, context.scoreRoute, context.feeds.study);

@@ -176,7 +176,7 @@ int VekMain(int argc, char** argv) {
   InstallHomeworkServices(context);
   InstallStartupSteps(context);
   InstallActivationSteps(context);
-  LogCollector::InstallLogCollector(context.facts, context.config, context.session);
+  LogCollector::InstallLogCollector(context.facts, context.config, context.session, context.resourceRows);
   InstallFrameMakers(context);
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);

@@ -170,7 +170,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   CResourceUtil::GetResListFromServer(services.requests, session);
   VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
   CString itemId = ActiveResourceItemId();
-  if (AccountSwitches::CheckActiveUserChanged(itemId)) {
+  if (AccountSwitches::CheckActiveUserChanged(ResourceRows::Of(services.requests), itemId)) {
     SetActiveResourceItemId(itemId);
     TipsRecords::SetRecentResource(services.requests, itemId);
   }

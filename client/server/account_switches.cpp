@@ -8,24 +8,24 @@
 #include "client/core/message_window.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 
 namespace {
 
 constexpr DWORD kGuideDelayMs = 500;
 
 // The account of the active resource: the first entry under the active entry's parent.
-CString CurrentAccount() {
-  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) return "";
-  std::optional<ResourceRow> first = CUserUtil::GetFirstChildResource();
+CString CurrentAccount(const ResourceRows& rows) {
+  if (rows.GetCurrentUserInfo().ParentID.IsEmpty()) return "";
+  std::optional<ResourceRow> first = rows.GetFirstChildResource();
   return first ? first->ID : CString();
 }
 
 }  // namespace
 
-bool AccountSwitches::CheckActiveUserChanged(CString& id) {
+bool AccountSwitches::CheckActiveUserChanged(const ResourceRows& rows, CString& id) {
   if (!id.IsEmpty()) {
-    CString current = CurrentAccount();
+    CString current = CurrentAccount(rows);
     if (current.IsEmpty() || current == id) return false;
     id = current;
     return true;

@@ -4,13 +4,14 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class ResourceRows;
 class WindowOpeners;
 
 namespace AccountSwitches {
 
-// A non-empty id follows the current account (true when it changed); an empty id takes the
-// default resource entry (true when there is one).
-bool CheckActiveUserChanged(CString& id);
+// A non-empty id follows the current account of the rows given (true when it changed); an empty
+// id takes the default resource entry (true when there is one).
+bool CheckActiveUserChanged(const ResourceRows& rows, CString& id);
 // Config "Translate"/"Switch" = "1" is on, unless the item belongs to a homework (a non-zero
 // id) that does not allow it; writes the translation file.
 void SetTranslateSwitch(const CString& homeworkId, bool allow);

@@ -9,6 +9,7 @@
 #include "client/core/score_tips.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
@@ -54,13 +55,13 @@ int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString
                             RunState& run, ScoreRouteRecord& route, CStudyContext& study,
                             SignedInSessionRecord& session) {
   CResourceUtil::ClearSetTables(true);
-  const CString resId = GetResourceIdOf(itemId);
+  const CString resId = ResourceRows::Of(requests).GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(requests, resId) != 0) return -1;
   run.homeworkToDo.store(0);
   session.SetResourceItemId(itemId);
   CUserTable::saveUser(session.Account());
   ClearAccountTables();
-  CResourceUtil::DownloadConfig();
+  CResourceUtil::DownloadConfig(ResourceRows::Of(requests));
   VekGlobal::GetAllConfig(config, run, route);
   const ActivationSteps steps = CurrentSteps();
   if (steps.reloadAdverts) steps.reloadAdverts();
@@ -109,7 +110,7 @@ int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std:
   const ActivationSteps steps = CurrentSteps();
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount(requests));
   GetClassList(requests, "", study);
-  GetExpandModules(requests, CUserUtil::GetCurrentUserInfo().ParentResID, study);
+  GetExpandModules(requests, ResourceRows::Of(requests).GetCurrentUserInfo().ParentResID, study);
   RefreshCommonLists(requests, study);
   if (steps.loadStudyPlan) steps.loadStudyPlan();
   GetGradeList(requests, "", study);
@@ -122,7 +123,7 @@ int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std:
 
 void CResourceUtil::RefreshCommonLists(const JobServices::Requests& requests, CStudyContext& study) {
   GetSetListFromServer(requests, "", "108", 0, 0, 1);
-  const CString classNumber = CUserUtil::GetCurrentUserInfo().ClassID;
+  const CString classNumber = ResourceRows::Of(requests).GetCurrentUserInfo().ClassID;
   if (!classNumber.IsEmpty() && classNumber != "0") {
     const ActivationSteps steps = CurrentSteps();
     if (steps.loadHomeworkList) steps.loadHomeworkList();

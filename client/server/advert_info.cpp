@@ -6,8 +6,8 @@
 
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 
 bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdRow>>& rows) {
   cJSON* json = cJSON_Parse(body.GetString());
@@ -48,7 +48,7 @@ CAdvertInfo::CAdvertInfo(const RecommendSources& sources) : sources_(sources) { 
 int CAdvertInfo::FetchRecommendConfig(const JobServices::Requests& requests, const std::string& deviceId,
                                       const std::string& version, std::vector<RecommendAdRow>& out) {
   out.clear();
-  const ResourceRow current = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow current = ResourceRows::Of(requests).GetCurrentUserInfo();
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
   params.push_back(CString("username\x01") + current.Account);

@@ -66,13 +66,13 @@ class CAliOSS : public ThreadRequest {
 
   // The score detail text: unformatted JSON, keys total_score, fluency_score, accuracy_score,
   // integrity_score, standard_score ("%0.2f" strings), category, version (the program's, given),
-  // rate_scale (number) and, with a session id given, sid.
+  // rate_scale (the account's number, given) and, with a session id given, sid.
   static CString ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid,
-                           const std::string& version);
+                           const std::string& version, int rateScale);
   // The choice variant: total_score ("%.2lf"), choose, the three dimensions as "0", category,
   // version, rate_scale.
   static CString ChooseScoreJson(double score, const CString& choose, const CString& category,
-                                 const std::string& version);
+                                 const std::string& version, int rateScale);
   // True for a name that stays inside its folder (no separator, not "." or "..", no ".."); the
   // empty name too.
   static bool IsPlainFileName(const CString& name);
@@ -105,6 +105,8 @@ class CAliOSS : public ThreadRequest {
   int Insert(const UploadQueueRow& row, CHomeworkTime& keeper);
   // The program's version of the score details ("" without a configuration).
   std::string Version() const { return requests_.config != nullptr ? requests_.config->Get().version : std::string(); }
+  // The rate scale of the score details: the active row's of the rows the services carry.
+  int RateScale() const;
 
   JobServices::Requests requests_;
 

@@ -9,9 +9,9 @@
 #include "client/db/db_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/parse_paper.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
 
 namespace {
@@ -29,10 +29,10 @@ ScoreDetailValues ValuesOf(const HistoryScoreRow& row) {
   return {row.EngineScore, row.Fluency, row.Accuracy, row.Integrity, row.StandardScore};
 }
 
-void AddCommonTail(cJSON* root, const CString& category, const std::string& version) {
+void AddCommonTail(cJSON* root, const CString& category, const std::string& version, int rateScale) {
   cJSON_AddStringToObject(root, "category", category.GetString());
   cJSON_AddStringToObject(root, "version", version.c_str());
-  cJSON_AddNumberToObject(root, "rate_scale", CUserUtil::GetCurrentUserInfo().rate_scale);
+  cJSON_AddNumberToObject(root, "rate_scale", rateScale);
 }
 
 CString PrintAndFree(cJSON* root) {
@@ -48,21 +48,23 @@ CString PrintAndFree(cJSON* root) {
 CAliOSS::CAliOSS(const JobServices::Requests& requests) : requests_(requests) {}
 CAliOSS::~CAliOSS() = default;
 
+int CAliOSS::RateScale() const { return ResourceRows::Of(requests_).GetCurrentUserInfo().rate_scale; }
+
 CString CAliOSS::ScoreJson(const ScoreDetailValues& scores, const CString& category, const CString* sid,
-                           const std::string& version) {
+                           const std::string& version, int rateScale) {
   cJSON* root = cJSON_CreateObject();
   cJSON_AddStringToObject(root, "total_score", Fixed2(scores.total).GetString());
   cJSON_AddStringToObject(root, "fluency_score", Fixed2(scores.fluency).GetString());
   cJSON_AddStringToObject(root, "accuracy_score", Fixed2(scores.accuracy).GetString());
   cJSON_AddStringToObject(root, "integrity_score", Fixed2(scores.integrity).GetString());
   cJSON_AddStringToObject(root, "standard_score", Fixed2(scores.standard).GetString());
-  AddCommonTail(root, category, version);
+  AddCommonTail(root, category, version, rateScale);
   if (sid != nullptr) cJSON_AddStringToObject(root, "sid", sid->GetString());
   return PrintAndFree(root);
 }
 
 CString CAliOSS::ChooseScoreJson(double score, const CString& choose, const CString& category,
-                                 const std::string& version) {
+                                 const std::string& version, int rateScale) {
   cJSON* root = cJSON_CreateObject();
   CString total;
   total.Format("%.2lf", score);
@@ -71,7 +73,7 @@ CString CAliOSS::ChooseScoreJson(double score, const CString& choose, const CStr
   cJSON_AddStringToObject(root, "fluency_score", "0");
   cJSON_AddStringToObject(root, "accuracy_score", "0");
   cJSON_AddStringToObject(root, "integrity_score", "0");
-  AddCommonTail(root, category, version);
+  AddCommonTail(root, category, version, rateScale);
   return PrintAndFree(root);
 }
 
@@ -119,11 +121,12 @@ void ApplyStoredScore(UploadQueueRow& row, const HistoryScoreRow& score) {
 // The queue row's head of an answer to the item of the paper's section: the account, the
 // resource of the homework (or of the study context's paper), the paper and the entity with its
 // order number, the section's name as the item type.
-UploadQueueRow QueueRowOf(const CStudyContext* study, const PaperRow& paper, const ItemRow& itemRow, const SectionRow& section,
+UploadQueueRow QueueRowOf(const JobServices::Requests& requests, const PaperRow& paper, const ItemRow& itemRow, const SectionRow& section,
                           const CString& homeworkId, const CString& entityOrder) {
   UploadQueueRow row;
-  row.UserID = CUserUtil::GetCurrentUserInfo().Account;
-  row.Resource_id = CResourceUtil::GetResourceValue(homeworkId, IsStudyContextPaper(paper.Publish_no) ? study : nullptr);
+  row.UserID = ResourceRows::Of(requests).GetCurrentUserInfo().Account;
+  row.Resource_id = CResourceUtil::GetResourceValue(
+      homeworkId, IsStudyContextPaper(paper.Publish_no) ? requests.study : nullptr, ResourceRows::Of(requests));
   row.Serial_id = "1";
   row.PaperID = paper.Publish_no;
   row.Entity_Id = itemRow.Publish_no;
@@ -155,9 +158,9 @@ int CAliOSS::InsertRecord(CHomeworkTime& keeper, PracticeItemInfo* item, const C
   ScoreDetailValues values = source != nullptr ? ValuesOf(*source) : ScoreDetailValues{};
   CString sid = source != nullptr ? source->SessionID : CString();
 
-  UploadQueueRow row = QueueRowOf(requests_.study, paper, itemRow, section, item->HomeworkID, itemRow.Publish_xh);
+  UploadQueueRow row = QueueRowOf(requests_, paper, itemRow, section, item->HomeworkID, itemRow.Publish_xh);
   row.Score = values.total;
-  row.ScoreJson = ScoreJson(values, item->Category, &sid, Version());
+  row.ScoreJson = ScoreJson(values, item->Category, &sid, Version(), RateScale());
   // The answer's own result is its detail file; the item's is the one it kept from an earlier
   // answer until this one is stored.
   FillFiles(row, base, score != nullptr && !score->ResultXml.IsEmpty() ? score->ResultXml : item->ResultXml);
@@ -189,9 +192,9 @@ int CAliOSS::InsertRecordEx(CHomeworkTime& keeper, const HistoryScoreRow& score)
   CString base = AppPaths::GetFileTitleFromPath(score.RecordFile);
   ScoreDetailValues values = ValuesOf(score);
 
-  UploadQueueRow row = QueueRowOf(requests_.study, paper, itemRow, section, score.HomeworkID, itemRow.Publish_xh);
+  UploadQueueRow row = QueueRowOf(requests_, paper, itemRow, section, score.HomeworkID, itemRow.Publish_xh);
   row.Score = values.total;
-  row.ScoreJson = ScoreJson(values, itemRow.Category, nullptr, Version());
+  row.ScoreJson = ScoreJson(values, itemRow.Category, nullptr, Version(), RateScale());
   FillFiles(row, base, score.ResultXml);
   row.C_Time = dbutil::NowText();
   if (!score.HomeworkID.IsEmpty()) row.HomeworkID = score.HomeworkID;
@@ -212,9 +215,9 @@ int CAliOSS::InsertChooseRecord(CHomeworkTime& keeper, const ChooseScoreRow& cho
   SectionRow section;
   CSectionTable::getSectionRowByID(choice.SecID, section);
 
-  UploadQueueRow row = QueueRowOf(requests_.study, paper, itemRow, section, choice.HomeworkID, choice.Order);
+  UploadQueueRow row = QueueRowOf(requests_, paper, itemRow, section, choice.HomeworkID, choice.Order);
   row.Score = choice.Score;
-  row.ScoreJson = ChooseScoreJson(choice.Score, choice.Choose, itemRow.Category, Version());
+  row.ScoreJson = ChooseScoreJson(choice.Score, choice.Choose, itemRow.Category, Version(), RateScale());
   row.C_Time = choice.RecordTime;
   row.IsUploadData = 1;
   row.IsUploadXml = 1;

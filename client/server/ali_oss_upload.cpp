@@ -8,10 +8,10 @@
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
 #include "client/server/upload_policy.h"
@@ -86,7 +86,7 @@ void CAliOSS::SetRecord(const UploadQueueRow& row) {
 
 int CAliOSS::SyncAudioScore(bool streamEngine) {
   const UploadQueueRow& r = row_;
-  ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  ResourceRow resource = ResourceRows::Of(requests_).GetCurrentUserInfo();
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "resource_id", r.Resource_id);
@@ -133,7 +133,7 @@ int CAliOSS::SyncAudioScore(bool streamEngine) {
     CString message;
     int correctCount = 0;
     WrongbookUtil::UpdateMistake(requests_, message, correctCount, r.PaperID, perEntity ? r.Entity_Id : CString(),
-                                 r.HomeworkID, 1, r.MistakeID, CResourceUtil::GetResourceValue(r.HomeworkID, requests_.study),
+                                 r.HomeworkID, 1, r.MistakeID, CResourceUtil::GetResourceValue(r.HomeworkID, requests_),
                                  "", "", "");
   }
   if (IsNonZeroText(r.HomeworkID)) {

@@ -10,7 +10,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/catalogue_reply.h"
 
 namespace {
@@ -29,28 +29,30 @@ std::vector<CString> TokenFirst(const JobServices::Requests& requests) {
   return params;
 }
 
-CString ActiveResId(const CString& resId) { return resId.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ResID : resId; }
-CString ParentResId(const CString& parentResId) {
-  return parentResId.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ParentResID : parentResId;
+CString ActiveResId(const JobServices::Requests& requests, const CString& resId) {
+  return resId.IsEmpty() ? ResourceRows::Of(requests).GetCurrentUserInfo().ResID : resId;
+}
+CString ParentResId(const JobServices::Requests& requests, const CString& parentResId) {
+  return parentResId.IsEmpty() ? ResourceRows::Of(requests).GetCurrentUserInfo().ParentResID : parentResId;
 }
 // With a book id: the book's resource, else the active item's.
-CString BookResId(const CString& resId, int bookId, const CStudyContext& study) {
+CString BookResId(const JobServices::Requests& requests, const CString& resId, int bookId, const CStudyContext& study) {
   if (!resId.IsEmpty()) return resId;
   const CString book = study.GetBookResourceId(bookId);
-  return book.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ResID : book;
+  return book.IsEmpty() ? ResourceRows::Of(requests).GetCurrentUserInfo().ResID : book;
 }
 
 // The request with the parent resource id only.
 int SendParent(const JobServices::Requests& requests, const char* route, const CString& parentResId, CString& body) {
   std::vector<CString> params = TokenFirst(requests);
-  AddRequestParam(params, "parent_resource_id", ParentResId(parentResId));
+  AddRequestParam(params, "parent_resource_id", ParentResId(requests, parentResId));
   return Send(requests, route, params, body);
 }
 
 }  // namespace
 
 int CResourceUtil::GetColumns(const JobServices::Requests& requests, const CString& resIdIn) {
-  const CString resId = ActiveResId(resIdIn);
+  const CString resId = ActiveResId(requests, resIdIn);
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
@@ -69,7 +71,7 @@ int CResourceUtil::GetColumns(const JobServices::Requests& requests, const CStri
 }
 
 int CResourceUtil::GetColumnsV2(const JobServices::Requests& requests, const CString& resIdIn, int tagId, CStudyContext& study) {
-  const CString resId = ActiveResId(resIdIn);
+  const CString resId = ActiveResId(requests, resIdIn);
   std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "resource_id", resId);
   AddRequestParam(params, "tag_id", tagId);
@@ -86,7 +88,7 @@ int CResourceUtil::GetUnitList(const JobServices::Requests& requests, int projec
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
-  AddRequestParam(params, "resource_id", CUserUtil::GetCurrentUserInfo().ResID);
+  AddRequestParam(params, "resource_id", ResourceRows::Of(requests).GetCurrentUserInfo().ResID);
   CString projectText;
   projectText.Format("%d", project);
   AddRequestParam(params, "project", projectText);
@@ -98,7 +100,7 @@ int CResourceUtil::GetUnitList(const JobServices::Requests& requests, int projec
 }
 
 int CResourceUtil::GetSetList(const JobServices::Requests& requests, int unitId, const CString& columnId) {
-  const ResourceRow active = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow active = ResourceRows::Of(requests).GetCurrentUserInfo();
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
@@ -168,7 +170,7 @@ bool CResourceUtil::ParseUnitItems(const CString& body, bool clearFirst, CStudyC
 int CResourceUtil::GetSetUnitList(const JobServices::Requests& requests, const CString& resId, int bookId, int isNeedScore, int page, int limit,
                                   CStudyContext& study) {
   std::vector<CString> params = TokenFirst(requests);
-  AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
+  AddRequestParam(params, "resource_id", BookResId(requests, resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "is_need_score", isNeedScore);
   if (page != 0) AddRequestParam(params, "page", page);
@@ -182,7 +184,7 @@ int CResourceUtil::GetSetUnitList(const JobServices::Requests& requests, const C
 int CResourceUtil::GetSetUnitInfo(const JobServices::Requests& requests, const CString& resId, int bookId, int unitId, int isNeedScore,
                                   CStudyContext& study) {
   std::vector<CString> params = TokenFirst(requests);
-  AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
+  AddRequestParam(params, "resource_id", BookResId(requests, resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "unit_id", unitId);
   AddRequestParam(params, "is_need_score", isNeedScore);
@@ -194,7 +196,7 @@ int CResourceUtil::GetSetUnitInfo(const JobServices::Requests& requests, const C
 
 int CResourceUtil::GetModuleList(const JobServices::Requests& requests, const CString& resId, int bookId, int unitId, CStudyContext& study) {
   std::vector<CString> params = TokenFirst(requests);
-  AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
+  AddRequestParam(params, "resource_id", BookResId(requests, resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "unit_id", unitId);
   CString body;

@@ -8,8 +8,8 @@
 #include "client/core/file_util.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
 #include "client/server/download_file.h"
 #include "platform/win/file.h"
 
@@ -19,8 +19,8 @@ bool Exists(const CString& path) { return win::PathExists(win::ResolvePath(path.
 
 }  // namespace
 
-void CResourceUtil::DownloadConfig() {
-  const CString url = CUserUtil::GetCurrentUserInfo().ConfigUrl;
+void CResourceUtil::DownloadConfig(const ResourceRows& rows) {
+  const CString url = rows.GetCurrentUserInfo().ConfigUrl;
   if (url.IsEmpty()) return;
   const CString app = AppPaths::GetAppDirectory();
   const CString data = DataFolder::GetDataFolder();

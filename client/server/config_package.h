@@ -4,11 +4,11 @@
 
 namespace CResourceUtil {
 
-// Installs the active item's configuration package ("config_url", named by the archive's MD5):
-// "<program folder>\temp\config.zip" is fetched unless it is current, unpacked (through the
-// checked unzip) into a rebuilt "temp\config", and "Grading.html", "config.ini",
+// Installs the configuration package of the rows' active item ("config_url", named by the
+// archive's MD5): "<program folder>\temp\config.zip" is fetched unless it is current, unpacked
+// (through the checked unzip) into a rebuilt "temp\config", and "Grading.html", "config.ini",
 // "Bg_Startup_2.png" and "Bg_Assist_Copyright_Frame.png" are installed (verified copies; a
 // missing "Grading.html" removes the installed one). Reports nothing.
-void DownloadConfig();
+void DownloadConfig(const ResourceRows& rows);
 
 }  // namespace CResourceUtil

@@ -12,6 +12,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "client/db/essay_table.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/server/curl_ex.h"
 #include "platform/base/mutex.h"
@@ -47,7 +48,7 @@ const cJSON* Member(const cJSON* object, const char* name) {
 }
 
 CString ResourceFor(const JobServices::Requests& requests, int type, const CString& id) {
-  return CResourceUtil::GetResourceValue(type == 0 ? id : CString(), requests.study);
+  return CResourceUtil::GetResourceValue(type == 0 ? id : CString(), requests);
 }
 
 // The parameter that names the homework, exam or mistake of a type (none for other types).

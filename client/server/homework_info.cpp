@@ -14,6 +14,7 @@
 #include "client/db/db_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_practice_state.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/homework_request.h"
@@ -51,7 +52,8 @@ using homework_request::Send;
 void AddCommon(const JobServices::Requests& requests, std::vector<CString>& params, const CString& homeworkId) {
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(requests)));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 #include "client/db/db_util.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/essay_table.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "platform/base/mutex.h"
 
 namespace {
@@ -227,7 +227,7 @@ void AddListParams(const JobServices::Requests& requests, std::vector<CString>& 
                    const CString& minHomeworkId) {
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
-  AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
+  AddRequestParam(params, "parent_account_id", ResourceRows::Of(requests).GetCurrentUserInfo().ParentID);
   AddRequestParam(params, "limit", Decimal(limit));
   AddRequestParam(params, "status", Decimal(status));
   AddRequestParam(params, "offset", Decimal(offset));
@@ -244,7 +244,7 @@ JsonPtr Probe(const JobServices::Requests& requests, int status, int& code) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
-  AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
+  AddRequestParam(params, "parent_account_id", ResourceRows::Of(requests).GetCurrentUserInfo().ParentID);
   AddRequestParam(params, "limit", "1");
   AddRequestParam(params, "status", Decimal(status));
   AddRequestParam(params, "offset", "0");
@@ -422,7 +422,7 @@ int CHomeworkList::GetHomeworkList() {
 }
 
 int CHomeworkList::Execute() {
-  const ResourceRow account = CUserUtil::GetCurrentUserInfo();
+  const ResourceRow account = ResourceRows::Of(requests_).GetCurrentUserInfo();
   if (!account.ClassName.IsEmpty() || account.old_class == 1) GetHomeworkList();
   openers_.CloseLoading(0);
   delete this;

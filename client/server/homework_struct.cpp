@@ -16,6 +16,7 @@
 #include "client/db/db_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/homework_request.h"
@@ -196,7 +197,8 @@ int HomeworkStruct::RequestStruct(const JobServices::Requests& requests, const C
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "id", std::atoll(homeworkId.GetString()));
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue(homeworkId, nullptr, ResourceRows::Of(requests)));
   JsonPtr reply(nullptr, &cJSON_Delete);
   // The exchange runs before the transaction: the single connection stays free meanwhile.
   const int code = Send(requests, publicRoute ? "g/homework/struct" : "m/homework/struct", params, reply, false);
@@ -257,7 +259,8 @@ int HomeworkStruct::SyncExam(const JobServices::Requests& requests, int kind, co
   AddRequestParam(params, "token", requests.Token());
   static const char* const kIdNames[] = {"homework_id", "exam_id", "mistake_id"};
   if (kind >= 0 && kind <= 2) AddRequestParam(params, kIdNames[kind], id);
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(kind == 0 ? id : CString(""), nullptr));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue(kind == 0 ? id : CString(""), nullptr, ResourceRows::Of(requests)));
   AddRequestParam(params, "detail", detailText);
   CString useText;
   useText.Format("%d", useTime);

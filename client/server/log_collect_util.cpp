@@ -16,7 +16,7 @@
 #include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/time_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/curl_ex.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
@@ -280,7 +280,7 @@ bool CLogCollectUtil::SubmitFeedback(const JobServices::Requests& requests, cons
   params.push_back(CString("m_code\x01") + facts.deviceId.c_str());
   params.push_back(CString("feedback_content\x01") + content);
   params.push_back(CString("system_version\x01") + facts.osDescription.c_str());
-  params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);
+  params.push_back(CString("m_name\x01") + ResourceRows::Of(requests).GetCurrentUserInfo().Name);
   CString body, msg;
   int code = -1;
   return requests.Send("m/feedback/submit", params, body, code, msg) && code == 0;

@@ -13,7 +13,7 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -66,14 +66,15 @@ CString CpuType() {
 }  // namespace
 
 void LogCollector::InstallLogCollector(const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                                       const SignedInSessionRecord& session) {
-  EventReports::SetTrackEventHandler([&facts, &config, &session](const CString& type, const CString& error,
-                                                                 const CString& setId, const CString& linkType,
-                                                                 const CString&) {
+                                       const SignedInSessionRecord& session, const ResourceRows& rows) {
+  EventReports::SetTrackEventHandler([&facts, &config, &session, &rows](const CString& type, const CString& error,
+                                                                        const CString& setId, const CString& linkType,
+                                                                        const CString&) {
     ReportRecord record{error, type, setId, linkType};
     RunReport("TrackEvent", type,
-              [record, machine = facts.Get(), program = config.Get(), account = session.AccountName()] {
-                LogCollector::CollectUploadLog(record, machine, program, account);
+              [record, machine = facts.Get(), program = config.Get(), account = session.AccountName(),
+               active = rows.GetCurrentUserInfo()] {
+                LogCollector::CollectUploadLog(record, machine, program, account, active);
               });
   });
 }
@@ -101,10 +102,9 @@ CString LogCollector::GetLogCollectorHost(bool test) {
 CString LogCollector::GetLogCollectorUrl(bool test) { return LogCollector::GetLogCollectorHost(test) + kCollectorPath; }
 
 bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFacts& facts, const ProgramConfig& config,
-                                    const std::string& account) {
+                                    const std::string& account, const ResourceRow& entry) {
   if (!CNetCheck::IsNetworkAvailable()) return false;
   CString link = LogCollector::GetLogCollectorUrl(config.testVersion);
-  ResourceRow entry = CUserUtil::GetCurrentUserInfo();
   CString query;
   query.Format(
       "area=%s&resourceid=%s&error_info=%s&type=%s&version=%s&system=%s&account_id=%s&date_time=%s&set_id=%s"

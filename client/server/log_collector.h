@@ -7,7 +7,10 @@
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
+#include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
+
+class ResourceRows;
 
 namespace LogCollector {
 
@@ -22,19 +25,20 @@ struct ReportRecord {
 // detached thread of its own (at most kMaxReportsInFlight at once; a report beyond that is
 // dropped with a WARNING line). The caller never waits, nor does the process exit. Each report
 // carries the machine's facts, the program's configuration (its version; its test switch picks the
-// host) and the signed-in session's account name as the records hold them when it is made; the
-// records must outlive the installation (the run's context's do).
+// host), the signed-in session's account name and the rows' active item as the records hold them
+// when it is made; the records must outlive the installation (the run's context's do).
 void InstallLogCollector(const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                         const SignedInSessionRecord& session);
+                         const SignedInSessionRecord& session, const ResourceRows& rows);
 constexpr int kMaxReportsInFlight = 4;
 // Reports started and not yet finished (TrackEvent and UploadLogCollectorAsync together).
 int ReportsInFlight();
 // Builds the standard query of the record and posts it once to the log collector; false
 // (nothing sent, nothing logged) without a network connection. The query's system name, width,
 // memory and product id are the machine's facts given, its version the configuration's (whose
-// test switch picks the host) and its account the name given.
+// test switch picks the host), its account the name given and its area and resource id those of
+// the active item's row given.
 bool CollectUploadLog(const ReportRecord& record, const MachineFacts& facts, const ProgramConfig& config,
-                      const std::string& account);
+                      const std::string& account, const ResourceRow& active);
 // Posts a query the caller built to the host of the test switch given: UploadLogCollector on a
 // detached thread.
 void UploadLogCollectorAsync(const CString& query, bool test);

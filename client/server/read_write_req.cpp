@@ -15,7 +15,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/core/write_judge.h"
 #include "client/server/essay_req.h"
 #include "client/server/homework_struct.h"
@@ -193,7 +193,7 @@ RwResultRow AnswerRow(const RwScoreAnswer& a, const CString& examId) {
 // Sends "m/exam/get-score-detail"; true with the reply read when it came with code 0 as JSON.
 bool FetchScoreDetail(const JobServices::Requests& requests, const CString& examId, CString resourceId, int& code,
                       RwScoreDetail& detail) {
-  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), requests.study);
+  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), requests);
   std::vector<CString> params;
   AddRequestParam(params, "exam_id", examId);
   AddRequestParam(params, "resource_id", resourceId);
@@ -260,7 +260,7 @@ bool ReadWriteReq::ReadExamStruct(const CString& body, const CString& examId, Ex
 
 int ReadWriteReq::LoadExamStruct(const JobServices::Requests& requests, const std::vector<CString>& examIds,
                                  CString resourceId) {
-  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), requests.study);
+  if (resourceId.IsEmpty()) resourceId = CResourceUtil::GetResourceValue(CString(), requests);
   const CString examId = examIds.empty() ? CString() : examIds.front();
   std::vector<CString> params;
   AddRequestParam(params, "resource_id", resourceId);
@@ -413,7 +413,7 @@ int ReadWriteReq::SubmitExam(const JobServices::Requests& requests, int mode, co
     AddRequestParam(params, "exam_id", id);
     if (!combinationId.IsEmpty()) AddRequestParam(params, "combination_id", combinationId);
   }
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(CString(), requests.study));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(CString(), requests));
   CString body, msg;
   int code = -9999;
   if (!requests.Send("m/exam/submit", params, body, code, msg)) return code;
@@ -452,8 +452,8 @@ bool ByExam(int type) { return type != 0; }
 // The resource id of a paper: the homework's, else the active user's.
 CString PaperResource(const JobServices::Requests& requests, int type, const CString& id) {
   if (type == 0) return HomeworkList::GetResID(id);
-  if (type == 1) return CResourceUtil::GetResourceValue(CString(), requests.study);
-  return CUserUtil::GetCurrentUserInfo().ResID;  // the account's current resource id
+  if (type == 1) return CResourceUtil::GetResourceValue(CString(), requests);
+  return ResourceRows::Of(requests).GetCurrentUserInfo().ResID;  // the account's current resource id
 }
 
 CString Printed(const cJSON* json, bool formatted) {
@@ -702,7 +702,7 @@ void ReadWriteReq::SaveMistakeScores(const MistakeDetailReply& reply, const CStr
 int ReadWriteReq::LoadMistakeDetail(const JobServices::Requests& requests, const CString& mistakeId, bool isQuestion) {
   std::vector<CString> params;
   AddRequestParam(params, "mistake_id", mistakeId);
-  AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
+  AddRequestParam(params, "parent_account_id", ResourceRows::Of(requests).GetCurrentUserInfo().ParentID);
   AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "sn", "test");
   CString body, msg;

@@ -12,9 +12,9 @@
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ void CResourceUtil::GetResListFromServer(const JobServices::Requests& requests, 
     rows[entry.row.ID] = std::move(entry.row);
   }
   // Readers see the old rows until the new ones are complete.
-  CUserUtil::ReplaceResourceRows(std::move(rows));
+  ResourceRows::Of(requests).ReplaceResourceRows(std::move(rows));
   if (!activeListed) {
     session.SetResourceItemId("");
     const UserRow user = session.Account();

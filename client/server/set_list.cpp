@@ -21,7 +21,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/word_struct_table.h"
 
 namespace {
@@ -127,7 +127,7 @@ int CResourceUtil::GetSetListFromServer(const JobServices::Requests& requests, c
     route = "g/set/list-v2";
     if (resId.IsEmpty() && study != nullptr) resId = study->GetBookResourceId(bookId);
   }
-  if (resId.IsEmpty()) resId = CUserUtil::GetCurrentUserInfo().ResID;
+  if (resId.IsEmpty()) resId = ResourceRows::Of(requests).GetCurrentUserInfo().ResID;
   AddRequestParam(params, "resource_id", resId);
 
   CString body, msg;

@@ -14,7 +14,7 @@
 #include "client/core/time_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/homework_list_load.h"
 #include "platform/win/job_executor.h"
 
@@ -64,8 +64,8 @@ std::vector<CString> BaseParams(const JobServices::Requests& requests) {
   return params;
 }
 
-void AddAccountParams(std::vector<CString>& params) {
-  const ResourceRow user = CUserUtil::GetCurrentUserInfo();
+void AddAccountParams(const JobServices::Requests& requests, std::vector<CString>& params) {
+  const ResourceRow user = ResourceRows::Of(requests).GetCurrentUserInfo();
   AddRequestParam(params, "resource_id", user.ResID);
   AddRequestParam(params, "parent_account_id", user.ParentID);
 }
@@ -209,7 +209,7 @@ std::int64_t SPCache::MinEnd() const {
 
 int CStudyPlanHandler::GetPlanListFromServer(const JobServices::Requests& requests, SPCache& cache, int status, int offset, const CString&, const CString& planId) {
   std::vector<CString> params = BaseParams(requests);
-  AddAccountParams(params);
+  AddAccountParams(requests, params);
   if (!planId.IsEmpty()) {
     AddRequestParam(params, "plan_id", planId);
   } else {
@@ -234,7 +234,7 @@ int CStudyPlanHandler::GetPlanDetailFromServer(const JobServices::Requests& requ
   const SPPlan plan = GetPlanById(cache, planId);
   if (!plan) return -1;
   std::vector<CString> params = BaseParams(requests);
-  AddAccountParams(params);
+  AddAccountParams(requests, params);
   AddRequestParam(params, "plan_id", planId);
   CString body;
   const int code = Send(requests, "g/homework/plan-detail", params, body);

@@ -8,8 +8,8 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/window_messages.h"
+#include "client/db/resource_rows.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -73,7 +73,7 @@ int RunScoreUploadCycle(const JobServices::Requests& requests, const std::atomic
                         HWND mainWindow) {
   if (closing.load()) return 1000;
   UploadQueueRow row;
-  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  const CString account = ResourceRows::Of(requests).GetCurrentUserInfo().Account;
   if (CRecDataForUpload::getNextToSubmit(&row, account, UploadRowsInFlight()) == 0) return 1000;
   const int recId = row.RecID;
   RowClaim claim(recId);
@@ -119,7 +119,7 @@ int RunScoreUploadCycle(const JobServices::Requests& requests, const std::atomic
 
 int RunFileUploadCycle(const JobServices::Requests& requests) {
   UploadQueueRow row;
-  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  const CString account = ResourceRows::Of(requests).GetCurrentUserInfo().Account;
   if (CRecDataForUpload::getNextWithFilesPending(&row, account, UploadRowsInFlight()) == 0) return 2000;
   const int recId = row.RecID;
   RowClaim claim(recId);

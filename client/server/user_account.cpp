@@ -13,6 +13,7 @@
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "platform/base/mutex.h"
 
@@ -359,20 +360,20 @@ int CUserUtil::GetCurrentUnit(int bookId, const std::string& account) {
           .GetString());
 }
 
-void CUserUtil::SetMnksGradeMapRes(const CString& value, const std::string& account) {
-  CConfigTable::SetValueNow("mnks_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID), value);
+void CUserUtil::SetMnksGradeMapRes(const CString& value, const std::string& account, const ResourceRows& rows) {
+  CConfigTable::SetValueNow("mnks_grade_map_res", AccountKey(account, rows.GetCurrentUserInfo().ParentID), value);
 }
 
-CString CUserUtil::GetMnksGradeMapRes(const std::string& account) {
-  return GetSetting("mnks_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID));
+CString CUserUtil::GetMnksGradeMapRes(const std::string& account, const ResourceRows& rows) {
+  return GetSetting("mnks_grade_map_res", AccountKey(account, rows.GetCurrentUserInfo().ParentID));
 }
 
-void CUserUtil::SetZxxlGradeMapRes(const CString& value, const std::string& account) {
-  CConfigTable::SetValueNow("zxxl_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID), value);
+void CUserUtil::SetZxxlGradeMapRes(const CString& value, const std::string& account, const ResourceRows& rows) {
+  CConfigTable::SetValueNow("zxxl_grade_map_res", AccountKey(account, rows.GetCurrentUserInfo().ParentID), value);
 }
 
-CString CUserUtil::GetZxxlGradeMapRes(const std::string& account) {
-  return GetSetting("zxxl_grade_map_res", AccountKey(account, GetCurrentUserInfo().ParentID));
+CString CUserUtil::GetZxxlGradeMapRes(const std::string& account, const ResourceRows& rows) {
+  return GetSetting("zxxl_grade_map_res", AccountKey(account, rows.GetCurrentUserInfo().ParentID));
 }
 
 void CUserUtil::SetZxxlLastColumn(const CString& key, const CString& value, const CStudyContext& study,

@@ -69,15 +69,16 @@ CString GetDisplayName(const SignedInSessionRecord& session);
 CString MaskPhone(const CString& phone);
 // The per-account settings of the Config table, each under the account name given (the signed-in
 // session's, JobServices::Requests::AccountName): the current book and unit, the remembered
-// grades of the mock exams and the special training.
+// grades of the mock exams and the special training (those under the parent of the active item
+// of the rows given).
 void SetCurrentBook(int bookId, const std::string& account);
 int GetCurrentBook(const std::string& account);
 void SetCurrentUnit(int bookId, int unitId, const std::string& account);
 int GetCurrentUnit(int bookId, const std::string& account);
-void SetMnksGradeMapRes(const CString& value, const std::string& account);
-CString GetMnksGradeMapRes(const std::string& account);
-void SetZxxlGradeMapRes(const CString& value, const std::string& account);
-CString GetZxxlGradeMapRes(const std::string& account);
+void SetMnksGradeMapRes(const CString& value, const std::string& account, const ResourceRows& rows);
+CString GetMnksGradeMapRes(const std::string& account, const ResourceRows& rows);
+void SetZxxlGradeMapRes(const CString& value, const std::string& account, const ResourceRows& rows);
+CString GetZxxlGradeMapRes(const std::string& account, const ResourceRows& rows);
 // The remembered column of the run's study context's special-training grade (its second
 // selection) and the key.
 void SetZxxlLastColumn(const CString& key, const CString& value, const CStudyContext& study,

@@ -12,9 +12,9 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/read_write_table.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -51,7 +51,9 @@ std::vector<CString> CommonParams(const JobServices::Requests& requests, bool wi
   std::vector<CString> params;
   AddRequestParam(params, "sn", CString("test"));
   AddRequestParam(params, "token", CString(requests.Token().c_str()));
-  if (withParent) AddRequestParam(params, "parent_account_id", CUserUtil::GetCurrentUserInfo().ParentID);
+  if (withParent) {
+    AddRequestParam(params, "parent_account_id", ResourceRows::Of(requests).GetCurrentUserInfo().ParentID);
+  }
   return params;
 }
 
@@ -138,11 +140,12 @@ bool ReadMistake(const cJSON* e, int type, WrongbookListReply& out) {
   return true;
 }
 
-void StoreSet(const WrongbookSetRow& set, const CString& baseUrl) {
+// The set stored under the resource id given (the active item's).
+void StoreSet(const WrongbookSetRow& set, const CString& baseUrl, const CString& resId) {
   ResourceDetailRow existing;
   if (CResourceDetailTable::getRowByPubNo(set.setId, &existing, "", true, "") > 0) return;
   ResourceDetailRow row;
-  row.ResID = CUserUtil::GetCurrentUserInfo().ResID;
+  row.ResID = resId;
   row.PaperPubNo = set.setId;
   row.Type = set.entityType;
   row.Link = set.zipUrl;
@@ -237,7 +240,8 @@ int WrongbookUtil::GetMistakeList(const JobServices::Requests& requests, CString
   if (!ReadMistakeList(body, type, reply)) return code;
   if (reply.hasTotal) group->total_count = reply.totalCount;
   group->offset = offset;
-  for (const WrongbookSetRow& set : reply.sets) StoreSet(set, reply.baseUrl);
+  const CString resId = ResourceRows::Of(requests).GetCurrentUserInfo().ResID;
+  for (const WrongbookSetRow& set : reply.sets) StoreSet(set, reply.baseUrl, resId);
   group->details.insert(group->details.end(), reply.details.begin(), reply.details.end());
   if (reply.malformed) {
     VEK_LOG(LOG_ERROR, "mistake list: element %d is not a mistake, listing ended",

@@ -7,6 +7,7 @@
 #include "client/core/cc_paper_items.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
@@ -35,13 +36,25 @@ SceneLoadingFrames& CcFrames() {
   return *frames;
 }
 
-// The scenes' request services: the signed request to the scene's service with its session.
-const JobServices& SceneServices() {
+// The scenes' account: its session and resource rows.
+SignedInSessionRecord& SceneSession() {
   static auto* session = new SignedInSessionRecord;
+  return *session;
+}
+ResourceRows& SceneRows() {
+  static auto* rows = new ResourceRows(&SceneSession());
+  return *rows;
+}
+
+// The scenes' request services: the signed request to the scene's service with its session and
+// resource rows.
+const JobServices& SceneServices() {
   static auto* services = new JobServices;
-  session->SetToken("tok-scene");
+  SceneSession().SetToken("tok-scene");
   services->requests.sendRequest = servertest::SignedSendOf(services->requests);
-  services->requests.session = session;
+  services->requests.session = &SceneSession();
+  services->requests.rows = &SceneRows();
+  services->accounts.rows = &SceneRows();
   return *services;
 }
 
@@ -55,7 +68,8 @@ bool ServeCatalogue() {
   CNetCheck::SetNetworkTestForTest([] { return true; });
   ResourceRow record;
   record.ResID = "R1";
-  CUserUtil::SetCurrentUserInfo(record);
+  SceneRows().SetCurrentUserInfo(record);  // the catalogue requests' resource
+  CUserUtil::SetCurrentUserInfo(record);  // the free readers of the scene's windows
   return true;
 }
 

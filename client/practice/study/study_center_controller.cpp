@@ -205,9 +205,11 @@ void CStudyCenterController::FillGradeCombo(int kind) {
   if (combo == nullptr) return;
   combo->RemoveAll();
   const std::string account = m_services.requests.AccountName();
-  CString remembered = kind == 1 ? CUserUtil::GetMnksGradeMapRes(account) : CUserUtil::GetZxxlGradeMapRes(account);
+  const ResourceRows& rows = ResourceRows::Of(m_services);
+  CString remembered =
+      kind == 1 ? CUserUtil::GetMnksGradeMapRes(account, rows) : CUserUtil::GetZxxlGradeMapRes(account, rows);
   CStudyContext* context = &m_study;
-  const ResourceRow resource = ResourceRows::Of(m_services).GetCurrentUserInfo();
+  const ResourceRow resource = rows.GetCurrentUserInfo();
   if (remembered.IsEmpty() && !resource.ID.IsEmpty()) {
     if (GradePtr grade = context->FindGrade(resource.grade_id)) remembered = grade->resource_id;
   }
@@ -234,9 +236,9 @@ void CStudyCenterController::OnGradeChanged(CControlUI* control) {
   const CString grade(element->GetUserData());
   const int kind = combo == m_mnksGrade ? 1 : 2;
   if (kind == 1) {
-    CUserUtil::SetMnksGradeMapRes(grade, m_services.requests.AccountName());
+    CUserUtil::SetMnksGradeMapRes(grade, m_services.requests.AccountName(), ResourceRows::Of(m_services));
   } else {
-    CUserUtil::SetZxxlGradeMapRes(grade, m_services.requests.AccountName());
+    CUserUtil::SetZxxlGradeMapRes(grade, m_services.requests.AccountName(), ResourceRows::Of(m_services));
   }
   LoadGradeList(kind, grade);
 }

@@ -135,8 +135,9 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     mainSession_ = &context_.session;  // the run's one session, the main window's too
     VekGlobal::UseSignedInSession(mainSession_);  // as the start-up binds it
     context_.session.SetToken("tok-e2e");
-    // The run's request services, as the start-up fills them: the signed request with the session.
-    context_.services.requests = SignedRequests(&context_.session);
+    // The run's request services, as the start-up fills them: the signed request with the session
+    // and the resource rows.
+    context_.services.requests = SignedRequests(&context_.session, &resourceRows_);
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "client/core/data_folder.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -38,31 +40,35 @@ class SwitchesTest : public DbFixture {
     win::ReadFileBytes(dir_ + "/data/common/config", &bytes);
     return bytes;
   }
+
+  // The account's resource rows the switches read, over the test's session.
+  SignedInSessionRecord session_;
+  ResourceRows resourceRows_{&session_};
 };
 
 TEST_F(SwitchesTest, ActiveAccountFollowsTheCurrentEntry) {
   CString id;
-  EXPECT_FALSE(AccountSwitches::CheckActiveUserChanged(id));  // no entries at all
+  EXPECT_FALSE(AccountSwitches::CheckActiveUserChanged(resourceRows_, id));  // no entries at all
   EXPECT_EQ(id, "");
 
   AddEntry("S0", "P0", 2);  // given up: never the default
   AddEntry("S1", "P1", 0);
   AddEntry("S2", "P2", 0);
-  EXPECT_TRUE(AccountSwitches::CheckActiveUserChanged(id));
+  EXPECT_TRUE(AccountSwitches::CheckActiveUserChanged(resourceRows_, id));
   EXPECT_EQ(id, "S1");
 
   // With an id: nothing active, the same account, another account.
   id = "S1";
-  EXPECT_FALSE(AccountSwitches::CheckActiveUserChanged(id));
+  EXPECT_FALSE(AccountSwitches::CheckActiveUserChanged(resourceRows_, id));
   ResourceRow active;
   active.ID = "S2";
   active.ParentID = "P2";
-  CUserUtil::SetCurrentUserInfo(active);
+  resourceRows_.SetCurrentUserInfo(active);
   id = "S2";
-  EXPECT_FALSE(AccountSwitches::CheckActiveUserChanged(id));
+  EXPECT_FALSE(AccountSwitches::CheckActiveUserChanged(resourceRows_, id));
   EXPECT_EQ(id, "S2");
   id = "S1";
-  EXPECT_TRUE(AccountSwitches::CheckActiveUserChanged(id));
+  EXPECT_TRUE(AccountSwitches::CheckActiveUserChanged(resourceRows_, id));
   EXPECT_EQ(id, "S2");
 }
 

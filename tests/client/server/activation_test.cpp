@@ -43,11 +43,11 @@ class ActivationTest : public NetFixture {
     item.ID = "item-2";
     item.ResID = "R2";
     item.ParentResID = "P2";
-    CUserUtil::PutResourceRow("item-2", item);
+    resourceRows_.PutResourceRow("item-2", item);
     ResourceRow old;
     old.ID = "old-item";
     old.ResID = "R1";
-    CUserUtil::PutResourceRow("old-item", old);
+    resourceRows_.PutResourceRow("old-item", old);
     ResourceDetailRow detail;
     detail.ResID = "R1";
     detail.PaperPubNo = "S1";
@@ -65,7 +65,7 @@ class ActivationTest : public NetFixture {
   void TearDown() override {
     CActivationSteps::Install({});
     VekGlobal::SetActiveUser(UserRow());
-    CUserUtil::ClearResourceRows();
+    resourceRows_.ClearResourceRows();
     NetFixture::TearDown();
   }
   std::vector<std::string> UploadRows() {
@@ -105,7 +105,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   steps.reloadAdverts = [&adverts] { adverts.ReloadRecommended(); };
   CActivationSteps::Install(steps);
   run_.homeworkToDo = 5;
-  CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+  resourceRows_.SetCurrentUserInfo(*resourceRows_.FindUserInfo("item-2"));
   EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0);
   EXPECT_EQ(config_.Get().VersionDesc, "版本") << "the configuration loaded into the record handed";
   EXPECT_EQ(session_.ResourceItemId(), "item-2");
@@ -138,7 +138,7 @@ TEST_F(ActivationTest, TheCloudLoginFollowsOnlyWithTheStreamEngineOff) {
     steps.cloudEngineLogin = [&logins] { ++logins; };
     CActivationSteps::Install(steps);
     scoreRoute_.SetStreamEngineOn(stream);
-    CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+    resourceRows_.SetCurrentUserInfo(*resourceRows_.FindUserInfo("item-2"));
     ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0) << stream;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -165,7 +165,7 @@ TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) 
          "values(7, 1, 2, 'E1', '1', 2, 2, 'B', 'B', 1)");
   }
   Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
-  CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+  resourceRows_.SetCurrentUserInfo(*resourceRows_.FindUserInfo("item-2"));
   ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0);
   for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);

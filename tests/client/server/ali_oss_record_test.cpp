@@ -64,17 +64,14 @@ class RecorderTest : public ScoreFixture {
 };
 
 TEST_F(RecorderTest, ScoreDetailTextsAreExact) {
-  ResourceRow resource = CUserUtil::GetCurrentUserInfo();
-  resource.rate_scale = 1;
-  CUserUtil::SetCurrentUserInfo(resource);
   CString sid = "s\"1";
-  EXPECT_EQ(CAliOSS::ScoreJson({80.5, 70, 60.456, 50, 90.001}, "read_sentence", &sid, "5.1.0.3").str(),
+  EXPECT_EQ(CAliOSS::ScoreJson({80.5, 70, 60.456, 50, 90.001}, "read_sentence", &sid, "5.1.0.3", 1).str(),
             R"({"total_score":"80.50","fluency_score":"70.00","accuracy_score":"60.46","integrity_score":"50.00",)"
             R"("standard_score":"90.00","category":"read_sentence","version":"5.1.0.3","rate_scale":1,"sid":"s\"1"})");
-  EXPECT_EQ(CAliOSS::ScoreJson({}, "topic", nullptr, "5.1.0.3").str(),
+  EXPECT_EQ(CAliOSS::ScoreJson({}, "topic", nullptr, "5.1.0.3", 1).str(),
             R"({"total_score":"0.00","fluency_score":"0.00","accuracy_score":"0.00","integrity_score":"0.00",)"
             R"("standard_score":"0.00","category":"topic","version":"5.1.0.3","rate_scale":1})");
-  EXPECT_EQ(CAliOSS::ChooseScoreJson(2.5, "B", "choose", "5.1.0.3").str(),
+  EXPECT_EQ(CAliOSS::ChooseScoreJson(2.5, "B", "choose", "5.1.0.3", 1).str(),
             R"({"total_score":"2.50","choose":"B","fluency_score":"0","accuracy_score":"0","integrity_score":"0",)"
             R"("category":"choose","version":"5.1.0.3","rate_scale":1})");
 }
@@ -82,6 +79,9 @@ TEST_F(RecorderTest, ScoreDetailTextsAreExact) {
 TEST_F(RecorderTest, ScoredRecordingQueuesOneRowAndWritesItsXml) {
   PracticeItemInfo item = Item(1);
   HistoryScoreRow score = Scored(item.ItemID);
+  ResourceRow resource = resourceRows_.GetCurrentUserInfo();
+  resource.rate_scale = 1;
+  resourceRows_.SetCurrentUserInfo(resource);
   CAliOSS oss(services_.requests);
   ASSERT_EQ(oss.InsertRecord(keeper_, &item, "rec_01.wav", &score, false), 1);
   EXPECT_EQ(Col("UserID"), "20001");
@@ -104,6 +104,7 @@ TEST_F(RecorderTest, ScoredRecordingQueuesOneRowAndWritesItsXml) {
   EXPECT_EQ(ColInt("Retry"), 0);
   EXPECT_NE(Col("ScoreJson").find(R"("total_score":"81.26")"), std::string::npos);
   EXPECT_NE(Col("ScoreJson").find(R"("sid":"sid-1")"), std::string::npos);
+  EXPECT_NE(Col("ScoreJson").find(R"("rate_scale":1)"), std::string::npos) << "the active row's of the rows handed";
   EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/rec_01.xml"), "<result total='80'/>");
 }
 
@@ -128,7 +129,7 @@ TEST_F(RecorderTest, VersionAndStudyResourceComeFromTheServicesHanded) {
   } cases[] = {
       {"a study paper", &withStudy, 2, "S5", "5.1.0.3"},
       {"another paper", &withStudy, 1, "R9", "5.1.0.3"},
-      {"no services", &none, 2, "R9", ""},
+      {"no services", &none, 2, "", ""},
   };
   for (const auto& c : cases) {
     PracticeItemInfo item = Item(c.paper);

@@ -24,7 +24,7 @@ class CatalogueTest : public NetFixture {
     row.ResID = "R1";
     row.ParentResID = "P1";
     row.ParentID = "PA";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     Clear();
   }
   void TearDown() override {

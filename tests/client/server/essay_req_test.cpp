@@ -41,7 +41,7 @@ class EssayReqTest : public NetFixture {
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "r1";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     routes_ = std::make_unique<WriteRoutes>(*service_, server_);
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
     win::SetClock(&clock_);

@@ -32,7 +32,7 @@ class HomeworkListLoadTest : public NetFixture {
     account.ResID = "r1";
     account.ParentID = "PA";
     account.ClassName = "一班";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     ResetGlobal();
   }

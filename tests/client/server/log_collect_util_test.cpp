@@ -13,7 +13,7 @@
 
 #include "client/core/program_config.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/tls_store.h"
 #include "tools/fakeservice/object_store.h"
@@ -62,12 +62,12 @@ class LogCollectUtilTest : public NetFixture {
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
     session_.SetAccountName("stu01");
     session_.SetToken("tok-secret");
-    requests_ = RequesterRequests(requester_);
+    requests_ = RequesterRequests(requester_, &resourceRows_);
     facts_.osDescription = "Debian 12";
     facts_.deviceId = "P9";
     ResourceRow entry;
     entry.Name = "初中 英语";
-    CUserUtil::SetCurrentUserInfo(entry);
+    resourceRows_.SetCurrentUserInfo(entry);
   }
   void TearDown() override {
     server_.Stop();

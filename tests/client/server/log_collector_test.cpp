@@ -11,7 +11,7 @@
 
 #include "client/core/event_reports.h"
 #include "client/core/machine_info.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/log_collector.h"
 #include "tests/client/server/testutil/net_fixture.h"
 
@@ -53,6 +53,12 @@ SignedInSessionRecord& Session() {
   static auto* session = new SignedInSessionRecord;
   return *session;
 }
+// The account's resource rows, over that session, whose active item the reports carry.
+ResourceRows& Rows() {
+  static auto* rows = new ResourceRows(&Session());
+  return *rows;
+}
+ResourceRow Active() { return Rows().GetCurrentUserInfo(); }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -80,7 +86,7 @@ class LogCollectorTest : public NetFixture {
     ResourceRow entry;
     entry.EngineArea = "广东 省";
     entry.ResID = "res/7";
-    CUserUtil::SetCurrentUserInfo(entry);
+    Rows().SetCurrentUserInfo(entry);
     server_.AddRoute("POST", "/prod/log_collector", [this](const fake::Request&) {
       if (hold_) gate_.Wait();
       return fake::Reply::Text(200, "ok");
@@ -106,7 +112,7 @@ class LogCollectorTest : public NetFixture {
 
 TEST_F(LogCollectorTest, StandardQueryEncodesEveryTextInOrder) {
   LogCollector::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
-  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01"));
+  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01", Active()));
   std::vector<std::string> bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   std::regex expected(
@@ -131,7 +137,7 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
   for (const Case& c : cases) {
     MachineInfo::SetCpuBrandForTest(c.brand);
     server_.ClearRecords();
-    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01");
+    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active());
     std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(bodies.size(), 1u) << c.brand;
     EXPECT_NE(bodies[0].find(std::string("&cpu_type=") + c.type + "&"), std::string::npos) << bodies[0];
@@ -142,14 +148,14 @@ TEST_F(LogCollectorTest, TestVersionUsesTheTestHost) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
   Config().Update([](ProgramConfig& c) { c.testVersion = true; });
   EXPECT_EQ(LogCollector::GetLogCollectorUrl(true), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
-  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01"));
+  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active()));
   EXPECT_EQ(Bodies("/test/log_collector").size(), 1u);
   EXPECT_TRUE(Bodies().empty());
 }
 
 TEST_F(LogCollectorTest, WithoutNetworkNothingIsSentOrLogged) {
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01"));
+  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01", Active()));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 0);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
 }
@@ -176,7 +182,7 @@ TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
 
 TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   hold_ = true;
-  LogCollector::InstallLogCollector(Facts(), Config(), Session());
+  LogCollector::InstallLogCollector(Facts(), Config(), Session(), Rows());
   EventReports::TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
   // The call came back while the service still holds the reply.
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 1; }));
@@ -195,12 +201,17 @@ TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   EXPECT_NE(body.find("&account_id=stu01&"), std::string::npos) << body;
 }
 
-// Each report reads the records when it is made: a later sign-in, version or test switch is what
-// the next report carries.
+// Each report reads the records when it is made: a later sign-in, active item, version or test
+// switch is what the next report carries.
 TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
-  LogCollector::InstallLogCollector(Facts(), Config(), Session());
+  LogCollector::InstallLogCollector(Facts(), Config(), Session(), Rows());
   Session().SetAccountName("stu02");
+  ResourceRow later;
+  later.ID = "item-8";
+  later.EngineArea = "east";
+  later.ResID = "res/8";
+  Rows().SetCurrentUserInfo(later);
   Config().Update([](ProgramConfig& c) {
     c.version = "5.2.0";
     c.testVersion = true;
@@ -210,13 +221,14 @@ TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
   const std::string body = Bodies("/test/log_collector")[0];
   EXPECT_NE(body.find("&version=5.2.0&"), std::string::npos) << body;
   EXPECT_NE(body.find("&account_id=stu02&"), std::string::npos) << body;
+  EXPECT_EQ(body.find("area=east&resourceid=res%2F8&"), 0u) << body;
   EXPECT_TRUE(Bodies().empty()) << "the test switch picks the test host";
   EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
 }
 
 TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   hold_ = true;
-  LogCollector::InstallLogCollector(Facts(), Config(), Session());
+  LogCollector::InstallLogCollector(Facts(), Config(), Session(), Rows());
   for (int i = 0; i < 40; ++i) EventReports::TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
   for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1", false);
   EXPECT_EQ(LogCollector::ReportsInFlight(), LogCollector::kMaxReportsInFlight);

@@ -4,6 +4,7 @@
 
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
+#include "client/db/resource_rows.h"
 #include "client/server/log_collector.h"
 #include "client/server/net_check.h"
 
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
   static MachineFactsRecord facts;  // the receiver keeps them to the program's end
   static ProgramConfigRecord config;
   static SignedInSessionRecord session;
-  LogCollector::InstallLogCollector(facts, config, session);
+  static ResourceRows rows(&session);
+  LogCollector::InstallLogCollector(facts, config, session, rows);
   EventReports::TrackEvent("Event_Exit", "pending", "", "");
   EventReports::TrackEvent("Event_Exit", "pending", "", "");
   char byte;

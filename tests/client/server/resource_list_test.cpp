@@ -7,7 +7,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/study_column_lookup.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/resource_list.h"
 #include "tests/client/server/testutil/net_fixture.h"
 
@@ -25,8 +25,8 @@ class ResourceListTest : public NetFixture {
     user.Account = "13800000021";
     user.Token = "tok-r";
     user.CurResItemID = "e2";
-    // The process-wide copy serves CUserUtil's current record (GetCurrentUserInfo) only; the
-    // reload reads and writes the session it is handed, whose token the request carries.
+    // The process-wide copy, which the reload leaves alone: it reads and writes the session it is
+    // handed, whose token the request carries and whose active item is the test's rows' one.
     VekGlobal::SetActiveUser(user);
     session_.SetAccount(user);
     CUserTable::saveUser(user);
@@ -52,25 +52,25 @@ TEST_F(ResourceListTest, ListEndsAtTheFirstMissingIndexAndRebuildsMapAndTable) {
   EXPECT_EQ(call.ParamNames(), (std::vector<std::string>{"sn", "token", "version", "system", "global_client_version"}));
   EXPECT_EQ(call.Param("token"), "tok-r");
   EXPECT_EQ(call.Param("version"), "1");
-  EXPECT_EQ(CUserUtil::CountResourceRows(), 2);
+  EXPECT_EQ(resourceRows_.CountResourceRows(), 2);
   EXPECT_EQ(TableRows(), 2);
-  EXPECT_FALSE(CUserUtil::FindUserInfo("e4").has_value());
+  EXPECT_FALSE(resourceRows_.FindUserInfo("e4").has_value());
   EXPECT_EQ(session_.ResourceItemId(), "e2") << "the active item is still listed";
-  EXPECT_EQ(CUserUtil::GetCurrentUserInfo().ID, "e2");
+  EXPECT_EQ(resourceRows_.GetCurrentUserInfo().ID, "e2");
 
   // A refused or unreadable list changes nothing.
   service_->Script("m/ecard/list", {ServiceReply::Error(500, "busy")});
   CResourceUtil::GetResListFromServer(requests_, session_);
   service_->Script("m/ecard/list", {ServiceReply::Ok("\"not an object\"")});
   CResourceUtil::GetResListFromServer(requests_, session_);
-  EXPECT_EQ(CUserUtil::CountResourceRows(), 2);
+  EXPECT_EQ(resourceRows_.CountResourceRows(), 2);
   EXPECT_EQ(TableRows(), 2);
   EXPECT_EQ(Count(Log(), "Get resource list fail, errCode=500"), 1);
 
   // An empty list empties both and clears (and stores) the active item id of the session handed,
   // none process-wide.
   Fetch("{}");
-  EXPECT_EQ(CUserUtil::CountResourceRows(), 0);
+  EXPECT_EQ(resourceRows_.CountResourceRows(), 0);
   EXPECT_EQ(TableRows(), 0);
   EXPECT_EQ(session_.ResourceItemId(), "");
   EXPECT_EQ(StoredActiveId(), "");
@@ -83,7 +83,7 @@ TEST_F(ResourceListTest, MembersAreConvertedByKindWithTheirDefaults) {
                 "engine_type":"[{\"score_category\":\"read\",\"engine_type\":2}]","class_name":["x"],
                 "parent_id":"p1","old_class":1,"teacher_phone":"139","parent_resource_id":"r0"},
             "1":{"id":"e3","class_number":"A-1","can_add_class":0,"grade_id_record":"9"}})");
-  ResourceRow e2 = CUserUtil::FindUserInfo("e2").value();
+  ResourceRow e2 = resourceRows_.FindUserInfo("e2").value();
   EXPECT_EQ(e2.Name, "初一英语");
   EXPECT_EQ(e2.ClassID, "12") << "a number's decimal text";
   EXPECT_EQ(e2.ClassGrade, "七年级");
@@ -99,7 +99,7 @@ TEST_F(ResourceListTest, MembersAreConvertedByKindWithTheirDefaults) {
   EXPECT_EQ(e2.teacher_phone, "139");
   EXPECT_EQ(e2.ParentResID, "r0");
   EXPECT_EQ(e2.old_class, 1);
-  ResourceRow e3 = CUserUtil::FindUserInfo("e3").value();
+  ResourceRow e3 = resourceRows_.FindUserInfo("e3").value();
   EXPECT_EQ(e3.ClassID, "A-1");
   EXPECT_EQ(e3.CanAddClass, 0);
   EXPECT_EQ(e3.mistake_support, 1);
@@ -115,46 +115,46 @@ TEST_F(ResourceListTest, MembersAreConvertedByKindWithTheirDefaults) {
 
 TEST_F(ResourceListTest, LaterElementsWithTheSameIdReplaceTheMapRow) {
   Fetch(R"({"0":{"id":"e2","name":"first"},"1":{"id":"e2","name":"second"},"2":{"id":"","name":"blank"}})");
-  EXPECT_EQ(CUserUtil::FindUserInfo("e2")->Name, "second");
+  EXPECT_EQ(resourceRows_.FindUserInfo("e2")->Name, "second");
   EXPECT_EQ(TableRows(), 3);
-  EXPECT_EQ(CUserUtil::CountResourceRows(), 1);
-  EXPECT_EQ(CUserUtil::GetResourceRows().size(), 1u) << "rows without an id are not listed";
+  EXPECT_EQ(resourceRows_.CountResourceRows(), 1);
+  EXPECT_EQ(resourceRows_.GetResourceRows().size(), 1u) << "rows without an id are not listed";
 }
 
 TEST_F(ResourceListTest, DefaultRowWhenNothingIsActive) {
   Fetch(R"({"0":{"id":"other"}})");
   EXPECT_EQ(session_.ResourceItemId(), "");
-  ResourceRow a = CUserUtil::GetCurrentUserInfo();
-  ResourceRow b = CUserUtil::GetCurrentUserInfo();
+  ResourceRow a = resourceRows_.GetCurrentUserInfo();
+  ResourceRow b = resourceRows_.GetCurrentUserInfo();
   EXPECT_EQ(a.ID, "");
   EXPECT_EQ(a.CanAddClass, 1);
   EXPECT_EQ(a.mistake_support, 1);
   EXPECT_EQ(b.CanAddClass, a.CanAddClass);
   EXPECT_EQ(b.mistake_support, a.mistake_support);
-  EXPECT_FALSE(CUserUtil::HasClass());
-  EXPECT_EQ(CUserUtil::GetResourceIdOf("none"), "");
-  EXPECT_EQ(CUserUtil::GetParentIdOf("none"), "");
+  EXPECT_FALSE(resourceRows_.HasClass());
+  EXPECT_EQ(resourceRows_.GetResourceIdOf("none"), "");
+  EXPECT_EQ(resourceRows_.GetParentIdOf("none"), "");
 }
 
 TEST_F(ResourceListTest, ClassAndGradeSiblings) {
   Fetch(R"({"0":{"id":"e1","parent_id":"p","grade_id":7},"1":{"id":"e2","parent_id":"p","grade_id":8,
                 "class_number":"","grade_id_record":7,"class_grade_id":9,"class_name":"  三班 "},
             "2":{"id":"e3","parent_id":"p","grade_id":7},"3":{"id":"x","parent_id":"q","grade_id":7}})");
-  EXPECT_TRUE(CUserUtil::HasClass());
-  EXPECT_EQ(CUserUtil::GetCurrentUserInfo().ClassName, "三班") << "kept trimmed";
+  EXPECT_TRUE(resourceRows_.HasClass());
+  EXPECT_EQ(resourceRows_.GetCurrentUserInfo().ClassName, "三班") << "kept trimmed";
   // No class number: the grade record decides; the last sibling of that grade in id order.
-  EXPECT_EQ(CUserUtil::GetGradeResource()->ID, "e3");
-  EXPECT_EQ(CUserUtil::GetFirstChildResource()->ID, "e1");
+  EXPECT_EQ(resourceRows_.GetGradeResource()->ID, "e3");
+  EXPECT_EQ(resourceRows_.GetFirstChildResource()->ID, "e1");
 
   // With a class number the class grade decides; no sibling of grade 9: the family's first entry.
   Fetch(R"({"0":{"id":"e1","parent_id":"p","grade_id":7},"1":{"id":"e2","parent_id":"p","grade_id":8,
                 "class_number":"3","grade_id_record":7,"class_grade_id":9}})");
-  EXPECT_EQ(CUserUtil::GetGradeResource()->ID, "e1");
-  EXPECT_FALSE(CUserUtil::HasClass());
+  EXPECT_EQ(resourceRows_.GetGradeResource()->ID, "e1");
+  EXPECT_FALSE(resourceRows_.HasClass());
 
   // No siblings at all: none.
-  VekGlobal::SetActiveResourceItemId("none");
-  EXPECT_FALSE(CUserUtil::GetGradeResource().has_value());
+  session_.SetResourceItemId("none");
+  EXPECT_FALSE(resourceRows_.GetGradeResource().has_value());
 }
 
 TEST_F(ResourceListTest, EngineOfACategoryFollowsTheLastMatchingEntry) {
@@ -177,8 +177,8 @@ TEST_F(ResourceListTest, EngineOfACategoryFollowsTheLastMatchingEntry) {
     ResourceRow active;
     active.ID = "e2";
     active.EngineType = c.list;
-    CUserUtil::SetCurrentUserInfo(active);
-    EXPECT_EQ(CResourceUtil::GetEngineType(c.category), c.engine) << c.list << " " << c.category;
+    resourceRows_.SetCurrentUserInfo(active);
+    EXPECT_EQ(CResourceUtil::GetEngineType(c.category, resourceRows_), c.engine) << c.list << " " << c.category;
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(ResourceListTest, ResourceOfAPaperOrHomework) {
   ResourceRow active;
   active.ID = "e2";
   active.ResID = "R-active";
-  CUserUtil::SetCurrentUserInfo(active);
+  resourceRows_.SetCurrentUserInfo(active);
   Exec("insert into homeworklist (homeworkID, ResID) values ('hw1', 'R-hw')");
   Exec("insert into ResourceDetail (ResID, PaperPubNo, Type) values ('x', 'P5', '5'), ('x', 'P6', '6'),"
        " ('x', 'P30', '30'), ('x', 'P1', '1')");
@@ -216,16 +216,16 @@ TEST_F(ResourceListTest, ResourceOfAPaperOrHomework) {
       {"", "P1", "0", "R-active"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CResourceUtil::ResolvePaperResourceId(c.homework, c.pubNo, c.resId, context), c.expected)
+    EXPECT_EQ(CResourceUtil::ResolvePaperResourceId(c.homework, c.pubNo, c.resId, context, resourceRows_), c.expected)
         << c.homework << " " << c.pubNo << " " << c.resId;
   }
   // Without a study context a paper's type names no module.
-  EXPECT_EQ(CResourceUtil::ResolvePaperResourceId("0", "P5", "", nullptr), "R-active");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("hw1", context), "R-hw");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("0", context), "R-current");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("0", nullptr), "R-active");
+  EXPECT_EQ(CResourceUtil::ResolvePaperResourceId("0", "P5", "", nullptr, resourceRows_), "R-active");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("hw1", context, resourceRows_), "R-hw");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("0", context, resourceRows_), "R-current");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("0", nullptr, resourceRows_), "R-active");
   context->SetCurrentValue("0");
-  EXPECT_EQ(CResourceUtil::GetResourceValue("", context), "R-active");
+  EXPECT_EQ(CResourceUtil::GetResourceValue("", context, resourceRows_), "R-active");
   EXPECT_TRUE(CResourceUtil::IsPaperType6("P6"));
   EXPECT_FALSE(CResourceUtil::IsPaperType6("P5"));
   EXPECT_FALSE(CResourceUtil::IsPaperType6("unknown"));

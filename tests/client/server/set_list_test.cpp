@@ -12,7 +12,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/word_struct_table.h"
 #include "client/server/set_list.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -31,7 +31,7 @@ class SetListTest : public NetFixture {
     ResourceRow item;
     item.ID = "e1";
     item.ResID = "r-active";
-    CUserUtil::SetCurrentUserInfo(item);
+    resourceRows_.SetCurrentUserInfo(item);
     for (const char* l2 : {"108", "4", "9"}) {
       SetColumnRow column;
       column.L1_id = "1";

@@ -39,7 +39,7 @@ class StudyPlanTest : public NetFixture {
     ResourceRow row;
     row.ResID = "R1";
     row.ParentID = "PA";
-    CUserUtil::SetCurrentUserInfo(row);
+    resourceRows_.SetCurrentUserInfo(row);
     UserRow user;
     user.Account = "stu1";
     session_.SetAccount(user);

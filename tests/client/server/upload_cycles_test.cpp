@@ -89,9 +89,9 @@ TEST_F(UploadCycleTest, KnownRecordingUrlSendsZeroIdAndReservesOnlyTheXml) {
 }
 
 TEST_F(UploadCycleTest, OptionalParametersFollowTheirConditions) {
-  ResourceRow resource = CUserUtil::GetCurrentUserInfo();
+  ResourceRow resource = resourceRows_.GetCurrentUserInfo();
   resource.rate_scale = 1;
-  CUserUtil::SetCurrentUserInfo(resource);
+  resourceRows_.SetCurrentUserInfo(resource);
   Exec("insert into homeworklist(HomeworkID, Set_ID, FirstColumnID, OnSentence) values('H1', 'P100', '9', 1)");
   int rec = Queue("H1", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
@@ -118,10 +118,10 @@ TEST_F(UploadCycleTest, OptionalParametersFollowTheirConditions) {
 TEST_F(UploadCycleTest, RowsWaitForTheAccountThatQueuedThem) {
   int rec = Queue("0", "", "", "https://f/a.wav");
   Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
-  ResourceRow first = CUserUtil::GetCurrentUserInfo();
+  ResourceRow first = resourceRows_.GetCurrentUserInfo();
   ResourceRow second = first;
   second.Account = "20002";
-  CUserUtil::SetCurrentUserInfo(second);
+  resourceRows_.SetCurrentUserInfo(second);
   session_.SetToken("tok-2");
   EXPECT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 1000) << "nothing of the signed-in student's to send";
   Exec("update RecDataForUpload set IsUploadRec=1, IsUploadData=0 where RecID=" + std::to_string(rec));
@@ -131,7 +131,7 @@ TEST_F(UploadCycleTest, RowsWaitForTheAccountThatQueuedThem) {
   EXPECT_EQ(Flag(rec, "IsUploadData"), 0);
 
   Exec("update RecDataForUpload set IsUploadRec=0, IsUploadData=1 where RecID=" + std::to_string(rec));
-  CUserUtil::SetCurrentUserInfo(first);
+  resourceRows_.SetCurrentUserInfo(first);
   session_.SetToken("tok-1");
   ASSERT_EQ(RunScoreUploadCycle(services_.requests, closing_, false), 0);
   PumpUntilSettled();

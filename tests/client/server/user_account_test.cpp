@@ -25,7 +25,7 @@ class AccountTest : public NetFixture {
     session_.SetAccount(user);  // the session the request services carry
   }
   void TearDown() override {
-    CUserUtil::ClearCurrentUserInfo();
+    resourceRows_.ClearCurrentUserInfo();
     NetFixture::TearDown();
   }
   fake::ServiceCall Last(const std::string& route) {
@@ -262,18 +262,18 @@ TEST_F(AccountTest, DisplayNamePhoneMaskAndSettings) {
   ResourceRow active;
   active.ID = "e1";
   active.ParentID = "P9";
-  CUserUtil::SetCurrentUserInfo(active);
-  CUserUtil::SetMnksGradeMapRes("m", account);
-  CUserUtil::SetZxxlGradeMapRes("z", account);
+  resourceRows_.SetCurrentUserInfo(active);
+  CUserUtil::SetMnksGradeMapRes("m", account, resourceRows_);
+  CUserUtil::SetZxxlGradeMapRes("z", account, resourceRows_);
   study_.SetSelectedResourceIds("", "K2", "");
   CUserUtil::SetZxxlLastColumn("c", "col", study_, account);
   EXPECT_EQ(Text("select Value from Config where Section='mnks_grade_map_res' and Entry='A_P9'"), "m");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_grade_map_res' and Entry='A_P9'"), "z");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_last_col' and Entry='A_K2_c'"), "col");
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(account), "m");
-  EXPECT_EQ(CUserUtil::GetZxxlGradeMapRes(account), "z");
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(account, resourceRows_), "m");
+  EXPECT_EQ(CUserUtil::GetZxxlGradeMapRes(account, resourceRows_), "z");
   EXPECT_EQ(CUserUtil::GetZxxlLastColumn("c", study_, account), "col");
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes("B"), "");
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes("B", resourceRows_), "");
   EXPECT_EQ(study_.GetCurrentKey(), "K2");
   study_.SetSelectedResourceIds("", "", "");
 }

@@ -27,6 +27,7 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
     // The page's requests go through its services' request services, over the test's session.
     this->session_.SetToken("tok-f");
     this->services_.requests = this->requests_;
+    this->services_.requests.rows = &this->resourceRows_;  // the fixture's rows, which it installs too
     this->homeworkTime_.SetCostSource([](const CString&) { return 95; });
     ResourceRow active;
     active.ID = "item1";

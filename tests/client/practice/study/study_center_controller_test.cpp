@@ -374,7 +374,7 @@ TEST_F(StudyCenterControllerTest, GradeColumnsAndSections) {
   auto* combo = static_cast<CComboUI*>(Find("CbMnksGrade"));
   combo->SelectItem(1);
   Settle();
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(session_.AccountName()), "G8");
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(session_.AccountName(), resourceRows_), "G8");
   ASSERT_EQ(mnks->GetCount(), 3);
   item = static_cast<CTabLayoutUI*>(In(mnks->GetItemAt(0), "LyItem"));
   EXPECT_EQ(item->GetCurSel(), 1) << "three columns: short";
@@ -544,7 +544,7 @@ TEST_F(StudyCenterControllerTest, RefreshAfterPracticeAndLateResults) {
   ASSERT_EQ(service_->CallCount("g/set/column-v2"), columns + 1);
   EXPECT_EQ(service_->Calls("g/set/column-v2").back().Param("resource_id"), "G8") << "the recorded grade";
   EXPECT_EQ(service_->Calls("g/set/column-v2").back().Param("tag_id"), "1");
-  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(session_.AccountName()), "G7") << "the stored grade is not changed";
+  EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(session_.AccountName(), resourceRows_), "G7") << "the stored grade is not changed";
 
   // Leaving while the unit list is on its way: the page's controls are not touched.
   Box("LyTongbuList")->RemoveAll();

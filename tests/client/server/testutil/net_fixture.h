@@ -84,9 +84,5 @@ class NetFixture : public DbFixture {
   // The test's own resource rows (their active item the session's), which the request services
   // carry for the builders that read them.
   ResourceRows resourceRows_{&session_};
-  JobServices::Requests requests_ = [this] {
-    JobServices::Requests requests = servertest::SignedRequests(&session_);
-    requests.rows = &resourceRows_;
-    return requests;
-  }();
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_, &resourceRows_);
 };

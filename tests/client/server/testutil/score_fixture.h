@@ -36,8 +36,10 @@ class ScoreFixture : public NetFixture {
     resource.ID = "item-1";
     resource.ResID = "R9";
     resource.Account = "20001";
-    CUserUtil::SetCurrentUserInfo(resource);  // for the free readers of the service's requests
     resourceRows_.SetCurrentUserInfo(resource);  // the rows the services hand
+    // The same rows for the free readers of the other folders (the scoring and the score sync's
+    // stored scores), as the start-up installs the run's.
+    CUserUtil::InstallResourceRows(&resourceRows_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     win::CreateDirectories(dir_ + "/userdata/xml");
@@ -61,6 +63,7 @@ class ScoreFixture : public NetFixture {
     PumpUntilSettled();
     upload_.Stop();
     store_ = nullptr;
+    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
 

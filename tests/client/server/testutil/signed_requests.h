@@ -23,9 +23,10 @@ inline std::function<bool(const CString&, std::vector<CString>, CString&, int&, 
   };
 }
 
-// The signed request over the session given (and the configuration given, if any).
+// The signed request over the session given (and the configuration given, if any), carrying the
+// resource rows given (null: none, the builders then read an empty set).
 inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSessionRecord* session,
-                               const ProgramConfigRecord* config = nullptr) {
+                               const ProgramConfigRecord* config = nullptr, ResourceRows* rows = nullptr) {
   requests.sendRequest = [session, config](const CString& route, std::vector<CString> params, CString& body,
                                            int& code, CString& msg) {
     const SignedRequester requester({session, config, WindowOpeners()});
@@ -33,11 +34,12 @@ inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSe
   };
   requests.session = session;
   requests.config = config;
+  requests.rows = rows;
 }
 
-inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session) {
+inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session, ResourceRows* rows = nullptr) {
   JobServices::Requests requests;
-  FillSignedRequests(requests, session);
+  FillSignedRequests(requests, session, nullptr, rows);
   return requests;
 }
 
@@ -56,14 +58,16 @@ using servertest::SignedRequests;
 namespace servertest {
 
 // Request services sending through the requester given (which outlives them) and carrying its
-// session: the run's own form, whose requester cuts the session's token out of the logged request.
-inline JobServices::Requests RequesterRequests(const SignedRequester& requester) {
+// session and the resource rows given: the run's own form, whose requester cuts the session's
+// token out of the logged request.
+inline JobServices::Requests RequesterRequests(const SignedRequester& requester, ResourceRows* rows = nullptr) {
   JobServices::Requests requests;
   requests.sendRequest = [&requester](const CString& route, std::vector<CString> params, CString& body, int& code,
                                       CString& msg) {
     return requester.Send(route, std::move(params), body, code, msg);
   };
   requests.session = requester.Inputs().session;
+  requests.rows = rows;
   return requests;
 }
 

@@ -22,7 +22,10 @@ class WriteFixture : public NetFixture {
     account.ID = "u1";
     account.ResID = "r1";
     account.ParentID = "p9";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
+    // The same rows for the free readers of the other folders (the essay job's resource), as the
+    // start-up installs the run's.
+    CUserUtil::InstallResourceRows(&resourceRows_);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
   }
@@ -30,6 +33,7 @@ class WriteFixture : public NetFixture {
     server_.Stop();
     routes_.reset();
     EssayReq::ResetScoreHostsForTest();
+    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
 

@@ -74,7 +74,8 @@ class CcPaperFixture : public NetFixture {
     active.ID = "item1";
     active.ResID = "R1";
     active.ParentID = "P1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);  // the rows the request services carry
+    CUserUtil::SetCurrentUserInfo(active);      // the helpers of the local tables not handed them
     ClearStore();
     catalogue_ = fake::CcPaperFixture();
     sink_ = followtest::PageSink::Open(mainWindow_);
