@@ -948,7 +948,7 @@ class ResourceRowsTest(unittest.TestCase):
             ("the handed rows", "const CString resId = ResourceRows::Of(m_services).GetCurrentUserInfo().ResID;",
              "client/mainframe/a.cpp"),
             ("a member", "if (m_rows.HasClass()) return;", "client/mainframe/a.cpp"),
-            ("a listed reader", "return CUserUtil::GetCurrentUserInfo().ResID;", "client/db/resource_tree.cpp"),
+            ("a listed reader", "return CUserUtil::GetCurrentUserInfo().ResID;", "client/db/resource_util.cpp"),
             ("the free forms' home", "ResourceRow CUserUtil::GetCurrentUserInfo() { return Rows().GetCurrentUserInfo(); }",
              "client/db/user_util.cpp"),
             ("another function of the account", "CUserUtil::ChangeInfo(change);", "client/mainframe/a.cpp"),
