@@ -72,7 +72,13 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - reads or writes the account's resource rows through CUserUtil's free forms (GetCurrentUserInfo,
     FindUserInfo, SetCurrentUserInfo, ...) in client/ outside their own source and the files listed
     below: a part reads the run's ResourceRows (client/db/resource_rows.h) from the services, the
-    factory or the caller that hands it.
+    factory or the caller that hands it;
+  - installs a table of steps or feeds of other parts for the whole process in client/ (a table
+    type named ...Steps, ...Feeds or ...Readiness reached through an install or a read of its
+    type, X::Install(...) or X::Current(), a static install taking one, or a static holder
+    made with new): the run's table is a member of the application context (client/app/app_context.h)
+    or of the job services' group it belongs to, filled by the start-up and handed to the maker or
+    part that calls it.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -547,6 +553,14 @@ UNTYPED_HANDLER = re.compile(r"\bstd::shared_ptr\s*<\s*void\s*>")
 FEED_BY_TYPE = re.compile(r"\bMainFrameFeeds::(?!ForceClose\b|MainFrameFeeds\b)\w+")
 STATIC = re.compile(r"\bstatic\b")
 JOB_SERVICES_INSTALLED = re.compile(r"\bCJobServices::(?:Install|Current)\b")
+# A table of steps or feeds installed for the whole process: reached through its type, installed
+# by a static taking one, or held by a static made with new.
+STEP_TABLES = ("client/",)
+_TABLE = r"\w*(?:Steps|Feeds|Readiness)"
+INSTALLED_STEP_TABLE = re.compile(
+    r"\b%s\s*::\s*(?:Install\w*|Current)\s*\("
+    r"|\bstatic\s+[^;(){}]*\bInstall\w*\s*\(\s*(?:const\s+)?%s\b"
+    r"|\bstatic\s+auto\s*\*\s*\w+\s*=\s*new\s+%s\b" % (_TABLE, _TABLE, _TABLE))
 OPENERS_INSTALLED = re.compile(r"\bFrameUtil::(?:Install|Current)\b")
 TEXT_FIELDS = re.compile(r"\bstd::string\s+((?:\w+(?:\s*=\s*[^,;{}()]+)?\s*,\s*)*\w+(?:\s*=\s*[^,;{}()]+)?)\s*;")
 REGISTERED = re.compile(r"\.add(?:_optional)?\(\s*\"(\w+)\"\s*,\s*&([\w.>-]+)\s*,(.*?);(?=[ \t]*(?:$|\}))", re.S | re.M)
@@ -614,6 +628,10 @@ def problems(rel, code, header=""):
         if FEED_BY_TYPE.search(line):
             out.append(f"{rel}:{number}: a feed of the main window reached as a process-wide value: take the run's "
                        f"MainFrameFeeds by reference (client/app/app_context.h)")
+        if rel.startswith(STEP_TABLES) and INSTALLED_STEP_TABLE.search(TEXT.sub('""', line)):
+            out.append(f"{rel}:{number}: a table of steps or feeds installed for the whole process: make it the "
+                       f"run's (a member of the application context, client/app/app_context.h, or of its job "
+                       f"services' group) and hand it to the maker or part that calls it")
         if JOB_SERVICES_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed job services: take the run's JobServices at construction "
                        f"(client/app/app_context.h)")

@@ -961,5 +961,50 @@ class ResourceRowsTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+
+class InstalledStepTableTest(unittest.TestCase):
+    FAULT = "a table of steps or feeds installed for the whole process"
+
+    def test_a_table_installed_or_read_for_the_whole_process_fails(self):
+        cases = [
+            ("an install declared", "static void Install(const HomeworkSteps& steps);", "client/app/homework_windows.h"),
+            ("an install of a feed table", "static void InstallFeeds(HomeworkStructFeeds feeds);",
+             "client/server/homework_struct.h"),
+            ("the install's definition", "void CActivationSteps::Install(const ActivationSteps& steps) {",
+             "client/server/activation.cpp"),
+            ("a read through the type", "const StartupSteps steps = CStartupSteps::Current();",
+             "client/app/vek_global_init.cpp"),
+            ("a read, spaced", "HomeworkStructFeeds feeds = HomeworkStructFeeds :: Current ();",
+             "client/practice/Word/word_data.cpp"),
+            ("an install of checks", "PaperReadiness::InstallRate(nullptr);", "client/app/frame_factory.cpp"),
+            ("the static holder", "  static auto* steps = new ListenClassSteps;", "client/app/page_windows.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.FAULT, found[0])
+
+    def test_the_runs_table_handed_texts_comments_and_other_folders_pass(self):
+        cases = [
+            ("a member of the context", "HomeworkSteps homeworkSteps;", "client/app/app_context.h"),
+            ("handed to the factory", "factory.UseHomeworkSteps(&context.homeworkSteps);",
+             "client/app/startup_order.cpp"),
+            ("a parameter", "int ReadWrite(const CString& homeworkId, bool flag, const HomeworkSteps& steps);",
+             "client/app/homework_prepare.h"),
+            ("a feed filled in the table handed", "WordUtil::InstallHomeworkFeed(words, structFeeds);",
+             "client/app/homework_services.cpp"),
+            ("the keeper's own install", "void Install(const JobServices::Requests& requests, CHomeworkTime& keeper);",
+             "client/server/homework_use_time.h"),
+            ("an empty default", "static const HomeworkSteps none;", "client/app/frame_factory_pages.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "CStartupSteps::Current() gone");', "client/app/a.cpp"),
+            ("a comment", "// was CHomeworkSteps::Install(steps)", "client/app/a.cpp"),
+            ("outside the client", "CStartupSteps::Install(steps);", "tools/scenes/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 if __name__ == "__main__":
     unittest.main()

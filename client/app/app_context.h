@@ -8,6 +8,10 @@
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
+#include "client/app/homework_steps.h"
+#include "client/app/page_windows.h"
+#include "client/app/paper_readiness.h"
+#include "client/app/vek_global_thread.h"
 #include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
@@ -22,6 +26,7 @@
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/server/homework_struct.h"
 #include "client/server/signed_requester.h"
 
 struct AppContext {
@@ -111,4 +116,27 @@ struct AppContext {
   // openers exist); the job services' request slot (services.requests.sendRequest) sends through
   // it, so every window, helper and job handed the request services does.
   SignedRequester requester;
+
+  // ---- the run's step tables -----------------------------------------------------------------
+  // The homework module's operations that the homework openers call (HomeworkSteps,
+  // client/app/homework_steps.h) and the classroom's lesson services that its opener calls
+  // (ListenClassSteps, client/app/page_windows.h): filled by the homework services' install at
+  // start-up (InstallHomeworkServices) and handed to the window factory (UseHomeworkSteps,
+  // UseListenClassSteps), which hands them to the openers; the homework page's preparations keep
+  // the homework steps by reference. The paper checks (PaperReadiness) the factory's download
+  // retry and resume question ask: left empty until the paper package feature fills them.
+  HomeworkSteps homeworkSteps;
+  ListenClassSteps listenClassSteps;
+  PaperReadiness paperReadiness;
+  // The start-up's steps of other parts (StartupSteps, client/app/vek_global_thread.h) and an
+  // activation's (ActivationSteps, client/server/activation.h): filled once by the start-up
+  // (InstallStartupSteps, InstallActivationSteps); the start-up job's and the paper check's
+  // initialisation, the release and the start-up's resource lists are handed them, and the job
+  // services' accounts point at the activation's (services.accounts.activation).
+  StartupSteps startupSteps;
+  ActivationSteps activationSteps;
+  // Where a homework's structure reply hands a dubbing or words homework (HomeworkStructFeeds,
+  // client/server/homework_struct.h): filled by the homework services' install (the word and
+  // dubbing modules' feeds), handed to the structure request of the homework steps.
+  HomeworkStructFeeds homeworkStructFeeds;
 };

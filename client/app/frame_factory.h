@@ -49,7 +49,10 @@ struct FrameRequest {
 };
 
 class CAICloudEngine;
+class PaperReadiness;
 class SignedInSessionRecord;
+struct HomeworkSteps;
+struct ListenClassSteps;
 
 class CFrameFactory : public IWindowOpeners {
  public:
@@ -162,6 +165,24 @@ class CFrameFactory : public IWindowOpeners {
  private:
   const ResourceRows& ResourceRowsOrNone() const { return rows_ != nullptr ? *rows_ : ResourceRows::Of(nullptr); }
   const ResourceRows* rows_ = nullptr;
+
+ public:
+  // The run's homework module's steps (AppContext::homeworkSteps), which the homework openers and
+  // the answer sheet's notices call; the run's classroom steps (AppContext::listenClassSteps),
+  // which the classroom's opener calls; the run's paper checks (AppContext::paperReadiness),
+  // which the download retry and the resume question ask. Each outlives the factory's use; null
+  // (as until one is handed): empty steps, every paper missing and the tables' completion rate.
+  void UseHomeworkSteps(const HomeworkSteps* steps) { homeworkSteps_ = steps; }
+  void UseListenClassSteps(const ListenClassSteps* steps) { listenClassSteps_ = steps; }
+  void UsePaperReadiness(const PaperReadiness* readiness) { readiness_ = readiness; }
+  const HomeworkSteps& HomeworkStepsOrNone() const;
+  const ListenClassSteps& ListenClassStepsOrNone() const;
+  const PaperReadiness& PaperReadinessOrNone() const;
+
+ private:
+  const HomeworkSteps* homeworkSteps_ = nullptr;
+  const ListenClassSteps* listenClassSteps_ = nullptr;
+  const PaperReadiness* readiness_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

@@ -42,9 +42,15 @@ void EnsureTransLayoutMaker() {
 
 }  // namespace
 
+const PaperReadiness& CFrameFactory::PaperReadinessOrNone() const {
+  static const PaperReadiness none;
+  return readiness_ != nullptr ? *readiness_ : none;
+}
+
 bool CFrameFactory::AskRetryDownload(HWND owner, const std::string& paperId) {
-  const bool packageMissing = PaperReadiness::PackageMissing(paperId);
-  if (!packageMissing && !PaperReadiness::FolderMissing(paperId)) return true;
+  const PaperReadiness& readiness = PaperReadinessOrNone();
+  const bool packageMissing = readiness.PackageMissing(paperId);
+  if (!packageMissing && !readiness.FolderMissing(paperId)) return true;
   // A present package that is not unpacked goes to the download window, which unpacks it. The
   // windows are this factory's own.
   const WindowOpeners own(this);
@@ -93,7 +99,7 @@ int CFrameFactory::ShowImportFailList(const std::vector<std::string>& list) {
 std::string CFrameFactory::AskResumePractice(const std::string& paperId, int& mode, const std::string& homeworkId) {
   std::string answer = "no";
   mode = 3;
-  const double rate = PaperReadiness::AnsweredRate(paperId, homeworkId);
+  const double rate = PaperReadinessOrNone().AnsweredRate(paperId, homeworkId);
   if (!(rate > 0.0001 && rate < 99.9999)) return answer;
   int result = 1;
   if (!CTblOpr::getHomeworkExam(homeworkId.c_str())) {

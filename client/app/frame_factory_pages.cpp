@@ -43,15 +43,11 @@ const std::map<std::string, Opener>& Openers() {
       {"OpenWordList", [](PageCall& c) { c.frame = OpenWordList(Number(c, 0), Request(c)); }},
       {"OpenSymbolLearn", [](PageCall& c) { c.frame = OpenSymbolLearn(Text(c, 0), Text(c, 1), c.mainWindow); }},
       {"OpenSymbolItem", [](PageCall& c) { c.frame = OpenSymbolItem(Text(c, 0), Text(c, 1), Flag(c, 0)); }},
-      {"OpenSymbolNavi", [](PageCall& c) { c.frame = OpenSymbolNavi(Request(c), Number(c, 0), c.mainWindow); }},
-      {"OpenClassroom", [](PageCall& c) { c.frame = OpenClassroom(Text(c, 0)); }},
       {"OpenStudyPlan", [](PageCall& c) { c.frame = OpenStudyPlan(); }},
       {"OpenZxxlDetail", [](PageCall& c) { c.frame = OpenZxxlDetail(Number(c, 0)); }},
       {"OpenCcPaper", [](PageCall& c) { c.frame = OpenCcPaper(Text(c, 0)); }},
       {"OpenCcPaperPrac", [](PageCall& c) { c.frame = OpenCcPaperPrac(Text(c, 0)); }},
       // ---- homework and reading-writing windows ----
-      {"ShowHomeworkFeedback", [](PageCall& c) { ShowHomeworkFeedback(c.owner, Text(c, 0), Number(c, 0)); }},
-      {"ShowHomeworkFail", [](PageCall& c) { c.result = ShowHomeworkFail(c.owner, Text(c, 0)); }},
       {"ShowHomeworkMultiPractiseTips",
        [](PageCall& c) { c.result = ShowHomeworkMultiPractiseTips(c.owner, Text(c, 0)); }},
       {"ShowCountDown",
@@ -61,15 +57,8 @@ const std::map<std::string, Opener>& Openers() {
       {"ShowLimitTimeTip", [](PageCall& c) { c.result = ShowLimitTimeTip(c.owner, Text(c, 0)); }},
       {"CreateLoadingScoreWnd",
        [](PageCall& c) { c.window = CreateLoadingScoreWnd(c.owner, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
-      {"OpenHomeworkById",
-       [](PageCall& c) { c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0), c.mainWindow) ? 1 : 0; }},
       {"OpenHomeworkHomePage",
        [](PageCall& c) { c.frame = OpenHomeworkHomePage(Text(c, 0), Text(c, 1), Flag(c, 0), c.mainWindow); }},
-      {"OpenEssayPractice",
-       [](PageCall& c) {
-         c.frame = OpenEssayPractice(Text(c, 0), Flag(c, 0), c.windowOut, Text(c, 1), Text(c, 2), Text(c, 3),
-                                     c.mainWindow);
-       }},
       {"OpenEssayForExam",
        [](PageCall& c) { c.frame = OpenEssayForExam(Text(c, 0), Text(c, 1), Flag(c, 0), Text(c, 2), c.mainWindow); }},
       {"OpenWriteHomePage", [](PageCall& c) { c.frame = OpenWriteHomePage(c.mainWindow); }},
@@ -98,27 +87,67 @@ const std::map<std::string, ConfiguredOpener>& ConfiguredOpeners() {
   return *openers;
 }
 
-// The openers whose loading window runs over the factory itself (handed as the run's openers).
-using FactoryOpener = void (*)(PageCall&, const WindowOpeners&);
+// What the factory hands the openers that call the run's steps: itself as the run's openers
+// (whose loading window the reading-writing preparation runs under), the homework module's steps
+// and the classroom's.
+struct Handed {
+  const WindowOpeners& self;
+  const HomeworkSteps& homework;
+  const ListenClassSteps& classroom;
+};
+
+using FactoryOpener = void (*)(PageCall&, const Handed&);
 
 const std::map<std::string, FactoryOpener>& FactoryOpeners() {
+  using namespace PageWindows;
   using namespace HomeworkWindows;
   static const auto* openers = new std::map<std::string, FactoryOpener>{
+      {"OpenSymbolNavi",
+       [](PageCall& c, const Handed& h) {
+         c.frame = OpenSymbolNavi(Request(c), Number(c, 0), c.mainWindow, h.homework);
+       }},
+      {"OpenClassroom", [](PageCall& c, const Handed& h) { c.frame = OpenClassroom(Text(c, 0), h.classroom); }},
+      {"ShowHomeworkFeedback",
+       [](PageCall& c, const Handed& h) { ShowHomeworkFeedback(c.owner, Text(c, 0), Number(c, 0), h.homework); }},
+      {"ShowHomeworkFail",
+       [](PageCall& c, const Handed& h) { c.result = ShowHomeworkFail(c.owner, Text(c, 0), h.homework); }},
+      {"OpenHomeworkById",
+       [](PageCall& c, const Handed& h) {
+         c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0), c.mainWindow, h.homework) ? 1 : 0;
+       }},
+      {"OpenEssayPractice",
+       [](PageCall& c, const Handed& h) {
+         c.frame = OpenEssayPractice(Text(c, 0), Flag(c, 0), c.windowOut, Text(c, 1), Text(c, 2), Text(c, 3),
+                                     c.mainWindow, h.homework);
+       }},
       {"OpenReadWriteHomework",
-       [](PageCall& c, const WindowOpeners& self) { c.result = OpenReadWriteHomework(Text(c, 0), c.owner, self); }},
+       [](PageCall& c, const Handed& h) {
+         c.result = OpenReadWriteHomework(Text(c, 0), c.owner, h.self, h.homework);
+       }},
       {"PrepareReadWriteHomework",
-       [](PageCall& c, const WindowOpeners& self) { PrepareReadWriteHomework(Text(c, 0), self); }},
+       [](PageCall& c, const Handed& h) { PrepareReadWriteHomework(Text(c, 0), h.self, h.homework); }},
   };
   return *openers;
 }
 
 }  // namespace
 
+const HomeworkSteps& CFrameFactory::HomeworkStepsOrNone() const {
+  static const HomeworkSteps none;
+  return homeworkSteps_ != nullptr ? *homeworkSteps_ : none;
+}
+
+const ListenClassSteps& CFrameFactory::ListenClassStepsOrNone() const {
+  static const ListenClassSteps none;
+  return listenClassSteps_ != nullptr ? *listenClassSteps_ : none;
+}
+
 bool CFrameFactory::OpenPage(const std::string& opener, PageCall& call) {
   call.mainWindow = MainWindow();
   auto own = FactoryOpeners().find(opener);
   if (own != FactoryOpeners().end()) {
-    own->second(call, WindowOpeners(this, mainWindow_));
+    const WindowOpeners self(this, mainWindow_);
+    own->second(call, Handed{self, HomeworkStepsOrNone(), ListenClassStepsOrNone()});
     return true;
   }
   auto configured = ConfiguredOpeners().find(opener);

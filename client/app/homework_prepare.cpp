@@ -36,8 +36,7 @@ int Guarded(const char* name, Fn fn) {
 }
 
 // The structure request of the homework module; an empty slot answers 0.
-int RequestStruct(const CString& homeworkId) {
-  const HomeworkSteps steps = CHomeworkSteps::Current();
+int RequestStruct(const CString& homeworkId, const HomeworkSteps& steps) {
   return steps.requestStruct ? steps.requestStruct(homeworkId) : 0;
 }
 
@@ -45,11 +44,10 @@ int RequestStruct(const CString& homeworkId) {
 
 namespace HomeworkPrepare {
 
-int ReadWrite(const CString& homeworkId, bool) {
+int ReadWrite(const CString& homeworkId, bool, const HomeworkSteps& steps) {
   return Guarded("reading-writing", [&] {
     std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(true);
-    if (RequestStruct(homeworkId) != 0) return -1;
-    const HomeworkSteps steps = CHomeworkSteps::Current();
+    if (RequestStruct(homeworkId, steps) != 0) return -1;
     tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
     const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
     shared->SetHomework(HomeworkList::GetHomework(homeworkId));
@@ -65,9 +63,10 @@ int Scores(const CString& homeworkId, bool flag, const std::function<CString(con
   });
 }
 
-int Dubbing(const CString& homeworkId, bool, DubData& dubs, const JobServices::Requests& requests) {
+int Dubbing(const CString& homeworkId, bool, DubData& dubs, const JobServices::Requests& requests,
+            const HomeworkSteps& steps) {
   return Guarded("dubbing", [&] {
-    if (RequestStruct(homeworkId) != 0) return -1;
+    if (RequestStruct(homeworkId, steps) != 0) return -1;
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
     if (h.Complete > 99.9999) {
       auto score = std::make_shared<DubScoreRecord>();
@@ -79,9 +78,10 @@ int Dubbing(const CString& homeworkId, bool, DubData& dubs, const JobServices::R
   });
 }
 
-int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests) {
+int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests,
+                 const HomeworkSteps& steps) {
   return Guarded("score details", [&] {
-    if (RequestStruct(homeworkId) != 0) return -1;
+    if (RequestStruct(homeworkId, steps) != 0) return -1;
     HomeworkScoreDetails::Clear();
     HomeworkScoreDetails::Attempts attempts;
     const bool got = CScoreUtils(requests).HomeworkScoreDetail(homeworkId, attempts) == 0;
@@ -94,8 +94,9 @@ int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobSer
   });
 }
 
-int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers) {
-  win::JobExecutor::Program().Run([homeworkId, openers] { openers.CloseLoading(ReadWrite(homeworkId, false)); });
+int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps) {
+  win::JobExecutor::Program().Run(
+      [homeworkId, openers, &steps] { openers.CloseLoading(ReadWrite(homeworkId, false, steps)); });
   return openers.ShowLoading(openers.MainWindow(), 0, 0);
 }
 
@@ -123,18 +124,21 @@ void InstallHomeworkServices(AppContext& context) {
       win::JobExecutor::Program().Run([openers] { openers.CloseLoading(-1); });
     }
   };
-  HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
+  const HomeworkSteps& steps = context.homeworkSteps;
+  HomeworkPageFeeds::prepareReadWrite = [&steps](const CString& homeworkId, bool flag) {
+    return HomeworkPrepare::ReadWrite(homeworkId, flag, steps);
+  };
   HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
     return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores, context.services.requests,
                                    context.services.tables);
   };
-  HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs, &requests = context.services.requests](
+  HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs, &requests = context.services.requests, &steps](
                                          const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::Dubbing(homeworkId, flag, dubs, requests);
+    return HomeworkPrepare::Dubbing(homeworkId, flag, dubs, requests, steps);
   };
-  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words.structure,
-                                          &requests = context.services.requests](const CString& homeworkId) {
-    return HomeworkPrepare::ScoreDetails(homeworkId, words, requests);
+  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words.structure, &requests = context.services.requests,
+                                          &steps](const CString& homeworkId) {
+    return HomeworkPrepare::ScoreDetails(homeworkId, words, requests, steps);
   };
   HomeworkPageFeeds::getEssayInfo = [&requests](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(requests, essayId, flag != 0);
@@ -143,8 +147,8 @@ void InstallHomeworkServices(AppContext& context) {
   WorkItemFeeds::refreshHomework = [&requests](const CString& ids, HomeworkContext& out) {
     return HomeworkList::RefreshHomework(requests, out, ids);
   };
-  WorkItemFeeds::syncReadingWork = [&openers](const CString& homeworkId) {
-    return HomeworkPrepare::ReadWriteUnderLoading(homeworkId, openers);
+  WorkItemFeeds::syncReadingWork = [&openers, &steps](const CString& homeworkId) {
+    return HomeworkPrepare::ReadWriteUnderLoading(homeworkId, openers, steps);
   };
   WorkItemFeeds::getEssayInfo = HomeworkPageFeeds::getEssayInfo;
 
@@ -155,13 +159,13 @@ void InstallHomeworkServices(AppContext& context) {
   };
 
   // The openers' end of a homework's use timing (a homework page opened by id): the keeper's.
-  HomeworkSteps steps = CHomeworkSteps::Current();
-  steps.setEnd = [&keeper](const CString& homeworkId, int reset, int updateLastUse, int final) {
+  HomeworkSteps& filled = context.homeworkSteps;
+  filled.setEnd = [&keeper](const CString& homeworkId, int reset, int updateLastUse, int final) {
     keeper.SetEnd(homeworkId, reset != 0, updateLastUse != 0, final != 0);
   };
   // The essay window's opener reads the essay's task and topics from the service first (the
   // essay list carries neither); the listed name stays.
-  steps.getEssayInfo = [&requests](const CString& essayId) { EssayReq::GetEssayInfo(requests, essayId, false); };
-  CHomeworkSteps::Install(steps);
-  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests);
+  filled.getEssayInfo = [&requests](const CString& essayId) { EssayReq::GetEssayInfo(requests, essayId, false); };
+  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests, filled,
+                          context.listenClassSteps, context.homeworkStructFeeds);
 }

@@ -13,8 +13,8 @@
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
 
-void InstallListenClassServices(const JobServices::Requests& requests) {
-  ListenClassSteps steps;
+void InstallListenClassServices(const JobServices::Requests& requests, ListenClassSteps& steps) {
+  steps = ListenClassSteps{};
   steps.setCurrentLesson = [requests](const CString& lessonId) {
     ListenClassUtil::SetLastUsedClass(requests, lessonId);
   };
@@ -25,7 +25,6 @@ void InstallListenClassServices(const JobServices::Requests& requests) {
   steps.isPageComplete = [](const CString& pageId, const CString& lessonId) {
     return ListenClassUtil::IsPageComplete(lessonId, pageId);
   };
-  CListenClassSteps::Install(steps);
   ListenClassRates::SetCompleteRateSource([] {
     std::vector<double> rates;
     for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate()) rates.push_back(lesson.complete);
@@ -34,14 +33,14 @@ void InstallListenClassServices(const JobServices::Requests& requests) {
 }
 
 void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
-                             const JobServices::Requests& requests) {
+                             const JobServices::Requests& requests, HomeworkSteps& steps,
+                             ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds) {
   HomeworkUseTime::Install(requests, keeper);
-  HomeworkSteps steps = CHomeworkSteps::Current();
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
   // The fail notice stays away when the homework's chosen attempt passed.
   steps.practiceStateFlag = [] { return GetHomeworkPracticeState().IsPassed(); };
-  steps.requestStruct = [&requests](const CString& homeworkId) {
-    return HomeworkStruct::RequestStruct(requests, homeworkId, false);
+  steps.requestStruct = [&requests, &structFeeds](const CString& homeworkId) {
+    return HomeworkStruct::RequestStruct(requests, homeworkId, false, structFeeds);
   };
   steps.reloadHomeworkInfo = [&requests](const CString& homeworkId, tag_HomeworkItem& record) {
     int used = record.UseTime;
@@ -49,12 +48,11 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
     record.UseTime = used;
     return result;
   };
-  CHomeworkSteps::Install(steps);
   // A word homework's structure reply fills the word set the word windows read.
-  WordUtil::InstallHomeworkFeed(words);
+  WordUtil::InstallHomeworkFeed(words, structFeeds);
   // A dubbing homework's structure becomes the current dub.
-  DubUtil::InstallHomeworkFeed(dubs);
-  InstallListenClassServices(requests);
+  DubUtil::InstallHomeworkFeed(dubs, structFeeds);
+  InstallListenClassServices(requests, classroom);
   HomeworkList::SetHomeworkInfoSource(
       [&requests](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;

@@ -22,19 +22,12 @@
 #include "client/db/tbl_opr.h"
 #include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
-#include "platform/base/mutex.h"
 #include "platform/win/codepage.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
 namespace {
-
-vek::Mutex g_stepsLock;
-HomeworkSteps& Steps() REQUIRES(g_stepsLock) {
-  static auto* steps = new HomeworkSteps;
-  return *steps;
-}
 
 bool Is(const CString& value, const char* text) { return ::strcasecmp(value.GetString(), text) == 0; }
 bool NoId(const CString& id) { return id.IsEmpty() || id == "0"; }
@@ -62,8 +55,7 @@ FrameRequest CoverRequest(HWND owner, const char* frameClass, FrameArgs args) {
   return r;
 }
 
-bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h) {
-  HomeworkSteps steps = CHomeworkSteps::Current();
+bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h, const HomeworkSteps& steps) {
   return steps.isBelowAvgPoint ? steps.isBelowAvgPoint(homeworkId) : h.Point < h.AvgPoint;
 }
 
@@ -137,21 +129,11 @@ EssayPracParam FillEssay(int mode, const CString& examId, const CString& homewor
 
 }  // namespace
 
-HomeworkSteps CHomeworkSteps::Current() {
-  vek::MutexLock lock(g_stepsLock);
-  return Steps();
-}
-
-void CHomeworkSteps::Install(const HomeworkSteps& steps) {
-  vek::MutexLock lock(g_stepsLock);
-  Steps() = steps;
-}
-
 namespace HomeworkWindows {
 
 bool NeedsMultiplePractise(const tag_HomeworkItem& h) { return h.PractiseCount > 1 || h.CompleteCount > h.PractiseCount; }
 
-void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) {
+void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value, const HomeworkSteps& steps) {
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   CString id = homeworkId;
   if (!NoId(h.ParentHWID)) {
@@ -160,7 +142,7 @@ void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) {
   } else {
     if (!(h.PractiseCount > 1 || h.Complete >= 99.9999)) return;
     if (Is(h.FirstColumnID, "4") || Is(h.FirstColumnID, "9")) {
-      if (!BelowAverage(homeworkId, h) || h.Pass == 0 || h.CompleteCount < h.PractiseCount) return;
+      if (!BelowAverage(homeworkId, h, steps) || h.Pass == 0 || h.CompleteCount < h.PractiseCount) return;
     }
   }
   // The owner stays on the desktop, 40 pixels above its bottom.
@@ -185,7 +167,7 @@ void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) {
   CFrameFactory::CreateFrame(r);
 }
 
-int ShowHomeworkFail(HWND owner, const CString& homeworkId) {
+int ShowHomeworkFail(HWND owner, const CString& homeworkId, const HomeworkSteps& steps) {
   if (!FrameState::homeworkLaunched.load()) return -1;
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   const double rate = h.DifficultyRate;
@@ -202,8 +184,7 @@ int ShowHomeworkFail(HWND owner, const CString& homeworkId) {
     if (!allowed) return -1;
   }
   if (!scored) {
-    if (h.CompleteCount > h.PractiseCount && !BelowAverage(homeworkId, h)) return -1;
-    HomeworkSteps steps = CHomeworkSteps::Current();
+    if (h.CompleteCount > h.PractiseCount && !BelowAverage(homeworkId, h, steps)) return -1;
     if (steps.practiceStateFlag && steps.practiceStateFlag()) return -1;
   }
   FrameRequest r = CoverRequest(owner, "CHomeworkFailFrame", FrameArgs::Of(rate, homeworkId));
@@ -301,7 +282,8 @@ HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& home
 
 HWND GetLoadingScoreWnd() { return FrameState::loadingScoreWnd.load(); }
 
-int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers) {
+int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers,
+                          const HomeworkSteps& steps) {
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   const CString& first = h.FirstColumnID;
   if (Is(first, "12") || Is(first, "8") || (Is(first, "10") && h.Type == 3)) {
@@ -317,14 +299,14 @@ int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpe
     return 0;
   }
   if (Is(first, "10")) {
-    win::JobExecutor::Program().Run([homeworkId, openers] { PrepareReadWriteHomework(homeworkId, openers); });
+    win::JobExecutor::Program().Run(
+        [homeworkId, openers, steps] { PrepareReadWriteHomework(homeworkId, openers, steps); });
     return openers.ShowLoading(owner, 0, 0);
   }
   return 0;
 }
 
-void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers) {
-  HomeworkSteps steps = CHomeworkSteps::Current();
+void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps) {
   int code = 0;
   if (steps.requestStruct && steps.requestStruct(homeworkId) != 0) code = -2;
   if (code == 0 && steps.reloadHomeworkInfo) {
@@ -348,7 +330,7 @@ void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& op
   openers.CloseLoading(code);
 }
 
-bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main) {
+bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const HomeworkSteps& steps) {
   if (NoId(homeworkId)) return false;
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   bool parentIsCourse = false;
@@ -360,10 +342,7 @@ bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main) {
   request->flags[2] = flag ? 1 : 0;
   ::ShowWindow(main, SW_SHOW);
   msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));
-  if (!FrameState::skipHomeworkTiming.load()) {
-    HomeworkSteps steps = CHomeworkSteps::Current();
-    if (steps.setEnd) steps.setEnd(homeworkId, 0, 0, 1);
-  }
+  if (!FrameState::skipHomeworkTiming.load() && steps.setEnd) steps.setEnd(homeworkId, 0, 0, 1);
   FrameState::skipHomeworkTiming.store(false);
   return true;
 }
@@ -383,8 +362,7 @@ CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, boo
 }
 
 CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** window, const CString& homeworkId,
-                              const CString& examId, const CString& module, HWND main) {
-  HomeworkSteps steps = CHomeworkSteps::Current();
+                              const CString& examId, const CString& module, HWND main, const HomeworkSteps& steps) {
   if (steps.getEssayInfo) steps.getEssayInfo(essayId);
   EssayRow essay;
   const bool haveEssay = EssayTbl::GetEssay(essayId, essay) > 0;
@@ -411,9 +389,9 @@ CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** wi
 }
 
 CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId, const CString& examId,
-                          const CString& module, HWND main) {
+                          const CString& module, HWND main, const HomeworkSteps& steps) {
   CWindowWnd* frame = nullptr;
-  OpenEssayPractice(essayId, flag, &frame, homeworkId, examId, module, main);
+  OpenEssayPractice(essayId, flag, &frame, homeworkId, examId, module, main, steps);
   return frame;
 }
 

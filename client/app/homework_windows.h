@@ -1,6 +1,7 @@
 #pragma once
-// The homework and reading-writing windows of the factory: the essay parameter block, and the operations of the homework module the openers call
-// (HomeworkSteps, filled by that module like the job services; an empty slot answers as noted).
+// The homework and reading-writing windows of the factory: the essay parameter block, and the
+// openers, some of which call the operations of the homework module they are handed
+// (HomeworkSteps, client/app/homework_steps.h).
 // Callers outside this folder reach the openers through the window openers they are handed
 // (client/core/window_openers_front.h).
 //
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "client/app/homework_steps.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
@@ -26,27 +28,6 @@ class CWindowWnd;
 class CControlUI;
 }  // namespace DuiLib
 
-struct HomeworkSteps {
-  // The service's structure of a homework: 0 on success (empty: 0).
-  std::function<int(const CString& homeworkId)> requestStruct;
-  // Reloads the homework's information into the record: 0 on success (empty: 0).
-  std::function<int(const CString& homeworkId, tag_HomeworkItem& record)> reloadHomeworkInfo;
-  // The essay from the service; its answer is not used (empty: nothing asked).
-  std::function<void(const CString& essayId)> getEssayInfo;
-  // The homework's last score is below its average (empty: Point < AvgPoint of the record).
-  std::function<bool(const CString& homeworkId)> isBelowAvgPoint;
-  // Ends the homework's use timing (empty: nothing).
-  std::function<void(const CString& homeworkId, int a, int b, int c)> setEnd;
-  // The current homework practice reports its flag set (empty: false).
-  std::function<bool()> practiceStateFlag;
-};
-
-class CHomeworkSteps {
- public:
-  static HomeworkSteps Current();
-  static void Install(const HomeworkSteps& steps);
-};
-
 // RWDataStruct and GetUISharedData, the read-write windows' shared data, come with the read-write
 // helpers (client/practice/Write/write_shared_data.h).
 
@@ -55,8 +36,10 @@ class CHomeworkSteps {
 // The homework openers of the factory (frame classes by FrameMakers).
 namespace HomeworkWindows {
 bool NeedsMultiplePractise(const tag_HomeworkItem& h);
-void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value);
-int ShowHomeworkFail(HWND owner, const CString& homeworkId);
+// The notices after a practice ask the homework module's steps handed (its average and its
+// practice's flag).
+void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value, const HomeworkSteps& steps);
+int ShowHomeworkFail(HWND owner, const CString& homeworkId, const HomeworkSteps& steps);
 int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId);
 int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skipChecks, int a, int b,
                   DuiLib::CControlUI* anchor);
@@ -64,18 +47,23 @@ int ShowLimitTimeTip(HWND owner, const CString& text);
 HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag);
 HWND GetLoadingScoreWnd();
 // The reading-writing homework's opening; its preparation runs on a worker behind the openers'
-// loading window, which the preparation closes with its answer (the factory hands its own).
-int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers);
-void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers);
+// loading window, which the preparation closes with its answer (the factory hands its own). The
+// preparation requests the structure and the information through the steps handed (the worker
+// keeps a copy).
+int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers,
+                          const HomeworkSteps& steps);
+void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps);
 // The openers below place their window on the main window's rectangle (or post to it): they are
-// handed its handle.
-bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main);
+// handed its handle. The opening by id ends the homework's use timing through the steps handed;
+// the essay window's opener asks them for the essay first.
+bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const HomeworkSteps& steps);
 DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag, HWND main);
 DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,
                                       const CString& homeworkId, const CString& examId, const CString& module,
-                                      HWND main);
+                                      HWND main, const HomeworkSteps& steps);
 DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
-                                  const CString& examId, const CString& module, HWND main);
+                                  const CString& examId, const CString& module, HWND main,
+                                  const HomeworkSteps& steps);
 DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
                                      const CString& title, HWND main);
 DuiLib::CWindowWnd* OpenWriteHomePage(HWND main);

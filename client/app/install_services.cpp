@@ -277,6 +277,7 @@ void InstallJobServices(AppContext& context) {
   };
   s.accounts.study = &context.feeds.study;  // the run's study context
   s.accounts.rows = &context.resourceRows;  // the run's resource rows
+  s.accounts.activation = &context.activationSteps;  // the run's activation steps
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   InstallPaperServices(s);
@@ -327,7 +328,8 @@ void InstallFrameMakers(AppContext& context) {
     auto* frame = new CStartupFrameWnd(
         [&context] {
           return new CVekGlobalThread(context.services, context.config, context.run, context.facts, context.timers,
-                                      context.engineChoice, context.session, context.scoreRoute);
+                                      context.engineChoice, context.session, context.scoreRoute,
+                                      context.startupSteps, context.activationSteps);
         },
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
@@ -358,7 +360,7 @@ void InstallFrameMakers(AppContext& context) {
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
   CReleaseResThread::SetRelease([&context] {
-    VekGlobal::ReleaseInstance(context.services, context.run);
+    VekGlobal::ReleaseInstance(context.services, context.run, context.startupSteps);
     secret::ReleaseThreadState();
   });
 
@@ -425,7 +427,8 @@ void InstallFrameMakers(AppContext& context) {
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
-                            context.engineChoice, context.session, context.scoreRoute);
+                            context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
+                            context.activationSteps);
     context.engineChoice.SetOnline(false);
     context.scoreRoute.SetStreamScoreOn(false);  // scored through the engine host
   });
@@ -476,7 +479,8 @@ void LoadInstallationSettings() {
 }
 
 void InstallStartupSteps(AppContext& context) {
-  StartupSteps steps;
+  StartupSteps& steps = context.startupSteps;
+  steps = StartupSteps{};
   AdvertStore& adverts = context.feeds.adverts;
   adverts.UseSources({context.services.requests, &context.config, &context.facts});
   steps.fetchAdvertLists = [&adverts, &requests = context.services.requests] {
@@ -486,7 +490,8 @@ void InstallStartupSteps(AppContext& context) {
   steps.downloadConfig = [&rows = context.resourceRows] { CResourceUtil::DownloadConfig(rows); };
   steps.initAdvertInfo = [&adverts] { adverts.ReloadRecommended(); };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
-    CResourceUtil::LoadResourceLists(context.services.requests, mistakesToCorrect, context.scoreRoute, context.feeds.study);
+    CResourceUtil::LoadResourceLists(context.services.requests, mistakesToCorrect, context.scoreRoute, context.feeds.study,
+                                     context.activationSteps);
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
@@ -503,7 +508,6 @@ void InstallStartupSteps(AppContext& context) {
   };
   CDataReport::Create();
   steps.releaseDataReport = [] { CDataReport::Release(); };
-  CStartupSteps::Install(steps);
 }
 
 void InstallBridgeOrigins() {
@@ -522,7 +526,8 @@ void InstallBridgeOrigins() {
 }
 
 void InstallActivationSteps(AppContext& context) {
-  ActivationSteps steps;
+  ActivationSteps& steps = context.activationSteps;
+  steps = ActivationSteps{};
   steps.itemActivated = [&config = context.config] { MiniDumper::PrepareDumpName(config.Get().version); };
   // The current study plan again, into the plan cache.
   steps.loadStudyPlan = [&plans = context.feeds.studyPlans, &requests = context.services.requests] {
@@ -540,7 +545,6 @@ void InstallActivationSteps(AppContext& context) {
   };
   // The recommended adverts of the newly active item (the main window's feeds' store).
   steps.reloadAdverts = [&adverts = context.feeds.adverts] { adverts.ReloadRecommended(); };
-  CActivationSteps::Install(steps);
 }
 
 StartupHooks InstalledStartupHooks() {

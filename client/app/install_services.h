@@ -28,10 +28,12 @@ void InstallPaperImportJobs(const WindowOpeners& openers);
 // configuration dialog. The makers keep the context by reference: it must outlive them.
 void InstallFrameMakers(AppContext& context);
 // Fills the start-up steps whose code is part of the program (the stream-scoring login, the dump
-// upload with the context's machine facts). The steps keep the context by reference.
+// upload with the context's machine facts) into the context's (AppContext::startupSteps). The
+// steps keep the context by reference.
 void InstallStartupSteps(AppContext& context);
-// The steps of an activation that belong to the program (ActivationSteps, client/server); the
-// current plan goes into the context's study plan cache.
+// The steps of an activation that belong to the program (ActivationSteps, client/server) into the
+// context's (AppContext::activationSteps); the current plan goes into the context's study plan
+// cache.
 void InstallActivationSteps(AppContext& context);
 // Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
 // "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName",

@@ -13,17 +13,10 @@
 #include "client/db/resource_tables.h"
 #include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
-#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
-
-vek::Mutex g_stepsLock;
-ListenClassSteps& Steps() REQUIRES(g_stepsLock) {
-  static auto* steps = new ListenClassSteps;
-  return *steps;
-}
 
 enum class Place { Main, Page, Zero, MainCorner };
 
@@ -88,15 +81,6 @@ void PlaceSimWindow(HWND main, HWND window, int width, int height, bool wholeScr
 
 }  // namespace
 
-ListenClassSteps CListenClassSteps::Current() {
-  vek::MutexLock lock(g_stepsLock);
-  return Steps();
-}
-
-void CListenClassSteps::Install(const ListenClassSteps& steps) {
-  vek::MutexLock lock(g_stepsLock);
-  Steps() = steps;
-}
 
 namespace PageWindows {
 
@@ -271,7 +255,7 @@ CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag
   return made.window;
 }
 
-CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind, HWND main) {
+CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind, HWND main, const HomeworkSteps& steps) {
   MadeFrame made = Open("CSymbolNaviFrame",
                         FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.option1),
                         P("-音标练习-答题卡"), Place::Main, frame_styles::kOverlapped, main);
@@ -279,15 +263,14 @@ CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind, HWND main) {
   if (made.window == nullptr || WindowLookup::IsStudyPlanOpen()) return made.window;
   HWND sheet = made.window->GetHWND();
   // The result check runs once the answer sheet settled; it goes with the sheet's window.
-  CMessageWindow::PostDelayed(sheet, 100, [sheet, copy = r] {
-    if (HomeworkWindows::ShowHomeworkFail(sheet, copy.name) == -1)
-      HomeworkWindows::ShowHomeworkFeedback(sheet, copy.name, 3000);
+  CMessageWindow::PostDelayed(sheet, 100, [sheet, copy = r, steps] {
+    if (HomeworkWindows::ShowHomeworkFail(sheet, copy.name, steps) == -1)
+      HomeworkWindows::ShowHomeworkFeedback(sheet, copy.name, 3000, steps);
   });
   return made.window;
 }
 
-CWindowWnd* OpenClassroom(const CString& lessonId) {
-  ListenClassSteps steps = CListenClassSteps::Current();
+CWindowWnd* OpenClassroom(const CString& lessonId, const ListenClassSteps& steps) {
   if (steps.setCurrentLesson) steps.setCurrentLesson(lessonId);
   if (steps.getCompleteRate) steps.getCompleteRate();
   if (steps.startLessonJob) steps.startLessonJob(lessonId);

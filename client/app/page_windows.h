@@ -2,7 +2,9 @@
 // The page windows of the factory: the windows in which the student works, each covering the
 // main window's rectangle or the page rectangle (FrameState::PageRect), made by FrameMakers from
 // what the page request carries. The request is taken by value, as the page controller passes
-// it. The classroom's lesson services are a seam filled by the classroom feature. Callers outside
+// it. The classroom's lesson services are a seam filled by the classroom feature (ListenClassSteps,
+// the run's record in the application context, which the factory hands the classroom's opener;
+// the answer sheet's notices get the homework module's steps likewise). Callers outside
 // this folder reach the openers through the WindowOpeners they are handed
 // (client/core/window_openers_front.h).
 //
@@ -21,6 +23,7 @@ namespace DuiLib {
 class CWindowWnd;
 }
 class ProgramConfigRecord;
+struct HomeworkSteps;
 
 // The classroom's lesson services, filled at start-up from its progress record.
 struct ListenClassSteps {
@@ -28,12 +31,6 @@ struct ListenClassSteps {
   std::function<void()> getCompleteRate;
   std::function<void(const CString& lessonId)> startLessonJob;
   std::function<bool(const CString& pageId, const CString& lessonId)> isPageComplete;  // empty: false
-};
-
-class CListenClassSteps {
- public:
-  static ListenClassSteps Current();
-  static void Install(const ListenClassSteps& steps);
 };
 
 namespace PageWindows {
@@ -66,8 +63,8 @@ DuiLib::CWindowWnd* OpenWordResult(int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenWordList(int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2, HWND main);
 DuiLib::CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag);
-DuiLib::CWindowWnd* OpenSymbolNavi(MainWndMsgParam request, int kind, HWND main);
-DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId);
+DuiLib::CWindowWnd* OpenSymbolNavi(MainWndMsgParam request, int kind, HWND main, const HomeworkSteps& steps);
+DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId, const ListenClassSteps& steps);
 DuiLib::CWindowWnd* OpenStudyPlan();
 // The special-training window: visible, titled with the product name, centred on the screen.
 DuiLib::CWindowWnd* OpenZxxlDetail(int module);

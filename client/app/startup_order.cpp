@@ -204,6 +204,9 @@ int VekMain(int argc, char** argv) {
   factory.UseSession(&context.session);
   factory.UseRequests(&context.services.requests);
   factory.UseResourceRows(&context.resourceRows);
+  factory.UseHomeworkSteps(&context.homeworkSteps);
+  factory.UseListenClassSteps(&context.listenClassSteps);
+  factory.UsePaperReadiness(&context.paperReadiness);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 

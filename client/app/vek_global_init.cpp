@@ -46,7 +46,6 @@
 #include "client/server/vek_global_config.h"
 #include "platform/crypt/protect.h"
 #include "platform/http/http_client.h"
-#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -55,12 +54,6 @@ namespace {
 constexpr int kReleaseWaitRounds = 51;
 constexpr DWORD kReleaseWaitStepMs = 100;
 
-vek::Mutex g_stepsLock;
-StartupSteps& Steps() REQUIRES(g_stepsLock) {
-  static auto* steps = new StartupSteps;
-  return *steps;
-}
-
 void Run(const std::function<void()>& step) {
   if (step) step();
 }
@@ -68,7 +61,7 @@ void Run(const std::function<void()>& step) {
 // Step 33: the active user's school facts from the service, named from the reference lists; the
 // resource lists are loaded when the rows' active item has no family yet.
 void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedInSessionRecord& session,
-                   const ResourceRows& rows) {
+                   const ResourceRows& rows, const StartupSteps& steps) {
   CUserUtil::SendPolicyUploadInfo(requests);
   const UserRow info = CUserUtil::GetUserInfo(requests, "");
   UserRow user = session.Account();
@@ -85,8 +78,8 @@ void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedI
   ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
   const CString primary = "小学";
   if (user.SchoolYearName != primary) ReferenceLists::RemovePeriod(primary);
-  const auto loadResourceLists = CStartupSteps::Current().loadResourceLists;
-  if (rows.GetCurrentUserInfo().ParentID.IsEmpty() && loadResourceLists) loadResourceLists(run.mistakesToCorrect);
+  if (rows.GetCurrentUserInfo().ParentID.IsEmpty() && steps.loadResourceLists)
+    steps.loadResourceLists(run.mistakesToCorrect);
   user.last_change_phone = info.last_change_phone;
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
@@ -97,32 +90,23 @@ void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedI
 }
 
 void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSessionRecord& session,
-                                const ResourceRows& rows, const ProgramConfigRecord& config) {
-  CMessageWindow::Post(nullptr, [macAddress, &session, &rows, &config] {
-    StartupSteps steps = CStartupSteps::Current();
-    if (!steps.loginStreamScore) return;
+                                const ResourceRows& rows, const ProgramConfigRecord& config,
+                                const StartupSteps& steps) {
+  CMessageWindow::Post(nullptr, [macAddress, &session, &rows, &config, login = steps.loginStreamScore] {
+    if (!login) return;
     const ProgramConfig values = config.Get();
     const StreamLoginValues v =
         CurrentStreamLoginValues(macAddress, session.Account(), rows, values.testVersion, values.version);
-    steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
+    login(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
 
 }  // namespace
 
-StartupSteps CStartupSteps::Current() {
-  vek::MutexLock lock(g_stepsLock);
-  return Steps();
-}
-
-void CStartupSteps::Install(const StartupSteps& steps) {
-  vek::MutexLock lock(g_stepsLock);
-  Steps() = steps;
-}
-
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_, scoreRoute_);
+  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_, scoreRoute_, steps_,
+                          activation_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -134,7 +118,8 @@ int CVekGlobalThread::Execute() {
 
 bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run,
                              MachineFactsRecord& facts, TimerConfigRecord& timers, EngineChoiceRecord& engineChoice,
-                             SignedInSessionRecord& session, ScoreRouteRecord& scoreRoute) {
+                             SignedInSessionRecord& session, ScoreRouteRecord& scoreRoute, const StartupSteps& steps,
+                             const ActivationSteps& activation) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -182,7 +167,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
       CStudyContext none;  // a run whose services hold no study context reloads into an empty one
       CStudyContext& study = services.accounts.study != nullptr ? *services.accounts.study : none;
-      if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute, study, session) != 0) {
+      if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute, study, session, activation) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -191,7 +176,6 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     }
   }
 
-  const StartupSteps steps = CStartupSteps::Current();
   Run(steps.fetchAdvertLists);
   Run(steps.downloadConfig);
   VEK_LOG(LOG_INFO, "CResourceUtil::DownloadConfig completed");
@@ -232,7 +216,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo(services.requests, run, session, ResourceRows::Of(services));
+  GetSchoolInfo(services.requests, run, session, ResourceRows::Of(services), steps);
   TipsRecords::GetTipsFromServer(services.requests, "zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
@@ -248,7 +232,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
   if (scoreRoute.StreamEngineOn()) {
-    LoginStreamScoreOnUiThread(facts.Get().macAddress, session, ResourceRows::Of(services), config);
+    LoginStreamScoreOnUiThread(facts.Get().macAddress, session, ResourceRows::Of(services), config, steps);
   }
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
@@ -256,7 +240,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   return true;
 }
 
-void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run) {
+void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run, const StartupSteps& steps) {
   const std::uint64_t start = GetTickCount64();
   for (int round = 0; round < kReleaseWaitRounds; ++round) {
     if (run.scoreUploadEnded.load() && run.fileUploadEnded.load()) break;
@@ -266,7 +250,6 @@ void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run
   DataFolder::CleanUserXml(services.tables);
   VEK_LOG(LOG_INFO, "CleanAllEngineXML");
   CUserOperTable::insert("Shutdown", "", "");
-  const StartupSteps steps = CStartupSteps::Current();
   if (steps.releaseDataReport) {
     steps.releaseDataReport();
     VEK_LOG(LOG_DEBUG, "CDataReport delete completely");

@@ -27,6 +27,7 @@
 
 class CAICloudEngine;
 class ResourceRows;
+struct ActivationSteps;
 
 // The fields of an item row the helpers use.
 struct ItemInfo {
@@ -207,6 +208,12 @@ struct JobServices {
     // the signed-in account's resource items and the active one, read through ResourceRows::Of by
     // the windows, pages, controllers and jobs handed these services. Not filled: no rows.
     ResourceRows* rows = nullptr;
+
+    // ---- the run's activation steps ----
+    // The steps of an activation that belong to the program (ActivationSteps,
+    // client/server/activation.h, AppContext::activationSteps): the main window's refresh after an
+    // activation updates its options through them. Not filled: the step is skipped.
+    const ActivationSteps* activation = nullptr;
   };
 
   // The settings' consumers: the environment type, the scoring time limits, the score-adjust

@@ -22,38 +22,19 @@
 #include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
 #include "client/server/wrongbook_util.h"
-#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 namespace {
 
 std::atomic<bool> g_signedIn{false};
 
-vek::Mutex g_stepsLock;
-ActivationSteps& Steps() REQUIRES(g_stepsLock) {
-  static auto* steps = new ActivationSteps;
-  return *steps;
-}
-
-ActivationSteps CurrentSteps() {
-  vek::MutexLock lock(g_stepsLock);
-  return Steps();
-}
-
 void Post(HWND main, UINT message, LPARAM lParam = 0) { ::PostMessage(main, message, 0, lParam); }
 
 }  // namespace
 
-ActivationSteps CActivationSteps::Current() { return CurrentSteps(); }
-
-void CActivationSteps::Install(const ActivationSteps& steps) {
-  vek::MutexLock lock(g_stepsLock);
-  Steps() = steps;
-}
-
 int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config,
                             RunState& run, ScoreRouteRecord& route, CStudyContext& study,
-                            SignedInSessionRecord& session) {
+                            SignedInSessionRecord& session, const ActivationSteps& steps) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = ResourceRows::Of(requests).GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(requests, resId) != 0) return -1;
@@ -63,10 +44,9 @@ int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString
   ClearAccountTables();
   CResourceUtil::DownloadConfig(ResourceRows::Of(requests));
   VekGlobal::GetAllConfig(config, run, route);
-  const ActivationSteps steps = CurrentSteps();
   if (steps.reloadAdverts) steps.reloadAdverts();
   TipsRecords::SetRecentResource(requests, itemId);
-  CResourceUtil::LoadResourceLists(requests, run.mistakesToCorrect, route, study);
+  CResourceUtil::LoadResourceLists(requests, run.mistakesToCorrect, route, study, steps);
   if (steps.itemActivated) steps.itemActivated();
   return 0;
 }
@@ -88,8 +68,8 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
     return -1;
   }
   const HWND main = services.MainWindow();
-  const ActivationSteps steps = CurrentSteps();
-  if (steps.updateMainOptions) steps.updateMainOptions(page);
+  const ActivationSteps* steps = services.accounts.activation;
+  if (steps != nullptr && steps->updateMainOptions) steps->updateMainOptions(page);
   ScoreTips::RefreshScoreTips(services.accounts, main);
   Post(main, WM_HOMEWORK_BADGE);
   Post(main, WM_MESSAGE_DOT, 1);
@@ -106,12 +86,12 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
 }
 
 int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std::atomic<int>& mistakesToCorrect,
-                                     const ScoreRouteRecord& route, CStudyContext& study) {
-  const ActivationSteps steps = CurrentSteps();
+                                     const ScoreRouteRecord& route, CStudyContext& study,
+                                     const ActivationSteps& steps) {
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount(requests));
   GetClassList(requests, "", study);
   GetExpandModules(requests, ResourceRows::Of(requests).GetCurrentUserInfo().ParentResID, study);
-  RefreshCommonLists(requests, study);
+  RefreshCommonLists(requests, study, steps);
   if (steps.loadStudyPlan) steps.loadStudyPlan();
   GetGradeList(requests, "", study);
   if (!route.StreamEngineOn() && steps.cloudEngineLogin) {
@@ -121,12 +101,10 @@ int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std:
   return 1;
 }
 
-void CResourceUtil::RefreshCommonLists(const JobServices::Requests& requests, CStudyContext& study) {
+void CResourceUtil::RefreshCommonLists(const JobServices::Requests& requests, CStudyContext& study,
+                                      const ActivationSteps& steps) {
   GetSetListFromServer(requests, "", "108", 0, 0, 1);
   const CString classNumber = ResourceRows::Of(requests).GetCurrentUserInfo().ClassID;
-  if (!classNumber.IsEmpty() && classNumber != "0") {
-    const ActivationSteps steps = CurrentSteps();
-    if (steps.loadHomeworkList) steps.loadHomeworkList();
-  }
+  if (!classNumber.IsEmpty() && classNumber != "0" && steps.loadHomeworkList) steps.loadHomeworkList();
   GetBookList(requests, "", study);
 }

@@ -20,7 +20,6 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/homework_request.h"
-#include "platform/base/mutex.h"
 
 namespace {
 
@@ -49,12 +48,6 @@ void Each(const cJSON* array, Fn fn) {
   for (const cJSON* e = array->child; e != nullptr; e = e->next) {
     if (cJSON_IsObject(e)) fn(e);
   }
-}
-
-vek::Mutex g_feedsLock;
-HomeworkStructFeeds& Feeds() REQUIRES(g_feedsLock) {
-  static auto* feeds = new HomeworkStructFeeds;
-  return *feeds;
 }
 
 using homework_request::Send;
@@ -130,16 +123,6 @@ void Store(const HomeworkStruct::Reply& reply, const CString& homeworkId) {
 
 }  // namespace
 
-HomeworkStructFeeds HomeworkStructFeeds::Current() {
-  vek::MutexLock lock(g_feedsLock);
-  return Feeds();
-}
-
-void HomeworkStructFeeds::Install(const HomeworkStructFeeds& feeds) {
-  vek::MutexLock lock(g_feedsLock);
-  Feeds() = feeds;
-}
-
 void HomeworkStruct::ParseReply(const cJSON* body, const CString& homeworkId, Reply& out) {
   Each(Member(body, "combination"), [&](const cJSON* c) {
     RwCombRow comb;
@@ -192,7 +175,8 @@ void HomeworkStruct::ParseReply(const cJSON* body, const CString& homeworkId, Re
   });
 }
 
-int HomeworkStruct::RequestStruct(const JobServices::Requests& requests, const CString& homeworkId, bool publicRoute) {
+int HomeworkStruct::RequestStruct(const JobServices::Requests& requests, const CString& homeworkId, bool publicRoute,
+                                  const HomeworkStructFeeds& feeds) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", requests.Token());
@@ -214,7 +198,6 @@ int HomeworkStruct::RequestStruct(const JobServices::Requests& requests, const C
   }
 
   const CString column = HomeworkList::GetHomework(homeworkId).FirstColumnID;
-  const HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
   const cJSON* dub = Member(reply.get(), "dub");
   if ((column == "109" || column == "110") && cJSON_IsObject(dub)) {
     if (feeds.dubStruct) feeds.dubStruct(homeworkId, dub);

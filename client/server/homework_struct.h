@@ -15,14 +15,12 @@ struct cJSON;
 
 // Where the structure of a dubbing homework ("109", "110": the reply's "dub" object) and of a
 // words homework ("127": the whole reply as JSON text) goes. An empty slot logs the hand-over.
-// The word module installs wordStruct (WordUtil::InstallHomeworkFeed), the dubbing module
-// dubStruct (DubUtil::InstallHomeworkFeed).
+// The run's feeds (AppContext::homeworkStructFeeds) are filled at start-up: the word module's
+// wordStruct (WordUtil::InstallHomeworkFeed), the dubbing module's dubStruct
+// (DubUtil::InstallHomeworkFeed); the structure request is handed them.
 struct HomeworkStructFeeds {
   std::function<void(const CString& homeworkId, const std::string& replyJson)> wordStruct;
   std::function<void(const CString& homeworkId, const cJSON* dub)> dubStruct;
-
-  static HomeworkStructFeeds Current();
-  static void Install(const HomeworkStructFeeds& feeds);
 };
 
 namespace HomeworkStruct {
@@ -47,8 +45,10 @@ void ParseReply(const cJSON* body, const CString& homeworkId, Reply& out);
 // Asks the service for the homework's structure and stores it: the request first, then one short
 // transaction that replaces the reading-writing tables and writes the essays. The service code
 // (0 = success); a failed request, a non-zero code or a reply that is not JSON stores nothing.
-// The request goes through the request services (their session's token).
-int RequestStruct(const JobServices::Requests& requests, const CString& homeworkId, bool publicRoute);
+// The request goes through the request services (their session's token); a dubbing or words
+// homework's structure goes to the feeds handed.
+int RequestStruct(const JobServices::Requests& requests, const CString& homeworkId, bool publicRoute,
+                  const HomeworkStructFeeds& feeds);
 
 // The order sent for an order key: the second number of "a_b", else the number of the key.
 int SyncOrderOf(const CString& orderKey);

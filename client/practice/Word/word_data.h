@@ -25,6 +25,7 @@
 struct cJSON;
 class WordStructStore;
 class WordListStore;
+struct HomeworkStructFeeds;
 
 // One practice question of a word.
 struct WordQuestion {
@@ -147,10 +148,10 @@ int ParseWordStruct(const CString& text, std::vector<WordExData>& words, std::ve
 // "[" + the ids in decimal joined by "," + "]".
 CString JoinIds(const std::vector<int>& ids);
 
-// Installs the word homework's structure hand-over (HomeworkStructFeeds::wordStruct): the
-// structure reply's text goes to the run's WordStructStore::LoadHomeworkStruct (the store
-// outlives the feed). The other feeds stay.
-void InstallHomeworkFeed(WordStructStore& structure);
+// Fills the word homework's structure hand-over of the feeds handed (the run's,
+// HomeworkStructFeeds::wordStruct): the structure reply's text goes to the run's
+// WordStructStore::LoadHomeworkStruct (the store outlives the feed). The other feeds stay.
+void InstallHomeworkFeed(WordStructStore& structure, HomeworkStructFeeds& feeds);
 
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
 // Each sends "sn", "token" (requests.Token()) and its own parameters through requests.Send, blocks

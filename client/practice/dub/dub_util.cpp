@@ -168,14 +168,12 @@ std::vector<SixFieldRow> DubUtil::MaterialRows(const DubData& dubs) {
   return rows;
 }
 
-void DubUtil::InstallHomeworkFeed(DubData& dubs) {
-  HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
+void DubUtil::InstallHomeworkFeed(DubData& dubs, HomeworkStructFeeds& feeds) {
   feeds.dubStruct = [&dubs](const CString& homeworkId, const cJSON* dub) {
     if (ParseDubStruct(dubs, dub, "") != 0) {
       VEK_LOG(LOG_WARNING, "homework %s: dubbing structure refused", homeworkId.GetString());
     }
   };
-  HomeworkStructFeeds::Install(feeds);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/win/types.h"
 
 struct cJSON;
+struct HomeworkStructFeeds;
 
 class DubUtil {
  public:
@@ -49,9 +50,9 @@ class DubUtil {
                             const JobServices::Requests& requests);
   // One resource row per material id collected in dubs (the id in the first text).
   static std::vector<SixFieldRow> MaterialRows(const DubData& dubs);
-  // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct) with the
-  // run's dubbing data, which outlives the feed.
-  static void InstallHomeworkFeed(DubData& dubs);
+  // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct of the
+  // feeds handed, the run's) with the run's dubbing data, which outlives the feed.
+  static void InstallHomeworkFeed(DubData& dubs, HomeworkStructFeeds& feeds);
 
   // A sentence's word scores (items "word" 0x01 "score 0..5" joined by 0x02; items that do not
   // split in two are skipped) as rich text: each word "{f font}{c colour}word{/c}{/f}", green

@@ -49,13 +49,12 @@ class NoticeOpenersTest : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();  // the UI thread's task window
     frameFactory_.UseMainWindow(&mainWindow_);
+    frameFactory_.UsePaperReadiness(&readiness_);
     openers_ = WindowOpeners(&frameFactory_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
     FrameMakers::Clear();
-    PaperReadiness::Install(nullptr, nullptr);
-    PaperReadiness::InstallRate(nullptr);
     DbFixture::TearDown();
   }
   // A shell for each class; the next modal loop of a class closes with the queued code.
@@ -87,6 +86,8 @@ class NoticeOpenersTest : public DbFixture {
   std::map<std::string, std::vector<int>> codes_;
   // The run's main window's record the factory reads.
   MainWindowRecord mainWindow_;
+  // The run's paper checks the factory asks (empty unless a test fills them: every paper missing).
+  PaperReadiness readiness_;
   CFrameFactory frameFactory_;  // the test's own window factory
   WindowOpeners openers_;  // the test's factory's openers, as the start-up hands the run's
 };
@@ -95,7 +96,8 @@ TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
   Shell("CDownloadFrame");
   Shell("CConfirmFrame");
   // The package is there but not unpacked: no network check, straight to the download window.
-  PaperReadiness::Install([](const std::string&) { return false; }, [](const std::string&) { return true; });
+  readiness_.packageMissing = [](const std::string&) { return false; };
+  readiness_.folderMissing = [](const std::string&) { return true; };
   codes_["CDownloadFrame"] = {-2, 0};
   codes_["CConfirmFrame"] = {1};
   EXPECT_TRUE(openers_.AskRetryDownload(nullptr, "p1"));
@@ -130,7 +132,8 @@ TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
 
 TEST_F(NoticeOpenersTest, ReadyPaperNeedsNoWindow) {
   Shell("CDownloadFrame");
-  PaperReadiness::Install([](const std::string&) { return false; }, [](const std::string&) { return false; });
+  readiness_.packageMissing = [](const std::string&) { return false; };
+  readiness_.folderMissing = [](const std::string&) { return false; };
   EXPECT_TRUE(openers_.AskRetryDownload(nullptr, "p1"));
   EXPECT_TRUE(opened_.empty());
 }
@@ -160,7 +163,7 @@ TEST_F(NoticeOpenersTest, ResumeAsksOnlyInsideTheRangeAndExamsResumeWithTheStore
     opened_.clear();
     Exec("delete from lastselectmode");
     if (c.storedMode != 0) CTblOpr::saveLastSelectMode("p9", c.storedMode, c.homework);
-    PaperReadiness::InstallRate([&c](const std::string&, const std::string&) { return c.rate; });
+    readiness_.rate = [&c](const std::string&, const std::string&) { return c.rate; };
     codes_["CExamineResumeFrame"] = {c.answer};
     int mode = 0;
     EXPECT_EQ(openers_.AskResumePractice("p9", mode, c.homework), c.expected) << c.rate << c.homework;

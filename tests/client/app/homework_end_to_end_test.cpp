@@ -98,10 +98,12 @@ class WaitingFrames : public mainframetest::RecordingFrames {
     // The program's own openers, when a test asks for them (its windows then are the real ones).
     if (real != nullptr && opener != "PrepareReadWriteHomework") return real->OpenPage(opener, call);
     if (opener != "PrepareReadWriteHomework" || call.texts.empty()) return false;
-    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str(), WindowOpeners(this));
+    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str(), WindowOpeners(this), *steps);
     return true;
   }
   CFrameFactory* real = nullptr;
+  // The run's homework steps (the test's context's), which the preparation requests through.
+  const HomeworkSteps* steps = nullptr;
   // The papers a test imported are in place: the work-item click's download check passes.
   bool AskRetryDownload(HWND, const std::string&) override { return papersInPlace; }
   // The download window of a paper already in place finishes at once.
@@ -159,6 +161,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     context_.openers = WindowOpeners(&waiting_, &mainWindow_);
     context_.services.mainWindow = &mainWindow_;
     InstallHomeworkServices(context_);
+    waiting_.steps = &context_.homeworkSteps;
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
@@ -189,9 +192,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
     ModuleWorkFeeds::Reset();
-    CHomeworkSteps::Install({});
-    // The word homework's feed and progress listener reach this test's word set.
-    HomeworkStructFeeds::Install({});
+    // The word homework's progress listener reaches this test's word set.
     WordHomeworkProgress::SetListener(nullptr);
     HomeworkScoreDetails::Clear();
     HomeworkContext::Global() = HomeworkContext();
@@ -267,6 +268,8 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
     waiting_.real = &real;
+    real.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
+    real.UseListenClassSteps(&context_.listenClassSteps);
     waiting_.papersInPlace = true;
     service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
     service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});

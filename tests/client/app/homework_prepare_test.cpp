@@ -77,8 +77,6 @@ class HomeworkServicesTest : public NetFixture {
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
     ModuleWorkFeeds::Reset();
-    CHomeworkSteps::Install({});
-    HomeworkStructFeeds::Install({});
     WordHomeworkProgress::SetListener(nullptr);  // it reaches this test's word set
     HomeworkScoreDetails::Clear();
     HomeworkContext::Global() = HomeworkContext();
@@ -118,7 +116,7 @@ TEST_F(HomeworkServicesTest, TheEssayOpenerReadsTheEssaysTaskAndTopics) {
                    {ServiceReply::Ok(R"({"name":"other","description":"Choose one.","instruction":"80 words",)"
                                      R"("total_point":100,"children":[{"id":"E11","description":"A park."},)"
                                      R"({"id":"E12","description":"A museum."}]})")});
-  const HomeworkSteps steps = CHomeworkSteps::Current();
+  const HomeworkSteps& steps = context_.homeworkSteps;
   ASSERT_TRUE(steps.getEssayInfo);
   steps.getEssayInfo("E1");
   ASSERT_EQ(service_->Calls("m/composition/info").size(), 1u);
@@ -187,9 +185,9 @@ TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
     ends.push_back({id, reset, updateLastUse, final});
   });
   FrameState::skipHomeworkTiming = true;
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false, nullptr));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false, nullptr, context_.homeworkSteps));
   EXPECT_TRUE(ends.empty()) << "skipped once";
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true, nullptr));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true, nullptr, context_.homeworkSteps));
   context_.homeworkTime.SetEndSink(nullptr);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].id, "hp");
@@ -210,7 +208,7 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
     return structAnswer;
   };
   steps.reloadHomeworkInfo = [](const CString&, tag_HomeworkItem&) { return 3; };
-  CHomeworkSteps::Install(steps);
+  context_.homeworkSteps = steps;
 
   EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), -1);
   EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), -1);
@@ -287,7 +285,7 @@ TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAns
   service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
-  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers);
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps);
   EXPECT_EQ(frames_.lastCode.load(), 0);
   EXPECT_EQ(service_->Calls("m/homework/struct").back().Param("id"), "31");
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
@@ -299,7 +297,7 @@ TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAns
 
   // A failed structure request closes the loading window with a failure; the stored structure stays.
   service_->Script("m/homework/struct", {ServiceReply::Error(5, "no")});
-  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers);
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps);
   EXPECT_EQ(frames_.lastCode.load(), -2);
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
 }

@@ -60,10 +60,10 @@ TEST_F(HomeworkWindowsTest, CountDownNamesTheReadingsUntilOneIsDone) {
 TEST_F(HomeworkWindowsTest, FailNoticeComparesTheAverageWithTheDifficulty) {
   Shell("CHomeworkFailFrame");
   Homework("('f599', '2', 1, 100, 1, 1, 59.9, 0.6, 1, '', 0), ('f60', '2', 1, 100, 1, 1, 60, 0.6, 1, '', 0)");
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f599"), -1) << "not while no homework was launched";
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f599", homeworkSteps_), -1) << "not while no homework was launched";
   FrameState::homeworkLaunched = true;
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f599"), 0);
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f60"), -1);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f599", homeworkSteps_), 0);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f60", homeworkSteps_), -1);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_DOUBLE_EQ(opened_[0].args.Get<double>(0), 0.6);
 }
@@ -72,7 +72,7 @@ TEST_F(HomeworkWindowsTest, FeedbackKeepsItsOwnerAboveTheWorkAreaBottom) {
   Shell("CHomeworkFeedbackFrame");
   Homework("('fb', '2', 1, 100, 1, 1, 0, 0, 1, '', 1)");
   ::SetWindowPos(owner_, nullptr, 50, 900, 800, 300, SWP_NOZORDER);
-  HomeworkWindows::ShowHomeworkFeedback(owner_, "fb", 3000);
+  HomeworkWindows::ShowHomeworkFeedback(owner_, "fb", 3000, homeworkSteps_);
   const RECT r = apptest::RectOf(owner_);
   EXPECT_EQ(r.top, CWindowWnd::kWorkAreaHeight - 300 - 40);
   EXPECT_EQ(r.left, 50);
@@ -89,27 +89,26 @@ TEST_F(HomeworkWindowsTest, HomeworkOfACourseOpensWithItsParent) {
   std::vector<std::pair<CString, int>> ended;
   HomeworkSteps steps;
   steps.setEnd = [&ended](const CString& id, int, int, int c) { ended.emplace_back(id, c); };
-  CHomeworkSteps::Install(steps);
+  homeworkSteps_ = steps;
   FrameState::skipHomeworkTiming = true;
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("child", true, mainWindow_.Get()));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("child", true, mainWindow_.Get(), homeworkSteps_));
   EXPECT_FALSE(FrameState::skipHomeworkTiming.load());
   EXPECT_TRUE(ended.empty()) << "skipped once";
-  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("plain", false, mainWindow_.Get()));
-  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("0", false, mainWindow_.Get()));
+  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("plain", false, mainWindow_.Get(), homeworkSteps_));
+  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("0", false, mainWindow_.Get(), homeworkSteps_));
   ui_.PumpUntilIdle();
   ASSERT_EQ(Posts(WM_MAIN_PAGE_JUMP), 1);
   auto* request = reinterpret_cast<PageJumpRequest*>(posted_[0].wParam);
   EXPECT_EQ(request->homeworkId, "course");
   EXPECT_EQ(request->flags[2], 1);
-  CHomeworkSteps::Install({});
 }
 
 TEST_F(HomeworkWindowsTest, EssayHomeworkWithoutEssayPostsNothing) {
   mainWindow_.Set(owner_);
   Homework("('rw8', '8', 1, 0, 1, 0, 0, 0, 1, '', 0), ('rw5', '5', 1, 0, 1, 0, 0, 0, 1, '', 0)");
   RecordingOpeners recorder;
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder, &mainWindow_)), -1);
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder, &mainWindow_)), 0);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder, &mainWindow_), homeworkSteps_), -1);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder, &mainWindow_), homeworkSteps_), 0);
   EXPECT_TRUE(recorder.calls.empty()) << "nothing to prepare: no loading window";
   ui_.PumpUntilIdle();
   EXPECT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 0);
@@ -136,7 +135,7 @@ TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsCompl
   Shell("CHomeworkFeedbackFrame");
   Homework("('part1', '4', 1, 100, 1, 1, 0, 0, 1, 'whole1', 0), ('whole1', '112', 1, 99.9999, 1, 1, 0, 0, 1, '', 0), "
            "('part2', '4', 1, 100, 1, 1, 0, 0, 1, 'whole2', 0), ('whole2', '112', 1, 99.99, 1, 1, 0, 0, 1, '', 0)");
-  HomeworkWindows::ShowHomeworkFeedback(owner_, "part2", 7);
+  HomeworkWindows::ShowHomeworkFeedback(owner_, "part2", 7, homeworkSteps_);
   EXPECT_TRUE(opened_.empty()) << "the parent is not complete";
   WindowOpeners(factory_).ShowHomeworkFeedback(owner_, "part1", 7);
   ASSERT_EQ(opened_.size(), 1u);
@@ -242,13 +241,12 @@ TEST_F(HomeworkWindowsTest, FailNoticeRules) {
     HomeworkSteps steps;
     if (c.below >= 0) steps.isBelowAvgPoint = [&c](const CString&) { return c.below == 1; };
     steps.practiceStateFlag = [&c] { return c.practiceFlag; };
-    CHomeworkSteps::Install(steps);
+    homeworkSteps_ = steps;
     FrameState::skipHomeworkTiming = c.skipTiming;
     opened_.clear();
     EXPECT_EQ(WindowOpeners(factory_).ShowHomeworkFail(owner_, id.c_str()), c.expected) << c.name;
     EXPECT_EQ(opened_.size(), c.expected == 0 ? 1u : 0u) << c.name;
   }
-  CHomeworkSteps::Install({});
 }
 
 TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
@@ -364,11 +362,7 @@ class EssayOpenersTest : public HomeworkWindowsTest {
               0);
     HomeworkSteps steps;
     steps.getEssayInfo = [this](const CString& id) { asked_.push_back(id); };
-    CHomeworkSteps::Install(steps);
-  }
-  void TearDown() override {
-    CHomeworkSteps::Install({});
-    HomeworkWindowsTest::TearDown();
+    homeworkSteps_ = steps;
   }
   std::vector<CString> asked_;
 };
@@ -483,10 +477,10 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
       reloaded.push_back(id + "/" + record.HomeworkID);
       return c.reload;
     };
-    CHomeworkSteps::Install(steps);
+    homeworkSteps_ = steps;
     RecordingOpeners recorder;
     std::thread worker([this, &recorder] {
-      HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder, &mainWindow_));
+      HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder, &mainWindow_), homeworkSteps_);
     });
     worker.join();
     ui_.PumpUntilIdle();
@@ -517,7 +511,6 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
       EXPECT_EQ(Posts(1226), 0);
     }
   }
-  CHomeworkSteps::Install({});
 }
 
 TEST_F(HomeworkWindowsTest, EssayHomeworkJumpsToTheEssayModule) {
@@ -552,6 +545,7 @@ class ReadWriteLoadingTest : public DbFixture {
     CMessageWindow::Instance();  // the UI thread's task window
     CFrameFactory& factory = frameFactory_;
     factory.UseMainWindow(&context_.mainWindow);
+    factory.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
     context_.openers = WindowOpeners(&factory, &context_.mainWindow);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
@@ -562,7 +556,6 @@ class ReadWriteLoadingTest : public DbFixture {
     for (const Posted& p : posted_)
       if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     g_posted = nullptr;
-    CHomeworkSteps::Install({});
     GetUISharedData(true);
     FrameMakers::Clear();
     DbFixture::TearDown();
@@ -576,7 +569,7 @@ TEST_F(ReadWriteLoadingTest, LoadingWindowAnswersThePreparation) {
   for (int failing : {1, 0}) {
     HomeworkSteps steps;
     steps.requestStruct = [failing](const CString&) { return failing; };
-    CHomeworkSteps::Install(steps);
+    context_.homeworkSteps = steps;
     EXPECT_EQ(context_.openers.OpenReadWriteHomework("rw10", owner_), failing != 0 ? -2 : 0);
   }
   MSG msg;

@@ -110,6 +110,9 @@ class MainWindowRoadTest : public DbFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     frameFactory_.UseMainWindow(&context_.mainWindow);
+    // The run's step tables, as the start-up hands them (the homework services' install fills them).
+    frameFactory_.UseHomeworkSteps(&context_.homeworkSteps);
+    frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
@@ -712,7 +715,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   account.ID = "class-item";
   account.ResID = "class-res";
   context_.resourceRows.SetCurrentUserInfo(account);
-  InstallListenClassServices(SignedRequests(&context_.session));  // the lesson's prefetch
+  InstallListenClassServices(SignedRequests(&context_.session), context_.listenClassSteps);  // the lesson's prefetch
   GetListenClassState() = ListenClassState{};
   ASSERT_EQ(CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], "
                               "Hide, IsPaperNew, Show) values ('class-res', '7401', '108', 'Book A', 'Lesson one', 0, 0, "
@@ -829,7 +832,6 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   EXPECT_TRUE(::IsWindowVisible(main_));
 
   student_->active.store(false);
-  CListenClassSteps::Install({});
   ListenClassRates::SetCompleteRateSource(nullptr);
   GetListenClassState() = ListenClassState{};
   context_.resourceRows.SetCurrentUserInfo(ResourceRow{});

@@ -85,7 +85,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
     ::RegisterClass(&wc);
   }
   HWND plan = ::CreateWindowEx(0, "StudyPlanFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get());
+  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get(), homeworkSteps_);
   ASSERT_NE(sheet, nullptr);
   ui_.Advance(150);
   EXPECT_EQ(opened_.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
   ::DestroyWindow(sheet->GetHWND());
 
   opened_.clear();
-  sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get());
+  sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get(), homeworkSteps_);
   ASSERT_NE(sheet, nullptr);
   ui_.Advance(99);
   EXPECT_EQ(opened_.size(), 1u) << "the check waits 100 ms";
@@ -114,15 +114,13 @@ TEST_F(PageWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
   ListenClassSteps steps;
   steps.setCurrentLesson = [&calls](const CString& id) { calls.push_back("current " + id); };
   steps.startLessonJob = [&calls](const CString& id) { calls.push_back("job " + id); };
-  CListenClassSteps::Install(steps);
-  CWindowWnd* room = PageWindows::OpenClassroom("L1");
+  CWindowWnd* room = PageWindows::OpenClassroom("L1", steps);
   ASSERT_NE(room, nullptr);
   ASSERT_EQ(opened_.size(), 1u);
   using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
   EXPECT_TRUE(opened_[0].args.Get<Pages>(1).empty());
   EXPECT_EQ(calls, (std::vector<CString>{"current L1", "job L1"}));
   ::DestroyWindow(room->GetHWND());
-  CListenClassSteps::Install({});
 }
 
 TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {

@@ -51,7 +51,8 @@ namespace {
 // The main client's initialisation with the records of the run's context.
 bool InitInstanceOf(AppContext& context) {
   return VekGlobal::InitInstance(false, context.services, context.config, context.run, context.facts, context.timers,
-                                 context.engineChoice, context.session, context.scoreRoute);
+                                 context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
+                                 context.activationSteps);
 }
 
 using fake::ServiceReply;
@@ -86,13 +87,11 @@ class InitInstanceTest : public NetFixture {
     CMessageWindow::Instance();
     CompanionPrograms::SetProcessFilterForTest(
         [folder = dir_ + "/"](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
-    StartupSteps steps;
-    steps.loginStreamScore = [this](bool test, const std::string& account, const std::string& version,
-                                    const std::string& mac, bool alternate) {
+    context_.startupSteps.loginStreamScore = [this](bool test, const std::string& account, const std::string& version,
+                                                    const std::string& mac, bool alternate) {
       logins_.push_back({test, account, version, mac, alternate});
       return 0;
     };
-    CStartupSteps::Install(steps);
     InstallJobServices(context_);
     UserRow user;
     user.Account = "13800000021";
@@ -105,7 +104,6 @@ class InitInstanceTest : public NetFixture {
     if (startup_ != nullptr) ::DestroyWindow(startup_);
     Pump();
     g_received = nullptr;
-    CStartupSteps::Install({});
     pc_use_online_engine_def = 1;
     apptest::EndOnlyOwnProcesses();
     DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
@@ -346,7 +344,8 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
   VekGlobal::ReleaseTlmInfo();
   VekGlobal::GetThreadPool().PostRequest(
       new CVekGlobalThread(context_.services, context_.config, context_.run, context_.facts, context_.timers,
-                           context_.engineChoice, context_.session, context_.scoreRoute));
+                           context_.engineChoice, context_.session, context_.scoreRoute, context_.startupSteps,
+                           context_.activationSteps));
   for (int i = 0; i < 3000 && StartupMessages() == 0; ++i) {
     Pump();
     ::usleep(10000);
@@ -387,9 +386,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   user.CurResItemID = "e1";
   context_.session.SetAccount(user);
   InstallStartupSteps(context_);
-  StartupSteps steps = CStartupSteps::Current();
-  steps.loginStreamScore = nullptr;
-  CStartupSteps::Install(steps);
+  context_.startupSteps.loginStreamScore = nullptr;
 
   EXPECT_TRUE(InitInstanceOf(context_));
   for (int i = 0; i < 3000 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
@@ -425,6 +422,8 @@ class ReleaseInstanceTest : public NetFixture {
   }();
   // The run's state: its upload loops not ended unless a test says so.
   RunState run_;
+  // The run's start-up steps: none filled, their release steps are skipped.
+  StartupSteps steps_;
   void TearDown() override {
     win::SetClock(nullptr);
     NetFixture::TearDown();
@@ -438,7 +437,7 @@ class ReleaseInstanceTest : public NetFixture {
     std::atomic<bool> done{false};
     std::int64_t passed = -1;
     std::thread release([&] {
-      VekGlobal::ReleaseInstance(services_, run_);
+      VekGlobal::ReleaseInstance(services_, run_, steps_);
       done = true;
     });
     for (int i = 0; i < 5000 && !done.load(); ++i) {

@@ -63,7 +63,6 @@ class ActivationTest : public NetFixture {
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   }
   void TearDown() override {
-    CActivationSteps::Install({});
     VekGlobal::SetActiveUser(UserRow());
     resourceRows_.ClearResourceRows();
     NetFixture::TearDown();
@@ -83,11 +82,12 @@ class ActivationTest : public NetFixture {
   ProgramConfigRecord config_;
   RunState run_;
   ScoreRouteRecord scoreRoute_;  // the run's forced engine route the activation reads into
+  ActivationSteps steps_;  // the run's activation steps: none unless a test fills them
 };
 
 TEST_F(ActivationTest, FailedColumnsKeepTheActiveItemButTheSetTablesAreEmpty) {
   service_->Script("m/set/column", {ServiceReply::Error(500, "down")});
-  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), -1);
+  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_, steps_), -1);
   EXPECT_EQ(session_.ResourceItemId(), "old-item");
   EXPECT_EQ(Int("select count(*) from ResourceDetail"), 0);
   EXPECT_EQ(UploadRows().size(), 4u) << "nothing else was cleared";
@@ -103,10 +103,10 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   AdvertStore adverts;  // the run's, whose recommended adverts the activation reloads
   adverts.UseSources({requests_, &config_, nullptr});
   steps.reloadAdverts = [&adverts] { adverts.ReloadRecommended(); };
-  CActivationSteps::Install(steps);
+  steps_ = steps;
   run_.homeworkToDo = 5;
   resourceRows_.SetCurrentUserInfo(*resourceRows_.FindUserInfo("item-2"));
-  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0);
+  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_, steps_), 0);
   EXPECT_EQ(config_.Get().VersionDesc, "版本") << "the configuration loaded into the record handed";
   EXPECT_EQ(session_.ResourceItemId(), "item-2");
   EXPECT_EQ(Text("select CurResItemID from User where Account='13800000021'"), "item-2");
@@ -136,10 +136,10 @@ TEST_F(ActivationTest, TheCloudLoginFollowsOnlyWithTheStreamEngineOff) {
     int logins = 0;
     ActivationSteps steps;
     steps.cloudEngineLogin = [&logins] { ++logins; };
-    CActivationSteps::Install(steps);
+    steps_ = steps;
     scoreRoute_.SetStreamEngineOn(stream);
     resourceRows_.SetCurrentUserInfo(*resourceRows_.FindUserInfo("item-2"));
-    ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0) << stream;
+    ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_, steps_), 0) << stream;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     EXPECT_EQ(logins, stream ? 0 : 1) << stream;
@@ -166,7 +166,7 @@ TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) 
   }
   Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
   resourceRows_.SetCurrentUserInfo(*resourceRows_.FindUserInfo("item-2"));
-  ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_), 0);
+  ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_, session_, steps_), 0);
   for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);
@@ -193,6 +193,9 @@ TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
   MainWindowRecord mainWindow;  // the run's, which the services carry
   mainWindow.Set(main);
   services_.mainWindow = &mainWindow;
+  std::vector<void*> optionPages;  // the main options' step, reached through the accounts' steps
+  steps_.updateMainOptions = [&optionPages](void* page) { optionPages.push_back(page); };
+  services_.accounts.activation = &steps_;
   int page = 0;
   const struct {
     int mode;
@@ -214,6 +217,7 @@ TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
     shown = text;
     return IDOK;
   });
+  EXPECT_EQ(optionPages, std::vector<void*>(3, &page));
   EXPECT_EQ(CUserUtil::RefreshAfterActivation(nullptr, 0, services_), -1);
   EXPECT_EQ(shown, "[UesResUI Fail]");
   SetMessageBoxPresenter(nullptr);

@@ -21,10 +21,8 @@ class HomeworkStructTest : public NetFixture {
                    "values('77', 'r1', '4', 1, 10, 0)"),
               1);
   }
-  void TearDown() override {
-    HomeworkStructFeeds::Install({});
-    NetFixture::TearDown();
-  }
+  // The run's structure feeds the request hands to (empty unless a test fills them).
+  HomeworkStructFeeds feeds_;
   void Reply(const char* route, const std::string& body) { service_->Script(route, {ServiceReply::Ok(body)}); }
   int Count(const std::string& sql) { return CBaseOpr::getFirstFieldAsInt(sql.c_str()); }
   std::string Text(const std::string& sql) {
@@ -45,7 +43,7 @@ TEST_F(HomeworkStructTest, ReadingWritingTablesAreReplacedFromTheReply) {
   Exec("insert into rw_comb(ID, HomeworkID) values('old', '77')");
   Exec("insert into rw_result(HomeworkID, CombID, QuesID, [Order]) values('77', 'old', 'q', '1')");
   Reply("m/homework/struct", kReadWrite);
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false, feeds_), 0);
   const fake::ServiceCall call = service_->Calls("m/homework/struct").back();
   std::vector<std::string> names = call.ParamNames();
   names.resize(4);  // the transport's own follow
@@ -78,7 +76,7 @@ TEST_F(HomeworkStructTest, CompositionsWriteEssaysChildrenAndLinks) {
       {"id":"e1","name":"E1","total_point":12.5,"description":"d","instruction":"i",
        "children":[{"id":"c1","description":"cd1"},{"id":"c2","description":"cd2"}]},
       {"id":"e2","name":"E2","total_point":10,"description":"d2","instruction":"i2"}]})");
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", true), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", true, feeds_), 0);
   EXPECT_EQ(service_->CallCount("m/homework/struct"), 0);
   EXPECT_EQ(Text("select HasChild||'/'||ChildIDList||'/'||MaxScore from essay where EssayID='e1'"), "1/c1,c2/12.5");
   EXPECT_EQ(Text("select HasChild||'/'||ifnull(ChildIDList,'')||'/'||Name from essay where EssayID='e2'"), "0//E2");
@@ -91,18 +89,16 @@ TEST_F(HomeworkStructTest, CompositionsWriteEssaysChildrenAndLinks) {
             "my draft/8.0/12.5/E1");
   EXPECT_EQ(Text("select MaxScore||'/'||name from Essay_HW where HomeworkID='77' and EssayID='e2'"), "10.0/E2");
   // Asked again: still one link per essay.
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", true), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", true, feeds_), 0);
   EXPECT_EQ(Count("select count(*) from Essay_HW where HomeworkID='77'"), 2);
 }
 
 TEST_F(HomeworkStructTest, DubbingAndWordStructuresGoToTheirModules) {
   std::vector<std::string> words, dubs;
-  HomeworkStructFeeds feeds;
-  feeds.wordStruct = [&](const CString& id, const std::string& json) { words.push_back(id.str() + ":" + json); };
-  feeds.dubStruct = [&](const CString& id, const cJSON* dub) {
+  feeds_.wordStruct = [&](const CString& id, const std::string& json) { words.push_back(id.str() + ":" + json); };
+  feeds_.dubStruct = [&](const CString& id, const cJSON* dub) {
     dubs.push_back(id.str() + ":" + cJSON_GetObjectItem(dub, "name")->valuestring);
   };
-  HomeworkStructFeeds::Install(feeds);
   struct Case {
     const char* column;
     const char* reply;
@@ -119,21 +115,21 @@ TEST_F(HomeworkStructTest, DubbingAndWordStructuresGoToTheirModules) {
     dubs.clear();
     Exec(std::string("update homeworklist set FirstColumnID='") + c.column + "'");
     Reply("m/homework/struct", c.reply);
-    ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0) << c.column;
+    ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false, feeds_), 0) << c.column;
     EXPECT_EQ(words.size(), c.words) << c.column << c.reply;
     EXPECT_EQ(dubs.size(), c.dubs) << c.column << c.reply;
   }
   Exec("update homeworklist set FirstColumnID='127'");
   Reply("m/homework/struct", R"({"combination":[{"id":1}],"word":[1]})");
   words.clear();
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false, feeds_), 0);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0], R"(77:{"combination":[{"id":1}],"word":[1]})");
   EXPECT_EQ(Count("select count(*) from rw_comb"), 1) << "the combination is stored as well";
 
-  // Without an installed reader the hand-over is logged.
-  HomeworkStructFeeds::Install({});
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
+  // Without a reader the hand-over is logged.
+  feeds_ = HomeworkStructFeeds{};
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false, feeds_), 0);
   EXPECT_NE(Log().find("word structure not taken"), std::string::npos);
 }
 
@@ -150,14 +146,14 @@ TEST_F(HomeworkStructTest, FailedRequestsKeepTheStoredStructure) {
   };
   for (const Case& c : cases) {
     service_->Script("m/homework/struct", {c.reply});
-    EXPECT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false), c.code);
+    EXPECT_EQ(HomeworkStruct::RequestStruct(requests_, "77", false, feeds_), c.code);
     EXPECT_EQ(Count("select count(*) from rw_comb where ID='kept'"), 1) << c.code;
     EXPECT_EQ(Count("select count(*) from Essay_HW where EssayID='kept'"), 1) << c.code;
   }
   // A closed port.
   const std::string base = service_->BaseUrl();
   server_.Stop();
-  EXPECT_NE(HomeworkStruct::RequestStruct(requests_, "77", false), 0);
+  EXPECT_NE(HomeworkStruct::RequestStruct(requests_, "77", false, feeds_), 0);
   EXPECT_EQ(Count("select count(*) from rw_comb where ID='kept'"), 1);
   // The connection is free afterwards: no transaction was left open.
   EXPECT_EQ(Exec("insert into rw_comb(ID) values('after')"), 1);

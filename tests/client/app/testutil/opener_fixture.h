@@ -11,6 +11,8 @@
 #include "client/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
+#include "client/app/page_windows.h"
+#include "client/app/paper_readiness.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -56,6 +58,9 @@ class OpenerFixture : public DbFixture {
     factory_ = &frameFactory_;
     factory_->UseConfig(&config_);
     factory_->UseMainWindow(&mainWindow_);
+    factory_->UseHomeworkSteps(&homeworkSteps_);
+    factory_->UseListenClassSteps(&listenClassSteps_);
+    factory_->UsePaperReadiness(&readiness_);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
   }
@@ -103,6 +108,11 @@ class OpenerFixture : public DbFixture {
   ProgramConfigRecord config_;
   // The run's main window's record the factory's openers read.
   MainWindowRecord mainWindow_;
+  // The run's step tables and paper checks the factory hands its openers (empty unless a test
+  // fills them).
+  HomeworkSteps homeworkSteps_;
+  ListenClassSteps listenClassSteps_;
+  PaperReadiness readiness_;
   CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   HWND owner_ = nullptr;

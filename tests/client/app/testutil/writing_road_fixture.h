@@ -68,6 +68,8 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     frameFactory_.UseMainWindow(&context_.mainWindow);
+    frameFactory_.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
+    frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     // As the start-up registers them: the pages' calls to the main window go to the run's.
     RegisterOwnControls(&itemWindowKind_, &context_.mainWindow);
@@ -75,8 +77,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
   void TearDown() override {
     FrameMakers::Clear();
     SetFirstPageCountsListener(nullptr);  // it fills this test's context
-    // The word homework's feed and progress listener reach this test's word set.
-    HomeworkStructFeeds::Install({});
+    // The word homework's progress listener reaches this test's word set.
     WordHomeworkProgress::SetListener(nullptr);
     routes_.reset();
     service_.reset();

@@ -66,9 +66,8 @@ class PPRCheckFixture : public NetFixture {
     });
     CompanionPrograms::SetProcessFilterForTest(
         [folder = dir_ + "/"](DWORD, const std::string& exePath) { return exePath.rfind(folder, 0) == 0; });
-    StartupSteps steps;
-    steps.loginStreamScore = [](bool, const std::string&, const std::string&, const std::string&, bool) { return 0; };
-    CStartupSteps::Install(steps);
+    context_.startupSteps.loginStreamScore = [](bool, const std::string&, const std::string&, const std::string&,
+                                                bool) { return 0; };
     InstallJobServices(context_);
     UserRow user;
     user.Account = "13800000077";
@@ -90,7 +89,6 @@ class PPRCheckFixture : public NetFixture {
     testutil::EndOwnProcessesIn(dir_);
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
-    CStartupSteps::Install({});
     pc_use_online_engine_def = 1;
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     ClientConfig::ResetSystemConfigForTest();

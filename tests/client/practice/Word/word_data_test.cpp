@@ -327,7 +327,8 @@ TEST_F(WordDataTest, ASynchronisedAttemptSetsThePassOfItsHomework) {
   WordStructStore& store = stores_.structure;
   const CString text = R"({"word":[{"id":1,"material_id":51}],
       "word_question":[{"id":11,"word_id":1,"question_type":19,"type_name":"A"}]})";
-  const wordtest::HomeworkFeedInstalled feed(stores_.structure);
+  HomeworkStructFeeds feeds;  // the run's structure feeds
+  const wordtest::HomeworkFeedInstalled feed(stores_.structure, feeds);
   const struct {
     const char* what;
     int index;

@@ -350,7 +350,8 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
       "insert into homeworklist(HomeworkID, Name, FirstColumnID) values ('HW-R', 'Unit 1 单词', '127')");
   // The homework loader's road: the structure reply handed to the word module, then the score
   // detail's attempt merged into the set's passes, as the homework page's preparation does.
-  const wordtest::HomeworkFeedInstalled feed(stores_.structure);
+  HomeworkStructFeeds feeds;  // the run's structure feeds
+  const wordtest::HomeworkFeedInstalled feed(stores_.structure, feeds);
   service_->Script("m/homework/struct",
                    {fake::ServiceReply::Ok(words_->HomeworkStructBody({101, 102, 103}, {19, 17}))});
   service_->Script("g/homework/score-detail",
@@ -361,7 +362,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
                                            R"({"question_id":1014,"word_id":101,"score_rate":0.3},)"
                                            R"({"question_id":1024,"word_id":102,"score_rate":0.9},)"
                                            R"({"question_id":1034,"word_id":103,"score_rate":1}]}]})")});
-  ASSERT_EQ(HomeworkStruct::RequestStruct(services_.requests, "HW-R", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(services_.requests, "HW-R", false, feeds), 0);
   WordStructStore& store = stores_.structure;
   std::vector<int> order;
   for (const WordQuestion& q : store.CopyQuestions()) order.push_back(q.id);

@@ -289,11 +289,10 @@ TEST_F(WordRequestsTest, FailuresChangeNoStore) {
 TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
   ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('h127', '127')"), 1);
   int dubCalls = 0;
-  HomeworkStructFeeds feeds;
+  HomeworkStructFeeds feeds;  // the run's structure feeds
   feeds.dubStruct = [&dubCalls](const CString&, const cJSON*) { ++dubCalls; };
-  HomeworkStructFeeds::Install(feeds);
-  const wordtest::HomeworkFeedInstalled feed(stores_.structure);
-  ASSERT_TRUE(HomeworkStructFeeds::Current().dubStruct);
+  const wordtest::HomeworkFeedInstalled feed(stores_.structure, feeds);
+  ASSERT_TRUE(feeds.dubStruct);
 
   service_->Script("m/homework/struct",
                    {ServiceReply::Ok(R"({"word":[{"id":7,"content":"apple","material_id":57}],
@@ -301,7 +300,7 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
                                         {"id":71,"word_id":7,"question_type":19,"type_name":"A"},
                                         {"id":72,"word_id":7,"question_type":17,"type_name":"B"}]})"),
                     ServiceReply::Ok(R"({"combination":[]})")});
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "h127", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "h127", false, feeds), 0);
   WordStructStore& store = stores_.structure;
   ASSERT_EQ(store.CopyWords().size(), 1u);
   EXPECT_EQ(store.CopyWords()[0].content, "apple");
@@ -314,11 +313,10 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
   ASSERT_EQ(store.CopyMaterialRows().size(), 1u);
   EXPECT_EQ(store.CopyMaterialRows()[0].Text1, "57");
 
-  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "h127", false), 0);
+  ASSERT_EQ(HomeworkStruct::RequestStruct(requests_, "h127", false, feeds), 0);
   EXPECT_EQ(store.CopyWords().size(), 1u);
   EXPECT_EQ(store.CopyQuestions().size(), 3u);
   EXPECT_EQ(dubCalls, 0);
-  HomeworkStructFeeds::Install({});
 }
 
 }  // namespace

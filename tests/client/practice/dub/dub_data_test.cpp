@@ -44,7 +44,6 @@ class DubDataTest : public DbFixture {
   void TearDown() override {
     dubs_.ClearGroups();
     dubs_.ClearDubForTest();
-    HomeworkStructFeeds::Install(HomeworkStructFeeds{});
     DbFixture::TearDown();
   }
   static DubStruct Read(const std::string& json, const char* dubId = "") {
@@ -215,10 +214,11 @@ TEST_F(DubDataTest, DubVideoRowsAreReplacedPerHomeworkAndDub) {
 }
 
 TEST_F(DubDataTest, DubbingHomeworkStructureBecomesTheCurrentDub) {
-  DubUtil::InstallHomeworkFeed(dubs_);
+  HomeworkStructFeeds feeds;  // the run's structure feeds
+  DubUtil::InstallHomeworkFeed(dubs_, feeds);
   cJSON* dub = Json(Work("44", {Sentence("hm1", "00:00:01,000", "00:00:02,000")}));
-  ASSERT_TRUE(HomeworkStructFeeds::Current().dubStruct);
-  HomeworkStructFeeds::Current().dubStruct("H7", dub);
+  ASSERT_TRUE(feeds.dubStruct);
+  feeds.dubStruct("H7", dub);
   cJSON_Delete(dub);
   EXPECT_EQ(dubs_.GetCurrentDub().id, "44");
   EXPECT_EQ(dubs_.GetMaterialIds().back(), "hm1");

@@ -93,7 +93,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     // context's request services over its session.
     context_.session.SetToken("tok-class");
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
-    InstallListenClassServices(context_.services.requests);
+    InstallListenClassServices(context_.services.requests, context_.listenClassSteps);
     EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
                                              const CString&, const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
@@ -101,7 +101,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   void TearDown() override {
     EventReports::SetTrackEventHandler(nullptr);
-    CListenClassSteps::Install({});
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
     HomeworkFixture::TearDown();
@@ -118,7 +117,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
     RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure, openers_);
-    CWindowWnd* window = PageWindows::OpenClassroom("L1");
+    CWindowWnd* window = PageWindows::OpenClassroom("L1", context_.listenClassSteps);
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());
     ui_.PumpUntilIdle();

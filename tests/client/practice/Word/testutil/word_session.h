@@ -23,19 +23,23 @@
 
 namespace wordtest {
 
-// The word homework's structure feed and progress listener over a test's store while it lives;
-// both gone with it, so that no later test reaches the store after its test.
+// The word homework's structure feed (in the feeds handed, the test's run's) and progress listener
+// over a test's store while it lives; both gone with it, so that no later test reaches the store
+// after its test.
 class HomeworkFeedInstalled {
  public:
-  explicit HomeworkFeedInstalled(WordStructStore& structure) { WordUtil::InstallHomeworkFeed(structure); }
+  HomeworkFeedInstalled(WordStructStore& structure, HomeworkStructFeeds& feeds) : feeds_(feeds) {
+    WordUtil::InstallHomeworkFeed(structure, feeds);
+  }
   ~HomeworkFeedInstalled() {
-    HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
-    feeds.wordStruct = nullptr;
-    HomeworkStructFeeds::Install(feeds);
+    feeds_.wordStruct = nullptr;
     WordHomeworkProgress::SetListener(nullptr);
   }
   HomeworkFeedInstalled(const HomeworkFeedInstalled&) = delete;
   HomeworkFeedInstalled& operator=(const HomeworkFeedInstalled&) = delete;
+
+ private:
+  HomeworkStructFeeds& feeds_;
 };
 
 // Signs the test account in (the test's own session, whose token the requests carry) and puts the
