@@ -169,13 +169,10 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
 }
 
 TEST_F(DumpUploadTest, DumpNamesOfTheSameSecondAreTheSame) {
-  ResourceRow row;
-  row.Account = "S12";
-  CUserUtil::SetCurrentUserInfo(row);
-  const CString first = MiniDumper::DumpFileName(1700000000, "5.2.0");
-  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000, "5.2.0"));
+  const CString first = MiniDumper::DumpFileName(1700000000, "5.2.0", "S12");
+  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000, "5.2.0", "S12"));
   EXPECT_NE(first.Find("\\Temp\\crash\\S12_5.2.0_1700000000.dmp"), -1) << first.GetString();
-  EXPECT_NE(MiniDumper::DumpFileName(1700000001, "5.2.0"), first);
+  EXPECT_NE(MiniDumper::DumpFileName(1700000001, "5.2.0", "S12"), first);
 }
 
 TEST_F(DumpUploadTest, CrashLastErrorIsQueuedOncePerJournalRecord) {
@@ -210,7 +207,7 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
   EXPECT_EXIT(
       {
         static MiniDumper dumper(true);
-        MiniDumper::PrepareDumpName("5.3.0");  // the configured version, after the install
+        MiniDumper::PrepareDumpName("5.3.0", "");  // the configured version, after the install
         Fault();
       },
       ::testing::ExitedWithCode(0), "");

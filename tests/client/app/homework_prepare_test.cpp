@@ -57,12 +57,13 @@ class HomeworkServicesTest : public NetFixture {
     account.ID = "e1";
     account.ResID = "r1";
     account.ClassName = "二班";
-    CUserUtil::SetCurrentUserInfo(account);
+    context_.resourceRows.SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     context_.openers = WindowOpeners(&frames_);  // what the start-up hands the homework services
-    // The run's request services: the signed request with the run's session.
+    // The run's request services: the signed request with the run's session and resource rows.
     context_.session.SetToken("tok");
     context_.services.requests = SignedRequests(&context_.session);
+    context_.services.requests.rows = &context_.resourceRows;
     InstallHomeworkServices(context_);
   }
   void TearDown() override {

@@ -20,7 +20,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/exam/testutil/listen_window_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/wrongbook_service.h"
@@ -527,7 +527,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   AddSection(1, "read_word", {{"action.record", 9, "r1"}, {"wait", 9}});
   ResourceRow account;
   account.EngineArea = "guangdong";
-  CUserUtil::SetCurrentUserInfo(account);
+  resourceRows_.SetCurrentUserInfo(account);
   for (int route : {0, 2}) {
     scoreRoute_.SetEngineRoute(route);
     engineGot_.clear();
@@ -557,7 +557,6 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     engine_ = nullptr;
   }
   EXPECT_EQ(wnd_, nullptr);
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
 }
 
 // The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
@@ -729,7 +728,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   ResourceRow account;
   account.ID = "item-1";
   account.Account = "20001";
-  CUserUtil::SetCurrentUserInfo(account);
+  resourceRows_.SetCurrentUserInfo(account);
   VekGlobal::SetToken("tok-1");
   services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
@@ -768,7 +767,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
   VekGlobal::SetToken("");
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
   ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
   EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);
   ASSERT_EQ(online.Marks().size(), 1u);

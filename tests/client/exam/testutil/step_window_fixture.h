@@ -14,6 +14,9 @@
 
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
+#include "client/db/resource_rows.h"
+#include "client/db/user_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
 #include "client/scoring/score_switches.h"
@@ -70,14 +73,21 @@ struct Domark {
 template <class W>
 class StepWindowFixture : public ItemRunFixture {
  protected:
-  StepWindowFixture() { services_.scores.route = &scoreRoute_; }
+  StepWindowFixture() {
+    services_.scores.route = &scoreRoute_;
+    services_.accounts.rows = &resourceRows_;
+    services_.requests.rows = &resourceRows_;
+  }
   void SetUp() override {
     ItemRunFixture::SetUp();
-    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
+    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record,
+    // and the scoring's readers not handed the rows yet read the run's (the fixture's) rows.
     InstalledScoreRoute::Install(&scoreRoute_);
+    CUserUtil::InstallResourceRows(&resourceRows_);
   }
   void TearDown() override {
     CloseWindow();
+    CUserUtil::InstallResourceRows(nullptr);
     InstalledScoreRoute::Install(nullptr);
     ItemRunFixture::TearDown();
   }
@@ -222,6 +232,9 @@ class StepWindowFixture : public ItemRunFixture {
   W* wnd_ = nullptr;
   // The run's forced engine route, which the windows read through their score services.
   ScoreRouteRecord scoreRoute_;
+  // The run's resource rows the services carry (their active item the fixture's own session's).
+  SignedInSessionRecord rowsSession_;
+  ResourceRows resourceRows_{&rowsSession_};
   // The run's job services the windows are made with (fakes set by a test before it opens one).
   JobServices services_;
 };

@@ -31,7 +31,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/exam/score_reply.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/step_window_fixture.h"
@@ -821,7 +821,7 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
     ResourceRow account;
     account.EngineArea = "guangdong";
     account.EngineType = c.accountEngines;
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     engineGot_.clear();
     ASSERT_NE(OpenSymbol(false), nullptr);
     ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
@@ -834,7 +834,6 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
     EXPECT_NE(Log().find(std::string("Send task to engine[") + c.engine + "]"), std::string::npos);
     CloseWindow();
   }
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
   EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
   EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
 }
