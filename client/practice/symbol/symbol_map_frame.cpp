@@ -5,8 +5,8 @@
 #include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
-#include "client/db/resource_tables.h"
 #include "client/db/resource_rows.h"
+#include "client/db/resource_tables.h"
 #include "client/practice/symbol/symbol_windows.h"
 #include "platform/win/window.h"
 

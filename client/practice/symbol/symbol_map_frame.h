@@ -17,8 +17,7 @@ class CSymbolMapFrame : public FrameSkeleton {
   static constexpr const char* kClassName = "SymbolMapFrame";
   static constexpr UINT_PTR kTimerPageLoaded = 1046;
 
-  // A map over the run's resource rows (which outlive it): the current account's is their
-  // active row.
+  // A map of the papers of the active row of the run's resource rows (which outlive it).
   explicit CSymbolMapFrame(const ResourceRows& rows) : m_rows(rows) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }

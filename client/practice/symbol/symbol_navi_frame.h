@@ -54,7 +54,8 @@ class CSymbolNaviFrame : public FrameSkeleton {
                    bool justCompleted, const WindowOpeners& openers, const ResourceRows& rows);
   ~CSymbolNaviFrame() override;
   // Registers the frame class "CSymbolNaviFrame" with those values; the maker keeps the run's
-  // openers and rows by reference and hands each card a copy of the openers and the rows.
+  // openers and rows by reference and hands each card a copy of the openers and the rows
+  // themselves.
   static void RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows);
   static CString WindowTitle();
 
