@@ -74,7 +74,10 @@ class CcPaperFixture : public NetFixture {
     active.ID = "item1";
     active.ResID = "R1";
     active.ParentID = "P1";
-    CUserUtil::SetCurrentUserInfo(active);
+    resourceRows_.SetCurrentUserInfo(active);  // the rows the request services carry
+    // As the start-up does: the catalogue's readers not handed the rows yet read the run's (the
+    // fixture's).
+    CUserUtil::InstallResourceRows(&resourceRows_);
     ClearStore();
     catalogue_ = fake::CcPaperFixture();
     sink_ = followtest::PageSink::Open(mainWindow_);
@@ -83,6 +86,7 @@ class CcPaperFixture : public NetFixture {
     sink_->Close();
     harness_->PumpUntilIdle();
     DataFolder::SetDataFolder(CString());
+    CUserUtil::InstallResourceRows(nullptr);
     ClearStore();
     harness_.reset();
     NetFixture::TearDown();
