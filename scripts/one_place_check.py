@@ -436,21 +436,6 @@ RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
 RESOURCE_ROWS_HANDED = ("client/",)
 _TABLES = "a helper of the local tables, called by many callers that hand it no rows: hand it the row's field"
 RESOURCE_ROWS_READERS = {
-    "client/app/mini_dumper.cpp": "the crash dump's file name, made for the crash handler, which no run hands anything",
-    "client/exam/level_tips.cpp": "the predicted score's request, a free function of the service's tips: hand it "
-                                  "the request services",
-    "client/exam/upload_wait.cpp": "the upload waits' free helpers, which the item windows call with a window and a "
-                                   "homework only: hand them the account",
-    "client/practice/Essay/essay_prac_job.cpp": "the essay marking job, whose callers hand it no services",
-    "client/practice/Word/word_requests.cpp": "the word requests' parent account, free request builders whose "
-                                              "callers are changed by another task",
-    "client/practice/follow/follow_result_wnd.cpp": "the follow result window, whose maker is handed no services",
-    "client/practice/homework/listen_class_util.cpp": "the classroom's stored progress keys, free helpers no "
-                                                      "caller hands the rows",
-    "client/practice/symbol/symbol_map_frame.cpp": "the symbol map, made without arguments by the symbol tab, its "
-                                                   "tests and scenes",
-    "client/practice/symbol/symbol_navi_frame.cpp": "the symbol navigation window, whose maker is handed the "
-                                                    "openers only",
     "client/db/resource_util.cpp": "GetEngineType and GetResourceValue's default, read by ~20 request builders "
                                    "and the scoring: " + _TABLES,
 }

@@ -403,7 +403,7 @@ void InstallFrameMakers(AppContext& context) {
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CFollowListFrame::RegisterMaker(context.services, context.openers);
-  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers);
+  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers, context.resourceRows);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services, context.openers);
@@ -413,7 +413,7 @@ void InstallFrameMakers(AppContext& context) {
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
   CSymbolLearnWnd::RegisterMaker(context.openers, context.run);
-  CSymbolNaviFrame::RegisterMaker(context.openers);
+  CSymbolNaviFrame::RegisterMaker(context.openers, context.resourceRows);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
@@ -495,7 +495,7 @@ void InstallStartupSteps(AppContext& context) {
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
-    MiniDumper::PrepareDumpName(context.config.Get().version);
+    MiniDumper::PrepareDumpName(context.config.Get().version, context.resourceRows.GetCurrentUserInfo().Account);
     QueueCrashLastError();
     const ProgramConfig config = context.config.Get();
     UploadDumpThread::Start(context.facts.Get(), config.version, config.ossName, context.services.requests);
@@ -528,7 +528,9 @@ void InstallBridgeOrigins() {
 void InstallActivationSteps(AppContext& context) {
   ActivationSteps& steps = context.activationSteps;
   steps = ActivationSteps{};
-  steps.itemActivated = [&config = context.config] { MiniDumper::PrepareDumpName(config.Get().version); };
+  steps.itemActivated = [&config = context.config, &rows = context.resourceRows] {
+    MiniDumper::PrepareDumpName(config.Get().version, rows.GetCurrentUserInfo().Account);
+  };
   // The current study plan again, into the plan cache.
   steps.loadStudyPlan = [&plans = context.feeds.studyPlans, &requests = context.services.requests] {
     CStudyPlanHandler::GetPlanListFromServer(requests, plans, 1, 0, CString(), CString());

@@ -15,7 +15,6 @@
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "platform/dbghelp/crash_journal.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -44,8 +43,8 @@ CString EnsureFolder(const CString& folder) {
   return folder;
 }
 
-CString DumpPrefix(const std::string& version) {
-  return GetCrashFolder() + CUserUtil::GetCurrentUserInfo().Account + "_" + version.c_str() + "_";
+CString DumpPrefix(const std::string& version, const CString& account) {
+  return GetCrashFolder() + account + "_" + version.c_str() + "_";
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ CString GetBackupFolder() { return EnsureFolder(GetCrashFolder() + "BackUp\\"); 
 MiniDumper::MiniDumper(bool quiet) : quiet_(quiet) {
   MiniDumper* expected = nullptr;
   if (!g_installed.compare_exchange_strong(expected, this)) return;
-  PrepareDumpName("");  // the version follows once the configuration is loaded
+  PrepareDumpName("", "");  // the version and the account follow once they are known
   win::PrepareCrashRecordFromSignal();
   SetUnhandledExceptionFilter(&TopLevelExceptionFilter);
 }
@@ -77,17 +76,17 @@ void MiniDumper::UninstallForTest() {
   SetUnhandledExceptionFilter(nullptr);
 }
 
-void MiniDumper::PrepareDumpName(const std::string& version) {
-  const std::string prefix = win::ResolvePath(DumpPrefix(version).GetString());
+void MiniDumper::PrepareDumpName(const std::string& version, const CString& account) {
+  const std::string prefix = win::ResolvePath(DumpPrefix(version, account).GetString());
   vek::MutexLock lock(g_prepareLock);
   const int next = g_prefixSlot.load() == 0 ? 1 : 0;
   Append(g_prefix[next], 0, kPrefixSize, prefix.c_str());
   g_prefixSlot.store(next);
 }
 
-CString MiniDumper::DumpFileName(long long crashTime, const std::string& version) {
+CString MiniDumper::DumpFileName(long long crashTime, const std::string& version, const CString& account) {
   CString name;
-  name.Format("%s%s_%s_%ld.dmp", GetCrashFolder().GetString(), CUserUtil::GetCurrentUserInfo().Account.GetString(),
+  name.Format("%s%s_%s_%ld.dmp", GetCrashFolder().GetString(), account.GetString(),
               version.c_str(), static_cast<long>(static_cast<std::int32_t>(crashTime)));
   return name;
 }

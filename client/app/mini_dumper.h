@@ -4,8 +4,9 @@
 //
 // A signal handler may only make async-signal-safe calls, so everything the handler needs is
 // prepared ahead: the dump name up to its time stamp (crash folder, resource number, version:
-// PrepareDumpName, run at installation, before the configuration gives the version, and again
-// with the run's configured version whenever the number or the version may have changed), the
+// PrepareDumpName, run at installation, before the configuration gives the version and before
+// any account is signed in, and again with the run's configured version and the active item's
+// number of the run's rows whenever the number or the version may have changed), the
 // crash journal's path and the dump writer's system facts. In the handler the
 // filter records the signal and errno in the crash journal ("Vek.exe", "APPCRASH", "signal",
 // n, "errno", n), writes the dump and ends the process with exit code 0. The telemetry event
@@ -36,11 +37,12 @@ class MiniDumper {
   // The installed dumper, or null.
   static MiniDumper* Installed();
   // Prepares "<crash folder><number>_<version>_" for the handler (the crash folder is made), with
-  // the program's version given (the run's ProgramConfig::version; empty before it is loaded).
-  static void PrepareDumpName(const std::string& version);
+  // the program's version given (the run's ProgramConfig::version; empty before it is loaded) and
+  // the active item's number (the Account of the run's current resource row; empty before one).
+  static void PrepareDumpName(const std::string& version, const CString& account);
   // The dump file name of a crash at that time: "%s%s_%s_%ld.dmp" with the crash folder, the
-  // active item's number, the client version given and the low 32 bits of the time.
-  static CString DumpFileName(long long crashTime, const std::string& version);
+  // active item's number given, the client version given and the low 32 bits of the time.
+  static CString DumpFileName(long long crashTime, const std::string& version, const CString& account);
   // Test hook: forget the installed dumper and take the filter off.
   static void UninstallForTest();
 

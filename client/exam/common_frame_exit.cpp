@@ -177,4 +177,7 @@ void CCommonFrameWnd::FinishHomeworkResult() {
   UpdateRedoButton();
 }
 
-void CCommonFrameWnd::RedoAfterUpload() { UploadWait::RedoWhenUploaded(m_hWnd, HasHomework(), m_open.homeworkId); }
+void CCommonFrameWnd::RedoAfterUpload() {
+  UploadWait::RedoWhenUploaded(m_hWnd, HasHomework(), m_open.homeworkId,
+                               ResourceRows::Of(m_services).GetCurrentUserInfo().Account);
+}

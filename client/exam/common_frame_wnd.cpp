@@ -547,7 +547,8 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       sender->SetEnabled(false);
       const CString mistake = m_open.followUpId;
       VEK_LOG(LOG_INFO, "Next mistake after %s once submitted", mistake.GetString());
-      UploadWait::WhenMistakeReported(m_hWnd, mistake, [mistake, openers = m_openers] {
+      const CString account = ResourceRows::Of(m_services).GetCurrentUserInfo().Account;
+      UploadWait::WhenMistakeReported(m_hWnd, mistake, account, [mistake, openers = m_openers] {
         VEK_LOG(LOG_INFO, "Next mistake after %s", mistake.GetString());
         msgpayload::Post<WM_WRONGBOOK_TEXT>(openers.MainWindow(), std::make_unique<CString>(mistake));
       });

@@ -10,7 +10,7 @@
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/server/curl_ex.h"
 #include "client/ui/frame_makers.h"
 #include "platform/base/mutex.h"
@@ -82,7 +82,7 @@ double QueryPredictScore(const JobServices::Requests& requests, const CString& a
                          bool testVersion) {
   CString id = account;
   if (id.IsEmpty() && requests.session != nullptr) id = requests.session->ResourceItemId();
-  std::optional<ResourceRow> user = CUserUtil::FindUserInfo(id);
+  std::optional<ResourceRow> user = ResourceRows::Of(requests).FindUserInfo(id);
   if (!user) return 0;
   status = kPredictScoreNone;
   CString body;

@@ -39,7 +39,7 @@ double ParsePredictScoreReply(const std::string& reply, int& status);
 // "id=..&resource_id=..&token=.." (the account, its resource id, the login token; each value
 // URL-encoded). The account defaults to the active resource item of the session the request
 // services carry, and the token is theirs (none signed in: no default account, the token "").
-// An account without a record sends nothing, returns 0 and leaves the status as the caller set
+// An account without a row in the request services' resource rows sends nothing, returns 0 and leaves the status as the caller set
 // it; otherwise the status starts at 2. Blocks on the request: call it on a worker thread. The
 // body is never logged. testVersion (the run's configuration's switch) chooses the test
 // service's host.

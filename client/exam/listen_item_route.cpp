@@ -6,6 +6,7 @@
 
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -27,7 +28,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
   auto found = m_sel.current->Tasks.find(itemId);
   if (found == m_sel.current->Tasks.end() || !found->second) return -1;
   const std::shared_ptr<TaskResource> task = found->second;
-  engineType = CResourceUtil::GetEngineType(task->category);
+  engineType = CResourceUtil::GetEngineType(task->category, ResourceRows::Of(m_services));
   if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
   if (m_services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
 

@@ -13,6 +13,7 @@
 #include "client/core/media_player.h"
 #include "client/core/window_messages.h"
 #include "client/db/parse_paper.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/listen_item_frame.h"
@@ -272,7 +273,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
 
   if (m_services.scores.StreamScoreOn()) {
     if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-    CString engineType = CResourceUtil::GetEngineType(task->category);
+    CString engineType = CResourceUtil::GetEngineType(task->category, ResourceRows::Of(m_services));
     if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
     if (m_services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
     task->engineType = engineType;

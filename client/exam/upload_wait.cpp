@@ -8,7 +8,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
-#include "client/db/user_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -73,8 +72,8 @@ bool WaitForMistake(const CString& mistakeId, const CString& userId, int checks)
   return Until(checks, [&] { return CRecDataForUpload::countPendingOfMistake(userId, mistakeId) == 0; });
 }
 
-void WhenMistakeReported(HWND window, const CString& mistakeId, std::function<void()> then) {
-  auto* job = new MistakeWaitJob(window, mistakeId, CUserUtil::GetCurrentUserInfo().Account, then);
+void WhenMistakeReported(HWND window, const CString& mistakeId, const CString& userId, std::function<void()> then) {
+  auto* job = new MistakeWaitJob(window, mistakeId, userId, then);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Correction wait PostRequest failed, mistake=%s", mistakeId.GetString());
     delete job;
@@ -92,12 +91,12 @@ bool ThenRedo(HWND window, const CString& homeworkId, const CString& userId) {
   return false;
 }
 
-void RedoWhenUploaded(HWND window, bool hasHomework, const CString& homeworkId) {
+void RedoWhenUploaded(HWND window, bool hasHomework, const CString& homeworkId, const CString& userId) {
   if (!hasHomework) {
     ::PostMessage(window, WM_REDO, 0, 0);
     return;
   }
-  auto* job = new UploadWaitJob(window, homeworkId, CUserUtil::GetCurrentUserInfo().Account);
+  auto* job = new UploadWaitJob(window, homeworkId, userId);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
     delete job;

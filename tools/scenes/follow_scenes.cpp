@@ -408,7 +408,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   request.textId = "7001";
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
-  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners());
+  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows());
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

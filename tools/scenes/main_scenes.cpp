@@ -409,7 +409,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     record.SchoolLevel = 1;
     record.Grade = "初二";
   }
-  CUserUtil::SetCurrentUserInfo(record);
+  rows.SetCurrentUserInfo(record);
   SceneFeeds().homeworkNewCount.store(2);
   // The scenes' window sends its requests, as the start-up's would, to the scene's service with
   // the scene's session.

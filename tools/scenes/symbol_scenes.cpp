@@ -9,6 +9,7 @@
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/practice/symbol/symbol_item_frame.h"
@@ -151,7 +152,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   const std::string data = DataFolder::GetDataFolder().str();
   if (scene == "symbol-map") {
     WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
-    auto* map = new CSymbolMapFrame;
+    auto* map = new CSymbolMapFrame(ResourceRows::Of(nullptr));  // no account: the rows of ResID ""
     map->Create(nullptr, "SymbolMapFrame", WS_POPUP | WS_VISIBLE, 0, 220, 70, 820, 600);
     whenShown(map->GetHWND());
     return true;
@@ -164,7 +165,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
   if (scene == "symbol-navi") {
-    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners());
+    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners(), ResourceRows::Of(nullptr));
     card->Create(nullptr, CSymbolNaviFrame::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(card->GetHWND());
     return true;

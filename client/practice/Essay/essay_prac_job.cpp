@@ -12,8 +12,8 @@
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_rows.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/server/essay_req.h"
 #include "client/server/wrongbook_util.h"
@@ -79,7 +79,8 @@ int SubmitAndMark(EssayRun& run) {
     CString id;
     EssayTypeOf(p, type, id);
     // The resource: the homework's, else the account's current resource id (never the login token).
-    const CString resource = p.Mode == 0 ? HomeworkList::GetResID(p.HomeworkID) : CUserUtil::GetCurrentUserInfo().ResID;
+    const CString resource =
+        p.Mode == 0 ? HomeworkList::GetResID(p.HomeworkID) : ResourceRows::Of(run.requests).GetCurrentUserInfo().ResID;
     try {
       r = EssayReq::Mark(run.requests, type, id, p.EssayID, "", text, seq, p.NeedMark);
     } catch (int serviceCode) {

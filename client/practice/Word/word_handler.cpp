@@ -112,7 +112,7 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   task.region = word.engine_area;
   task.engineType = word.engine_type;
   task.category = word.mark_type;
-  const CString pattern = EngineChoice::GetScorePattern(CResourceUtil::GetResourceValue("", m_requests.study));
+  const CString pattern = EngineChoice::GetScorePattern(CResourceUtil::GetResourceValue("", m_requests));
   task.wavPath = MakeRecordPath(idText, task.recordFile);
   task.materialId = idText;
   task.id = EngineUtil::MakeTaskId("SCORE", -1);

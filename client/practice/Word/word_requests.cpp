@@ -9,9 +9,9 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_switches.h"
@@ -48,10 +48,10 @@ CString Decimal(int value) {
   return text;
 }
 
-CString ParentAccountId() { return CUserUtil::GetCurrentUserInfo().ParentID; }
-CString ResourceId(const JobServices::Requests& requests) {
-  return CResourceUtil::GetResourceValue("", requests.study);
+CString ParentAccountId(const JobServices::Requests& requests) {
+  return ResourceRows::Of(requests).GetCurrentUserInfo().ParentID;
 }
+CString ResourceId(const JobServices::Requests& requests) { return CResourceUtil::GetResourceValue("", requests); }
 
 // Sends and checks the reply: true with the body when a reply of code 0 came whose body is JSON.
 bool Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, CString& body,
@@ -208,7 +208,7 @@ int WordUtil::RequestWordStruct(const JobServices::Requests& requests, const std
 int WordUtil::RequestWordList(const JobServices::Requests& requests, int unitId, CString& msg, WordListStore& list) {
   std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "unit_id", Decimal(unitId));
-  AddRequestParam(params, "parent_account_id", ParentAccountId());
+  AddRequestParam(params, "parent_account_id", ParentAccountId(requests));
   AddRequestParam(params, "resource_id", ResourceId(requests));
   CString body;
   if (!Send(requests, "g/set/word-list", params, body, msg)) return -1;
@@ -241,7 +241,7 @@ int WordUtil::AddToNotebook(const JobServices::Requests& requests, int materialI
 int WordUtil::SetNotebookWords(const JobServices::Requests& requests, const std::vector<int>& materialIds, int add) {
   std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "material_id", JoinIds(materialIds));
-  AddRequestParam(params, "parent_account_id", ParentAccountId());
+  AddRequestParam(params, "parent_account_id", ParentAccountId(requests));
   AddRequestParam(params, "add_new", add == 1 ? 0 : 1);
   CString body, msg;
   return Send(requests, "g/word/add-new", params, body, msg) ? 0 : -1;
@@ -252,7 +252,7 @@ int WordUtil::RequestNewNotebook(const JobServices::Requests& requests, int offs
   std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "limit", Decimal(limit));
   AddRequestParam(params, "offset", Decimal(offset));
-  AddRequestParam(params, "parent_account_id", ParentAccountId());
+  AddRequestParam(params, "parent_account_id", ParentAccountId(requests));
   AddRequestParam(params, "create", create);
   CString body, msg;
   if (!Send(requests, "g/word/new-notebook", params, body, msg)) return -1;
@@ -264,7 +264,7 @@ int WordUtil::QueryInNotebook(const JobServices::Requests& requests, std::map<in
   std::vector<int> ids;
   for (const auto& [materialId, in] : isIn) ids.push_back(materialId);
   std::vector<CString> params = BaseParams(requests);
-  AddRequestParam(params, "parent_account_id", ParentAccountId());
+  AddRequestParam(params, "parent_account_id", ParentAccountId(requests));
   AddRequestParam(params, "material_ids", JoinIds(ids));
   CString body, msg;
   if (!Send(requests, "g/word/is-in-notebook", params, body, msg)) return -1;
@@ -277,7 +277,7 @@ int WordUtil::ReportWordScore(const JobServices::Requests& requests, int wordId,
   std::vector<CString> params = BaseParams(requests);
   if (wordId != 0) AddRequestParam(params, "word_id", Decimal(wordId));
   if (materialId != 0) AddRequestParam(params, "material_id", Decimal(materialId));
-  AddRequestParam(params, "parent_account_id", ParentAccountId());
+  AddRequestParam(params, "parent_account_id", ParentAccountId(requests));
   AddRequestParam(params, "resource_id", ResourceId(requests));
   CString pointText;
   pointText.Format("%.2lf", point);

@@ -24,8 +24,8 @@
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/paper_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/server/download_file.h"
 #include "client/server/wrongbook_util.h"
@@ -57,10 +57,11 @@ using namespace follow_result;
 
 CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-结果页"); }
 
-void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers) {
+void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                                     const ResourceRows& rows) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers](const FrameArgs& args) {
+  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers, &rows](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -74,14 +75,14 @@ void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOp
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
-                                   const WindowOpeners& openers)
-    : m_request(std::move(request)), m_homeworkTime(homeworkTime), m_openers(openers) {
+                                   const WindowOpeners& openers, const ResourceRows& rows)
+    : m_request(std::move(request)), m_homeworkTime(homeworkTime), m_openers(openers), m_resourceRows(rows) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -252,8 +253,8 @@ void CFollowResultWnd::SetFixButton() {
 }
 
 void CFollowResultWnd::SetWrongbookButton() {
-  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || m_request.correction || m_request.wrongItemIds.empty() ||
-      m_text.AvgPoint > 59.9999) {
+  if (m_resourceRows.GetCurrentUserInfo().mistake_support == 0 || m_request.correction ||
+      m_request.wrongItemIds.empty() || m_text.AvgPoint > 59.9999) {
     return;
   }
   tag_HomeworkItem homework;

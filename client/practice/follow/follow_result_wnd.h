@@ -25,6 +25,7 @@
 
 class CHomeworkTime;
 class CMediaPlayer;
+class ResourceRows;
 
 // What the opener hands the page (the request's fields by role, the extra's three values).
 struct FollowResultRequest {
@@ -44,12 +45,13 @@ struct FollowResultRequest {
 
 class CFollowResultWnd : public FrameSkeleton {
  public:
-  // A page over the run's homework use-time keeper (which outlives it).
-  CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  // A page over the run's homework use-time keeper and the run's resource rows (which outlive it).
+  CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                   const ResourceRows& rows);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
-  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ResourceRows& rows);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -98,6 +100,8 @@ class CFollowResultWnd : public FrameSkeleton {
   CHomeworkTime& m_homeworkTime;
   // The run's window openers, handed at construction.
   const WindowOpeners m_openers;
+  // The run's resource rows: the active item's mistake_support shows the wrongbook button.
+  const ResourceRows& m_resourceRows;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

@@ -9,8 +9,8 @@
 #include "client/core/log.h"
 #include "client/db/paper_items.h"
 #include "client/db/ppt_page_table.h"
+#include "client/db/resource_rows.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/score_sync/score_utils.h"
 #include "platform/base/mutex.h"
@@ -18,8 +18,11 @@
 
 namespace {
 
-// The records live under the account's resource id, in record system "4".
-CString ResourceId() { return CUserUtil::GetCurrentUserInfo().ResID; }
+// The records live under the account's resource id (the active row of the rows the request
+// services carry), in record system "4".
+CString ResourceId(const JobServices::Requests& requests) {
+  return ResourceRows::Of(requests).GetCurrentUserInfo().ResID;
+}
 
 CString LastPageKey(const CString& pptId) {
   CString key;
@@ -41,8 +44,8 @@ void StoreLater(const JobServices::Requests& requests, const char* what, CString
     vek::MutexLock lock(g_storeLock);
     number = ++g_storesPosted;
   }
-  homework_jobs::PostTask(what, [requests, content = std::move(content), key = std::move(key), resource = ResourceId(),
-                                 number] {
+  homework_jobs::PostTask(what, [requests, content = std::move(content), key = std::move(key),
+                                 resource = ResourceId(requests), number] {
     vek::MutexLock lock(g_storeLock);
     std::uint64_t& sent = g_lastSent[resource + "\n" + key];
     if (sent > number) return;
@@ -54,7 +57,7 @@ void StoreLater(const JobServices::Requests& requests, const char* what, CString
 
 CString Fetch(const JobServices::Requests& requests, const CString& key) {
   TipsRecords::UserRecord record;
-  TipsRecords::GetUserRecord(requests, record, key, true, ResourceId());
+  TipsRecords::GetUserRecord(requests, record, key, true, ResourceId(requests));
   return record.content;
 }
 
@@ -120,7 +123,7 @@ ClassProgressMap ListenClassUtil::GetCompleteRate() { return GetListenClassState
 ClassProgressMap ListenClassUtil::ReloadCompleteRate(const JobServices::Requests& requests) {
   ListenClassState& state = GetListenClassState();
   TipsRecords::UserRecord record;
-  if (TipsRecords::GetUserRecord(requests, record, kCompleteRateKey, true, ResourceId()) == 0 &&
+  if (TipsRecords::GetUserRecord(requests, record, kCompleteRateKey, true, ResourceId(requests)) == 0 &&
       !ListenClassRecord::Read(record.content, state.progress) && !record.content.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "the classroom progress record is not a JSON array; kept what is known");
   }

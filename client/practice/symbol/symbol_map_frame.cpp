@@ -5,8 +5,8 @@
 #include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "client/practice/symbol/symbol_windows.h"
 #include "platform/win/window.h"
 
@@ -49,7 +49,7 @@ void CSymbolMapFrame::RunStars(const CString& list) {
 
 void CSymbolMapFrame::SetAllStars() {
   std::vector<std::shared_ptr<ResourceDetailRow>> rows;
-  CResourceDetailTable::getRowsByType(CUserUtil::GetCurrentUserInfo().ResID, "6", rows);
+  CResourceDetailTable::getRowsByType(m_rows.GetCurrentUserInfo().ResID, "6", rows);
   std::vector<const ResourceDetailRow*> list;
   for (const auto& row : rows) list.push_back(row.get());
   RunStars(SymbolWindows::StarList(list));

@@ -10,10 +10,15 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class ResourceRows;
+
 class CSymbolMapFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "SymbolMapFrame";
   static constexpr UINT_PTR kTimerPageLoaded = 1046;
+
+  // A map of the papers of the active row of the run's resource rows (which outlive it).
+  explicit CSymbolMapFrame(const ResourceRows& rows) : m_rows(rows) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // "phonogramSetStar" of every complete paper of the current account's type-6 rows.
@@ -36,6 +41,7 @@ class CSymbolMapFrame : public FrameSkeleton {
  private:
   void RunStars(const CString& list);
 
+  const ResourceRows& m_rows;
   DuiLib::CControlUI* m_map = nullptr;  // "cefMap"
   std::shared_ptr<std::atomic<bool>> m_pageReady = std::make_shared<std::atomic<bool>>(false);
 };

@@ -14,9 +14,9 @@
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_items.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/user_util.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 #include "client/practice/symbol/symbol_windows.h"
 #include "client/ui/frame_makers.h"
@@ -78,20 +78,22 @@ CString CSymbolNaviFrame::NextPaper(const CString& publishNo) {
 }
 
 CSymbolNaviFrame::CSymbolNaviFrame(CString homeworkId, CString publishNo, bool fromLearning,
-                                   std::vector<CString> candidates, bool justCompleted, const WindowOpeners& openers)
+                                   std::vector<CString> candidates, bool justCompleted, const WindowOpeners& openers,
+                                   const ResourceRows& rows)
     : m_pubNo(std::move(publishNo)),
       m_homeworkId(std::move(homeworkId)),
       m_fromLearning(fromLearning),
       m_candidates(std::move(candidates)),
       m_justCompleted(justCompleted),
-      m_openers(openers) {}
+      m_openers(openers),
+      m_rows(rows) {}
 
 CSymbolNaviFrame::~CSymbolNaviFrame() = default;
 
-void CSymbolNaviFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CSymbolNaviFrame", [&openers](const FrameArgs& args) {
+void CSymbolNaviFrame::RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows) {
+  FrameMakers::Register("CSymbolNaviFrame", [&openers, &rows](const FrameArgs& args) {
     auto* wnd = new CSymbolNaviFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<unsigned char>(2) != 0,
-                                     args.Get<std::vector<CString>>(3), args.Get<bool>(4), openers);
+                                     args.Get<std::vector<CString>>(3), args.Get<bool>(4), openers, rows);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -160,7 +162,7 @@ void CSymbolNaviFrame::BuildTree() {
 
 void CSymbolNaviFrame::ShowWrongbookButton() {
   Show(Find("BtnWrongbook"), false);
-  if (CUserUtil::GetCurrentUserInfo().mistake_support == 0 || !m_justCompleted) return;
+  if (m_rows.GetCurrentUserInfo().mistake_support == 0 || !m_justCompleted) return;
   const bool homework = !m_homeworkId.IsEmpty() && m_homeworkId != "0";
   const std::vector<CString> weak = CTblOpr::getWeakItems(m_pubNo, homework);
   const bool any = std::any_of(weak.begin(), weak.end(), [this](const CString& id) {

@@ -15,6 +15,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class ResourceRows;
+
 class CSymbolNaviFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "NorvVekSymbolNavi";
@@ -46,13 +48,15 @@ class CSymbolNaviFrame : public FrameSkeleton {
   static CString NextPaper(const CString& publishNo);
 
   // homework id, publish number, the from-learning flag, the wrong-book candidates and the
-  // just-completed flag of the open request, and the run's window openers.
+  // just-completed flag of the open request, the run's window openers and the run's resource rows
+  // (which outlive the card).
   CSymbolNaviFrame(CString homeworkId, CString publishNo, bool fromLearning, std::vector<CString> candidates,
-                   bool justCompleted, const WindowOpeners& openers);
+                   bool justCompleted, const WindowOpeners& openers, const ResourceRows& rows);
   ~CSymbolNaviFrame() override;
   // Registers the frame class "CSymbolNaviFrame" with those values; the maker keeps the run's
-  // openers by reference and hands each card a copy.
-  static void RegisterMaker(const WindowOpeners& openers);
+  // openers and rows by reference and hands each card a copy of the openers and the rows
+  // themselves.
+  static void RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -81,5 +85,7 @@ class CSymbolNaviFrame : public FrameSkeleton {
   bool m_justCompleted = false;
   Card m_card;
   const WindowOpeners m_openers;
+  // The run's resource rows: the active item's mistake_support shows the wrongbook button.
+  const ResourceRows& m_rows;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -8,6 +8,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/resource_rows.h"
 #include "client/db/resource_tables.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -62,7 +63,7 @@ void CSymbolWndController::Notify(const CString&, int, TNotifyUI& msg) {
 void CSymbolWndController::CreateMapFrame() {
   if (m_map != nullptr && ::IsWindow(m_mapHwnd)) return;
   HWND main = MainWindow();
-  auto* map = new CSymbolMapFrame;
+  auto* map = new CSymbolMapFrame(ResourceRows::Of(m_services));
   HWND hwnd = map->Create(main, "SymbolMapFrame", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
   if (hwnd == nullptr) {
     delete map;

@@ -12,9 +12,12 @@
 #include <fstream>
 #include <optional>
 
+#include "client/app/app_context.h"
+#include "client/app/install_services.h"
 #include "client/app/mini_dumper.h"
 #include "client/app/upload_dump_thread.h"
 #include "client/core/app_paths.h"
+#include "client/server/activation.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/tls_store.h"
 #include "platform/dbghelp/crash_journal.h"
@@ -166,13 +169,30 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
 }
 
 TEST_F(DumpUploadTest, DumpNamesOfTheSameSecondAreTheSame) {
-  ResourceRow row;
-  row.Account = "S12";
-  CUserUtil::SetCurrentUserInfo(row);
-  const CString first = MiniDumper::DumpFileName(1700000000, "5.2.0");
-  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000, "5.2.0"));
+  const CString first = MiniDumper::DumpFileName(1700000000, "5.2.0", "S12");
+  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000, "5.2.0", "S12"));
   EXPECT_NE(first.Find("\\Temp\\crash\\S12_5.2.0_1700000000.dmp"), -1) << first.GetString();
-  EXPECT_NE(MiniDumper::DumpFileName(1700000001, "5.2.0"), first);
+  EXPECT_NE(MiniDumper::DumpFileName(1700000001, "5.2.0", "S12"), first);
+}
+
+// The crash handler reads nothing of the run: the activation's step prepares the dump's name with
+// the active row's account of the run's rows and the configured version.
+TEST_F(DumpUploadTest, TheActivationPreparesTheDumpNameFromTheRunsRows) {
+  AppContext context;
+  context.config.Update([](ProgramConfig& c) { c.version = "5.2.0"; });
+  MiniDumper dumper(true);
+  ASSERT_EQ(MiniDumper::Installed(), &dumper);
+  dumper.BuildDumpFileName();
+  EXPECT_EQ(std::string(dumper.DumpPath()), Crash() + "/__0.dmp") << "installed before any account or version";
+  ResourceRow row;
+  row.ID = "7";
+  row.Account = "S12";
+  context.resourceRows.SetCurrentUserInfo(row);
+  InstallActivationSteps(context);
+  CActivationSteps::Current().itemActivated();
+  CActivationSteps::Install({});
+  dumper.BuildDumpFileName();
+  EXPECT_EQ(std::string(dumper.DumpPath()), Crash() + "/S12_5.2.0_0.dmp");
 }
 
 TEST_F(DumpUploadTest, CrashLastErrorIsQueuedOncePerJournalRecord) {
@@ -207,7 +227,7 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
   EXPECT_EXIT(
       {
         static MiniDumper dumper(true);
-        MiniDumper::PrepareDumpName("5.3.0");  // the configured version, after the install
+        MiniDumper::PrepareDumpName("5.3.0", "");  // the configured version, after the install
         Fault();
       },
       ::testing::ExitedWithCode(0), "");

@@ -18,6 +18,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
+#include "client/db/user_util.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/module_entries.h"
@@ -56,7 +57,6 @@ class HomeworkServicesTest : public NetFixture {
     account.ID = "e1";
     account.ResID = "r1";
     account.ClassName = "二班";
-    CUserUtil::SetCurrentUserInfo(account);
     context_.resourceRows.SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     context_.openers = WindowOpeners(&frames_);  // what the start-up hands the homework services
@@ -73,6 +73,7 @@ class HomeworkServicesTest : public NetFixture {
     context_.feeds.homeworkNewCount.store(0);
     context_.feeds.homeworkSecondCount.store(0);
     HomeworkList::SetCountRequest(nullptr);
+    CUserUtil::InstallResourceRows(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();

@@ -409,7 +409,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   EXPECT_FALSE(fs::exists(dir_ + "/Temp/crash/r1_5.0_100.dmp"));
 
   DataFolder::SetDataFolder("");
-  CUserUtil::ClearResourceRows();
+  context_.resourceRows.ClearResourceRows();
 }
 
 class ReleaseInstanceTest : public NetFixture {

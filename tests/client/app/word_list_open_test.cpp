@@ -36,10 +36,11 @@ class WordListOpenTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    routes_ = wordtest::StartWordSession(*service_, session_);
+    routes_ = wordtest::StartWordSession(*service_, session_, resourceRows_);
     // The run's request services as the start-up fills them (the makers keep them): the signed
-    // request to the fake service, carrying the test's session.
+    // request to the fake service, carrying the test's session and resource rows.
     servertest::FillSignedRequests(context_.services.requests, &session_);
+    context_.services.requests.rows = &resourceRows_;
     InstallFrameMakers(context_);
     frameFactory_.UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);

@@ -11,7 +11,7 @@
 #include "client/core/message_window.h"
 #include "client/core/job_services.h"
 #include "client/core/signed_in_session.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "tools/fakeservice/http_server.h"
@@ -48,15 +48,15 @@ class PredictScoreTest : public ::testing::Test {
     ResourceRow row;
     row.ID = "1001";
     row.ResID = "res-42";
-    CUserUtil::PutResourceRow(row.ID, row);
+    rows_.PutResourceRow(row.ID, row);
     session_.SetResourceItemId(row.ID);
     session_.SetToken("tok+/=");
     requests_.session = &session_;
+    requests_.rows = &rows_;
   }
   void TearDown() override {
     server_.Stop();
     ResetPredictScoreHostsForTest();
-    CUserUtil::ClearResourceRows();
   }
   std::vector<std::pair<std::string, std::string>> SentFields() {
     const auto asked = server_.Requests("POST", "/point-service/account/trail");
@@ -66,6 +66,8 @@ class PredictScoreTest : public ::testing::Test {
   fake::HttpServer server_;
   // The run's session the request services carry: its active item and token.
   SignedInSessionRecord session_;
+  // The account's resource rows the request services carry.
+  ResourceRows rows_{&session_};
   JobServices::Requests requests_;
 };
 
@@ -106,7 +108,7 @@ TEST_F(PredictScoreTest, FormFieldsAreEncodedAndTheActiveItemIsTheDefaultAccount
   ResourceRow odd;
   odd.ID = "a&b=c";
   odd.ResID = "r&1";
-  CUserUtil::PutResourceRow(odd.ID, odd);
+  rows_.PutResourceRow(odd.ID, odd);
   EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "a&b=c", status, true), 50);
   EXPECT_EQ(SentFields(), (Fields{{"id", "a&b=c"}, {"resource_id", "r&1"}, {"token", "tok+/="}}));
 }
@@ -119,12 +121,15 @@ TEST_F(PredictScoreTest, AnAccountWithoutARecordSendsNothingAndTheSwitchPicksThe
   session_.SetResourceItemId("");
   EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "", status, true), 0) << "no active item either";
   EXPECT_DOUBLE_EQ(QueryPredictScore(JobServices::Requests(), "", status, true), 0) << "no session either";
+  JobServices::Requests rowless = requests_;
+  rowless.rows = nullptr;
+  EXPECT_DOUBLE_EQ(QueryPredictScore(rowless, "1001", status, true), 0) << "the record is the services' rows'";
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 0);
 
   // Production: the other host, which nobody answers here.
   ResourceRow again;
   again.ID = "1001";
-  CUserUtil::PutResourceRow(again.ID, again);
+  rows_.PutResourceRow(again.ID, again);
   EXPECT_DOUBLE_EQ(QueryPredictScore(requests_, "1001", status, false), 0);
   EXPECT_EQ(status, kPredictScoreNone);
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 0);

@@ -20,7 +20,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/exam/testutil/listen_window_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/wrongbook_service.h"
@@ -564,9 +564,9 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
     engine_ = nullptr;
   }
   EXPECT_EQ(wnd_, nullptr);
-  services_.accounts.rows = nullptr;
-  services_.requests.rows = nullptr;
-  services_.scores.requests.rows = nullptr;
+  services_.accounts.rows = &resourceRows_;
+  services_.requests.rows = &resourceRows_;
+  services_.scores.requests.rows = &resourceRows_;
 }
 
 // The last step: "正在评分中...", the tree locked, and at the wait's end (stream scoring off) the
@@ -739,7 +739,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   ResourceRow account;
   account.ID = "item-1";
   account.Account = "20001";
-  CUserUtil::SetCurrentUserInfo(account);
+  resourceRows_.SetCurrentUserInfo(account);
   services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
   fake::HttpServer storeServer;
@@ -776,7 +776,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   HttpClient::SetCaFile("");
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
-  CUserUtil::SetCurrentUserInfo(ResourceRow{});
   ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
   EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);
   ASSERT_EQ(online.Marks().size(), 1u);

@@ -13,7 +13,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/upload_wait.h"
@@ -560,7 +560,7 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
   ResourceRow resource;
   resource.ID = "r1";
   resource.Account = "u1";
-  CUserUtil::SetCurrentUserInfo(resource);
+  resourceRows_.SetCurrentUserInfo(resource);
   ASSERT_NE(OpenListen("H1"), nullptr);
   wnd_->CurrentItem()->PointScore = 1;
   factory_.loadingResult = -1;
@@ -575,7 +575,6 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
     Pump();
   });
   ASSERT_TRUE(PumpUntil([this] { return factory_.Count("CloseLoading") == 1; }));
-  CUserUtil::ClearCurrentUserInfo();
   VekGlobal::SetActiveUser(UserRow{});
 }
 

@@ -101,7 +101,6 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     CReleaseResThread::SetRelease(nullptr);
     FrameMakers::Clear();
     DataFolder::SetDataFolder("");
-    CUserUtil::ClearCurrentUserInfo();
     factory_->UsePaperCheckMode(0);
   }
   CFrameFactory frameFactory_;  // the test's own window factory
@@ -115,7 +114,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     ResourceRow resource;
     resource.ID = "e1";
     resource.ResID = "r-e2e";
-    CUserUtil::SetCurrentUserInfo(resource);
+    context_.resourceRows.SetCurrentUserInfo(resource);  // the run's rows, which its services carry
     SetColumnRow column;
     column.L1_id = "1";
     column.L2_id = "4";

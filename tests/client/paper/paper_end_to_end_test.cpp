@@ -36,7 +36,10 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   ResourceRow item;
   item.ID = "e1";
   item.ResID = "r-e2e";
-  CUserUtil::SetCurrentUserInfo(item);
+  resourceRows_.SetCurrentUserInfo(item);  // the rows the set list's request services carry
+  // As the start-up does: the set list's and the column table's readers not handed the rows yet
+  // read the run's (the test's).
+  CUserUtil::InstallResourceRows(&resourceRows_);
   SetColumnRow column;
   column.L1_id = "1";
   column.L2_id = "4";
@@ -70,7 +73,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
 
-  CUserUtil::ClearCurrentUserInfo();
+  CUserUtil::InstallResourceRows(nullptr);
   DataFolder::SetDataFolder("");
 }
 

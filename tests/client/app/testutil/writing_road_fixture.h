@@ -62,7 +62,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     account.ID = "u1";
     account.ResID = "R1";
     account.ParentID = "P1";
-    CUserUtil::SetCurrentUserInfo(account);
+    context_.resourceRows.SetCurrentUserInfo(account);  // the run's rows, which its services carry
     InstallJobServices(context_);
     InstallHomeworkServices(context_);
     InstallFrameMakers(context_);
@@ -85,7 +85,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
     CSrvInterface::SetPostToServerFlag("");
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     BrowserFixture::TearDown();

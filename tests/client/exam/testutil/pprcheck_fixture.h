@@ -25,6 +25,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
+#include "client/db/user_util.h"
 #include "client/exam/pprcheck_frame.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/exam/testutil/scripted_host.h"
@@ -69,6 +70,9 @@ class PPRCheckFixture : public NetFixture {
     context_.startupSteps.loginStreamScore = [](bool, const std::string&, const std::string&, const std::string&,
                                                 bool) { return 0; };
     InstallJobServices(context_);
+    // As the start-up does: the set list's and the local tables' readers, not handed the rows yet,
+    // read the run's (the context's, which its services carry).
+    CUserUtil::InstallResourceRows(&context_.resourceRows);
     UserRow user;
     user.Account = "13800000077";
     user.Token = "tok-ppr";
@@ -94,6 +98,7 @@ class PPRCheckFixture : public NetFixture {
     ClientConfig::ResetSystemConfigForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     VekGlobal::SetActiveUser(UserRow());
+    CUserUtil::InstallResourceRows(nullptr);
     harness_.reset();
     NetFixture::TearDown();
   }

@@ -14,6 +14,9 @@
 
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
+#include "client/db/resource_rows.h"
+#include "client/db/user_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"
@@ -69,7 +72,12 @@ struct Domark {
 template <class W>
 class StepWindowFixture : public ItemRunFixture {
  protected:
-  StepWindowFixture() { services_.scores.route = &scoreRoute_; }
+  StepWindowFixture() {
+    services_.scores.route = &scoreRoute_;
+    services_.accounts.rows = &resourceRows_;
+    services_.requests.rows = &resourceRows_;
+    services_.scores.requests.rows = &resourceRows_;
+  }
   void SetUp() override {
     ItemRunFixture::SetUp();
   }
@@ -218,6 +226,9 @@ class StepWindowFixture : public ItemRunFixture {
   W* wnd_ = nullptr;
   // The run's forced engine route, which the windows read through their score services.
   ScoreRouteRecord scoreRoute_;
+  // The run's resource rows the services carry (their active item the fixture's own session's).
+  SignedInSessionRecord rowsSession_;
+  ResourceRows resourceRows_{&rowsSession_};
   // The run's job services the windows are made with (fakes set by a test before it opens one).
   JobServices services_;
 };

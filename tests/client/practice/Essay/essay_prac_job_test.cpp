@@ -82,6 +82,12 @@ class EssayJobTest : public WriteFixture {
  protected:
   void SetUp() override {
     WriteFixture::SetUp();
+    // The signed-in account of resource "r1" is the active row of the rows the job's request
+    // services carry.
+    ResourceRow account;
+    account.ID = "u1";
+    account.ResID = "r1";
+    resourceRows_.SetCurrentUserInfo(account);
     win::SetClock(&clock_);
     sink_ = JobSink::Open();
     sinkWindow_.Set(sink_->GetHWND());

@@ -67,7 +67,7 @@ class WordHandlersTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    routes_ = wordtest::StartWordSession(*service_, session_, "http://files");
+    routes_ = wordtest::StartWordSession(*service_, session_, resourceRows_, "http://files");
   }
   void TearDown() override {
     EXPECT_TRUE(WordJobs::WaitIdle());

@@ -35,7 +35,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     OnlineFileTest::SetUp();
     wordtest::StartRecordingOnRealTime(dir_);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    words_ = wordtest::StartWordSession(*service_, session_);
+    words_ = wordtest::StartWordSession(*service_, session_, resourceRows_);
     CString msg;
     ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
     ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102}, msg, stores_.structure), 0);

@@ -21,7 +21,7 @@ class WordRequestsTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    routes_ = wordtest::StartWordSession(*service_, session_, "http://files");
+    routes_ = wordtest::StartWordSession(*service_, session_, resourceRows_, "http://files");
   }
   void TearDown() override {
     server_.Stop();

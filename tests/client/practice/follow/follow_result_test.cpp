@@ -65,7 +65,7 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
   }
   CFollowResultWnd* OpenPage(FollowResultRequest r) {
     if (r.textId.IsEmpty()) r.textId = "7101";
-    page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_);
+    page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_, this->resourceRows_);
     EXPECT_NE(page_->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);

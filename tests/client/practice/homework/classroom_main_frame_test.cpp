@@ -93,6 +93,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     // context's request services over its session.
     context_.session.SetToken("tok-class");
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
+    context_.services.requests.rows = &resourceRows_;  // the records' resource id: the active row's
     InstallListenClassServices(context_.services.requests, context_.listenClassSteps);
     EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
                                              const CString&, const CString&) {

@@ -56,6 +56,7 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
     HomeworkFixture::SetUp();
     session_.SetToken("tok-hw");
     services_.requests = SignedRequests(&session_);  // the signed request to the fake service
+    services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
     RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);

@@ -29,7 +29,9 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
   // to the fake service and a session of the test's, signed in with its own token.
   JobServices::Requests Requests() {
     session_.SetToken("tok-session");
-    return SignedRequests(&session_);
+    JobServices::Requests requests = SignedRequests(&session_);
+    requests.rows = &resourceRows_;  // the records live under the active row's resource id
+    return requests;
   }
   SignedInSessionRecord session_;
   // The record as the service stores it, once the store jobs have run.

@@ -111,9 +111,6 @@ class StudyCenterControllerTest : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    // The rows are installed for the free readers (the predicted score's request) as the start-up
-    // installs the run's.
-    CUserUtil::InstallResourceRows(&resourceRows_);
     SignInStudyStudent(session_, resourceRows_);
     CMessageWindow::Instance();
     NewHost();
@@ -135,7 +132,6 @@ class StudyCenterControllerTest : public NetFixture {
     ui_.PumpUntilIdle();
     mainWindow_.Set(nullptr);
     SignOutStudyStudent(session_, resourceRows_);
-    CUserUtil::InstallResourceRows(nullptr);
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
     ResetPredictScoreHostsForTest();

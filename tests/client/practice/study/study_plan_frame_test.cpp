@@ -24,6 +24,7 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/db/user_tables.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "client/server/net_check.h"
@@ -139,6 +140,8 @@ class StudyPlanFrameTest : public DbFixture {
   // window is handed, which carry it.
   SignedInSessionRecord session_;
   BoundSession boundSession_{session_};
+  // The run's resource rows (their active item the session's), which the request services carry.
+  ResourceRows resourceRows_{&session_};
   JobServices services_ = [this] {
     JobServices s;
     s.requests.session = &session_;
@@ -160,13 +163,16 @@ class StudyPlanFrameTest : public DbFixture {
     row.ID = "item1";
     row.ResID = "R1";
     row.ParentID = "PA";
-    CUserUtil::SetCurrentUserInfo(row);
     UserRow user;
     user.Account = "stu1";
     user.Token = "tok-plan";
     // The window's services: the plan requests go to the fake service with the test's session.
     session_.SetAccount(user);
+    resourceRows_.SetCurrentUserInfo(row);
     services_.requests = SignedRequests(&session_);  // the run's session, bound as the start-up binds it
+    services_.requests.rows = &resourceRows_;
+    // As the start-up does: the plan requests' readers not handed the rows yet read the run's.
+    CUserUtil::InstallResourceRows(&resourceRows_);
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
   }
@@ -185,7 +191,7 @@ class StudyPlanFrameTest : public DbFixture {
     SetOwnControlFactory("Circular", nullptr);
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
-    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    CUserUtil::InstallResourceRows(nullptr);
     session_.SetAccount(UserRow{});
     DbFixture::TearDown();
   }

@@ -841,9 +841,9 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
     EXPECT_NE(Log().find(std::string("Send task to engine[") + c.engine + "]"), std::string::npos);
     CloseWindow();
   }
-  services_.accounts.rows = nullptr;
-  services_.requests.rows = nullptr;
-  services_.scores.requests.rows = nullptr;
+  services_.accounts.rows = &resourceRows_;
+  services_.requests.rows = &resourceRows_;
+  services_.scores.requests.rows = &resourceRows_;
   EXPECT_NE(Log().find("symbol\\SymbolItemFrameWnd["), std::string::npos);
   EXPECT_EQ(Log().find("symbol_item_frame.cpp["), std::string::npos);
 }

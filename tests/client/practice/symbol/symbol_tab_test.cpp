@@ -18,7 +18,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "tests/client/exam/testutil/step_window_fixture.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 #include "client/practice/symbol/symbol_learn_wnd.h"
@@ -92,12 +92,11 @@ class SymbolTabTest : public Base {
     account.ID = "A1";
     account.ResID = "R1";
     account.mistake_support = 1;
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
   }
   void TearDown() override {
     CNetCheck::SetNetworkTestForTest(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    CUserUtil::ClearCurrentUserInfo();
     DataFolder::SetDataFolder("");
     Base::TearDown();
   }
@@ -136,7 +135,8 @@ class SymbolTabTest : public Base {
   }
   CSymbolNaviFrame* Card(bool fromLearning, std::vector<CString> candidates = {}, bool justCompleted = false,
                          const char* pubNo = "Y1", const char* homework = "") {
-    return Make(new CSymbolNaviFrame(homework, pubNo, fromLearning, std::move(candidates), justCompleted, tabOpeners_),
+    return Make(new CSymbolNaviFrame(homework, pubNo, fromLearning, std::move(candidates), justCompleted, tabOpeners_,
+                                     resourceRows_),
                 CSymbolNaviFrame::WindowTitle());
   }
   int Calls(const std::string& name, const std::string& text = std::string()) const {
@@ -156,7 +156,7 @@ class SymbolTabTest : public Base {
 // the answer card (homework id, publish number, the flag, the candidates, the completion flag).
 TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
   CSymbolLearnWnd::RegisterMaker(tabOpeners_, run_);
-  CSymbolNaviFrame::RegisterMaker(tabOpeners_);
+  CSymbolNaviFrame::RegisterMaker(tabOpeners_, resourceRows_);
   MadeFrame learn = FrameMakers::Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
   auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
   ASSERT_NE(learnWnd, nullptr);
@@ -188,7 +188,7 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
   AddResource("S1", 99.99995, 95);
   AddResource("S2", 50, 80);
   AddResource("S3", 100, 60);
-  auto* map = Make(new TestMap, "map");
+  auto* map = Make(new TestMap(resourceRows_), "map");
   ASSERT_NE(map, nullptr);
   ASSERT_EQ(map->loads.size(), 1u);
   EXPECT_NE(map->loads[0].find("common\\phonogramMap.html"), std::string::npos) << map->loads[0];
@@ -385,9 +385,9 @@ TEST_F(SymbolTabTest, WrongbookButtonByMistakeSupport) {
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore) values (1, 1, 11, 1, 5)");
   for (int support : {1, 0}) {
     SCOPED_TRACE(support);
-    ResourceRow account = CUserUtil::GetCurrentUserInfo();
+    ResourceRow account = resourceRows_.GetCurrentUserInfo();
     account.mistake_support = support;
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
     tabFactory_.tips = 0;
     CSymbolNaviFrame* card = Card(false, {"I11"}, true);
     ASSERT_NE(card, nullptr);

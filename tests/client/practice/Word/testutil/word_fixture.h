@@ -218,10 +218,11 @@ class WordFixture : public NetFixture {
     NetFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    // The test's resource rows, installed for the free readers (the word requests) as the
-    // start-up installs the run's; the account StartWordSession signs in is their active item.
+    // The test's resource rows, which the request services carry and which are installed for the
+    // scoring's readers not handed them yet, as the start-up installs the run's; the account
+    // StartWordSession signs in is their active item.
     CUserUtil::InstallResourceRows(&resourceRows_);
-    routes_ = StartWordSession(*service_, session_);
+    routes_ = StartWordSession(*service_, session_, resourceRows_);
     main_ = std::make_unique<MainWindowStandIn>(&mainWindow_);
   }
   void TearDown() override {
@@ -292,7 +293,11 @@ class WordFixture : public NetFixture {
   // The run's signed-in session (the account's token) and the request services the windows and
   // handlers are handed: the signed request to the fake service, carrying the session.
   SignedInSessionRecord session_;  // token "tok-w", set by SetUp
-  JobServices::Requests requests_ = SignedRequests(&session_);
+  JobServices::Requests requests_ = [this] {
+    JobServices::Requests requests = SignedRequests(&session_);
+    requests.rows = &resourceRows_;
+    return requests;
+  }();
 };
 
 }  // namespace wordtest

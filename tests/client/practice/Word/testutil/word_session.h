@@ -12,7 +12,7 @@
 #include "client/core/media_player.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/word_homework_progress.h"
-#include "client/db/user_util.h"
+#include "client/db/resource_rows.h"
 #include "client/practice/Word/word_data.h"
 #include "client/server/homework_struct.h"
 #include "platform/win/clock.h"
@@ -42,16 +42,17 @@ class HomeworkFeedInstalled {
   HomeworkStructFeeds& feeds_;
 };
 
-// Signs the test account in (the test's own session, whose token the requests carry) and puts the
-// word routes on the service (audio under audioBaseUrl).
+// Signs the test account in (the test's own session, whose token the requests carry, and the
+// test's own rows, which they carry too) and puts the word routes on the service (audio under
+// audioBaseUrl).
 inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& service, SignedInSessionRecord& session,
-                                                          const std::string& audioBaseUrl = "") {
+                                                          ResourceRows& rows, const std::string& audioBaseUrl = "") {
   session.SetToken("tok-w");
   ResourceRow account;
   account.ID = "e1";
   account.ResID = "r1";
   account.ParentID = "PA";
-  CUserUtil::SetCurrentUserInfo(account);
+  rows.SetCurrentUserInfo(account);
   return std::make_unique<fake::WordRoutes>(service, audioBaseUrl);
 }
 

@@ -75,7 +75,6 @@ class CcPaperFixture : public NetFixture {
     active.ResID = "R1";
     active.ParentID = "P1";
     resourceRows_.SetCurrentUserInfo(active);  // the rows the request services carry
-    CUserUtil::SetCurrentUserInfo(active);      // the helpers of the local tables not handed them
     ClearStore();
     catalogue_ = fake::CcPaperFixture();
     sink_ = followtest::PageSink::Open(mainWindow_);
@@ -84,6 +83,7 @@ class CcPaperFixture : public NetFixture {
     sink_->Close();
     harness_->PumpUntilIdle();
     DataFolder::SetDataFolder(CString());
+    CUserUtil::InstallResourceRows(nullptr);
     ClearStore();
     harness_.reset();
     NetFixture::TearDown();

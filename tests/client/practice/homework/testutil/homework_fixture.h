@@ -25,9 +25,11 @@
 #include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_util.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/srv_interface.h"
@@ -183,7 +185,10 @@ class HomeworkFixture : public DbFixture {
     account.ResID = "r1";
     account.ClassID = "c1";
     account.ClassName = "3";
-    CUserUtil::SetCurrentUserInfo(account);
+    resourceRows_.SetCurrentUserInfo(account);
+    // As the start-up does: the service's readers not handed the rows yet read the run's (the
+    // fixture's).
+    CUserUtil::InstallResourceRows(&resourceRows_);
     g_mainPosts = &mainPosts_;
     WNDCLASS wc{};
     wc.lpfnWndProc = &MainProc;
@@ -284,6 +289,10 @@ class HomeworkFixture : public DbFixture {
   // run's main window's record (the stand-in's).
   MainWindowRecord mainWindow_;
   WindowOpeners openers_{&frames_, &mainWindow_};
+  // The run's resource rows (the account "e1" of resource "r1" active in their own session), which
+  // the request services the tests make carry.
+  SignedInSessionRecord rowsSession_;
+  ResourceRows resourceRows_{&rowsSession_};
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::HomeworkRoutes> homeworkRoutes_;
