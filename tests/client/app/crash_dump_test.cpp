@@ -189,8 +189,7 @@ TEST_F(DumpUploadTest, TheActivationPreparesTheDumpNameFromTheRunsRows) {
   row.Account = "S12";
   context.resourceRows.SetCurrentUserInfo(row);
   InstallActivationSteps(context);
-  CActivationSteps::Current().itemActivated();
-  CActivationSteps::Install({});
+  context.activationSteps.itemActivated();
   dumper.BuildDumpFileName();
   EXPECT_EQ(std::string(dumper.DumpPath()), Crash() + "/S12_5.2.0_0.dmp");
 }
