@@ -1,6 +1,5 @@
 // The account replies and the URL-protocol command line: the "user/info" body, the ticket of a
 // command line and the "system/time" body.
-#include "client/db/user_util.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "fuzz/fuzz_util.h"

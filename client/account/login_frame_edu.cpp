@@ -20,7 +20,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "client/ui/bridge_origin_guard.h"

@@ -37,7 +37,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/exam/dub_list_frame.h"
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/examine_mode_select_wnd.h"

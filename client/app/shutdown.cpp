@@ -14,7 +14,6 @@
 #include "client/core/window_openers_front.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"

@@ -24,10 +24,8 @@
 #include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
-#include "client/core/vek_global_account.h"
 #include "client/db/installed_score_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/server/log_collector.h"
@@ -163,14 +161,10 @@ int VekMain(int argc, char** argv) {
   // context lives to the program's end (which never returns here). What is still queued for a
   // window when it goes is freed through the message table.
   AppContext context;
-  // The free helpers not handed the run's study context yet read this one.
   // The engine host's watch restarts a lost host by the run's route record.
   EngineHostWatch::Start(&context.scoreRoute);
   // The score tables' statements that name no homework read the run's switch of the homework's tables.
   InstalledScoreTables::Install(&context.run.homeworkScoreTables);
-  VekGlobal::UseSignedInSession(&context.session);
-  // The free readers not handed the run's resource rows yet read these.
-  CUserUtil::InstallResourceRows(&context.resourceRows);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);

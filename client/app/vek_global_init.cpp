@@ -30,7 +30,6 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/stream_hosts.h"

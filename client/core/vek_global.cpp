@@ -3,8 +3,6 @@
 #include <cstdlib>
 
 #include "client/core/log.h"
-#include "client/core/signed_in_session.h"
-#include "client/core/vek_global_account.h"
 #include "client/core/thread_pool.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -30,15 +28,6 @@ std::string Get(const std::string Values::*member) {
 void Set(std::string Values::*member, const std::string& value) {
   vek::MutexLock lock(g_valuesLock);
   V().*member = value;
-}
-
-// The signed-in account's row: the run's session once the start-up bound it, else a record of the
-// process's own (never destroyed, as the values above).
-std::atomic<SignedInSessionRecord*> g_session{nullptr};
-SignedInSessionRecord& Session() {
-  static SignedInSessionRecord* own = new SignedInSessionRecord;
-  SignedInSessionRecord* bound = g_session.load();
-  return bound ? *bound : *own;
 }
 
 vek::Mutex g_tlmLock;  // the making and the freeing of the record
@@ -87,19 +76,6 @@ void VekGlobal::LoadLogLevel(const std::string& configIniPath) {
   SetLogLevel(std::atoi(text.c_str()));
   VEK_LOG(LOG_INFO, "LogLevel = %s", text.c_str());
 }
-
-void VekGlobal::UseSignedInSession(SignedInSessionRecord* session) { g_session.store(session); }
-
-UserRow VekGlobal::ActiveUser() { return Session().Account(); }
-void VekGlobal::SetActiveUser(const UserRow& row) { Session().SetAccount(row); }
-bool VekGlobal::IsAutoLogin() { return Session().IsAutoLogin(); }
-CString VekGlobal::ActiveResourceItemId() { return Session().ResourceItemId(); }
-void VekGlobal::SetActiveResourceItemId(const CString& id) { Session().SetResourceItemId(id); }
-
-std::string VekGlobal::Token() { return Session().Token(); }
-void VekGlobal::SetToken(const std::string& value) { Session().SetToken(value); }
-std::string VekGlobal::Account() { return Session().AccountName(); }
-void VekGlobal::SetAccount(const std::string& value) { Session().SetAccountName(value); }
 
 std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }

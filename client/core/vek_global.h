@@ -1,6 +1,6 @@
 #pragma once
-// Process-wide values of the main client: the worker pool, the database connection, the
-// logged-in account, the copy of the build's version the log table's memo reads and the start-up's
+// Process-wide values of the main client: the worker pool, the database connection, the copy of
+// the build's version the log table's memo reads and the start-up's
 // flag. The program configuration's texts, switches and addresses, the machine's facts, the timer
 // periods and the engine choice are the run's context's own (ProgramConfigRecord,
 // client/core/program_config.h; MachineFacts,
@@ -51,24 +51,10 @@ void ReleaseTlmInfo();
 // Reads [System] "LogLevel" of config.ini (default "1") and raises the log threshold.
 void LoadLogLevel(const std::string& configIniPath);
 
-// ---- the logged-in account ----------------------------------------------------------------
-// The run's session's account row (bound by the start-up, vek_global_account.h); Token(), Account() its fields.
-UserRow ActiveUser();
-void SetActiveUser(const UserRow& row);
-// The active user's AutoLogin is not 0.
-bool IsAutoLogin();
-// The active user's CurResItemID (the active resource item), read and changed in place.
-CString ActiveResourceItemId();
-void SetActiveResourceItemId(const CString& id);
-
 // Texts, each guarded by one lock.
 // C_Version, the copy of the log table's memo (the run's own is ProgramConfig::version).
 std::string Version();
 void SetVersion(const std::string& value);
-std::string Token();
-void SetToken(const std::string& value);
-std::string Account();
-void SetAccount(const std::string& value);
 
 // Flags shared between threads.
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------

@@ -8,7 +8,6 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_rows.h"
 #include "client/db/set_column_table.h"
-#include "client/db/user_util.h"
 
 bool CResourceUtil::CheckResource(const CString& typeCode) { return CSetColumnTable::checkColumnType(typeCode, ""); }
 
@@ -45,10 +44,6 @@ CString CResourceUtil::EngineTypeOf(const CString& engineTypeList, const CString
 
 CString CResourceUtil::GetEngineType(const CString& category, const ResourceRows& rows) {
   return EngineTypeOf(rows.GetCurrentUserInfo().EngineType, category);
-}
-
-CString CResourceUtil::GetEngineType(const CString& category) {
-  return EngineTypeOf(CUserUtil::GetCurrentUserInfo().EngineType, category);
 }
 
 namespace {
@@ -96,13 +91,4 @@ CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyC
 
 CString CResourceUtil::GetResourceValue(const CString& homeworkId, const JobServices::Requests& requests) {
   return GetResourceValue(homeworkId, requests.study, ResourceRows::Of(requests));
-}
-
-CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
-                                              const CStudyContext* study) {
-  return OrActive(PaperResourceId(homeworkId, pubNo, resId, study), CUserUtil::GetCurrentUserInfo());
-}
-
-CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyContext* study) {
-  return OrActive(ResourceValue(homeworkId, study), CUserUtil::GetCurrentUserInfo());
 }

@@ -38,8 +38,6 @@ bool CheckResource(const CString& typeCode);
 // "RidiruVI" or "EnginePEXA" for a score category, by the active item's engine_type list
 // (the last matching entry with engine type 1 or 2 decides; "RidiruVI" otherwise).
 CString GetEngineType(const CString& category, const ResourceRows& rows);
-// Interim: the active item's of the installed rows, for the callers not handed the rows yet (H3).
-CString GetEngineType(const CString& category);
 CString EngineTypeOf(const CString& engineTypeList, const CString& category);
 // The resource id a paper belongs to: the homework's, else the selection for the paper's type of
 // the study context given (null: none asked), else the resource id of the rows' active item.
@@ -50,9 +48,5 @@ CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, 
 CString GetResourceValue(const CString& homeworkId, const CStudyContext* study, const ResourceRows& rows);
 // The same over the request services' study context and rows.
 CString GetResourceValue(const CString& homeworkId, const JobServices::Requests& requests);
-// Interim: the forms over the installed rows, for the callers not handed the rows yet (H3).
-CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, CString resId,
-                               const CStudyContext* study);
-CString GetResourceValue(const CString& homeworkId, const CStudyContext* study);
 
 }  // namespace CResourceUtil

@@ -20,7 +20,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/message_wnd_controller.h"

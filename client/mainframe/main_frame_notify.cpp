@@ -24,7 +24,6 @@
 #include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/main_handler.h"
 #include "client/mainframe/update_launch.h"

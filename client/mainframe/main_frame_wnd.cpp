@@ -15,7 +15,6 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/main_handler.h"
 #include "client/mainframe/page_controllers.h"

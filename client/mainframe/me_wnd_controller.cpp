@@ -14,7 +14,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
 #include "client/server/user_account.h"

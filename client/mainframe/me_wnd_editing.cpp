@@ -23,7 +23,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/me_wnd_controller.h"
 #include "client/server/download_file.h"
 #include "client/server/net_check.h"

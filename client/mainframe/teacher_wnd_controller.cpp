@@ -19,7 +19,6 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/server/catalogue.h"
 #include "client/server/resource_list.h"

@@ -6,7 +6,6 @@
 #include "client/core/utf16_units.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/drop_down_menu_view.h"
 #include "client/ui/frame_makers.h"
 #include "platform/dui/dui.h"

@@ -14,7 +14,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/server/activation.h"
 #include "client/server/catalogue.h"
 #include "client/server/config_package.h"

@@ -9,7 +9,6 @@
 
 #include "client/core/job_services.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
 
 class CStudyContext;
 class ProgramConfigRecord;

@@ -14,7 +14,6 @@
 #include "client/core/string_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "platform/base/mutex.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/study_context.h"
 #include "client/core/user_row.h"
-#include "client/db/user_util.h"
 
 namespace CUserUtil {
 

@@ -9,7 +9,6 @@
 #include "client/core/product_texts.h"
 #include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
-#include "client/db/user_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/server/catalogue.h"
@@ -69,7 +68,6 @@ bool ServeCatalogue() {
   ResourceRow record;
   record.ResID = "R1";
   SceneRows().SetCurrentUserInfo(record);  // the catalogue requests' resource
-  CUserUtil::SetCurrentUserInfo(record);  // the free readers of the scene's windows
   return true;
 }
 

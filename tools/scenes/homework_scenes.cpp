@@ -17,7 +17,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/classroom_main_frame.h"
@@ -92,7 +91,7 @@ class PracticeFrame : public SceneFrame {
 fake::HttpServer& Server() { return SceneServer(); }
 fake::SignedService& Service() { return SceneService(); }
 
-void Store(const tag_HomeworkItem& h) { SaveHomeworkList({h}, true, CString(VekGlobal::Account().c_str())); }
+void Store(const tag_HomeworkItem& h) { SaveHomeworkList({h}, true, CString()); }
 
 tag_HomeworkItem Homework(const char* id, const char* module) {
   tag_HomeworkItem h;

@@ -21,13 +21,11 @@
 #include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
-#include "client/core/vek_global_account.h"
 #include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/level_tips.h"
 #include "client/mainframe/controller_factory.h"
@@ -378,18 +376,14 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     whenShown(hwnd);
     return hwnd != nullptr;
   }
-  // The scene's signed-in session, as the start-up binds the run's: the main window reads its
-  // account, and so do the helpers that read it through VekGlobal's accessors.
+  // The scene's signed-in session, whose account the main window reads, and its resource rows
+  // over it, which the window's services carry.
   static SignedInSessionRecord& session = *new SignedInSessionRecord;  // an ordinary account
-  VekGlobal::UseSignedInSession(&session);
-  // The scene's resource rows over its session, installed for the free forms as the start-up
-  // installs the run's; the window's services carry them.
   static ResourceRows& rows = *new ResourceRows(&session);
-  CUserUtil::InstallResourceRows(&rows);
   UserRow user;
   user.Account = "20001";
   user.Name = "李小明";
-  VekGlobal::SetActiveUser(user);
+  session.SetAccount(user);
   VekGlobal::SetVersion("5.1.0");
   FillHomeData();
   ResourceRow record;
@@ -399,7 +393,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     // The Me page with a class: the profile and the class block.
     user.Account = "13800000021";
     user.Mail = "xiaoming@vek.cn";
-    VekGlobal::SetActiveUser(user);
+    session.SetAccount(user);
     record.ID = "7001";
     record.ClassID = "C12";
     record.ClassName = "三年二班";

@@ -9,12 +9,14 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/message_window.h"
+#include "client/core/job_services.h"
 #include "client/core/product_texts.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/practice/study/zxxl_detail_frame.h"
 #include "client/server/srv_interface.h"
@@ -64,6 +66,24 @@ SceneLoadingFrames& StudyFrames() {
   return frames;
 }
 
+// The scenes' run: its signed-in session and resource rows, which the windows' services carry.
+SignedInSessionRecord& StudySession() {
+  static auto* session = new SignedInSessionRecord;
+  return *session;
+}
+ResourceRows& StudyRows() {
+  static auto* rows = new ResourceRows(&StudySession());
+  return *rows;
+}
+JobServices StudyServices() {
+  JobServices services;
+  services.requests.session = &StudySession();
+  services.requests.rows = &StudyRows();
+  services.accounts.rows = &StudyRows();
+  services.scores.requests = services.requests;
+  return services;
+}
+
 bool Prepare() {
   if (!PrepareSceneDatabase()) return false;
   CMessageWindow::Instance();
@@ -71,10 +91,10 @@ bool Prepare() {
   CSrvInterface::SetPostToServerFlag("1");
   UserRow user;
   user.Account = "scene";
-  VekGlobal::SetActiveUser(user);
+  StudySession().SetAccount(user);
   ResourceRow row;
   row.ResID = "R1";
-  CUserUtil::SetCurrentUserInfo(row);
+  StudyRows().SetCurrentUserInfo(row);
   CClientSettings::Update([](ClientSettingValues& v) {
     v.homework_show_rank = 1;
     v.homework_rank_rate = 80;
@@ -132,7 +152,7 @@ void AddHistory() {
 
 CStudyPlanFrame* OpenPlanWindow(const std::function<void(HWND)>& whenShown) {
   static SPCache plans;  // the scene's run: one cache over all its windows
-  auto* frame = new CStudyPlanFrame(JobServices(), plans, WindowOpeners());
+  auto* frame = new CStudyPlanFrame(StudyServices(), plans, WindowOpeners());
   frame->Create(nullptr, ProductTexts::Name().GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(frame->GetHWND());
   return frame;
@@ -196,7 +216,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
                          row)
                             .c_str());
     }
-    auto* frame = new CZxxlDetailFrame(5, JobServices(), *context, WindowOpeners(&StudyFrames()));
+    auto* frame = new CZxxlDetailFrame(5, StudyServices(), *context, WindowOpeners(&StudyFrames()));
     HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
     whenShown(window);
     return true;

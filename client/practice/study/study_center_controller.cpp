@@ -22,7 +22,6 @@
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/examine_handler.h"
 #include "client/mainframe/main_frame_wnd.h"

@@ -10,7 +10,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/exam/level_tips.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/study/owned_requests.h"

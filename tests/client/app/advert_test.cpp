@@ -35,9 +35,6 @@ class AdvertTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    // The test's rows, installed for the free readers (the advert service's requests) as the
-    // start-up installs the run's.
-    CUserUtil::InstallResourceRows(&resourceRows_);
     ResourceRow row;
     row.ResID = "R7";
     row.Account = "S1";
@@ -51,7 +48,6 @@ class AdvertTest : public NetFixture {
   void TearDown() override {
     // Only what this test program started from its scratch folder, each by its id.
     testutil::EndOwnProcessesIn(dir_);
-    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
   void ScriptConfig(const std::string& entries) {

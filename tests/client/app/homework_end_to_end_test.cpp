@@ -39,7 +39,6 @@
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "client/exam/listen_item_frame.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/module_entries.h"
@@ -135,7 +134,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     mainSession_ = &context_.session;  // the run's one session, the main window's too
-    VekGlobal::UseSignedInSession(mainSession_);  // as the start-up binds it
     context_.session.SetToken("tok-e2e");
     // The run's request services, as the start-up fills them: the signed request with the session
     // and the resource rows.

@@ -18,7 +18,6 @@
 #include "client/db/essay_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/module_entries.h"
@@ -73,7 +72,6 @@ class HomeworkServicesTest : public NetFixture {
     context_.feeds.homeworkNewCount.store(0);
     context_.feeds.homeworkSecondCount.store(0);
     HomeworkList::SetCountRequest(nullptr);
-    CUserUtil::InstallResourceRows(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();

@@ -21,7 +21,6 @@
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
@@ -41,7 +40,6 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/mainframe/listen_class_rates.h"
@@ -100,7 +98,6 @@ class MainWindowRoadTest : public DbFixture {
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
   CFrameFactory frameFactory_;  // the test's own window factory
-  BoundSession boundSession_{context_.session};  // as the start-up binds it
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
@@ -116,10 +113,9 @@ class MainWindowRoadTest : public DbFixture {
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
-    // The run's resource rows, as the start-up hands them (and installs them for the free readers).
+    // The run's resource rows, as the start-up hands them.
     context_.services.accounts.rows = &context_.resourceRows;
     context_.services.requests.rows = &context_.resourceRows;
-    CUserUtil::InstallResourceRows(&context_.resourceRows);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
@@ -128,7 +124,7 @@ class MainWindowRoadTest : public DbFixture {
     user.Account = "road-student";
     ASSERT_GE(CUserTable::saveUser(user), 0);
     CUserTable::setPrivacyVersion(user.Account, "2");
-    VekGlobal::SetActiveUser(user);
+    context_.session.SetAccount(user);
     CConfigTable::SetValueNow(user.Account, "IdentityAndDistrict", "1");
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_privacy_version = "3"; });
     CommonPackage::commonPackageReady.store(false);
@@ -139,12 +135,10 @@ class MainWindowRoadTest : public DbFixture {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
     CReleaseResThread::SetRelease(nullptr);
-    CUserUtil::InstallResourceRows(nullptr);
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);
     CClientSettings::ResetForTest();
-    VekGlobal::SetActiveUser(UserRow{});
     CSrvInterface::SetCachedServerName("");
     FrameMakers::Clear();
     DbFixture::TearDown();

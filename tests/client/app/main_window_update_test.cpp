@@ -14,7 +14,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
 #include "client/ui/frame_makers.h"
@@ -41,7 +40,6 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     mainFeeds_ = &context_.feeds;
     mainHomeworkTime_ = &context_.homeworkTime;
     mainSession_ = &context_.session;
-    VekGlobal::UseSignedInSession(mainSession_);  // as the start-up binds it
     // The prompt window would start the updater: the test notes its owner instead.
     updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }

@@ -12,7 +12,6 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/startup_order.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/data_folder.h"
 #include "client/core/job_services.h"
@@ -208,7 +207,6 @@ class InstalledServicesTest : public NetFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
-  BoundSession boundSession_{context_.session};  // as the start-up binds it
   void SetUp() override {
     NetFixture::SetUp();
     InstallJobServices(context_);

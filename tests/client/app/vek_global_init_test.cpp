@@ -10,7 +10,6 @@
 #include "client/app/app_context.h"
 #include "client/app/device_identity.h"
 #include "client/app/install_services.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
@@ -80,7 +79,6 @@ class InitInstanceTest : public NetFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
-  BoundSession boundSession_{context_.session};  // as the start-up binds it
   void SetUp() override {
     NetFixture::SetUp();
     g_received = &received_;

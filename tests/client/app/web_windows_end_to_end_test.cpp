@@ -9,7 +9,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/resource_rows.h"
 #include "client/mainframe/prediction_controller.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 
 using namespace DuiLib;
@@ -42,7 +41,6 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   // The test's signed-in session (bound, as the start-up binds the run's, for the current
   // resource record, which the helpers still keep through the account accessors).
   SignedInSessionRecord session_;
-  BoundSession boundSession_{session_};
   ProgramConfigRecord config_;  // the run's configuration the privacy windows are made over
   // The run's resource rows the pages are handed (their active item the session's).
   ResourceRows resourceRows_{&session_};

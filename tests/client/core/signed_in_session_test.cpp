@@ -3,7 +3,6 @@
 
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
-#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -46,35 +45,6 @@ TEST(SignedInSessionTest, EachSetterChangesItsOwnValueAndKeepsTheRest) {
     session.UpdateAccount([&c](UserRow& r) { r.AutoLogin = c.autoLogin; });
     EXPECT_EQ(session.IsAutoLogin(), c.automatic) << c.autoLogin;
   }
-}
-
-TEST(SignedInSessionTest, TheAccessorsReadAndWriteTheBoundRunsRecordAndThenTheirOwnAgain) {
-  VekGlobal::SetActiveUser(Row("13800000009", "tok-own", "e9"));
-  {
-    SignedInSessionRecord run;
-    run.SetAccount(Row("13800000001", "tok-run", "e1"));
-    BoundSession bound(run);
-    // What the handed readers see and what the accessors' readers see is one row.
-    EXPECT_EQ(VekGlobal::Token(), "tok-run");
-    EXPECT_EQ(VekGlobal::Account(), "13800000001");
-    EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e1");
-    VekGlobal::SetToken("tok-new");
-    VekGlobal::SetActiveResourceItemId("e2");
-    UserRow changed = VekGlobal::ActiveUser();
-    changed.AutoLogin = 0;
-    VekGlobal::SetActiveUser(changed);
-    EXPECT_EQ(run.Token(), "tok-new");
-    EXPECT_EQ(run.ResourceItemId(), "e2");
-    EXPECT_FALSE(run.IsAutoLogin());
-    EXPECT_FALSE(VekGlobal::IsAutoLogin());
-    run.SetAccountName("13800000002");
-    EXPECT_EQ(VekGlobal::ActiveUser().Account, "13800000002");
-  }
-  // Unbound: the process's own record, which the run's writes never reached.
-  EXPECT_EQ(VekGlobal::Token(), "tok-own");
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e9");
-  EXPECT_TRUE(VekGlobal::IsAutoLogin());
-  VekGlobal::SetActiveUser(UserRow());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "tests/client/dialogs/testutil/log_store_fixture.h"
-#include "client/db/user_util.h"
 
 using namespace DuiLib;
 

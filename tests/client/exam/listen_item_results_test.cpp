@@ -556,7 +556,7 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
   // The queue's rows are the active resource's account's, not the signed-in phone's.
   UserRow user;
   user.Account = "13800000000";
-  VekGlobal::SetActiveUser(user);
+  rowsSession_.SetAccount(user);  // the signed-in phone
   ResourceRow resource;
   resource.ID = "r1";
   resource.Account = "u1";
@@ -575,7 +575,6 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
     Pump();
   });
   ASSERT_TRUE(PumpUntil([this] { return factory_.Count("CloseLoading") == 1; }));
-  VekGlobal::SetActiveUser(UserRow{});
 }
 
 // Playback: listen while the recording replays (the replay stops, the material plays at the

@@ -13,7 +13,6 @@
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/msg_detail.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/prediction_controller.h"

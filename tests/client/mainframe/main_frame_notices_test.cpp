@@ -13,7 +13,6 @@
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/signed_service.h"

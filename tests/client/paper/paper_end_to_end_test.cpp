@@ -11,7 +11,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
-#include "client/db/user_util.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
 #include "tests/client/core/testutil/recording_openers.h"
@@ -37,9 +36,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   item.ID = "e1";
   item.ResID = "r-e2e";
   resourceRows_.SetCurrentUserInfo(item);  // the rows the set list's request services carry
-  // As the start-up does: the set list's and the column table's readers not handed the rows yet
-  // read the run's (the test's).
-  CUserUtil::InstallResourceRows(&resourceRows_);
   SetColumnRow column;
   column.L1_id = "1";
   column.L2_id = "4";
@@ -73,7 +69,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
 
-  CUserUtil::InstallResourceRows(nullptr);
   DataFolder::SetDataFolder("");
 }
 

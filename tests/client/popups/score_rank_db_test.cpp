@@ -13,7 +13,6 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/db/user_tables.h"
@@ -77,7 +76,6 @@ class ScoreRankTest : public DbFixture {
   // The test's signed-in student (bound for the rank requests, which still read the account
   // accessors; the windows are handed it).
   SignedInSessionRecord session_;
-  BoundSession boundSession_{session_};
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
     auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_), requests_, session_);
     windows_.push_back(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 480, 420));

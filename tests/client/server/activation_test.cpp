@@ -34,9 +34,7 @@ class ActivationTest : public NetFixture {
     user.Account = "13800000021";
     user.Token = "tok-a";
     user.CurResItemID = "old-item";
-    // The process-wide copy serves CUserUtil's current record only; the activation writes the
-    // session it is handed (the run's), whose row it stores.
-    VekGlobal::SetActiveUser(user);
+    // The activation writes the session it is handed (the run's), whose row it stores.
     session_.SetAccount(user);
     CUserTable::saveUser(user);
     ResourceRow item;
@@ -63,7 +61,6 @@ class ActivationTest : public NetFixture {
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   }
   void TearDown() override {
-    VekGlobal::SetActiveUser(UserRow());
     resourceRows_.ClearResourceRows();
     NetFixture::TearDown();
   }

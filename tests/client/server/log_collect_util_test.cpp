@@ -240,14 +240,10 @@ TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
   EXPECT_NE(log.find(R"("feedback_content":"()"), std::string::npos);
 }
 
-// The feedback signs with the session it is handed: a second account in the process-wide copies
-// (another run's, a stale sign-in) is not what the request carries.
+// The feedback signs with the session it is handed.
 TEST_F(LogCollectUtilTest, FeedbackCarriesTheSessionHanded) {
-  VekGlobal::SetAccount("someone-else");
-  VekGlobal::SetToken("tok-other");
   store_->Script({fake::Reply::Json(200, "{}")});
   ASSERT_TRUE(CLogCollectUtil::UploadLogZip(requests_, MakeZip().c_str(), "fb", "", facts_, "5.1.0"));
-  VekGlobal::SetAccount("");
   fake::ServiceCall call = Last("m/feedback/submit");
   EXPECT_EQ(call.Param("token"), "tok-secret");
   EXPECT_EQ(call.Param("r_code"), "stu01");

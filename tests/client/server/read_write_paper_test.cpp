@@ -11,7 +11,6 @@
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/read_write_req.h"
 #include "tests/client/server/testutil/write_fixture.h"

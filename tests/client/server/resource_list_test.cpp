@@ -25,14 +25,12 @@ class ResourceListTest : public NetFixture {
     user.Account = "13800000021";
     user.Token = "tok-r";
     user.CurResItemID = "e2";
-    // The process-wide copy, which the reload leaves alone: it reads and writes the session it is
-    // handed, whose token the request carries and whose active item is the test's rows' one.
-    VekGlobal::SetActiveUser(user);
+    // The reload reads and writes the session it is handed, whose token the request carries and
+    // whose active item is the test's rows' one.
     session_.SetAccount(user);
     CUserTable::saveUser(user);
   }
   void TearDown() override {
-    VekGlobal::SetActiveUser(UserRow());
     study_.SetSelectedResourceIds("", "", "");
     study_.SetCurrentValue("");
     NetFixture::TearDown();
@@ -74,7 +72,6 @@ TEST_F(ResourceListTest, ListEndsAtTheFirstMissingIndexAndRebuildsMapAndTable) {
   EXPECT_EQ(TableRows(), 0);
   EXPECT_EQ(session_.ResourceItemId(), "");
   EXPECT_EQ(StoredActiveId(), "");
-  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e2") << "the process-wide copy is not the session handed";
 }
 
 TEST_F(ResourceListTest, MembersAreConvertedByKindWithTheirDefaults) {

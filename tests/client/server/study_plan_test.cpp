@@ -49,7 +49,6 @@ class StudyPlanTest : public NetFixture {
   void TearDown() override {
     routes_.reset();
     CClientSettings::ResetForTest();
-    VekGlobal::SetActiveUser(UserRow{});
     NetFixture::TearDown();
   }
   std::vector<std::string> Names(const std::string& route) {

@@ -2,7 +2,6 @@
 // refusal and without a reply, the account record of "user/info", the login by a URL-protocol
 // ticket (with nothing secret in the log), and the per-account settings.
 #include "client/core/study_context.h"
-#include "client/db/user_util.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/user_account.h"
 

@@ -25,7 +25,6 @@ class ProgramConfigTest : public NetFixture {
     DataFolder::SetDataFolder(dir_.c_str());
   }
   void TearDown() override {
-    VekGlobal::SetActiveUser(UserRow());
     scoreRoute_.SetEngineRoute(0);
     DataFolder::SetDataFolder("");
     NetFixture::TearDown();

@@ -13,7 +13,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/read_write_table.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "tests/client/server/testutil/write_fixture.h"
 
 namespace {

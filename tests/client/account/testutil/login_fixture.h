@@ -22,7 +22,6 @@
 #include "client/core/message_window.h"
 #include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
-#include "client/core/vek_global_account.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "tests/client/server/testutil/signed_requests.h"
@@ -132,9 +131,6 @@ class LoginFixture : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    // As the start-up does: the account accessors the service requests still read are the
-    // session's the window writes.
-    VekGlobal::UseSignedInSession(&session_);
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     win::CreateDirectories(dir_ + "/config");
@@ -168,8 +164,6 @@ class LoginFixture : public DbFixture {
     CClientSettings::ResetForTest();
     TipsRecords::SetAnnouncementTexts(true, "", "");
     TipsRecords::SetAnnouncementTexts(false, "", "");
-    VekGlobal::UseSignedInSession(nullptr);
-    VekGlobal::SetActiveUser(UserRow());
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }

@@ -22,7 +22,6 @@
 #include "client/core/word_homework_progress.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/homework_list_load.h"

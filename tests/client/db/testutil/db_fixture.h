@@ -14,7 +14,6 @@
 #include "client/db/base_opr.h"
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/installed_score_tables.h"
-#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"

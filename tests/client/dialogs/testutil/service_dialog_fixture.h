@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/dialogs/testutil/dialog_fixture.h"
 #include "client/core/vek_global.h"
@@ -110,7 +109,6 @@ class ServiceDialogTest : public DialogTest {
   // The test's signed-in session (bound for the helpers that still read the account accessors)
   // and the request services the dialogs are handed, which send to the fake service with it.
   SignedInSessionRecord session_;
-  BoundSession boundSession_{session_};
   JobServices services_ = MadeServices(&session_);
 
  private:

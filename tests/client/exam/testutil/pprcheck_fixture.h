@@ -25,7 +25,6 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/exam/pprcheck_frame.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/exam/testutil/scripted_host.h"
@@ -70,13 +69,10 @@ class PPRCheckFixture : public NetFixture {
     context_.startupSteps.loginStreamScore = [](bool, const std::string&, const std::string&, const std::string&,
                                                 bool) { return 0; };
     InstallJobServices(context_);
-    // As the start-up does: the set list's and the local tables' readers, not handed the rows yet,
-    // read the run's (the context's, which its services carry).
-    CUserUtil::InstallResourceRows(&context_.resourceRows);
     UserRow user;
     user.Account = "13800000077";
     user.Token = "tok-ppr";
-    VekGlobal::SetActiveUser(user);
+    context_.session.SetAccount(user);
     fs::create_directories(dir_ + "/load");
     for (const char* name : {"/load/test.wav", "/load/test_2.wav"}) std::ofstream(dir_ + name) << itemtest::SilentWav(50);
   }
@@ -97,8 +93,6 @@ class PPRCheckFixture : public NetFixture {
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     ClientConfig::ResetSystemConfigForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
-    VekGlobal::SetActiveUser(UserRow());
-    CUserUtil::InstallResourceRows(nullptr);
     harness_.reset();
     NetFixture::TearDown();
   }

@@ -16,7 +16,6 @@
 #include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"

@@ -27,9 +27,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
-#include "client/core/vek_global_account.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -115,9 +113,6 @@ class MainFrameFixture : public DbFixture {
     services_.mainWindow = &mainWindow_;
     scoreRoute_.SetStreamScoreOn(false);
     services_.scores.route = &scoreRoute_;  // the run's route record (its score-while-recording switch)
-    // As the start-up does: the account accessors the helpers not handed the session still read
-    // are the session's the main window reads (the context's once a test points it there).
-    VekGlobal::UseSignedInSession(&session_);
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
@@ -125,7 +120,6 @@ class MainFrameFixture : public DbFixture {
     servertest::FillSignedRequests(services_.requests, &session_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
-    CUserUtil::InstallResourceRows(&resourceRows_);
   }
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
@@ -137,8 +131,6 @@ class MainFrameFixture : public DbFixture {
       ui_.PumpUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    CUserUtil::InstallResourceRows(nullptr);
-    VekGlobal::UseSignedInSession(nullptr);
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
@@ -150,7 +142,6 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    VekGlobal::UseSignedInSession(mainSession_);
     services_.requests.session = mainSession_;
     // The upload loops send through the score services' copy, as the start-up copies them in.
     services_.requests.config = &config_;

@@ -15,7 +15,6 @@
 #include "client/core/job_services.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
 #include "tests/client/server/testutil/signed_requests.h"

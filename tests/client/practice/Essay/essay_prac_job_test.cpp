@@ -16,7 +16,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/server/essay_req.h"
 #include "tests/client/server/testutil/write_fixture.h"

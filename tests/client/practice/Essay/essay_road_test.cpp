@@ -24,7 +24,6 @@
 #include "client/db/base_opr.h"
 #include "client/db/essay_table.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"

@@ -21,7 +21,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"

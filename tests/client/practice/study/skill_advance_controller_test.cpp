@@ -29,7 +29,6 @@
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
@@ -67,7 +66,6 @@ class SkillAdvanceTest : public NetFixture {
   // The run's signed-in session (bound for the helpers not handed it) and the services the
   // page is handed, which carry it.
   SignedInSessionRecord session_;
-  BoundSession boundSession_{session_};
   // The run's resource rows (their active item the session's), which the services carry.
   ResourceRows studentRows_{&session_};
   JobServices services_ = [this] {

@@ -25,7 +25,6 @@
 #include "client/exam/level_tips.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_feeds.h"
-#include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/study/item_select_frame.h"
@@ -43,7 +42,6 @@
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/http_server.h"
-#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -99,7 +97,6 @@ class StudyCenterControllerTest : public NetFixture {
  protected:
   // The run's signed-in session (bound for the helpers not handed it) and the services the
   // windows are handed, which carry it.
-  BoundSession boundSession_{session_};
   JobServices services_ = [this] {
     JobServices s;
     s.requests = requests_;  // the fixture's signed request to the fake service, with its session

@@ -19,7 +19,6 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_student.h"
@@ -27,7 +26,6 @@
 #include "client/server/user_account.h"
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
-#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -61,7 +59,6 @@ class StudyCenterHandlerTest : public NetFixture {
  protected:
   // The fixture's signed-in session (its request services carry it), bound for the helpers not
   // handed it.
-  BoundSession boundSession_{session_};
   void SetUp() override {
     NetFixture::SetUp();
     SignInStudyStudent(session_, resourceRows_);

@@ -16,7 +16,6 @@
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
-#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/signed_requests.h"
@@ -111,7 +110,6 @@ class StudyInfoTest : public NetFixture {
   // The test's signed-in student (bound for the helpers that still read the account accessors)
   // and the request services the list is asked with.
   SignedInSessionRecord session_;
-  BoundSession boundSession_{session_};
   JobServices::Requests requests_ = servertest::SignedRequests(&session_);
   InfoFrames frames_;
   // The run's main window's handle the list window reads through its openers (the stand-in's).

@@ -25,7 +25,6 @@
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -40,7 +39,6 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
-#include "tests/client/core/testutil/bound_session.h"
 
 using namespace DuiLib;
 
@@ -139,7 +137,6 @@ class StudyPlanFrameTest : public DbFixture {
   // The run's signed-in session (bound for the helpers not handed it) and the services the
   // window is handed, which carry it.
   SignedInSessionRecord session_;
-  BoundSession boundSession_{session_};
   // The run's resource rows (their active item the session's), which the request services carry.
   ResourceRows resourceRows_{&session_};
   JobServices services_ = [this] {
@@ -171,8 +168,6 @@ class StudyPlanFrameTest : public DbFixture {
     resourceRows_.SetCurrentUserInfo(row);
     services_.requests = SignedRequests(&session_);  // the run's session, bound as the start-up binds it
     services_.requests.rows = &resourceRows_;
-    // As the start-up does: the plan requests' readers not handed the rows yet read the run's.
-    CUserUtil::InstallResourceRows(&resourceRows_);
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
   }
@@ -191,7 +186,6 @@ class StudyPlanFrameTest : public DbFixture {
     SetOwnControlFactory("Circular", nullptr);
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
-    CUserUtil::InstallResourceRows(nullptr);
     session_.SetAccount(UserRow{});
     DbFixture::TearDown();
   }

@@ -28,7 +28,6 @@
 #include "client/ui/float_layout_ui.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
-#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -38,7 +37,6 @@ class ZxxlTest : public NetFixture {
  protected:
   // The run's signed-in session (bound for the helpers not handed it) and the services the
   // windows are handed, which carry it.
-  BoundSession boundSession_{session_};
   JobServices services_ = [this] {
     JobServices s;
     s.requests = requests_;  // the fixture's signed request to the fake service, with its session

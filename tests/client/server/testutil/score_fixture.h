@@ -17,7 +17,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/upload_store.h"
@@ -37,9 +36,6 @@ class ScoreFixture : public NetFixture {
     resource.ResID = "R9";
     resource.Account = "20001";
     resourceRows_.SetCurrentUserInfo(resource);  // the rows the services hand
-    // The same rows for the free readers of the other folders (the scoring and the score sync's
-    // stored scores), as the start-up installs the run's.
-    CUserUtil::InstallResourceRows(&resourceRows_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     win::CreateDirectories(dir_ + "/userdata/xml");
@@ -63,7 +59,6 @@ class ScoreFixture : public NetFixture {
     PumpUntilSettled();
     upload_.Stop();
     store_ = nullptr;
-    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
 

@@ -8,7 +8,6 @@
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_tables.h"
-#include "client/db/user_util.h"
 #include "client/server/essay_req.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/write_routes.h"
@@ -23,9 +22,6 @@ class WriteFixture : public NetFixture {
     account.ResID = "r1";
     account.ParentID = "p9";
     resourceRows_.SetCurrentUserInfo(account);
-    // The same rows for the free readers of the other folders (the essay job's resource), as the
-    // start-up installs the run's.
-    CUserUtil::InstallResourceRows(&resourceRows_);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
   }
@@ -33,7 +29,6 @@ class WriteFixture : public NetFixture {
     server_.Stop();
     routes_.reset();
     EssayReq::ResetScoreHostsForTest();
-    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
 

@@ -25,7 +25,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "tests/client/practice/Word/testutil/word_session.h"
 #include "client/practice/Word/word_handler.h"
@@ -218,10 +217,6 @@ class WordFixture : public NetFixture {
     NetFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    // The test's resource rows, which the request services carry and which are installed for the
-    // scoring's readers not handed them yet, as the start-up installs the run's; the account
-    // StartWordSession signs in is their active item.
-    CUserUtil::InstallResourceRows(&resourceRows_);
     routes_ = StartWordSession(*service_, session_, resourceRows_);
     main_ = std::make_unique<MainWindowStandIn>(&mainWindow_);
   }
@@ -233,7 +228,6 @@ class WordFixture : public NetFixture {
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
-    CUserUtil::InstallResourceRows(nullptr);
     NetFixture::TearDown();
   }
 

@@ -20,7 +20,6 @@
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
-#include "client/db/user_util.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "tests/client/practice/follow/testutil/page_sink.h"
@@ -83,7 +82,6 @@ class CcPaperFixture : public NetFixture {
     sink_->Close();
     harness_->PumpUntilIdle();
     DataFolder::SetDataFolder(CString());
-    CUserUtil::InstallResourceRows(nullptr);
     ClearStore();
     harness_.reset();
     NetFixture::TearDown();

@@ -23,7 +23,6 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/practice/follow/follow_frame.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
@@ -154,7 +153,6 @@ class StudyFrameFixture : public Base {
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     services_.scores.requests.rows = &resourceRows_;  // as the start-up copies the requests in
-    CUserUtil::InstallResourceRows(&resourceRows_);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
     win::CreateDirectories(this->dir_ + "/userdata/xml");
@@ -169,7 +167,6 @@ class StudyFrameFixture : public Base {
   void TearDown() override {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     harness_->PumpUntilIdle();
-    CUserUtil::InstallResourceRows(nullptr);
     scoreRoute_.SetStreamScoreOn(false);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());

@@ -30,7 +30,6 @@
 #include "client/db/homework_list.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/resource_rows.h"
-#include "client/db/user_util.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -186,9 +185,6 @@ class HomeworkFixture : public DbFixture {
     account.ClassID = "c1";
     account.ClassName = "3";
     resourceRows_.SetCurrentUserInfo(account);
-    // As the start-up does: the service's readers not handed the rows yet read the run's (the
-    // fixture's).
-    CUserUtil::InstallResourceRows(&resourceRows_);
     g_mainPosts = &mainPosts_;
     WNDCLASS wc{};
     wc.lpfnWndProc = &MainProc;
@@ -256,9 +252,9 @@ class HomeworkFixture : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  // Stores the homework rows (replacing rows of the same id).
-  static void Store(const std::vector<tag_HomeworkItem>& items) {
-    ASSERT_EQ(SaveHomeworkList(items, true, CString(VekGlobal::Account().c_str())), 0);
+  // Stores the homework rows (replacing rows of the same id) under the session's account.
+  void Store(const std::vector<tag_HomeworkItem>& items) {
+    ASSERT_EQ(SaveHomeworkList(items, true, CString(rowsSession_.AccountName().c_str())), 0);
   }
   static tag_HomeworkItem Record(const char* id, const char* module, int type = 1) {
     tag_HomeworkItem h;
