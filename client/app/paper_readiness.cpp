@@ -33,11 +33,11 @@ void PaperReadiness::InstallRate(Rate rate) {
   g_rate = std::move(rate);
 }
 
-double PaperReadiness::AnsweredRate(const std::string& paperId, const std::string& homeworkId) {
+double PaperReadiness::AnsweredRate(const std::string& paperId, const std::string& homeworkId, bool homeworkTables) {
   Rate rate;
   {
     vek::MutexLock lock(g_lock);
     rate = g_rate;
   }
-  return rate ? rate(paperId, homeworkId) : CTblOpr::getCompleteRate(paperId.c_str(), homeworkId.c_str());
+  return rate ? rate(paperId, homeworkId) : CTblOpr::getCompleteRate(paperId.c_str(), homeworkId.c_str(), homeworkTables);
 }

@@ -14,8 +14,9 @@ class PaperReadiness {
   static bool FolderMissing(const std::string& paperId);
 
   // The completion percentage of a paper within a homework (answered items over all items).
-  // Until the homework module installs its count, the score tables' completion rate serves.
+  // Until the homework module installs its count, the completion rate of the score tables in use
+  // serves (homeworkTables: the homework's).
   using Rate = std::function<double(const std::string& paperId, const std::string& homeworkId)>;
   static void InstallRate(Rate rate);  // null restores the default
-  static double AnsweredRate(const std::string& paperId, const std::string& homeworkId);
+  static double AnsweredRate(const std::string& paperId, const std::string& homeworkId, bool homeworkTables);
 };

@@ -25,7 +25,6 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/vek_global_account.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -166,8 +165,6 @@ int VekMain(int argc, char** argv) {
   // The free helpers not handed the run's study context yet read this one.
   // The recorder's stream callback and the engine host's watch read the run's route record.
   InstalledScoreRoute::Install(&context.scoreRoute);
-  // The score tables' statements that name no homework read the run's switch of the homework's tables.
-  InstalledScoreTables::Install(&context.run.homeworkScoreTables);
   VekGlobal::UseSignedInSession(&context.session);
   // The free readers not handed the run's resource rows yet read these.
   CUserUtil::InstallResourceRows(&context.resourceRows);
@@ -203,6 +200,7 @@ int VekMain(int argc, char** argv) {
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
   factory.UseRequests(&context.services.requests);
+  factory.UseTables(&context.services.tables);
   factory.UseResourceRows(&context.resourceRows);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);

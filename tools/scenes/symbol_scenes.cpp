@@ -164,7 +164,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
   if (scene == "symbol-navi") {
-    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners());
+    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners(), JobServices::Tables());
     card->Create(nullptr, CSymbolNaviFrame::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(card->GetHWND());
     return true;

@@ -157,7 +157,7 @@ class PracticeItemTest : public ItemWindowFixture {
     h.Score = score;
     h.MaxScore = 10;
     h.EngineScore = score / 2;
-    CHistoryScoreTable::saveItemRow(h);
+    CHistoryScoreTable::saveItemRow(h, homeworkTables_.load());
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
     practice_ = new TestPracticeWnd(homeworkTime_, run_, openers_, services_);

@@ -70,7 +70,10 @@ struct Domark {
 template <class W>
 class StepWindowFixture : public ItemRunFixture {
  protected:
-  StepWindowFixture() { services_.scores.route = &scoreRoute_; }
+  StepWindowFixture() {
+    services_.scores.route = &scoreRoute_;
+    services_.tables.homeworkScoreTables = &this->homeworkTables_;  // the run's switch, as the start-up fills it
+  }
   void SetUp() override {
     ItemRunFixture::SetUp();
     // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.

@@ -115,6 +115,7 @@ class MainFrameFixture : public DbFixture {
     services_.mainWindow = &mainWindow_;
     scoreRoute_.SetStreamScoreOn(false);
     services_.scores.route = &scoreRoute_;  // the run's route record (its score-while-recording switch)
+    services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch, as the start-up fills it
     // As the start-up does: the account accessors the helpers not handed the session still read
     // are the session's the main window reads (the context's once a test points it there).
     VekGlobal::UseSignedInSession(&session_);
