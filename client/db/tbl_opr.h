@@ -52,7 +52,9 @@ class CTblOpr {
   // The sub-items (Item rows of kind "subitem") of the paper of the publish number; 0 without one.
   static int getSubItemCount(const CString& paperPublishNo);
   // ---------------------------------------------------------------------------------------
-  // Scores: history, completion and points, choice copies (tbl_opr_scores.cpp)
+  // Scores: history, completion and points, choice copies (tbl_opr_scores.cpp). The statements
+  // that name no homework, here and in the score history queries, read and write the score tables
+  // in use their caller hands as the last parameter (homeworkTables: the homework's "_HW" ones).
   // ---------------------------------------------------------------------------------------
 
   // Stores the row; outside homework (and not for "Follow" or with skip) updates the completion.
@@ -60,7 +62,7 @@ class CTblOpr {
   // completion left as it was).
   static int saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip, bool homeworkTables);
   static int updateCompleteRate(int paperId, CString homeworkId, bool homeworkTables);
-  // Completion percentage of the paper over the current tables; 0 when nothing is counted.
+  // Completion percentage of the paper over the tables in use; 0 when nothing is counted.
   static double getCompleteRate(CString paperPublishNo, CString homeworkId, bool homeworkTables);
   // The paper's progress as this machine stored it outside homework (the completion and the
   // points updateCompleteRate writes), read from the current user's score history; false (the
