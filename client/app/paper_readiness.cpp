@@ -39,5 +39,6 @@ double PaperReadiness::AnsweredRate(const std::string& paperId, const std::strin
     vek::MutexLock lock(g_lock);
     rate = g_rate;
   }
-  return rate ? rate(paperId, homeworkId) : CTblOpr::getCompleteRate(paperId.c_str(), homeworkId.c_str(), homeworkTables);
+  return rate ? rate(paperId, homeworkId)
+              : CTblOpr::getCompleteRate(paperId.c_str(), homeworkId.c_str(), homeworkTables);
 }

@@ -247,4 +247,3 @@ struct JobServices {
 };
 
 inline bool JobServices::Requests::HomeworkTables() const { return tables != nullptr && tables->HomeworkTables(); }
-

@@ -97,11 +97,12 @@ int CScoreForChoose::resetUpdated(bool homeworkTables) {
   return CBaseOpr::execSql(Sql("update %s set isupdated=0;", CurrentChooseTable(homeworkTables)).c_str());
 }
 
-int CScoreForChoose::getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row, bool homeworkTables) {
-  std::string sql = Sql(
-      "select * from %s where entityid=%Q and [order]=%Q and PaperID in (select paperid from paper where "
-      "publish_no=%Q);",
-      CurrentChooseTable(homeworkTables), entityId, order, publishNo);
+int CScoreForChoose::getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row,
+                            bool homeworkTables) {
+  std::string sql =
+      Sql("select * from %s where entityid=%Q and [order]=%Q and PaperID in (select paperid from paper where "
+          "publish_no=%Q);",
+          CurrentChooseTable(homeworkTables), entityId, order, publishNo);
   VEK_LOG(LOG_INFO, "%s", sql.c_str());
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
   if (q.eof() || row == nullptr) return 0;
@@ -119,11 +120,11 @@ int CScoreForChoose::getRow(CString publishNo, CString entityId, CString order, 
 }
 
 int CScoreForChoose::updateChoose(ChooseScoreRow row, bool homeworkTables) {
-  std::string sql = Sql(
-      "update %s set choose=%Q, score=%.2lf, isupdated=1, recordtime=%Q where paperid=%d and secid=%d and "
-      "itemid=%d and entityid=%Q and [order]=%Q ",
-      CurrentChooseTable(homeworkTables), row.Choose, row.Score, row.RecordTime, row.PaperID, row.SecID, row.ItemID, row.EntityID,
-      row.Order);
+  std::string sql =
+      Sql("update %s set choose=%Q, score=%.2lf, isupdated=1, recordtime=%Q where paperid=%d and secid=%d and "
+          "itemid=%d and entityid=%Q and [order]=%Q ",
+          CurrentChooseTable(homeworkTables), row.Choose, row.Score, row.RecordTime, row.PaperID, row.SecID, row.ItemID,
+          row.EntityID, row.Order);
   VEK_LOG(LOG_DEBUG, "updateChoose sql=%s", sql.c_str());
   return CBaseOpr::execSql(sql.c_str());
 }
@@ -135,7 +136,8 @@ int CScoreForChoose::getLastRecordTime(int itemId, CString& out, bool homeworkTa
 }
 
 int CScoreForChoose::getSectionRows(int secId, CString& out, bool homeworkTables) {
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s where secid=%d;", CurrentChooseTable(homeworkTables), secId).c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select * from %s where secid=%d;", CurrentChooseTable(homeworkTables), secId).c_str());
   cJSON* array = cJSON_CreateArray();
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -149,7 +151,8 @@ int CScoreForChoose::getSectionRows(int secId, CString& out, bool homeworkTables
 }
 
 int CScoreForChoose::getItemAnswers(int itemId, CString& out, bool homeworkTables) {
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s where itemid=%d;", CurrentChooseTable(homeworkTables), itemId).c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select * from %s where itemid=%d;", CurrentChooseTable(homeworkTables), itemId).c_str());
   cJSON* array = cJSON_CreateArray();
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -230,7 +233,8 @@ int CHistoryScoreTable::getItemRow(int paperId, int secId, int itemId, HistorySc
 
 int CHistoryScoreTable::getSectionRow(int paperId, int secId, HistoryScoreRow& out, bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
-      Sql(" Select * from %s Where PaperID=%d and SecID=%d ", CurrentScoreTable(homeworkTables), paperId, secId).c_str());
+      Sql(" Select * from %s Where PaperID=%d and SecID=%d ", CurrentScoreTable(homeworkTables), paperId, secId)
+          .c_str());
   if (!q.eof()) out = readRow(q);
   return 1;
 }

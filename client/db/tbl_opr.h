@@ -82,7 +82,8 @@ class CTblOpr {
   // kind "record" or "xml" (exact); any other kind changes nothing and gives 0.
   static int setFileDownloaded(CString localPath, int itemId, CString kind, bool homeworkTables);
   static int saveWordList(int itemId, CString wordList, bool homeworkTables);
-  static int saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore, bool homeworkTables);
+  static int saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore,
+                               bool homeworkTables);
 
   // ---------------------------------------------------------------------------------------
   // Small paper-side tables (tbl_opr_paperside.cpp)
@@ -156,7 +157,8 @@ class CTblOpr {
   // Score history queries (tbl_opr_history.cpp)
   // ---------------------------------------------------------------------------------------
 
-  static int getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name, bool homeworkTables);
+  static int getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name,
+                            bool homeworkTables);
   static int getRecordFileBySec(int secId, CString& out, bool homeworkTables);
   static bool hasHistoryScores(CString paperPublishNo, bool homeworkTables);
   static int getSectionTotal(int paperId, int secId, double& total, bool homeworkTables);
@@ -178,7 +180,8 @@ class CTblOpr {
   static int getSectionScoreEntries(int secId, std::vector<CString>& out, bool homeworkTables);
   static int getSectionScoreListIfScored(int secId, std::vector<CString>& out, bool homeworkTables);
   static int getItemScoreList(int secId, int itemId, std::vector<CString>& out, bool homeworkTables);
-  static int getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate, bool homeworkTables);
+  static int getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate,
+                                    bool homeworkTables);
   static int getNextUnansweredItemID(CString paperPublishNo, bool homeworkTables);
   static int getNextUnansweredSecID(CString paperPublishNo, bool homeworkTables);
   static bool isSectionComplete(int paperId, int secId, bool homeworkTables);

@@ -72,7 +72,8 @@ CTblOpr::DimensionAdjuster g_adjuster GUARDED_BY(g_adjustMutex);
 
 }  // namespace
 
-int CTblOpr::getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name, bool homeworkTables) {
+int CTblOpr::getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name,
+                            bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql(" select h.RecordFile, p.Lev1_mc from %s h, paper p, item i where h.paperid=p.paperid and "
           "h.itemid=i.itemid and p.Publish_no = %Q and i.publishid = %Q",
@@ -87,7 +88,8 @@ int CTblOpr::getRecordFiles(CString paperPublishNo, CString itemPubId, CString& 
 }
 
 int CTblOpr::getRecordFileBySec(int secId, CString& out, bool homeworkTables) {
-  out = CBaseOpr::getFirstFieldAsString(Sql(" select recordFile from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
+  out = CBaseOpr::getFirstFieldAsString(
+      Sql(" select recordFile from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
   return 0;
 }
 
@@ -142,10 +144,10 @@ int CTblOpr::getItemScore(int paperId, int secId, int itemId, double& score, dou
 int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, double& fluency, double& accuracy,
                              double& standardScore, bool homeworkTables) {
   integrity = fluency = accuracy = standardScore = 0;
-  CppSQLite3Query q = CBaseOpr::execQuery(
-      Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
-          EngineChoice::GetHistoryScoreTable(homeworkId, homeworkTables), itemId)
-          .c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
+                              EngineChoice::GetHistoryScoreTable(homeworkId, homeworkTables), itemId)
+                              .c_str());
   if (q.eof()) return 0;
   integrity = q.getFloatField(0);
   fluency = q.getFloatField(1);
@@ -156,17 +158,18 @@ int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, 
 
 int CTblOpr::getScoredItemIDBySec(int secId, int& itemId, bool homeworkTables) {
   itemId = 0;
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select ItemId from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select ItemId from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
   if (q.eof()) return 0;
   itemId = q.getIntField(0);
   return 1;
 }
 
 int CTblOpr::getDownloadXMLFile(int itemId, std::vector<CString>& out, bool homeworkTables) {
-  std::string sql = Sql(
-      " select h.itemid as h_itemid, XMLFileUrl as file, i.publishid as i_publishid from item i, %s h where "
-      "i.itemid=h.itemid and h.IsXmlDownload = 0 and h.XMLFileUrl <> '' and h.itemid=%d",
-      ScoreTable(homeworkTables), itemId);
+  std::string sql =
+      Sql(" select h.itemid as h_itemid, XMLFileUrl as file, i.publishid as i_publishid from item i, %s h where "
+          "i.itemid=h.itemid and h.IsXmlDownload = 0 and h.XMLFileUrl <> '' and h.itemid=%d",
+          ScoreTable(homeworkTables), itemId);
   VEK_LOG(LOG_DEBUG, "getDownloadXMLFile bufSQL -> %s", sql.c_str());
   std::size_t before = out.size();
   int count = DownloadEntries(sql, "xml", out, true);
@@ -195,8 +198,10 @@ int CTblOpr::getSectionScoreList(int secId, std::vector<CString>& out, bool home
 }
 
 int CTblOpr::getSectionScoreEntries(int secId, std::vector<CString>& out, bool homeworkTables) {
-  const int rows = CBaseOpr::getFirstFieldAsInt(
-      Sql(" select count(*) from item i, %s h where i.itemid=h.itemid and i.secid=%d", ScoreTable(homeworkTables), secId).c_str());
+  const int rows =
+      CBaseOpr::getFirstFieldAsInt(Sql(" select count(*) from item i, %s h where i.itemid=h.itemid and i.secid=%d",
+                                       ScoreTable(homeworkTables), secId)
+                                       .c_str());
   if (rows == 0) return 0;
   return ScoreEntries(Sql(kScoreListSelect, ScoreTable(homeworkTables), secId) + kScoreListOrder, out, rows);
 }
@@ -211,11 +216,13 @@ int CTblOpr::getSectionScoreListIfScored(int secId, std::vector<CString>& out, b
 }
 
 int CTblOpr::getItemScoreList(int secId, int itemId, std::vector<CString>& out, bool homeworkTables) {
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(homeworkTables), secId) + Sql(" and i.ItemID=%d", itemId) + kScoreListOrder,
-                      out);
+  return ScoreEntries(
+      Sql(kScoreListSelect, ScoreTable(homeworkTables), secId) + Sql(" and i.ItemID=%d", itemId) + kScoreListOrder,
+      out);
 }
 
-int CTblOpr::getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate, bool homeworkTables) {
+int CTblOpr::getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate,
+                                    bool homeworkTables) {
   itemCount = 0;
   answeredCount = 0;
   rate = 0;
@@ -263,7 +270,8 @@ bool CTblOpr::isSectionComplete(int paperId, int secId, bool homeworkTables) {
                                                "('action.record', 'practise')",
                                                paperId, secId, paperId)
                                                .c_str());
-  int rows = CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
+  int rows = CBaseOpr::getFirstFieldAsInt(
+      Sql("select count(*) from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
   return steps == rows;
 }
 

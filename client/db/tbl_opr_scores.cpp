@@ -202,8 +202,8 @@ void CTblOpr::syncChooseToHistory(CString homeworkId, bool homeworkTables) {
 
 int CTblOpr::getChooseScore(int secId, std::vector<CString>& out, bool homeworkTables) {
   VEK_LOG(LOG_DEBUG, "CTblOpr::getChooseScore secid: %d", secId);
-  CppSQLite3Query q =
-      CBaseOpr::execQuery(Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable("", homeworkTables), secId).c_str());
+  CppSQLite3Query q = CBaseOpr::execQuery(
+      Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable("", homeworkTables), secId).c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
     CString entity = q.getStringField("EntityID");
@@ -228,9 +228,10 @@ int CTblOpr::getChooseScore(int secId, std::vector<CString>& out, bool homeworkT
 }
 
 int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out, bool homeworkTables) {
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s s, paper p where p.publish_no=%Q and s.PaperID=p.paperid",
-                                              EngineChoice::GetChooseScoreTable("", homeworkTables), paperPublishNo)
-                                              .c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select * from %s s, paper p where p.publish_no=%Q and s.PaperID=p.paperid",
+                              EngineChoice::GetChooseScoreTable("", homeworkTables), paperPublishNo)
+                              .c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
     CString choose = q.getStringField("Choose");
@@ -247,10 +248,11 @@ int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out, b
 
 int CTblOpr::clearPaperScores(int paperId, CString homeworkId, bool homeworkTables) {
   CBaseOpr::execSql(
-      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId, homeworkTables), paperId).c_str());
-  return CBaseOpr::execSql(
-      Sql("update %s set choose='', score=0 where paperID=%d", EngineChoice::GetChooseScoreTable(homeworkId, homeworkTables), paperId)
+      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId, homeworkTables), paperId)
           .c_str());
+  return CBaseOpr::execSql(Sql("update %s set choose='', score=0 where paperID=%d",
+                               EngineChoice::GetChooseScoreTable(homeworkId, homeworkTables), paperId)
+                               .c_str());
 }
 
 int CTblOpr::clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId, bool homeworkTables) {
@@ -278,14 +280,16 @@ int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind, bool
 }
 
 int CTblOpr::saveWordList(int itemId, CString wordList, bool homeworkTables) {
-  return CBaseOpr::execSql(
-      Sql("update %s set WordList=%Q where itemid=%d", EngineChoice::GetHistoryScoreTable("", homeworkTables), wordList, itemId).c_str());
+  return CBaseOpr::execSql(Sql("update %s set WordList=%Q where itemid=%d",
+                               EngineChoice::GetHistoryScoreTable("", homeworkTables), wordList, itemId)
+                               .c_str());
 }
 
-int CTblOpr::saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore, bool homeworkTables) {
+int CTblOpr::saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore,
+                               bool homeworkTables) {
   return CBaseOpr::execSql(Sql("update %s set integrity=%.2lf, fluency=%.2lf, accuracy=%.2lf, rawEngineScore=%.2lf "
                                "where itemid=%d",
-                               EngineChoice::GetHistoryScoreTable("", homeworkTables), integrity, fluency, accuracy, rawEngineScore,
-                               itemId)
+                               EngineChoice::GetHistoryScoreTable("", homeworkTables), integrity, fluency, accuracy,
+                               rawEngineScore, itemId)
                                .c_str());
 }

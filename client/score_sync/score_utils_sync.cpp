@@ -65,7 +65,8 @@ cJSON* ObjectBody(bool replied, int code, const CString& body) {
 
 // Fetches a "Follow" entry's result XML and stores its word list and sub-scores; the file is
 // deleted afterwards. A key that is not a plain name fetches nothing.
-void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url, const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url,
+                    const std::function<CString(const CString&, const CString&)>& adjustWordScores,
                     bool homeworkTables) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -180,8 +181,9 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
 }
 
 int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
-                                   const CString& homeworkId, const std::function<CString(const CString&, const CString&)>& adjustWordScores,
-                                   bool homeworkTables) {
+                                  const CString& homeworkId,
+                                  const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                                  bool homeworkTables) {
   const int paperId = CPaperTable::getPaperIDByPubNo(setId);
   const CString level = CPaperTable::getLev1NameByID(paperId);
   int count = 0;
