@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte() % 2;
   const std::string body = in.rest();
   if (choice == 0) {
-    const int rc = CResourceUtil::ParseSetList(CString(body.c_str()), "r", 1, 2);
+    const int rc = CResourceUtil::ParseSetList(CString(body.c_str()), "r", 1, 2, false);
     if (rc != 0 && rc != -1) __builtin_trap();
   } else {
     cJSON* reply = cJSON_Parse(body.c_str());

@@ -213,24 +213,17 @@ SCORE_ROUTE_WATCH_STARTERS = {"client/app/startup_order.cpp"}
 SCORE_ROUTE_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # where the watch keeps the record
 SCORE_ROUTE_WATCH_START = re.compile(r"\bEngineHostWatch\s*::\s*Start\b")
 
-# The score tables in use (the session of 2027-01-02, seventeenth): the run's switch of the
-# homework's tables (RunState::homeworkScoreTables), set through the job services' tables
-# (JobServices::Tables::UseHomeworkTables). The score statements that name no homework and whose
-# callers are not handed the switch read its installed copy (client/db/installed_score_tables.h,
-# InstalledScoreTables): file -> why. The list only shrinks; the start-up alone installs it.
-_SCORE_STATEMENTS = ("the history and choice tables' static statements, called by the item windows, jobs and "
-                     "synchronisations that hand them no switch: they take it with the database connection")
-SCORE_TABLES_READERS = {
-    "client/db/score_tables.cpp": _SCORE_STATEMENTS,
-    "client/db/tbl_opr_history.cpp": _SCORE_STATEMENTS,
-    "client/db/tbl_opr_items.cpp": _SCORE_STATEMENTS,
-    "client/db/tbl_opr_scores.cpp": _SCORE_STATEMENTS + " (and the completion rate's homework row)",
-    "client/db/word_table.cpp": _SCORE_STATEMENTS,
-}
-SCORE_TABLES_INSTALLERS = {"client/app/startup_order.cpp"}
-SCORE_TABLES_HOME = "client/db/installed_score_tables.cpp"  # where the installed copy is kept
-SCORE_TABLES_READ = re.compile(r"\bInstalledScoreTables\s*::\s*HomeworkTables\b")
-SCORE_TABLES_INSTALL = re.compile(r"\bInstalledScoreTables\s*::\s*Install\b")
+# The score tables in use: the run's switch of the homework's tables (RunState::homeworkScoreTables),
+# set through the job services' tables (JobServices::Tables::UseHomeworkTables), reaches the score
+# statements only from their callers (JobServices::Tables::HomeworkTables, or the bool a caller
+# hands on). No process-wide copy of it comes back: no installed copy (InstalledScoreTables, the
+# form the statements once read), no atomic holder of a pointer to an atomic flag (that copy's
+# form), and the switch's address is taken only where the run's services are made.
+SCORE_TABLES_SERVICES_HOME = "client/app/install_services.cpp"
+SCORE_TABLES_COPY = re.compile(r"\bInstalledScoreTables\b"
+                               r"|\bstd\s*::\s*atomic\s*<\s*(?:const\s+)?std\s*::\s*atomic\s*<\s*bool\s*>\s*"
+                               r"(?:const\s*)?\*\s*>")
+SCORE_TABLES_ADDRESS = re.compile(r"&\s*[\w.\->]*?(?:\.|->)\s*homeworkScoreTables\b")
 
 # The VekGlobal values of one run that are now a record of the application context
 # (client/app/app_context.h), handed by reference to what reads them: name -> the record. The
@@ -679,12 +672,13 @@ def problems(rel, code, header=""):
     out += unlisted_uses(rel, code, SCORE_ROUTE_WATCH_START, SCORE_ROUTE_WATCH_STARTERS | {SCORE_ROUTE_WATCH_HOME},
                          "the engine host's watch started outside the start-up: the start-up alone gives it the "
                          "run's route record")
-    out += unlisted_uses(rel, code, SCORE_TABLES_READ, set(SCORE_TABLES_READERS) | {SCORE_TABLES_HOME},
-                         "the installed switch of the score tables read by a file not listed: take the run's "
-                         "switch through the job services' tables (JobServices::Tables) or the homework id")
-    out += unlisted_uses(rel, code, SCORE_TABLES_INSTALL, set(SCORE_TABLES_INSTALLERS) | {SCORE_TABLES_HOME},
-                         "the score tables' switch installed outside the start-up: hand the run's job services "
-                         "instead")
+    texts_blanked = TEXT.sub('""', code)
+    out += unlisted_uses(rel, texts_blanked, SCORE_TABLES_COPY, set(),
+                         "a process-wide copy of the score tables' switch: the statements take the tables in use "
+                         "from their callers (JobServices::Tables::HomeworkTables, or the bool the caller hands)")
+    out += unlisted_uses(rel, texts_blanked, SCORE_TABLES_ADDRESS, {SCORE_TABLES_SERVICES_HOME},
+                         "the score tables' switch held outside the run's job services: hand the job services' "
+                         "tables (JobServices::Tables) or the tables in use they give")
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
@@ -818,7 +812,6 @@ def main(argv):
     installers_seen = set()
     opener_readers_seen = set()
     study_readers_seen = set()
-    score_tables_readers_seen = set()
     text_numbers_seen = set()
     account_readers_seen = set()
     partly_moved_seen = set()
@@ -843,8 +836,6 @@ def main(argv):
             opener_readers_seen.add(rel)
         if rel in STUDY_CONTEXT_READERS and STUDY_CONTEXT_READ.search(code):
             study_readers_seen.add(rel)
-        if rel in SCORE_TABLES_READERS and SCORE_TABLES_READ.search(code):
-            score_tables_readers_seen.add(rel)
         if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
             account_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
@@ -865,8 +856,6 @@ def main(argv):
         (OPENER_READERS, opener_readers_seen, "the listed reader of the installed window factory {rel} reads it no more"),
         (STUDY_CONTEXT_READERS, study_readers_seen, "the listed reader of the installed study context {rel} reads it "
                                                     "no more"),
-        (SCORE_TABLES_READERS, score_tables_readers_seen, "the listed reader of the installed score tables' switch "
-                                                          "{rel} reads it no more"),
         (ACCOUNT_READERS, account_readers_seen, "the listed reader of the account's accessors {rel} reads them no more"),
         (MAIN_WINDOW_READERS, main_window_readers_seen, "the listed reader of the process-wide main window handle "
                                                         "{rel} reads it no more"),

@@ -509,23 +509,25 @@ class StreamScoreSwitchTest(unittest.TestCase):
 
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
-    READ = "the installed switch of the score tables read by a file not listed"
-    INSTALL = "the score tables' switch installed outside the start-up"
+    COPY = "a process-wide copy of the score tables' switch"
+    HELD = "the score tables' switch held outside the run's job services"
 
-    def test_the_old_flag_or_the_installed_switch_outside_its_lists_fails(self):
+    def test_the_old_flag_or_a_process_wide_copy_of_the_switch_fails(self):
         cases = [
             ("the old flag read", "if (VekGlobal::homeworkMode.load()) table = \"historyscore_HW\";",
              "client/db/homework_queries.cpp", self.GLOBAL),
             ("the old flag set", "VekGlobal::homeworkMode = true;", "client/practice/follow/follow_completion.cpp",
              self.GLOBAL),
-            ("a window reading the installed switch", "if (InstalledScoreTables::HomeworkTables()) Store();",
-             "client/exam/score_reply.cpp", self.READ),
-            ("a statement file off the list", "EngineChoice::GetHistoryScoreTable(\"\", "
-             "InstalledScoreTables::HomeworkTables());", "client/db/homework_queries.cpp", self.READ),
-            ("a window installing its own", "InstalledScoreTables::Install(&m_homework);",
-             "client/practice/homework/homework_home_page.cpp", self.INSTALL),
-            ("a listed reader installing", "InstalledScoreTables::Install(nullptr);",
-             next(iter(one_place_check.SCORE_TABLES_READERS)), self.INSTALL),
+            ("the installed copy read back", "EngineChoice::GetHistoryScoreTable(\"\", "
+             "InstalledScoreTables::HomeworkTables());", "client/db/tbl_opr_history.cpp", self.COPY),
+            ("the installed copy put back", "InstalledScoreTables::Install(&m_homework);",
+             "client/app/startup_order.cpp", self.COPY),
+            ("a holder of the switch's address", "std::atomic<const std::atomic<bool>*> g_homework{nullptr};",
+             "client/db/score_tables.cpp", self.COPY),
+            ("the start-up keeping the switch", "g_tables = &context.run.homeworkScoreTables;",
+             "client/app/startup_order.cpp", self.HELD),
+            ("a window keeping the run's", "m_switch = &m_run->homeworkScoreTables;", "client/exam/score_reply.cpp",
+             self.HELD),
         ]
         for what, line, rel, fault in cases:
             with self.subTest(what):
@@ -533,16 +535,18 @@ class ScoreTablesSwitchTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(fault, found[0])
 
-    def test_the_job_services_the_listed_statements_and_the_start_up_pass(self):
+    def test_the_job_services_and_the_switch_handed_pass(self):
         passing = [
             ("the services' tables", "m_services.tables.UseHomeworkTables(false);",
              "client/practice/wrongbook/wrongbook_wnd_controller.cpp"),
+            ("the tables read", "CTblOpr::getSectionTotal(p, s, total, m_services.tables.HomeworkTables());",
+             "client/exam/examine_item_frame.cpp"),
             ("the run's field", "run.homeworkScoreTables.store(false);", "client/server/vek_global_config.cpp"),
-            ("a listed statement", "CString ScoreTable() { return EngineChoice::GetHistoryScoreTable(\"\", "
-             "InstalledScoreTables::HomeworkTables()); }", "client/db/tbl_opr_history.cpp"),
-            ("the start-up", "InstalledScoreTables::Install(&context.run.homeworkScoreTables);",
-             "client/app/startup_order.cpp"),
-            ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::homeworkMode was %d", 1);', "client/db/a.cpp"),
+            ("a statement taking the switch", "CString ScoreTable(bool homeworkTables) { return "
+             "EngineChoice::GetHistoryScoreTable(\"\", homeworkTables); }", "client/db/tbl_opr_history.cpp"),
+            ("where the run's services are made", "s.tables.homeworkScoreTables = &context.run.homeworkScoreTables;",
+             "client/app/install_services.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "InstalledScoreTables %d", 1);', "client/db/a.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

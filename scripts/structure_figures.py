@@ -202,10 +202,10 @@ The figures, in the order printed:
                           the files they are in; the run's switch (RunState::homeworkScoreTables)
                           is set through the job services' tables instead.
   homework tables switch reads   the other uses of "VekGlobal::homeworkMode" in product code outside
-                          its own source (client/core/vek_global.cpp), and the reads of the installed
-                          copy of the run's switch ("InstalledScoreTables::HomeworkTables(",
-                          client/db/installed_score_tables.h), and the files they are in: the score
-                          statements not handed the switch.
+                          its own source (client/core/vek_global.cpp), and the reads of an installed
+                          copy of the run's switch ("InstalledScoreTables::HomeworkTables(", the form
+                          the score statements read before their callers handed them the tables in
+                          use), and the files they are in.
   resource rows reads     calls of the free forms of the account's resource rows ("CUserUtil::"
                           before PutResourceRow, ReplaceResourceRows, ClearResourceRows,
                           FindUserInfo, CountResourceRows, GetResourceRows, GetCurrentUserInfo,

@@ -130,6 +130,10 @@ class CFrameFactory : public IWindowOpeners {
   // through which the logout sends "user/logout" with their session's token; null (as until they
   // are handed): the logout sends nothing and signs out locally.
   void UseRequests(const JobServices::Requests* requests) { requests_ = requests; }
+  // The run's job services' tables (AppContext::services.tables, they outlive the factory's use),
+  // whose score tables in use the question to resume a practice reads its completion from; null
+  // (as until they are handed): the ordinary tables.
+  void UseTables(const JobServices::Tables* tables) { tables_ = tables; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -155,6 +159,7 @@ class CFrameFactory : public IWindowOpeners {
   MainWindowRecord* mainWindow_ = nullptr;
   const SignedInSessionRecord* session_ = nullptr;
   const JobServices::Requests* requests_ = nullptr;
+  const JobServices::Tables* tables_ = nullptr;
 
  public:
   // The run's resource rows (AppContext::resourceRows, they outlive the factory's use), whose

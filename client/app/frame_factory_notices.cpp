@@ -99,7 +99,8 @@ int CFrameFactory::ShowImportFailList(const std::vector<std::string>& list) {
 std::string CFrameFactory::AskResumePractice(const std::string& paperId, int& mode, const std::string& homeworkId) {
   std::string answer = "no";
   mode = 3;
-  const double rate = PaperReadinessOrNone().AnsweredRate(paperId, homeworkId);
+  const double rate = PaperReadinessOrNone().AnsweredRate(paperId, homeworkId,
+                                                          tables_ != nullptr && tables_->HomeworkTables());
   if (!(rate > 0.0001 && rate < 99.9999)) return answer;
   int result = 1;
   if (!CTblOpr::getHomeworkExam(homeworkId.c_str())) {

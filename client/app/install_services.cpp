@@ -166,6 +166,7 @@ void InstallJobServices(AppContext& context) {
   s.requests.rows = &context.resourceRows;  // the run's resource rows
   s.requests.study = &context.feeds.study;  // the run's study context
   s.requests.config = &context.config;      // the run's configuration (the essay marking's host)
+  s.requests.tables = &s.tables;            // the run's score tables in use (the stored progress)
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
@@ -244,11 +245,16 @@ void InstallJobServices(AppContext& context) {
     CTblOpr::getItemIDsOfSection(secId, ids);
     return ids;
   };
-  s.tables.getChoiceRow = [](const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out) {
-    return CScoreForChoose::getRow(pubNo, entityId, order, &out) != 0;
+  s.tables.getChoiceRow = [&run = context.run](const CString& pubNo, const CString& entityId, const CString& order,
+                                               ChoiceRow& out) {
+    return CScoreForChoose::getRow(pubNo, entityId, order, &out, run.homeworkScoreTables.load()) != 0;
   };
-  s.tables.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
-  s.tables.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  s.tables.updateChoice = [&run = context.run](const ChoiceRow& row) {
+    CScoreForChoose::updateChoose(row, run.homeworkScoreTables.load());
+  };
+  s.tables.syncChooseToHistory = [&run = context.run](const CString& homeworkId) {
+    CTblOpr::syncChooseToHistory(homeworkId, run.homeworkScoreTables.load());
+  };
   s.tables.queueChoiceUpload = [&keeper = context.homeworkTime, &requests = s.requests](const ChoiceRow& row) {
     CAliOSS(requests).InsertChooseRecord(keeper, row);
   };
@@ -371,7 +377,7 @@ void InstallFrameMakers(AppContext& context) {
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
   RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests, context.session);
   // The exam item player's windows.
-  CExamineModeSelectWnd::RegisterMaker(context.openers);
+  CExamineModeSelectWnd::RegisterMaker(context.openers, context.services.tables);
   // The simulated test (the exam opener of kind 2).
   CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // The exam item window (the exam opener's other kinds).
@@ -402,7 +408,7 @@ void InstallFrameMakers(AppContext& context) {
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CFollowListFrame::RegisterMaker(context.services, context.openers);
-  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers, context.resourceRows);
+  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers, context.resourceRows, context.services.tables);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services, context.openers);
@@ -412,7 +418,7 @@ void InstallFrameMakers(AppContext& context) {
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
   CSymbolLearnWnd::RegisterMaker(context.openers, context.run);
-  CSymbolNaviFrame::RegisterMaker(context.openers, context.resourceRows);
+  CSymbolNaviFrame::RegisterMaker(context.openers, context.resourceRows, context.services.tables);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
@@ -420,7 +426,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services, context.openers);
-  CListenSelectFrame::RegisterMaker(context.openers);
+  CListenSelectFrame::RegisterMaker(context.openers, context.services.tables);
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests);
   // The check scores on the local engine host: the run's engine choice says so once initialised.

@@ -16,8 +16,9 @@ class PaperReadiness {
   bool FolderMissing(const std::string& paperId) const { return folderMissing ? folderMissing(paperId) : true; }
 
   // The completion percentage of a paper within a homework (answered items over all items).
-  // Until the homework module fills its count, the score tables' completion rate serves.
+  // Until the homework module fills its count, the completion rate of the score tables in use
+  // serves (homeworkTables: the homework's).
   using Rate = std::function<double(const std::string& paperId, const std::string& homeworkId)>;
   Rate rate;
-  double AnsweredRate(const std::string& paperId, const std::string& homeworkId) const;
+  double AnsweredRate(const std::string& paperId, const std::string& homeworkId, bool homeworkTables) const;
 };

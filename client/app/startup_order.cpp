@@ -24,7 +24,6 @@
 #include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/user_tables.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/scoring/engine_host_watch.h"
@@ -163,8 +162,6 @@ int VekMain(int argc, char** argv) {
   AppContext context;
   // The engine host's watch restarts a lost host by the run's route record.
   EngineHostWatch::Start(&context.scoreRoute);
-  // The score tables' statements that name no homework read the run's switch of the homework's tables.
-  InstalledScoreTables::Install(&context.run.homeworkScoreTables);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);
@@ -197,6 +194,7 @@ int VekMain(int argc, char** argv) {
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
   factory.UseRequests(&context.services.requests);
+  factory.UseTables(&context.services.tables);
   factory.UseResourceRows(&context.resourceRows);
   factory.UseHomeworkSteps(&context.homeworkSteps);
   factory.UseListenClassSteps(&context.listenClassSteps);

@@ -39,6 +39,8 @@ struct ItemInfo {
 };
 
 struct JobServices {
+  struct Tables;
+
   // The service: the signed request, the log collector's events, the network check.
   struct Requests {
     // The signed service request: true when a reply envelope arrived; code 0 is success.
@@ -77,6 +79,13 @@ struct JobServices {
     // study pages carry ("resource_id", "parent_resource_id"), read through ResourceRows::Of; not
     // filled: no rows.
     ResourceRows* rows = nullptr;
+
+    // ---- the score tables in use ----
+    // The run's tables (the same as JobServices::tables), whose score tables in use the set list
+    // reads the progress stored on this machine from (HomeworkTables); not filled: the ordinary
+    // tables.
+    const Tables* tables = nullptr;
+    bool HomeworkTables() const;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the
@@ -117,6 +126,9 @@ struct JobServices {
     void UseHomeworkTables(bool on) const {
       if (homeworkScoreTables != nullptr) homeworkScoreTables->store(on);
     }
+    // The tables in use, which the score statements are handed: true while the homework's are;
+    // not filled: the ordinary ones.
+    bool HomeworkTables() const { return homeworkScoreTables != nullptr && homeworkScoreTables->load(); }
   };
 
   // Scores: their synchronisation, reset and mark types, and the run's score-adjustment rules
@@ -240,3 +252,5 @@ struct JobServices {
   const MainWindowRecord* mainWindow = nullptr;
   HWND MainWindow() const { return mainWindow != nullptr ? mainWindow->Get() : nullptr; }
 };
+
+inline bool JobServices::Requests::HomeworkTables() const { return tables != nullptr && tables->HomeworkTables(); }

@@ -12,15 +12,14 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/paper_tables.h"
 
 using dbutil::Sql;
 
 namespace {
 
-CString CurrentChooseTable() { return EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()); }
-CString CurrentScoreTable() { return EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()); }
+CString CurrentChooseTable(bool homeworkTables) { return EngineChoice::GetChooseScoreTable("", homeworkTables); }
+CString CurrentScoreTable(bool homeworkTables) { return EngineChoice::GetHistoryScoreTable("", homeworkTables); }
 
 CString EntityKey(CppSQLite3Query& q) {
   CString key = q.getStringField("EntityID");
@@ -93,16 +92,17 @@ int CScoreForChoose::insertRow(ChooseScoreRow row) {
   return result;
 }
 
-int CScoreForChoose::resetUpdated() {
+int CScoreForChoose::resetUpdated(bool homeworkTables) {
   VEK_LOG(LOG_DEBUG, "resetUpdated for scoreForChoose");
-  return CBaseOpr::execSql(Sql("update %s set isupdated=0;", CurrentChooseTable()).c_str());
+  return CBaseOpr::execSql(Sql("update %s set isupdated=0;", CurrentChooseTable(homeworkTables)).c_str());
 }
 
-int CScoreForChoose::getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row) {
-  std::string sql = Sql(
-      "select * from %s where entityid=%Q and [order]=%Q and PaperID in (select paperid from paper where "
-      "publish_no=%Q);",
-      CurrentChooseTable(), entityId, order, publishNo);
+int CScoreForChoose::getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row,
+                            bool homeworkTables) {
+  std::string sql =
+      Sql("select * from %s where entityid=%Q and [order]=%Q and PaperID in (select paperid from paper where "
+          "publish_no=%Q);",
+          CurrentChooseTable(homeworkTables), entityId, order, publishNo);
   VEK_LOG(LOG_INFO, "%s", sql.c_str());
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
   if (q.eof() || row == nullptr) return 0;
@@ -119,24 +119,25 @@ int CScoreForChoose::getRow(CString publishNo, CString entityId, CString order, 
   return 1;
 }
 
-int CScoreForChoose::updateChoose(ChooseScoreRow row) {
-  std::string sql = Sql(
-      "update %s set choose=%Q, score=%.2lf, isupdated=1, recordtime=%Q where paperid=%d and secid=%d and "
-      "itemid=%d and entityid=%Q and [order]=%Q ",
-      CurrentChooseTable(), row.Choose, row.Score, row.RecordTime, row.PaperID, row.SecID, row.ItemID, row.EntityID,
-      row.Order);
+int CScoreForChoose::updateChoose(ChooseScoreRow row, bool homeworkTables) {
+  std::string sql =
+      Sql("update %s set choose=%Q, score=%.2lf, isupdated=1, recordtime=%Q where paperid=%d and secid=%d and "
+          "itemid=%d and entityid=%Q and [order]=%Q ",
+          CurrentChooseTable(homeworkTables), row.Choose, row.Score, row.RecordTime, row.PaperID, row.SecID, row.ItemID,
+          row.EntityID, row.Order);
   VEK_LOG(LOG_DEBUG, "updateChoose sql=%s", sql.c_str());
   return CBaseOpr::execSql(sql.c_str());
 }
 
-int CScoreForChoose::getLastRecordTime(int itemId, CString& out) {
+int CScoreForChoose::getLastRecordTime(int itemId, CString& out, bool homeworkTables) {
   out = CBaseOpr::getFirstFieldAsString(
-      Sql("select max(RecordTime) from %s where itemid=%d;", CurrentChooseTable(), itemId).c_str());
+      Sql("select max(RecordTime) from %s where itemid=%d;", CurrentChooseTable(homeworkTables), itemId).c_str());
   return 0;
 }
 
-int CScoreForChoose::getSectionRows(int secId, CString& out) {
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s where secid=%d;", CurrentChooseTable(), secId).c_str());
+int CScoreForChoose::getSectionRows(int secId, CString& out, bool homeworkTables) {
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select * from %s where secid=%d;", CurrentChooseTable(homeworkTables), secId).c_str());
   cJSON* array = cJSON_CreateArray();
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -149,8 +150,9 @@ int CScoreForChoose::getSectionRows(int secId, CString& out) {
   return rows;
 }
 
-int CScoreForChoose::getItemAnswers(int itemId, CString& out) {
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s where itemid=%d;", CurrentChooseTable(), itemId).c_str());
+int CScoreForChoose::getItemAnswers(int itemId, CString& out, bool homeworkTables) {
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select * from %s where itemid=%d;", CurrentChooseTable(homeworkTables), itemId).c_str());
   cJSON* array = cJSON_CreateArray();
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -161,9 +163,9 @@ int CScoreForChoose::getItemAnswers(int itemId, CString& out) {
   return rows;
 }
 
-int CScoreForChoose::getItemRows(int secId, int itemId, CString& out, bool encode) {
+int CScoreForChoose::getItemRows(int secId, int itemId, CString& out, bool encode, bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
-      Sql("select * from %s where secid=%d and itemid=%d;", CurrentChooseTable(), secId, itemId).c_str());
+      Sql("select * from %s where secid=%d and itemid=%d;", CurrentChooseTable(homeworkTables), secId, itemId).c_str());
   cJSON* array = cJSON_CreateArray();
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -187,8 +189,8 @@ CString CScoreForChoose::getChoose(CString publishNo, CString homeworkId, CStrin
 // Score history table
 // ---------------------------------------------------------------------------------------------
 
-int CHistoryScoreTable::saveItemRow(const HistoryScoreRow& row) {
-  CString table = CurrentScoreTable();
+int CHistoryScoreTable::saveItemRow(const HistoryScoreRow& row, bool homeworkTables) {
+  CString table = CurrentScoreTable(homeworkTables);
   CString syll = CStringUtil::WideToUtf8String(row.WordSyll);
   CString tone = CStringUtil::WideToUtf8String(row.WordTone);
   int count = CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from %s where PaperID=%d and SecID=%d and ItemID=%d ;",
@@ -221,17 +223,18 @@ int CHistoryScoreTable::saveItemRow(const HistoryScoreRow& row) {
   return CBaseOpr::execSql(sql.c_str());
 }
 
-int CHistoryScoreTable::getItemRow(int paperId, int secId, int itemId, HistoryScoreRow& out) {
+int CHistoryScoreTable::getItemRow(int paperId, int secId, int itemId, HistoryScoreRow& out, bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(Sql(" Select * from %s Where PaperID=%d and SecID=%d and ItemID=%d ",
-                                              CurrentScoreTable(), paperId, secId, itemId)
+                                              CurrentScoreTable(homeworkTables), paperId, secId, itemId)
                                               .c_str());
   if (!q.eof()) out = readRow(q);
   return 1;
 }
 
-int CHistoryScoreTable::getSectionRow(int paperId, int secId, HistoryScoreRow& out) {
+int CHistoryScoreTable::getSectionRow(int paperId, int secId, HistoryScoreRow& out, bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
-      Sql(" Select * from %s Where PaperID=%d and SecID=%d ", CurrentScoreTable(), paperId, secId).c_str());
+      Sql(" Select * from %s Where PaperID=%d and SecID=%d ", CurrentScoreTable(homeworkTables), paperId, secId)
+          .c_str());
   if (!q.eof()) out = readRow(q);
   return 1;
 }

@@ -2,7 +2,8 @@
 // The student's scores: the choice answers of the items that the page scores itself
 // (ScoreForChoose for free practice, ScoreForChoose_HW for homework) and the score history of
 // every item (HistoryScore, HistoryScore_HW). Each pair has the same columns; the "current"
-// table of a pair is the homework one while the process-wide homework flag is set.
+// table of a pair is the homework one when the caller hands homeworkTables true (the run's switch
+// of the tables in use, JobServices::Tables::HomeworkTables).
 #include <string>
 
 #include "client/core/choice_row.h"
@@ -17,16 +18,16 @@ class CScoreForChoose {
   // The same row into ScoreForChoose and ScoreForChoose_HW; an empty RecordTime becomes the
   // current time. The result is that of the second insert.
   static int insertRow(ChooseScoreRow row);
-  static int resetUpdated();
+  static int resetUpdated(bool homeworkTables);
   // 1 and the record filled (IsUpdated, HomeworkID, MistakeID untouched); 0 leaves it as it was.
-  static int getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row);
-  static int updateChoose(ChooseScoreRow row);
+  static int getRow(CString publishNo, CString entityId, CString order, ChooseScoreRow* row, bool homeworkTables);
+  static int updateChoose(ChooseScoreRow row, bool homeworkTables);
   // Latest RecordTime of the item's rows (empty when none); always 0.
-  static int getLastRecordTime(int itemId, CString& out);
+  static int getLastRecordTime(int itemId, CString& out, bool homeworkTables);
   // Compact JSON arrays for the page; the number of rows.
-  static int getSectionRows(int secId, CString& out);
-  static int getItemAnswers(int itemId, CString& out);
-  static int getItemRows(int secId, int itemId, CString& out, bool encode);
+  static int getSectionRows(int secId, CString& out, bool homeworkTables);
+  static int getItemAnswers(int itemId, CString& out, bool homeworkTables);
+  static int getItemRows(int secId, int itemId, CString& out, bool encode, bool homeworkTables);
   // The stored choice; the table follows the homework id, not the homework flag.
   static CString getChoose(CString publishNo, CString homeworkId, CString entityId, CString order);
 };
@@ -71,13 +72,13 @@ struct HistoryScoreRow {
   CString SessionID;      // the result's session id
 };
 
-// Rows of the current score history table, one per PaperID, SecID and ItemID.
+// Rows of the score history table in use, one per PaperID, SecID and ItemID.
 class CHistoryScoreTable {
  public:
   // Updates the row of the key or inserts it; the change result.
-  static int saveItemRow(const HistoryScoreRow& row);
+  static int saveItemRow(const HistoryScoreRow& row, bool homeworkTables);
   // 1 always; the out row is filled only when the row exists.
-  static int getItemRow(int paperId, int secId, int itemId, HistoryScoreRow& out);
-  static int getSectionRow(int paperId, int secId, HistoryScoreRow& out);
+  static int getItemRow(int paperId, int secId, int itemId, HistoryScoreRow& out, bool homeworkTables);
+  static int getSectionRow(int paperId, int secId, HistoryScoreRow& out, bool homeworkTables);
   static HistoryScoreRow readRow(CppSQLite3Query& q);
 };

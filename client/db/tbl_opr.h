@@ -52,35 +52,38 @@ class CTblOpr {
   // The sub-items (Item rows of kind "subitem") of the paper of the publish number; 0 without one.
   static int getSubItemCount(const CString& paperPublishNo);
   // ---------------------------------------------------------------------------------------
-  // Scores: history, completion and points, choice copies (tbl_opr_scores.cpp)
+  // Scores: history, completion and points, choice copies (tbl_opr_scores.cpp). The statements
+  // that name no homework, here and in the score history queries, read and write the score tables
+  // in use their caller hands as the last parameter (homeworkTables: the homework's "_HW" ones).
   // ---------------------------------------------------------------------------------------
 
   // Stores the row; outside homework (and not for "Follow" or with skip) updates the completion.
   // 0, or CBaseOpr::kFailed (-9999) when the database refused the row (nothing stored, the
   // completion left as it was).
-  static int saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip);
-  static int updateCompleteRate(int paperId, CString homeworkId);
-  // Completion percentage of the paper over the current tables; 0 when nothing is counted.
-  static double getCompleteRate(CString paperPublishNo, CString homeworkId);
+  static int saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip, bool homeworkTables);
+  static int updateCompleteRate(int paperId, CString homeworkId, bool homeworkTables);
+  // Completion percentage of the paper over the tables in use; 0 when nothing is counted.
+  static double getCompleteRate(CString paperPublishNo, CString homeworkId, bool homeworkTables);
   // The paper's progress as this machine stored it outside homework (the completion and the
   // points updateCompleteRate writes), read from the current user's score history; false (the
   // values untouched) when the paper or any stored score of it is missing here.
   static bool readStoredProgress(const CString& paperPublishNo, double& point, double& totalPoint, double& avgPoint,
-                                 double& completeRate);
+                                 double& completeRate, bool homeworkTables);
   static void updatePaperPoints(CString paperPublishNo, CString homeworkId, double point, double totalPoint,
                                 double avgPoint, int complete, bool pass);
   // Copies the updated choice rows' sums into the score history, in one transaction; a row the
   // database refuses undoes it whole (the rows keep their updated flags for the next copy).
-  static void syncChooseToHistory(CString homeworkId);
-  static int getChooseScore(int secId, std::vector<CString>& out);
-  static int getChooseScore(CString paperPublishNo, std::vector<CString>& out);
-  static int clearPaperScores(int paperId, CString homeworkId);
-  static int clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId);
-  static int resetSectionChoices(int secId);
+  static void syncChooseToHistory(CString homeworkId, bool homeworkTables);
+  static int getChooseScore(int secId, std::vector<CString>& out, bool homeworkTables);
+  static int getChooseScore(CString paperPublishNo, std::vector<CString>& out, bool homeworkTables);
+  static int clearPaperScores(int paperId, CString homeworkId, bool homeworkTables);
+  static int clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId, bool homeworkTables);
+  static int resetSectionChoices(int secId, bool homeworkTables);
   // kind "record" or "xml" (exact); any other kind changes nothing and gives 0.
-  static int setFileDownloaded(CString localPath, int itemId, CString kind);
-  static int saveWordList(int itemId, CString wordList);
-  static int saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore);
+  static int setFileDownloaded(CString localPath, int itemId, CString kind, bool homeworkTables);
+  static int saveWordList(int itemId, CString wordList, bool homeworkTables);
+  static int saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore,
+                               bool homeworkTables);
 
   // ---------------------------------------------------------------------------------------
   // Small paper-side tables (tbl_opr_paperside.cpp)
@@ -118,7 +121,8 @@ class CTblOpr {
   // ---------------------------------------------------------------------------------------
 
   static int getPaperItems(CString paperPublishNo, std::vector<PaperItemRow>& out, int firstSecId);
-  static int getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperItemRow>& out);
+  // The items with their scores from the history table in use (homeworkTables: the homework's).
+  static int getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperItemRow>& out, bool homeworkTables);
   static PaperItemMap groupItemsBySection(std::vector<PaperItemRow> rows);
   static PaperItemMap groupItemsByItemID(std::vector<PaperItemRow> rows);
   // The rows grouped by section id (sections in ascending id, rows in their order within each);
@@ -153,38 +157,40 @@ class CTblOpr {
   // Score history queries (tbl_opr_history.cpp)
   // ---------------------------------------------------------------------------------------
 
-  static int getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name);
-  static int getRecordFileBySec(int secId, CString& out);
-  static bool hasHistoryScores(CString paperPublishNo);
-  static int getSectionTotal(int paperId, int secId, double& total);
-  static int getSectionScoreTotals(int paperId, int secId, double& total, double& maxTotal);
-  static int getItemScore(int paperId, int secId, int itemId, double& score, double& maxScore);
+  static int getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name,
+                            bool homeworkTables);
+  static int getRecordFileBySec(int secId, CString& out, bool homeworkTables);
+  static bool hasHistoryScores(CString paperPublishNo, bool homeworkTables);
+  static int getSectionTotal(int paperId, int secId, double& total, bool homeworkTables);
+  static int getSectionScoreTotals(int paperId, int secId, double& total, double& maxTotal, bool homeworkTables);
+  static int getItemScore(int paperId, int secId, int itemId, double& score, double& maxScore, bool homeworkTables);
   // The item's stored dimension scores in the score table of the homework id; 1 when the item
   // has a row, else 0 with every value 0.
   static int loadItemHistory(CString homeworkId, int itemId, double& integrity, double& fluency, double& accuracy,
-                             double& standardScore);
-  static int getScoredItemIDBySec(int secId, int& itemId);
-  static int getDownloadXMLFile(int itemId, std::vector<CString>& out);
-  static int getDownloadRecordFile(int itemId, std::vector<CString>& out);
-  static int getDownloadRecordFiles(int secId, std::vector<CString>& out);
-  static int getSectionScoreList(int secId, std::vector<CString>& out);
+                             double& standardScore, bool homeworkTables);
+  static int getScoredItemIDBySec(int secId, int& itemId, bool homeworkTables);
+  static int getDownloadXMLFile(int itemId, std::vector<CString>& out, bool homeworkTables);
+  static int getDownloadRecordFile(int itemId, std::vector<CString>& out, bool homeworkTables);
+  static int getDownloadRecordFiles(int secId, std::vector<CString>& out, bool homeworkTables);
+  static int getSectionScoreList(int secId, std::vector<CString>& out, bool homeworkTables);
   // The section's score entries with each item's share of the section: "%s_%s" of paper publish
   // number and item publish id, then (0x01-separated) score ÷ full × 100 ÷ n, full ÷ n × 100
   // ("%.2lf" each; 0 for a full mark of 0) and the colour flag, n the number of score rows of the
   // section's items. The number of entries.
-  static int getSectionScoreEntries(int secId, std::vector<CString>& out);
-  static int getSectionScoreListIfScored(int secId, std::vector<CString>& out);
-  static int getItemScoreList(int secId, int itemId, std::vector<CString>& out);
-  static int getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate);
-  static int getNextUnansweredItemID(CString paperPublishNo);
-  static int getNextUnansweredSecID(CString paperPublishNo);
-  static bool isSectionComplete(int paperId, int secId);
+  static int getSectionScoreEntries(int secId, std::vector<CString>& out, bool homeworkTables);
+  static int getSectionScoreListIfScored(int secId, std::vector<CString>& out, bool homeworkTables);
+  static int getItemScoreList(int secId, int itemId, std::vector<CString>& out, bool homeworkTables);
+  static int getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate,
+                                    bool homeworkTables);
+  static int getNextUnansweredItemID(CString paperPublishNo, bool homeworkTables);
+  static int getNextUnansweredSecID(CString paperPublishNo, bool homeworkTables);
+  static bool isSectionComplete(int paperId, int secId, bool homeworkTables);
   static std::vector<CString> getWeakItems(CString paperPublishNo, bool homework);
   static int getPaperHistoryRows(CString paperPublishNo, CString homeworkId, std::vector<HistoryScoreRow>& out);
   // Rescales the two dimensions by the item's stored engine scores through the score
   // adjustment (engine score, adjusted score, pass-through, in/out fluency and accuracy).
   static int adjustStoredDimensionScores(CString homeworkId, int itemId, int passThrough, double& fluency,
-                                         double& accuracy);
+                                         double& accuracy, bool homeworkTables);
   using DimensionAdjuster = std::function<void(double engineScore, double adjustedScore, int passThrough,
                                                double& fluency, double& accuracy)>;
   // Installed by the score adjustment of the item player; until then the values stay as given.

@@ -6,7 +6,6 @@
 #include "client/core/log.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "platform/base/mutex.h"
@@ -17,7 +16,7 @@ namespace {
 
 constexpr char kSep = 1;
 
-CString ScoreTable() { return EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()); }
+CString ScoreTable(bool homeworkTables) { return EngineChoice::GetHistoryScoreTable("", homeworkTables); }
 
 CString ColorFlag() {
   CString value;
@@ -73,11 +72,12 @@ CTblOpr::DimensionAdjuster g_adjuster GUARDED_BY(g_adjustMutex);
 
 }  // namespace
 
-int CTblOpr::getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name) {
+int CTblOpr::getRecordFiles(CString paperPublishNo, CString itemPubId, CString& recordFile, CString& lev1Name,
+                            bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql(" select h.RecordFile, p.Lev1_mc from %s h, paper p, item i where h.paperid=p.paperid and "
           "h.itemid=i.itemid and p.Publish_no = %Q and i.publishid = %Q",
-          ScoreTable(), paperPublishNo, itemPubId)
+          ScoreTable(homeworkTables), paperPublishNo, itemPubId)
           .c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {
@@ -87,35 +87,36 @@ int CTblOpr::getRecordFiles(CString paperPublishNo, CString itemPubId, CString& 
   return count;
 }
 
-int CTblOpr::getRecordFileBySec(int secId, CString& out) {
-  out = CBaseOpr::getFirstFieldAsString(Sql(" select recordFile from %s where secid=%d", ScoreTable(), secId).c_str());
+int CTblOpr::getRecordFileBySec(int secId, CString& out, bool homeworkTables) {
+  out = CBaseOpr::getFirstFieldAsString(
+      Sql(" select recordFile from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
   return 0;
 }
 
-bool CTblOpr::hasHistoryScores(CString paperPublishNo) {
+bool CTblOpr::hasHistoryScores(CString paperPublishNo, bool homeworkTables) {
   return CBaseOpr::getFirstFieldAsInt(Sql(" select count(*) as cnt from %s where paperid in (select paperid from "
                                           "paper where publish_no = %Q )",
-                                          ScoreTable(), paperPublishNo)
+                                          ScoreTable(homeworkTables), paperPublishNo)
                                           .c_str()) != 0;
 }
 
-int CTblOpr::getSectionTotal(int paperId, int secId, double& total) {
+int CTblOpr::getSectionTotal(int paperId, int secId, double& total, bool homeworkTables) {
   total = -1;
   CppSQLite3Query q = CBaseOpr::execQuery(Sql(" select sum(score) as total, count(*) as cnt from %s where paperid=%d "
                                               "and secid=%d",
-                                              ScoreTable(), paperId, secId)
+                                              ScoreTable(homeworkTables), paperId, secId)
                                               .c_str());
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) total = q.getIntField("cnt") != 0 ? q.getFloatField("total") : -1;
   return rows;
 }
 
-int CTblOpr::getSectionScoreTotals(int paperId, int secId, double& total, double& maxTotal) {
+int CTblOpr::getSectionScoreTotals(int paperId, int secId, double& total, double& maxTotal, bool homeworkTables) {
   total = -1;
   maxTotal = -1;
   CppSQLite3Query q = CBaseOpr::execQuery(Sql(" select sum(score) as total, count(*) as cnt, sum(MaxScore) as maxTotal "
                                               "from %s where paperid=%d and secid=%d",
-                                              ScoreTable(), paperId, secId)
+                                              ScoreTable(homeworkTables), paperId, secId)
                                               .c_str());
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -126,11 +127,11 @@ int CTblOpr::getSectionScoreTotals(int paperId, int secId, double& total, double
   return rows;
 }
 
-int CTblOpr::getItemScore(int paperId, int secId, int itemId, double& score, double& maxScore) {
+int CTblOpr::getItemScore(int paperId, int secId, int itemId, double& score, double& maxScore, bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select ifnull(sum(a.Score), -1) as ItemScore, sum(b.Score_Max) as ItemMaxScore from item b left join %s a "
           "on a.itemid=b.itemid where b.paperid=%d and b.secid=%d and b.ItemID=%d ",
-          ScoreTable(), paperId, secId, itemId)
+          ScoreTable(homeworkTables), paperId, secId, itemId)
           .c_str());
   int rows = 0;
   for (; !q.eof(); q.nextRow(), ++rows) {
@@ -141,12 +142,12 @@ int CTblOpr::getItemScore(int paperId, int secId, int itemId, double& score, dou
 }
 
 int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, double& fluency, double& accuracy,
-                             double& standardScore) {
+                             double& standardScore, bool homeworkTables) {
   integrity = fluency = accuracy = standardScore = 0;
-  CppSQLite3Query q = CBaseOpr::execQuery(
-      Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
-          EngineChoice::GetHistoryScoreTable(homeworkId, InstalledScoreTables::HomeworkTables()), itemId)
-          .c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select integrity, Fluency, Accuracy, StandardScore from %s where ItemID=%d",
+                              EngineChoice::GetHistoryScoreTable(homeworkId, homeworkTables), itemId)
+                              .c_str());
   if (q.eof()) return 0;
   integrity = q.getFloatField(0);
   fluency = q.getFloatField(1);
@@ -155,19 +156,20 @@ int CTblOpr::loadItemHistory(CString homeworkId, int itemId, double& integrity, 
   return 1;
 }
 
-int CTblOpr::getScoredItemIDBySec(int secId, int& itemId) {
+int CTblOpr::getScoredItemIDBySec(int secId, int& itemId, bool homeworkTables) {
   itemId = 0;
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select ItemId from %s where secid=%d", ScoreTable(), secId).c_str());
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select ItemId from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
   if (q.eof()) return 0;
   itemId = q.getIntField(0);
   return 1;
 }
 
-int CTblOpr::getDownloadXMLFile(int itemId, std::vector<CString>& out) {
-  std::string sql = Sql(
-      " select h.itemid as h_itemid, XMLFileUrl as file, i.publishid as i_publishid from item i, %s h where "
-      "i.itemid=h.itemid and h.IsXmlDownload = 0 and h.XMLFileUrl <> '' and h.itemid=%d",
-      ScoreTable(), itemId);
+int CTblOpr::getDownloadXMLFile(int itemId, std::vector<CString>& out, bool homeworkTables) {
+  std::string sql =
+      Sql(" select h.itemid as h_itemid, XMLFileUrl as file, i.publishid as i_publishid from item i, %s h where "
+          "i.itemid=h.itemid and h.IsXmlDownload = 0 and h.XMLFileUrl <> '' and h.itemid=%d",
+          ScoreTable(homeworkTables), itemId);
   VEK_LOG(LOG_DEBUG, "getDownloadXMLFile bufSQL -> %s", sql.c_str());
   std::size_t before = out.size();
   int count = DownloadEntries(sql, "xml", out, true);
@@ -175,52 +177,56 @@ int CTblOpr::getDownloadXMLFile(int itemId, std::vector<CString>& out) {
   return count;
 }
 
-int CTblOpr::getDownloadRecordFile(int itemId, std::vector<CString>& out) {
+int CTblOpr::getDownloadRecordFile(int itemId, std::vector<CString>& out, bool homeworkTables) {
   return DownloadEntries(Sql(" select h.itemid as h_itemid, RecordFileUrl as file, i.publishid as i_publishid from "
                              "item i, %s h where i.itemid=h.itemid and h.IsRecordDownload = 0 and h.RecordFileUrl <> "
                              "'' and h.itemid=%d",
-                             ScoreTable(), itemId),
+                             ScoreTable(homeworkTables), itemId),
                          "record", out, true);
 }
 
-int CTblOpr::getDownloadRecordFiles(int secId, std::vector<CString>& out) {
+int CTblOpr::getDownloadRecordFiles(int secId, std::vector<CString>& out, bool homeworkTables) {
   return DownloadEntries(Sql(" select h.itemid as h_itemid, RecordFileUrl as file, i.publishid as i_publishid from "
                              "item i, %s h where i.itemid=h.itemid and h.IsRecordDownload = 0 and h.RecordFileUrl <> "
                              "'' and h.secid=%d",
-                             ScoreTable(), secId),
+                             ScoreTable(homeworkTables), secId),
                          "record", out, false);
 }
 
-int CTblOpr::getSectionScoreList(int secId, std::vector<CString>& out) {
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + kScoreListOrder, out);
+int CTblOpr::getSectionScoreList(int secId, std::vector<CString>& out, bool homeworkTables) {
+  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(homeworkTables), secId) + kScoreListOrder, out);
 }
 
-int CTblOpr::getSectionScoreEntries(int secId, std::vector<CString>& out) {
-  const int rows = CBaseOpr::getFirstFieldAsInt(
-      Sql(" select count(*) from item i, %s h where i.itemid=h.itemid and i.secid=%d", ScoreTable(), secId).c_str());
+int CTblOpr::getSectionScoreEntries(int secId, std::vector<CString>& out, bool homeworkTables) {
+  const int rows =
+      CBaseOpr::getFirstFieldAsInt(Sql(" select count(*) from item i, %s h where i.itemid=h.itemid and i.secid=%d",
+                                       ScoreTable(homeworkTables), secId)
+                                       .c_str());
   if (rows == 0) return 0;
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + kScoreListOrder, out, rows);
+  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(homeworkTables), secId) + kScoreListOrder, out, rows);
 }
 
-int CTblOpr::getSectionScoreListIfScored(int secId, std::vector<CString>& out) {
+int CTblOpr::getSectionScoreListIfScored(int secId, std::vector<CString>& out, bool homeworkTables) {
   int total = CBaseOpr::getFirstFieldAsInt(Sql(" select count(*) as nTotal from paper p, item i, %s h where "
                                                "p.paperid=i.paperid and i.itemid=h.itemid and i.secid=%d",
-                                               ScoreTable(), secId)
+                                               ScoreTable(homeworkTables), secId)
                                                .c_str());
   if (total == 0) return 0;
-  return getSectionScoreList(secId, out);
+  return getSectionScoreList(secId, out, homeworkTables);
 }
 
-int CTblOpr::getItemScoreList(int secId, int itemId, std::vector<CString>& out) {
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + Sql(" and i.ItemID=%d", itemId) + kScoreListOrder,
-                      out);
+int CTblOpr::getItemScoreList(int secId, int itemId, std::vector<CString>& out, bool homeworkTables) {
+  return ScoreEntries(
+      Sql(kScoreListSelect, ScoreTable(homeworkTables), secId) + Sql(" and i.ItemID=%d", itemId) + kScoreListOrder,
+      out);
 }
 
-int CTblOpr::getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate) {
+int CTblOpr::getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate,
+                                    bool homeworkTables) {
   itemCount = 0;
   answeredCount = 0;
   rate = 0;
-  CString table = ScoreTable();
+  CString table = ScoreTable(homeworkTables);
   CppSQLite3Query q = CBaseOpr::execQuery(Sql("select sum(h.score)/sum(h.maxscore) as score_rate from %s h, section s "
                                               "where h.secid=s.secid and s.sectypeid=%d",
                                               table, secTypeId)
@@ -239,10 +245,10 @@ int CTblOpr::getSectionTypeProgress(int secTypeId, int& itemCount, int& answered
   return 0;
 }
 
-int CTblOpr::getNextUnansweredItemID(CString paperPublishNo) {
+int CTblOpr::getNextUnansweredItemID(CString paperPublishNo, bool homeworkTables) {
   int last = CBaseOpr::getFirstFieldAsInt(Sql("select itemid from %s where paperid in (select paperid from paper where "
                                               "publish_no=%Q) order by recordtime desc limit 1",
-                                              ScoreTable(), paperPublishNo)
+                                              ScoreTable(homeworkTables), paperPublishNo)
                                               .c_str());
   return CBaseOpr::getFirstFieldAsInt(Sql("select itemid from item where paperid in (select paperid from paper where "
                                           "publish_no=%Q) and itemid > %d order by itemid limit 1",
@@ -250,21 +256,22 @@ int CTblOpr::getNextUnansweredItemID(CString paperPublishNo) {
                                           .c_str());
 }
 
-int CTblOpr::getNextUnansweredSecID(CString paperPublishNo) {
-  int itemId = getNextUnansweredItemID(paperPublishNo);
+int CTblOpr::getNextUnansweredSecID(CString paperPublishNo, bool homeworkTables) {
+  int itemId = getNextUnansweredItemID(paperPublishNo, homeworkTables);
   if (itemId == 0) return 0;
   ItemRow item;
   if (CItemTable::getItemRowByID(itemId, item) == 0) return 0;
   return item.SecID;
 }
 
-bool CTblOpr::isSectionComplete(int paperId, int secId) {
+bool CTblOpr::isSectionComplete(int paperId, int secId, bool homeworkTables) {
   int steps = CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from itemctrl where paperid=%d and publishid in (select "
                                                "publishid from item where secid=%d and paperid=%d) and playtype in "
                                                "('action.record', 'practise')",
                                                paperId, secId, paperId)
                                                .c_str());
-  int rows = CBaseOpr::getFirstFieldAsInt(Sql("select count(*) from %s where secid=%d", ScoreTable(), secId).c_str());
+  int rows = CBaseOpr::getFirstFieldAsInt(
+      Sql("select count(*) from %s where secid=%d", ScoreTable(homeworkTables), secId).c_str());
   return steps == rows;
 }
 
@@ -301,11 +308,11 @@ void CTblOpr::SetDimensionAdjuster(DimensionAdjuster adjuster) {
 }
 
 int CTblOpr::adjustStoredDimensionScores(CString /*homeworkId*/, int itemId, int passThrough, double& fluency,
-                                         double& accuracy) {
+                                         double& accuracy, bool homeworkTables) {
   ItemRow item;
   CItemTable::getItemRowByID(itemId, item);
   HistoryScoreRow row;
-  CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, row);
+  CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, row, homeworkTables);
   DimensionAdjuster adjuster;
   {
     vek::MutexLock lock(g_adjustMutex);

@@ -6,7 +6,6 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/tbl_opr.h"
 
 using dbutil::Sql;
@@ -73,20 +72,20 @@ int CTblOpr::getPaperItems(CString paperPublishNo, std::vector<PaperItemRow>& ou
   return count;
 }
 
-int CTblOpr::getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperItemRow>& out) {
-  std::string sql = Sql(
-      "select i.secid as sec_id, i.itemID as item_id, i.publishID as item_pub_id, i.publish_no as item_pub_no, "
-      "i.Category as item_category, i.score_max as item_score_max, w.content as word_content, w.AudioFileName as "
-      "word_AudioFileName, w.symbol_split as word_symbol_split, w.symbol_std as word_symbol_std, p.PaperID as "
-      "paper_id, p.paper_mc as paper_name, p.publish_no as paper_pub_no, s.Sec_mc as section_mc, "
-      "ifnull(h.score, -1) as hist_score, h.Integrity as hist_integrity, h.Fluency as hist_fluency, h.Accuracy as "
-      "hist_accuracy, h.StandardScore as standard, h.wordlist as hist_wordlist, h.wordtone as hist_wordtone, "
-      "h.wordsyll as hist_wordsyll, h.RecordFile as hist_recordfile, h.RecordFileUrl as hist_recordfileurl, "
-      "h.EngineScore as hist_enginescore, h.answer as hist_answer "
-      "from item i left outer join word w on i.itemID=w.itemID left outer join %s h on i.secID=h.secID and "
-      "i.itemID=h.itemID, paper p, section s where i.paperID = p.paperID and p.publish_no = %Q and s.secid = "
-      "i.secid order by sec_id, item_id",
-      EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), paperPublishNo);
+int CTblOpr::getPaperItemsWithScores(CString paperPublishNo, std::vector<PaperItemRow>& out, bool homeworkTables) {
+  std::string sql =
+      Sql("select i.secid as sec_id, i.itemID as item_id, i.publishID as item_pub_id, i.publish_no as item_pub_no, "
+          "i.Category as item_category, i.score_max as item_score_max, w.content as word_content, w.AudioFileName as "
+          "word_AudioFileName, w.symbol_split as word_symbol_split, w.symbol_std as word_symbol_std, p.PaperID as "
+          "paper_id, p.paper_mc as paper_name, p.publish_no as paper_pub_no, s.Sec_mc as section_mc, "
+          "ifnull(h.score, -1) as hist_score, h.Integrity as hist_integrity, h.Fluency as hist_fluency, h.Accuracy as "
+          "hist_accuracy, h.StandardScore as standard, h.wordlist as hist_wordlist, h.wordtone as hist_wordtone, "
+          "h.wordsyll as hist_wordsyll, h.RecordFile as hist_recordfile, h.RecordFileUrl as hist_recordfileurl, "
+          "h.EngineScore as hist_enginescore, h.answer as hist_answer "
+          "from item i left outer join word w on i.itemID=w.itemID left outer join %s h on i.secID=h.secID and "
+          "i.itemID=h.itemID, paper p, section s where i.paperID = p.paperID and p.publish_no = %Q and s.secid = "
+          "i.secid order by sec_id, item_id",
+          EngineChoice::GetHistoryScoreTable("", homeworkTables), paperPublishNo);
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {

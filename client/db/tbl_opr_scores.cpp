@@ -9,7 +9,6 @@
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/homework_list.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/tbl_opr.h"
 
 using dbutil::Sql;
@@ -26,20 +25,20 @@ std::string ChoiceCategories() {
 
 }  // namespace
 
-int CTblOpr::saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip) {
-  if (CHistoryScoreTable::saveItemRow(row) == CBaseOpr::kFailed) {
+int CTblOpr::saveItemScore(const HistoryScoreRow& row, CString moduleName, bool skip, bool homeworkTables) {
+  if (CHistoryScoreTable::saveItemRow(row, homeworkTables) == CBaseOpr::kFailed) {
     VEK_LOG(LOG_ERROR, "saveItemScore: the score of item %d (paper %d, section %d) was not stored", row.ItemID,
             row.PaperID, row.SecID);
     return CBaseOpr::kFailed;
   }
   if (IsNonZeroText(row.HomeworkID) || moduleName == "Follow" || skip) return 0;
-  updateCompleteRate(row.PaperID, row.HomeworkID);
+  updateCompleteRate(row.PaperID, row.HomeworkID, homeworkTables);
   return 0;
 }
 
-double CTblOpr::getCompleteRate(CString paperPublishNo, CString /*homeworkId*/) {
-  CString scores = EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables());
-  CString choices = EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables());
+double CTblOpr::getCompleteRate(CString paperPublishNo, CString /*homeworkId*/, bool homeworkTables) {
+  CString scores = EngineChoice::GetHistoryScoreTable("", homeworkTables);
+  CString choices = EngineChoice::GetChooseScoreTable("", homeworkTables);
   std::string categories = ChoiceCategories();
   PaperRow paper;
   CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
@@ -66,11 +65,11 @@ double CTblOpr::getCompleteRate(CString paperPublishNo, CString /*homeworkId*/) 
 }
 
 bool CTblOpr::readStoredProgress(const CString& paperPublishNo, double& point, double& totalPoint, double& avgPoint,
-                                 double& completeRate) {
+                                 double& completeRate, bool homeworkTables) {
   PaperRow paper;
   CPaperTable::getPaperRowByPubNo(paperPublishNo, paper);
   if (paper.PaperID <= 0) return false;
-  const CString scores = EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables());
+  const CString scores = EngineChoice::GetHistoryScoreTable("", homeworkTables);
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql("select count(*) as n, sum(score) as point, sum(score)/sum(maxscore)*100 as avg, (select score_max from "
           "paper where paperid=%d) as total from %s where paperid=%d",
@@ -81,16 +80,16 @@ bool CTblOpr::readStoredProgress(const CString& paperPublishNo, double& point, d
   avgPoint = q.getFloatField("avg");
   totalPoint = q.getFloatField("total");
   // As updateCompleteRate stores it: a whole percent.
-  completeRate = std::round(getCompleteRate(paperPublishNo, ""));
+  completeRate = std::round(getCompleteRate(paperPublishNo, "", homeworkTables));
   return true;
 }
 
-int CTblOpr::updateCompleteRate(int paperId, CString homeworkId) {
+int CTblOpr::updateCompleteRate(int paperId, CString homeworkId, bool homeworkTables) {
   PaperRow paper;
   CPaperTable::getPaperRowByID(paperId, paper);
-  double rate = getCompleteRate(paper.Publish_no, homeworkId);
+  double rate = getCompleteRate(paper.Publish_no, homeworkId, homeworkTables);
   std::string sql;
-  if (InstalledScoreTables::HomeworkTables()) {
+  if (homeworkTables) {
     const char* status = rate > 99.9999 ? " ,status = 1 " : "";
     sql = Sql(
         "update homeworklist set complete=%.0lf, point=(select sum(score) from historyScore_hw where paperid=%d), "
@@ -151,7 +150,7 @@ void CTblOpr::updatePaperPoints(CString paperPublishNo, CString homeworkId, doub
   }
 }
 
-void CTblOpr::syncChooseToHistory(CString homeworkId) {
+void CTblOpr::syncChooseToHistory(CString homeworkId, bool homeworkTables) {
   CBaseOpr::beginTrans();
   VEK_LOG(LOG_DEBUG, "syncChooseToHistory begin");
   std::vector<HistoryScoreRow> rows;
@@ -159,7 +158,7 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
     CppSQLite3Query q = CBaseOpr::execQuery(
         Sql("select sum(score) as sum_score, sum(maxscore) as sum_maxscore, PaperID, SecID, ItemID, EntityID from %s "
             "where isUpdated=1 group by paperid, secid, itemid",
-            EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()))
+            EngineChoice::GetChooseScoreTable("", homeworkTables))
             .c_str());
     for (; !q.eof(); q.nextRow()) {
       HistoryScoreRow row;
@@ -180,17 +179,17 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
   // next copy takes every one of them again rather than losing the refused score.
   bool stored = true;
   for (HistoryScoreRow& row : rows) {
-    CScoreForChoose::getLastRecordTime(row.ItemID, row.RecordTime);
+    CScoreForChoose::getLastRecordTime(row.ItemID, row.RecordTime, homeworkTables);
     VEK_LOG(LOG_DEBUG,
             "syncChooseToHistory sync score to row -> iPaperID=%d, iSecID=%d, iItemID=%d, dMaxScore=%lf, dScore=%lf, "
             "date=%s",
             row.PaperID, row.SecID, row.ItemID, row.MaxScore, row.Score, row.RecordTime.GetString());
-    if (saveItemScore(row, "", false) == CBaseOpr::kFailed) {
+    if (saveItemScore(row, "", false, homeworkTables) == CBaseOpr::kFailed) {
       stored = false;
       break;
     }
   }
-  if (stored && CScoreForChoose::resetUpdated() == CBaseOpr::kFailed) stored = false;
+  if (stored && CScoreForChoose::resetUpdated(homeworkTables) == CBaseOpr::kFailed) stored = false;
   if (!stored) {
     CBaseOpr::rollbackTrans();
     VEK_LOG(LOG_ERROR,
@@ -201,10 +200,10 @@ void CTblOpr::syncChooseToHistory(CString homeworkId) {
   VEK_LOG(LOG_DEBUG, "syncChooseToHistory end");
 }
 
-int CTblOpr::getChooseScore(int secId, std::vector<CString>& out) {
+int CTblOpr::getChooseScore(int secId, std::vector<CString>& out, bool homeworkTables) {
   VEK_LOG(LOG_DEBUG, "CTblOpr::getChooseScore secid: %d", secId);
-  CppSQLite3Query q =
-      CBaseOpr::execQuery(Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()), secId).c_str());
+  CppSQLite3Query q = CBaseOpr::execQuery(
+      Sql("select * from %s where SecID=%d", EngineChoice::GetChooseScoreTable("", homeworkTables), secId).c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
     CString entity = q.getStringField("EntityID");
@@ -228,10 +227,11 @@ int CTblOpr::getChooseScore(int secId, std::vector<CString>& out) {
   return added;
 }
 
-int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out) {
-  CppSQLite3Query q = CBaseOpr::execQuery(Sql("select * from %s s, paper p where p.publish_no=%Q and s.PaperID=p.paperid",
-                                              EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()), paperPublishNo)
-                                              .c_str());
+int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out, bool homeworkTables) {
+  CppSQLite3Query q =
+      CBaseOpr::execQuery(Sql("select * from %s s, paper p where p.publish_no=%Q and s.PaperID=p.paperid",
+                              EngineChoice::GetChooseScoreTable("", homeworkTables), paperPublishNo)
+                              .c_str());
   int added = 0;
   for (; !q.eof(); q.nextRow()) {
     CString choose = q.getStringField("Choose");
@@ -246,27 +246,28 @@ int CTblOpr::getChooseScore(CString paperPublishNo, std::vector<CString>& out) {
   return added;
 }
 
-int CTblOpr::clearPaperScores(int paperId, CString homeworkId) {
+int CTblOpr::clearPaperScores(int paperId, CString homeworkId, bool homeworkTables) {
   CBaseOpr::execSql(
-      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId, InstalledScoreTables::HomeworkTables()), paperId).c_str());
-  return CBaseOpr::execSql(
-      Sql("update %s set choose='', score=0 where paperID=%d", EngineChoice::GetChooseScoreTable(homeworkId, InstalledScoreTables::HomeworkTables()), paperId)
+      Sql("delete from %s where paperID=%d", EngineChoice::GetHistoryScoreTable(homeworkId, homeworkTables), paperId)
           .c_str());
-}
-
-int CTblOpr::clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId) {
-  return clearPaperScores(CPaperTable::getPaperIDByPubNo(paperPublishNo), homeworkId);
-}
-
-int CTblOpr::resetSectionChoices(int secId) {
-  return CBaseOpr::execSql(Sql("update %s set choose = '', score=0, isupdated=1, "
-                               "recordtime=datetime('now','localtime') where secid=%d",
-                               EngineChoice::GetChooseScoreTable("", InstalledScoreTables::HomeworkTables()), secId)
+  return CBaseOpr::execSql(Sql("update %s set choose='', score=0 where paperID=%d",
+                               EngineChoice::GetChooseScoreTable(homeworkId, homeworkTables), paperId)
                                .c_str());
 }
 
-int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind) {
-  CString table = EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables());
+int CTblOpr::clearPaperScoresByPubNo(CString paperPublishNo, CString homeworkId, bool homeworkTables) {
+  return clearPaperScores(CPaperTable::getPaperIDByPubNo(paperPublishNo), homeworkId, homeworkTables);
+}
+
+int CTblOpr::resetSectionChoices(int secId, bool homeworkTables) {
+  return CBaseOpr::execSql(Sql("update %s set choose = '', score=0, isupdated=1, "
+                               "recordtime=datetime('now','localtime') where secid=%d",
+                               EngineChoice::GetChooseScoreTable("", homeworkTables), secId)
+                               .c_str());
+}
+
+int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind, bool homeworkTables) {
+  CString table = EngineChoice::GetHistoryScoreTable("", homeworkTables);
   if (kind == "record") {
     return CBaseOpr::execSql(
         Sql("update %s set IsRecordDownload=1, RecordFile=%Q where itemid=%d", table, localPath, itemId).c_str());
@@ -278,15 +279,17 @@ int CTblOpr::setFileDownloaded(CString localPath, int itemId, CString kind) {
   return 0;
 }
 
-int CTblOpr::saveWordList(int itemId, CString wordList) {
-  return CBaseOpr::execSql(
-      Sql("update %s set WordList=%Q where itemid=%d", EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), wordList, itemId).c_str());
+int CTblOpr::saveWordList(int itemId, CString wordList, bool homeworkTables) {
+  return CBaseOpr::execSql(Sql("update %s set WordList=%Q where itemid=%d",
+                               EngineChoice::GetHistoryScoreTable("", homeworkTables), wordList, itemId)
+                               .c_str());
 }
 
-int CTblOpr::saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore) {
+int CTblOpr::saveItemSubScores(int itemId, double integrity, double fluency, double accuracy, double rawEngineScore,
+                               bool homeworkTables) {
   return CBaseOpr::execSql(Sql("update %s set integrity=%.2lf, fluency=%.2lf, accuracy=%.2lf, rawEngineScore=%.2lf "
                                "where itemid=%d",
-                               EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), integrity, fluency, accuracy, rawEngineScore,
-                               itemId)
+                               EngineChoice::GetHistoryScoreTable("", homeworkTables), integrity, fluency, accuracy,
+                               rawEngineScore, itemId)
                                .c_str());
 }

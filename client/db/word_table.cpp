@@ -4,7 +4,6 @@
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "client/db/installed_score_tables.h"
 
 using dbutil::Sql;
 
@@ -76,12 +75,12 @@ int CWordTable::getWordsByPubNo(const CString& paperPublishNo, std::vector<WordR
   return count;
 }
 
-int CWordTable::getWordsWithScores(int paperId, std::vector<WordRow>& out) {
+int CWordTable::getWordsWithScores(int paperId, std::vector<WordRow>& out, bool homeworkTables) {
   CppSQLite3Query q = CBaseOpr::execQuery(
       Sql(" select a.*,b.Score,b.EngineScore,b.MaxScore,b.Integrity,b.Fluency,b.Accuracy,b.SyllAccentScore,"
           "b.StandardScore,b.WordList,b.RecordFile,b.RecordTime,b.RecordFileUrl from %s b left join Word a on "
           "a.itemid=b.itemid where b.paperid=%d order by a.itemid",
-          EngineChoice::GetHistoryScoreTable("", InstalledScoreTables::HomeworkTables()), paperId)
+          EngineChoice::GetHistoryScoreTable("", homeworkTables), paperId)
           .c_str());
   int count = 0;
   for (; !q.eof(); q.nextRow(), ++count) {

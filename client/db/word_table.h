@@ -51,5 +51,6 @@ class CWordTable {
   // in the Content of the paper's rows. The result of the last statement.
   static int normalizeContent(int paperId);
   static int getWordsByPubNo(const CString& paperPublishNo, std::vector<WordRow>& out);
-  static int getWordsWithScores(int paperId, std::vector<WordRow>& out);
+  // The words with their scores from the history table in use (homeworkTables: the homework's).
+  static int getWordsWithScores(int paperId, std::vector<WordRow>& out, bool homeworkTables);
 };

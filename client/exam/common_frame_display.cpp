@@ -256,7 +256,7 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
   if (m_scores.pageCheckChoose) {
     m_scores.pageCheckChoose = false;
     if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
-      ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_open.pubNo);
+      ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_open.pubNo, m_services.tables.HomeworkTables());
     }
   }
   bHandled = TRUE;

@@ -148,7 +148,7 @@ void CCommonFrameWnd::UpdateHomeworkPoints() {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(m_open.homeworkId, homework);
   if (homework.FirstColumnID != "4" || !m_run.restart) return;
-  CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, "");
+  CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, "", m_services.tables.HomeworkTables());
   if (HasHomework()) CTblOpr::updatePaperPoints(m_open.pubNo, m_open.homeworkId, 0, homework.TotalPoint, 0, 0, false);
 }
 

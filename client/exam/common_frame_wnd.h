@@ -341,7 +341,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // The run's shared flags (the refresh job sets the wrongbook's count in them).
   RunState& m_runState;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
-  WrongbookBars m_wrongbook{*this, m_open, m_homework, m_openers, ResourceRows::Of(m_services)};
+  WrongbookBars m_wrongbook{*this, m_open, m_homework, m_openers, ResourceRows::Of(m_services), m_services.tables};
   HomeworkBars m_bars{*this, m_open, m_homeworkTime};
 
   // Tells tasks on other threads and the UI task window that this object is gone.

@@ -150,7 +150,7 @@ void CExamineItemFrameWnd::Init() {
     ShowPlayControls(false);
     m_bars.ShowRankButton();
     m_bars.ShowUseTime(false);
-    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
+    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo, m_services.tables.HomeworkTables())) {
       CString text;
       if (m_open.wrongbookMode) {
         text.Format("得分:%s/%s分", ScoreText(m_sel.current->Score.Score).GetString(),
@@ -176,8 +176,8 @@ void CExamineItemFrameWnd::BuildItemTree() {
   CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   if (m_treeList != nullptr) m_treeList->SetVisible(true);
   if (m_resume) {
-    m_resumeItem = CTblOpr::getNextUnansweredItemID(m_open.pubNo);
-    m_resumeSection = CTblOpr::getNextUnansweredSecID(m_open.pubNo);
+    m_resumeItem = CTblOpr::getNextUnansweredItemID(m_open.pubNo, m_services.tables.HomeworkTables());
+    m_resumeSection = CTblOpr::getNextUnansweredSecID(m_open.pubNo, m_services.tables.HomeworkTables());
   }
   const CString detailCategories = m_config.Get().Special_BNEnginePaperTypeList;
   int previousSection = -1;
@@ -205,12 +205,12 @@ void CExamineItemFrameWnd::BuildItemTree() {
       section->PointScore = -1;
       if (detailCategories.Find(row.Category) < 0) {
         double total = -1;
-        CTblOpr::getSectionTotal(row.PaperID, row.SecID, total);
+        CTblOpr::getSectionTotal(row.PaperID, row.SecID, total, m_services.tables.HomeworkTables());
         section->Score.Score = total;
       } else {
-        CHistoryScoreTable::getItemRow(row.PaperID, row.SecID, row.ItemID, section->Score);
+        CHistoryScoreTable::getItemRow(row.PaperID, row.SecID, row.ItemID, section->Score, m_services.tables.HomeworkTables());
         // A section's answer is stored under its question's item: the section's own row.
-        if (!(section->Score.Score > kPresent)) CHistoryScoreTable::getSectionRow(row.PaperID, row.SecID, section->Score);
+        if (!(section->Score.Score > kPresent)) CHistoryScoreTable::getSectionRow(row.PaperID, row.SecID, section->Score, m_services.tables.HomeworkTables());
       }
       section->PointScore = section->Score.Score;
       if (auto* list = dynamic_cast<CContainerUI*>(m_treeList)) {
@@ -303,7 +303,7 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   if (m_resultsShown) {
     m_bars.ShowRankButton();
     m_bars.ShowUseTime(false);
-    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
+    if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo, m_services.tables.HomeworkTables())) {
       ResourceDetailRow detail;
       CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, m_open.homeworkId, false, "");
       CString text;
@@ -386,7 +386,7 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
   for (PracticeItemInfo* section : m_sel.items) {
     if (reason == 1) section->Score.Score = 0;
     double total = section->Score.Score;
-    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total, m_services.tables.HomeworkTables());
     section->Score.Score = total;
     section->PointScore = total;
     VEK_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", section->PaperID,

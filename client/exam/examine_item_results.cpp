@@ -101,6 +101,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
+  policy.tables = m_services.tables;
   policy.moduleName = "Examine";
   policy.scores = m_services.scores;
   policy.requests = m_services.requests;
@@ -136,7 +137,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   PracticeItemInfo* section = m_sel.current;
   if (section == nullptr || !(section->Score.Score > -0.00001)) return;
   double total = 0;
-  CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+  CTblOpr::getSectionTotal(section->PaperID, section->SecID, total, m_services.tables.HomeworkTables());
   CString call;
   call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_scores.colorSample != 1 ? 1 : 0);
   RunPageScript(call);
@@ -144,8 +145,8 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   if (total < 0.00001) {
     HistoryScoreRow answer;
     answer.Score = -1;
-    CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, answer);
-    if (!(answer.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, answer);
+    CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, answer, m_services.tables.HomeworkTables());
+    if (!(answer.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, answer, m_services.tables.HomeworkTables());
     const CString why = RefusalText(section->ResultXml, answer.RecordFile);
     if (!why.IsEmpty()) m_openers.ShowWarning(m_hWnd, 0, why.str(), 3000, 0, 100);
   }
@@ -159,17 +160,17 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   CTblOpr::getItemIDsOfSection(section->SecID, itemIds);
   if (section->Score.WordList.IsEmpty() && section->Score.IsXmlDownload == 0) {
     std::vector<CString> downloads;
-    for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads);
+    for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads, m_services.tables.HomeworkTables());
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+      (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(downloads);
       m_openers.ShowLoading(m_hWnd, 0, 0);
     }
   }
   HistoryScoreRow stored;
   stored.Score = -1;
-  CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, stored);
+  CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, stored, m_services.tables.HomeworkTables());
   // A section's answer is stored under its question's item: the section's own row.
-  if (!(stored.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, stored);
+  if (!(stored.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, stored, m_services.tables.HomeworkTables());
   if (stored.Score > -0.00001) section->Score = stored;
   const CString detailCategories = "," + m_config.Get().Special_BNEnginePaperTypeList + ",";
   if (detailCategories.Find("," + category + ",") < 0) {
@@ -182,7 +183,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   if (section->Score.WordList.IsEmpty()) return;
   double integrity = 0, fluency = 0, accuracy = 0, standard = 0;
   CTblOpr::loadItemHistory(m_open.homeworkId, section->Score.ItemID > 0 ? section->Score.ItemID : section->ItemID,
-                           integrity, fluency, accuracy, standard);
+                           integrity, fluency, accuracy, standard, m_services.tables.HomeworkTables());
   RunPageScript(StepScripts::ScoreDetailCall(accuracy, fluency, integrity, standard,
                                              CClientSettings::Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");
@@ -195,13 +196,13 @@ void CExamineItemFrameWnd::ShowSentenceWords(const PracticeItemInfo& section) {
   // The page's item, or the answer item under it (a version-2 paper keeps the answer under its
   // question's publish number).
   HistoryScoreRow row;
-  CHistoryScoreTable::getItemRow(section.PaperID, section.SecID, pageItem, row);
+  CHistoryScoreTable::getItemRow(section.PaperID, section.SecID, pageItem, row, m_services.tables.HomeworkTables());
   int scoredItem = pageItem;
   ItemRow page, answer;
   if (row.WordList.IsEmpty() && CItemTable::getItemRowByID(pageItem, page) != 0 &&
       CItemTable::getSubitemRowByPubNo(section.PaperID, page.Publish_no, answer) != 0 && answer.ItemID != pageItem) {
     row = HistoryScoreRow();
-    CHistoryScoreTable::getItemRow(section.PaperID, section.SecID, answer.ItemID, row);
+    CHistoryScoreTable::getItemRow(section.PaperID, section.SecID, answer.ItemID, row, m_services.tables.HomeworkTables());
     scoredItem = answer.ItemID;
   }
   if (row.WordList.IsEmpty()) return;
@@ -214,7 +215,7 @@ void CExamineItemFrameWnd::ShowSentenceWords(const PracticeItemInfo& section) {
 
 int CExamineItemFrameWnd::ResetScoreInRecord() {
   if (m_resultsShown || m_resume) return 0;
-  if (!m_run.redo) CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, CString());
+  if (!m_run.redo) CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, CString(), m_services.tables.HomeworkTables());
   CRecDataForUpload::deletePendingOfPaper(m_open.pubNo);
   VEK_LOG(LOG_INFO, "reset score in record");
   if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_run.redo) return 0;

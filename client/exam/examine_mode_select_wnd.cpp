@@ -59,9 +59,9 @@ CExamineModeSelectWnd* CExamineModeSelectWnd::Open(HWND mainWindow, const CStrin
   return wnd;
 }
 
-void CExamineModeSelectWnd::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CExamineModeSelectWnd", [&openers](const FrameArgs& args) {
-    auto* wnd = new CExamineModeSelectWnd(openers);
+void CExamineModeSelectWnd::RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables) {
+  FrameMakers::Register("CExamineModeSelectWnd", [&openers, tables](const FrameArgs& args) {
+    auto* wnd = new CExamineModeSelectWnd(openers, tables);
     wnd->SetPaperName(args.Get<CString>(0));
     wnd->SetPaperPubNo(args.Get<CString>(1));
     return MadeFrame{wnd, &wnd->PaintManager()};
@@ -76,7 +76,7 @@ void CExamineModeSelectWnd::InitWindow() {
 
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(m_pubNo, &row, "", false, "");
-  if (CTblOpr::hasHistoryScores(m_pubNo)) {
+  if (CTblOpr::hasHistoryScores(m_pubNo, m_tables.HomeworkTables())) {
     const CString colour = ScoreBands::GetScoreColorByRatio(row.TotalPoint, row.Point, 1);
     if (CControlUI* prev = m_pm.FindControl("PrevScore")) {
       prev->SetText(ScoreText(row.Point).c_str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -18,9 +19,11 @@ class CExamineModeSelectWnd : public FrameSkeleton {
   static constexpr int kHeight = 285;
 
   // The openers carry the run's main window, which the window keeps disabled and hands the paper
-  // back to.
+  // back to; the previous score shown comes from the score tables in use of the tables handed (the
+  // run's job services' tables; not filled: the ordinary ones).
   CExamineModeSelectWnd() = default;
-  explicit CExamineModeSelectWnd(const WindowOpeners& openers) : m_openers(openers) {}
+  CExamineModeSelectWnd(const WindowOpeners& openers, const JobServices::Tables& tables)
+      : m_openers(openers), m_tables(tables) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekExamineModeSelectWnd"; }
 
@@ -32,7 +35,7 @@ class CExamineModeSelectWnd : public FrameSkeleton {
   static CExamineModeSelectWnd* Open(HWND mainWindow, const CString& paperName, const CString& pubNo);
   // Registers the frame class "CExamineModeSelectWnd" (arguments: paper name, publish number); the
   // run's openers outlive the maker.
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables);
 
   // What the buttons choose: 1 check scores, 2 simulated test, 3 practice. Nothing is opened here.
   virtual void OnModeSelected(int mode) { (void)mode; }
@@ -52,6 +55,7 @@ class CExamineModeSelectWnd : public FrameSkeleton {
   HWND MainWindow() const;
 
   WindowOpeners m_openers;
+  JobServices::Tables m_tables;
   CString m_paperName;
   CString m_pubNo;
   int m_colorSample = 0;

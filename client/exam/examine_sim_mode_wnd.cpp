@@ -153,7 +153,7 @@ void CExamineSimModeWnd::InitControls() {
   }
   m_section = 1;
   if (m_resume) {
-    const int itemId = CTblOpr::getNextUnansweredItemID(m_setId);
+    const int itemId = CTblOpr::getNextUnansweredItemID(m_setId, m_services.tables.HomeworkTables());
     if (itemId <= 0 || !m_sections[0]->steps.SeekById(itemId)) {
       VEK_LOG(LOG_ERROR, "Fail to set start point in resume exam");
       m_openers.ShowWarning(m_hWnd, 0, "数据异常, 无法继续练习, 重新开始", 3000, -1, 100);
@@ -175,7 +175,7 @@ void CExamineSimModeWnd::InitControls() {
 
 void CExamineSimModeWnd::BuildItemList() {
   m_sections.clear();
-  const int firstSec = m_resume ? CTblOpr::getNextUnansweredSecID(m_setId) : 0;
+  const int firstSec = m_resume ? CTblOpr::getNextUnansweredSecID(m_setId, m_services.tables.HomeworkTables()) : 0;
   std::vector<PaperItemRow> rows;
   CTblOpr::getPaperItems(m_setId, rows, firstSec);
   const StepPaths paths(m_paperRoot, m_setId, m_userDataDir);

@@ -36,6 +36,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
   policy.scores = m_services.scores;
   policy.requests = m_services.requests;
   policy.homeworkTime = &m_homeworkTime;
+  policy.tables = m_services.tables;
   policy.blankAfterTaskId = true;
   policy.keepResultXmlWhenRejected = false;
   // The first stored score of the window's life clears what an earlier run of the paper left.
@@ -81,7 +82,7 @@ void CExamineSimModeWnd::OnUpdateChsTaskCount() {
   if (m_pageCheckChoose) {
     m_pageCheckChoose = false;
     if (auto* page = dynamic_cast<CCefBrowserUI*>(m_cefContent)) {
-      ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_setId);
+      ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_setId, m_services.tables.HomeworkTables());
     }
   }
 }

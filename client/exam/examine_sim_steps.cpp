@@ -201,7 +201,7 @@ void CExamineSimModeWnd::OnMediaEnd() {
 void CExamineSimModeWnd::ResetPractise(const char* logText) {
   if (m_practiseResetDone || m_resume) return;
   m_practiseResetDone = true;
-  CTblOpr::clearPaperScoresByPubNo(m_setId, CString());
+  CTblOpr::clearPaperScoresByPubNo(m_setId, CString(), m_services.tables.HomeworkTables());
   CRecDataForUpload::deletePendingOfPaper(m_setId);
   VEK_LOG(LOG_INFO, "%s", logText);
   if (CTblOpr::isFirstColumn103(m_homeworkId)) return;

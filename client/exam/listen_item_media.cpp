@@ -74,14 +74,14 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   if (MediaVisible(m_slots.listenDescBtn)) PlayMaterial(false);
   if (m_sel.current == nullptr || !m_media.player) return;
   std::vector<CString> downloads;
-  CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
+  CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads, m_services.tables.HomeworkTables());
   if (!FetchServerFiles(downloads)) return;  // the window has gone
   CString file;
   if (IsReadItem(m_sel.current->Category)) {
     CString level;
-    CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, file, level);
+    CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, file, level, m_services.tables.HomeworkTables());
   } else {
-    CTblOpr::getRecordFileBySec(m_sel.current->SecID, file);
+    CTblOpr::getRecordFileBySec(m_sel.current->SecID, file, m_services.tables.HomeworkTables());
   }
   // A stored name that is not plain never becomes a path; the check below tells the student.
   const CString path = CParsePaper::IsPlainName(file) ? GetRecordPath(file) : CString();

@@ -138,6 +138,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   const CString paperType = CResourceDetailTable::getPaperType(m_open.pubNo);
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
+  policy.tables = m_services.tables;
   policy.requests = m_services.requests;
   policy.moduleName = "Listen";
   policy.blankAfterTaskId = true;
@@ -258,11 +259,11 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
   } else {
     std::vector<CString> downloads;
     if (read) {
-      CTblOpr::getDownloadXMLFile(item->ItemID, downloads);
+      CTblOpr::getDownloadXMLFile(item->ItemID, downloads, m_services.tables.HomeworkTables());
     } else {
       std::vector<int> ids;
       CTblOpr::getItemIDsOfSection(item->SecID, ids);
-      for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads);
+      for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads, m_services.tables.HomeworkTables());
     }
     if (!downloads.empty() && CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
       const unsigned selection = m_selectionSerial;
@@ -273,7 +274,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
         m_scoreQueried = false;
         return false;
       }
-      CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
+      CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score, m_services.tables.HomeworkTables());
     }
   }
   m_stepping = false;
@@ -310,7 +311,7 @@ void CListenItemFrameWnd::ShowChoiceResult(bool reset) {
   if (item == nullptr) return;
   if (reset) {
     double total = -1, full = 0;
-    CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, total, full);
+    CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, total, full, m_services.tables.HomeworkTables());
     item->SectionTotal = total;
     item->SectionMaxScore = full;
     VEK_LOG(LOG_DEBUG, "Get item score, paperid=%d, secid=%d, itemId=%d ,score=%.2lf", item->PaperID, item->SecID,
@@ -343,7 +344,7 @@ void CListenItemFrameWnd::ShowOralScores() {
   if (item == nullptr || !(item->PointScore > kResultPresent)) return;
   const CString& category = item->Category;
   double score = item->PointScore;
-  if (!IsReadItem(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, score);
+  if (!IsReadItem(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, score, m_services.tables.HomeworkTables());
   const float percent = item->FullScore > 0 ? static_cast<float>(score / item->FullScore * 100) : 0.0f;
   CString call;
   call.Format("showScore( 100, %.02f, %d)", percent, m_scores.colorSample == 1 ? 0 : 1);
@@ -351,14 +352,14 @@ void CListenItemFrameWnd::ShowOralScores() {
 
   if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice") {
     std::vector<CString> entries;
-    CTblOpr::getSectionScoreEntries(item->SecID, entries);
+    CTblOpr::getSectionScoreEntries(item->SecID, entries, m_services.tables.HomeworkTables());
     RunPageScript(StepScripts::ScoreListCall("set3q5aScore", entries));
   }
   const bool detailList = InList(m_config.Get().Special_BNEnginePaperTypeList, category);
   const bool sentence = category == "read_sentence";
   if ((!detailList && !sentence) || item->Score.WordList.IsEmpty()) return;
   HistoryScoreRow& h = item->Score;
-  CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
+  CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore, m_services.tables.HomeworkTables());
   RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
                                              CClientSettings::Get().show_standard_score));
   if (detailList) {
@@ -375,12 +376,12 @@ void CListenItemFrameWnd::ShowChoiceMarks() {
   const CString& category = item->Category;
   if (category == "choose" || category == "Listen_judge") {
     CString marks;
-    CScoreForChoose::getItemAnswers(item->ItemID, marks);
+    CScoreForChoose::getItemAnswers(item->ItemID, marks, m_services.tables.HomeworkTables());
     const CString call = CString(("kttb_setPcChoise(" + ScriptStringLiteral(marks) + ")").c_str());
     Later(kChoiceMarksDelayMs, [this, call] { RunPageScript(call); });
   } else if (category == "Fill_in_the_blanks" || category == "Listening_lyrics") {
     CString marks;
-    CScoreForChoose::getItemRows(item->SecID, item->ItemID, marks, true);
+    CScoreForChoose::getItemRows(item->SecID, item->ItemID, marks, true, m_services.tables.HomeworkTables());
     RunPageScript(CString(("kttb_setPcBlank(" + ScriptStringLiteral(marks) + ")").c_str()));
   }
 }

@@ -118,7 +118,7 @@ void CListenItemFrameWnd::BuildItemList() {
   m_sel.count = 0;
   std::vector<PaperItemRow> rows;
   if (m_paperReader && !m_paperReader->HasCtrlSteps()) {
-    CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows);
+    CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows, m_services.tables.HomeworkTables());
   } else {
     CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   }
@@ -166,7 +166,7 @@ void CListenItemFrameWnd::AddRowItems(NaviNode*, const std::vector<PaperItemRow>
     item->ItemName = CRichTextUtil::ConvertRoleMarkup(first.WordContent, true, false);
     item->FullScore = first.Control.ItemScoreMax != 0 ? first.Control.ItemScoreMax : first.FullScore;
     double score = -1, full = 0;
-    if (CTblOpr::getItemScore(first.PaperID, first.SecID, first.ItemID, score, full) == 0) score = -1;
+    if (CTblOpr::getItemScore(first.PaperID, first.SecID, first.ItemID, score, full, m_services.tables.HomeworkTables()) == 0) score = -1;
     item->PointScore = score;
     item->Score.Score = score;
     item->SectionMaxScore = full;
@@ -201,7 +201,7 @@ void CListenItemFrameWnd::AddSectionItem(NaviNode*, const std::vector<PaperItemR
   item->FullScore = first.FullScore;
   item->AnswerPagePath = GetAnswerPagePath(CTblOpr::getSectionOrder(first.SecID));
   double score = -1, full = 0;
-  CTblOpr::getSectionScoreTotals(first.PaperID, first.SecID, score, full);
+  CTblOpr::getSectionScoreTotals(first.PaperID, first.SecID, score, full, m_services.tables.HomeworkTables());
   if (HasHomework() && CTblOpr::getSectionControlCount(first.PaperID, first.SecID) == 0) score = -1;
   item->PointScore = score;
   item->Score.Score = score;

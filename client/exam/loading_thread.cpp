@@ -74,14 +74,14 @@ int CLoadingThread::Execute() {
             RedactSecrets(url.GetString()).c_str());
     if (CDownLoadFile::DownloadFile(url, path, "", 0, false)) {
       closeCode = 0;
-      CTblOpr::setFileDownloaded(name, itemId, kind);
+      CTblOpr::setFileDownloaded(name, itemId, kind, m_tables.HomeworkTables());
       if (kind == "xml") {
         const CString category = CTblOpr::getItemCategory(itemId);
         ScoreResultDetail detail;
         if (CPaperUtil::ParseResult(path, "", category, detail, "", std::u16string(), m_adjustWordScores) == 0) {
-          CTblOpr::saveWordList(itemId, detail.wordScores);
+          CTblOpr::saveWordList(itemId, detail.wordScores, m_tables.HomeworkTables());
           CTblOpr::saveItemSubScores(itemId, detail.integrityScore, detail.fluencyScore, detail.accuracyScore,
-                                     detail.totalScore);
+                                     detail.totalScore, m_tables.HomeworkTables());
         }
         win::RemoveFile(win::ResolvePath(path.GetString()));
       }

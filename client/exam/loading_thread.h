@@ -17,10 +17,11 @@
 
 class CLoadingThread : public ThreadRequest {
  public:
-  // Keeps the run's word-score adjustment of the parsed result files and the window openers whose
-  // loading window it closes.
-  CLoadingThread(const JobServices::Scores& scores, const WindowOpeners& openers)
-      : m_adjustWordScores(scores.adjustWordScores), m_openers(openers) {}
+  // Keeps the run's word-score adjustment of the parsed result files, the window openers whose
+  // loading window it closes and the window's job services' tables (the score tables in use the
+  // fetched files are noted in).
+  CLoadingThread(const JobServices::Scores& scores, const WindowOpeners& openers, const JobServices::Tables& tables)
+      : m_adjustWordScores(scores.adjustWordScores), m_openers(openers), m_tables(tables) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
   // On a pool thread: 1 after all entries, -1 on a malformed one.
@@ -33,4 +34,5 @@ class CLoadingThread : public ThreadRequest {
   std::vector<CString> m_entries;
   std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
   const WindowOpeners m_openers;
+  const JobServices::Tables m_tables;
 };

@@ -314,7 +314,7 @@ LRESULT CPracticeItemFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lP
 void CPracticeItemFrameWnd::BuildItemTree() {
   SetVisible(m_treeEx, true);
   std::vector<PaperItemRow> rows;
-  CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows);
+  CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows, m_services.tables.HomeworkTables());
   m_sel.count = static_cast<int>(rows.size());
   if (rows.empty()) return;
   m_lastItemId = CTblOpr::getLastAccessItem(rows.front().PaperID, m_open.homeworkId);
@@ -656,11 +656,11 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
     const CString debugFlag = CSrvInterface::PostToServerFlag();
     if ((debugFlag.IsEmpty() || debugFlag == "1") && CNetCheck::IsNetworkAvailable()) {
       std::vector<CString> files;
-      CTblOpr::getDownloadRecordFile(m_sel.current->ItemID, files);
+      CTblOpr::getDownloadRecordFile(m_sel.current->ItemID, files, m_services.tables.HomeworkTables());
       if (!files.empty()) {
         if (!FetchServerFiles(files)) return;
         CString lev1;
-        CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, m_sel.current->Score.RecordFile, lev1);
+        CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, m_sel.current->Score.RecordFile, lev1, m_services.tables.HomeworkTables());
       }
     }
     if (m_sel.current->Score.RecordFile.IsEmpty()) {

@@ -342,7 +342,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
       StoreResult(reply, adjusted, detail);
     } else {
       CString lev1;
-      CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, m_sel.current->Score.RecordFile, lev1);
+      CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, m_sel.current->Score.RecordFile, lev1, m_services.tables.HomeworkTables());
       m_busy = false;
       RefreshSelectionStatus();
     }
@@ -389,6 +389,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
 
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
+  policy.tables = m_services.tables;
   policy.moduleName = "Practice";
   policy.scores = m_services.scores;
   policy.requests = m_services.requests;
@@ -422,12 +423,12 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
     }
   } else {
     std::vector<CString> files;
-    if (ResultDownloadOn() && CNetCheck::IsNetworkAvailable() && CTblOpr::getDownloadXMLFile(item.ItemID, files) > 0 &&
+    if (ResultDownloadOn() && CNetCheck::IsNetworkAvailable() && CTblOpr::getDownloadXMLFile(item.ItemID, files, m_services.tables.HomeworkTables()) > 0 &&
         !files.empty()) {
       if (!FetchServerFiles(files)) return;
     }
     HistoryScoreRow stored;
-    if (CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, stored) && stored.ItemID == item.ItemID) {
+    if (CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, stored, m_services.tables.HomeworkTables()) && stored.ItemID == item.ItemID) {
       stored.MaxScore = item.FullScore;
       item.Score = stored;
       item.PointScore = stored.Score;
@@ -451,7 +452,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new CLoadingThread(m_services.scores, m_openers);
+  auto* job = new CLoadingThread(m_services.scores, m_openers, m_services.tables);
   job->Post(entries);
   m_openers.ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(m_hWnd);

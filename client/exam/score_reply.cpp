@@ -67,7 +67,7 @@ bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, His
     VEK_LOG(LOG_ERROR, "score reply: no homework use-time keeper for the upload row, nothing stored");
     return false;
   }
-  if (CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag) == CBaseOpr::kFailed) return false;
+  if (CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag, policy.tables.HomeworkTables()) == CBaseOpr::kFailed) return false;
   if (!policy.mistakeId.IsEmpty()) row.MistakeID = policy.mistakeId;
   if (policy.stored) policy.stored(section, row);
   CAliOSS uploads(policy.requests);

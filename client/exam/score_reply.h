@@ -86,6 +86,9 @@ struct ScoreReplyPolicy {
   // The run's homework use-time keeper (the window's): the default store's upload row of a
   // homework takes its time. The default store refuses a row without one.
   CHomeworkTime* homeworkTime = nullptr;
+  // The window's job services' tables: the default store writes the score tables in use of them
+  // (not filled: the ordinary ones).
+  JobServices::Tables tables;
   // Runs before a score row is stored (the simulated test resets the paper once).
   std::function<void(const TaskResource&)> beforeStore;
   // Stores the row; the default writes the score table and queues the upload. False when the

@@ -115,12 +115,12 @@ void CSpecialItemFrameWnd::BuildItemTree() {
       CString text;
       if (!IsDetailCategory(row.Category)) {
         double total = -1.0;
-        CTblOpr::getSectionTotal(row.PaperID, row.SecID, total);
-        if (HasHomework() && !CTblOpr::isSectionComplete(row.PaperID, row.SecID)) total = -1.0;
+        CTblOpr::getSectionTotal(row.PaperID, row.SecID, total, m_services.tables.HomeworkTables());
+        if (HasHomework() && !CTblOpr::isSectionComplete(row.PaperID, row.SecID, m_services.tables.HomeworkTables())) total = -1.0;
         section->Score.Score = total;
       } else {
         section->Score.Score = -1.0;
-        CHistoryScoreTable::getSectionRow(row.PaperID, row.SecID, section->Score);
+        CHistoryScoreTable::getSectionRow(row.PaperID, row.SecID, section->Score, m_services.tables.HomeworkTables());
         text = CTblOpr::getWordContent(row.PaperID, row.SecID, row.ItemID);
       }
       section->PointScore = section->Score.Score;

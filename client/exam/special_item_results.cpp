@@ -119,6 +119,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   const bool detail = section != nullptr && IsDetailCategory(section->Category);
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
+  policy.tables = m_services.tables;
   policy.moduleName = "Special";
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
@@ -130,14 +131,14 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     return JudgeSpecialReply(reply, detail, adjust, study != nullptr ? study->GetCurrentValue() : CString(),
                              rateScale);
   };
-  policy.store = [detail, keeper = policy.homeworkTime, requests = m_services.requests](
+  policy.store = [detail, keeper = policy.homeworkTime, requests = m_services.requests, tables = m_services.tables](
                      PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
     row.RecordFileUrl.Empty();
     row.XMLFileUrl.Empty();
     row.IsRecordDownload = 0;
     row.IsXmlDownload = 0;
     row.RecordFile = task.recordFile;
-    if (CTblOpr::saveItemScore(row, "Special", false) == CBaseOpr::kFailed) return false;
+    if (CTblOpr::saveItemScore(row, "Special", false, tables.HomeworkTables()) == CBaseOpr::kFailed) return false;
     if (detail) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads(requests);
@@ -209,7 +210,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     m_wait.End();
     ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
     double total = -1;
-    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total, m_services.tables.HomeworkTables());
     VEK_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", section->PaperID,
             section->SecID, total);
     if (section->Category != "choose" && section->Category != "Fill_in_the_blanks") section->Tasks.clear();
@@ -222,11 +223,11 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     CTblOpr::getItemIDsOfSection(section->SecID, itemIds);
     const int itemId = itemIds.empty() ? section->ItemID : itemIds.front();
     std::vector<CString> downloads;
-    CTblOpr::getDownloadXMLFile(itemId, downloads);
+    CTblOpr::getDownloadXMLFile(itemId, downloads, m_services.tables.HomeworkTables());
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+      (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(downloads);
       m_openers.ShowLoading(m_hWnd, 0, 0);
-      CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
+      CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score, m_services.tables.HomeworkTables());
     }
   }
   m_run.askBeforeExit = false;
@@ -253,7 +254,7 @@ void CSpecialItemFrameWnd::ShowSectionScore() {
   const CString& category = section->Category;
   double total = section->Score.Score;
   if (category == "choose" || category == "Fill_in_the_blanks") {
-    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
+    CTblOpr::getSectionTotal(section->PaperID, section->SecID, total, m_services.tables.HomeworkTables());
   }
   CString call;
   call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_scores.colorSample != 1 ? 1 : 0);

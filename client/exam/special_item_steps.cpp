@@ -100,7 +100,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     if (!collect.IsEmpty()) RunPageScript(collect);
     if (!m_practiseReset) {
       m_practiseReset = true;
-      CTblOpr::resetSectionChoices(section->SecID);
+      CTblOpr::resetSectionChoices(section->SecID, m_services.tables.HomeworkTables());
       ChooseScores::resetChooseScoreBySecForBackend(section->SecID, m_open.homeworkId, m_open.followUpId, m_services);
     }
   }

@@ -543,7 +543,7 @@ CString CStepItemFrameWnd::ListenMaterialPath() {
 
 CString CStepItemFrameWnd::ReplayRecordingFile() {
   CString file;
-  if (m_sel.current != nullptr) CTblOpr::getRecordFileBySec(m_sel.current->SecID, file);
+  if (m_sel.current != nullptr) CTblOpr::getRecordFileBySec(m_sel.current->SecID, file, m_services.tables.HomeworkTables());
   return file;
 }
 
@@ -551,7 +551,7 @@ bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
   std::weak_ptr<bool> alive = m_alive;
   const HWND self = m_hWnd;
-  (new CLoadingThread(m_services.scores, m_openers))->Post(entries);
+  (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(entries);
   m_openers.ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(self);
 }
@@ -567,9 +567,9 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
     if (m_sel.current == nullptr) return;
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
       std::vector<CString> downloads;
-      CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
+      CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads, m_services.tables.HomeworkTables());
       if (!downloads.empty()) {
-        (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+        (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(downloads);
         m_openers.ShowLoading(m_hWnd, 0, 0);
       }
     }
@@ -626,14 +626,14 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   int itemId = 0;
   CTblOpr::getItemIDByPubID(setId, request.publishId, itemId);
   std::vector<CString> downloads;
-  CTblOpr::getDownloadRecordFile(itemId, downloads);
+  CTblOpr::getDownloadRecordFile(itemId, downloads, m_services.tables.HomeworkTables());
   if (!downloads.empty()) {
-    (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+    (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(downloads);
     m_openers.ShowLoading(m_hWnd, 0, 0);
   }
   CString recordFile, level, path;
   // A score row without a recording file (a choice, a score taken over) has no recording to play.
-  const bool recorded = CTblOpr::getRecordFiles(setId, request.publishId, recordFile, level) > 0 && !recordFile.IsEmpty();
+  const bool recorded = CTblOpr::getRecordFiles(setId, request.publishId, recordFile, level, m_services.tables.HomeworkTables()) > 0 && !recordFile.IsEmpty();
   if (recorded && !CParsePaper::IsPlainName(recordFile) && !materialForUnsafeName) return;
   if (recorded && CParsePaper::IsPlainName(recordFile)) {
     path = GetRecordPath(recordFile);
@@ -672,15 +672,15 @@ void CStepItemFrameWnd::ShowCategoryScores(const PracticeItemInfo& section, bool
   if (category.Find("simple_expression") >= 0 || category == "read_sentence" ||
       (readWordScores && category == "read_word") || category == "read_choice") {
     std::vector<CString> scores;
-    CTblOpr::getSectionScoreList(section.SecID, scores);
+    CTblOpr::getSectionScoreList(section.SecID, scores, m_services.tables.HomeworkTables());
     RunPageScript(StepScripts::ScoreListCall("set3q5aScore", scores));
   } else if (category == "choose") {
     std::vector<CString> scores;
-    CTblOpr::getChooseScore(section.SecID, scores);
+    CTblOpr::getChooseScore(section.SecID, scores, m_services.tables.HomeworkTables());
     RunPageScript(StepScripts::ScoreListCall("setPCChoose", scores));
   } else if (category == "Fill_in_the_blanks") {
     CString rows;
-    CScoreForChoose::getSectionRows(section.SecID, rows);
+    CScoreForChoose::getSectionRows(section.SecID, rows, m_services.tables.HomeworkTables());
     RunPageScript(CString(("setPcBlank(" + ScriptStringLiteral(rows) + ")").c_str()));
   }
 }

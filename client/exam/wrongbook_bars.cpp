@@ -53,7 +53,7 @@ void WrongbookBars::ShowFixBar(bool show, const PracticeItemInfo* current) {
   if (show && open_.wrongbookMode && !open_.wrongbookDetail && current != nullptr) {
     double total = 0;
     double maximum = 0;
-    CTblOpr::getSectionScoreTotals(current->PaperID, current->SecID, total, maximum);
+    CTblOpr::getSectionScoreTotals(current->PaperID, current->SecID, total, maximum, tables_.HomeworkTables());
     const bool correct = WrongbookUtil::CorrectionPasses(current->Category, total, maximum);
     VEK_LOG(LOG_INFO, "check correct or not -> %.2lf - %.2lf", total, maximum);
     openers_.ShowWrongbookFixResp(frame_.GetHWND(), correct ? 1 : 0);

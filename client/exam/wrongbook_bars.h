@@ -21,10 +21,11 @@ struct PracticeItemInfo;
 
 class WrongbookBars {
  public:
-  // The run's resource rows (the active item's mistake support) outlive the window.
+  // The run's resource rows (the active item's mistake support) and the window's job services'
+  // tables (the score tables in use the correction bar reads) outlive the window.
   WrongbookBars(FrameSkeleton& frame, const ItemWindowOpening& open, const tag_HomeworkItem& homework,
-                const WindowOpeners& openers, const ResourceRows& rows)
-      : frame_(frame), open_(open), homework_(homework), openers_(openers), rows_(rows) {}
+                const WindowOpeners& openers, const ResourceRows& rows, const JobServices::Tables& tables)
+      : frame_(frame), open_(open), homework_(homework), openers_(openers), rows_(rows), tables_(tables) {}
   ~WrongbookBars();
   WrongbookBars(const WrongbookBars&) = delete;
   WrongbookBars& operator=(const WrongbookBars&) = delete;
@@ -57,6 +58,7 @@ class WrongbookBars {
   const tag_HomeworkItem& homework_;
   const WindowOpeners& openers_;
   const ResourceRows& rows_;
+  const JobServices::Tables& tables_;
   std::vector<CString> candidates_;
   bool completeAtOpening_ = false;
   // Guards the delayed tip of the entry.

@@ -47,9 +47,11 @@ class CScoreUtils {
                       const JobServices::Tables& tables);
   // Stores the entries in the history and choice tables of the paper; for a "Follow" paper
   // each entry's result XML is fetched, read for its word list and sub-scores and deleted. 0, or
-  // -9999 when the database refused a score row (the others are stored).
-  int SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
-                        const CString& homeworkId, const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+  // -9999 when the database refused a score row (the others are stored). The rows go to the
+  // tables in use handed (homeworkTables: the homework's).
+  int SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId, const CString& homeworkId,
+                       const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                       bool homeworkTables);
   // "m/set/reset-score-v2" ("resource_id": the homework's, else the study context's current
   // one): the reply code (-9999 without a reply).
   int ResetScore(const CString& setId, const CString& homeworkId);

@@ -65,7 +65,9 @@ cJSON* ObjectBody(bool replied, int code, const CString& body) {
 
 // Fetches a "Follow" entry's result XML and stores its word list and sub-scores; the file is
 // deleted afterwards. A key that is not a plain name fetches nothing.
-void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url,
+                    const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                    bool homeworkTables) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -79,12 +81,12 @@ void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url,
   // The one result XML folder of the program (the recorder's), whatever its letter case.
   CString path = CAliOSS::XmlFolderPath(name);
   if (!CDownLoadFile::DownloadFile(url, path, "", 0, false)) return;
-  CTblOpr::setFileDownloaded(name, item.ItemID, "xml");
+  CTblOpr::setFileDownloaded(name, item.ItemID, "xml", homeworkTables);
   ScoreResultDetail result;
   if (CPaperUtil::ParseResult(path, "", "read_sentence", result, "", std::u16string(), adjustWordScores) == 0) {
-    CTblOpr::saveWordList(item.ItemID, result.wordScores);
+    CTblOpr::saveWordList(item.ItemID, result.wordScores, homeworkTables);
     CTblOpr::saveItemSubScores(item.ItemID, result.integrityScore, result.fluencyScore, result.accuracyScore,
-                               result.totalScore);
+                               result.totalScore, homeworkTables);
   }
   win::RemoveFile(win::ResolvePath(path.GetString()));
 }
@@ -161,7 +163,7 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
     // them from the student's progress until they arrive. They stay, under what the service lists.
     const CString account = ResourceRows::Of(m_requests).GetCurrentUserInfo().Account;
     if (CRecDataForUpload::countPending(account, homeworkId, false) == 0) {
-      CTblOpr::clearPaperScores(CPaperTable::getPaperIDByPubNo(setId), "");
+      CTblOpr::clearPaperScores(CPaperTable::getPaperIDByPubNo(setId), "", tables.HomeworkTables());
     } else {
       VEK_LOG(LOG_INFO, "sync score: homework %s has answers still to send, its stored scores stay",
               homeworkId.GetString());
@@ -169,7 +171,7 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
   } else if (GetSetScoreDetail(entries, setId) != 0) {
     return -1;
   }
-  const bool refused = SyncHistoryScore(entries, setId, homeworkId, adjustWordScores) != 0;
+  const bool refused = SyncHistoryScore(entries, setId, homeworkId, adjustWordScores, tables.HomeworkTables()) != 0;
   if (withResources) {
     std::vector<SixFieldRow> rows;
     CTblOpr::getPaperItemPubNos(setId, rows);
@@ -180,7 +182,9 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
 }
 
 int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
-                                   const CString& homeworkId, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                                  const CString& homeworkId,
+                                  const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                                  bool homeworkTables) {
   const int paperId = CPaperTable::getPaperIDByPubNo(setId);
   const CString level = CPaperTable::getLev1NameByID(paperId);
   int count = 0;
@@ -198,7 +202,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
             e.real_score);
     ++count;
     HistoryScoreRow stored;
-    CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, stored);
+    CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, stored, homeworkTables);
 
     HistoryScoreRow row = stored;
     row.PaperID = item.PaperID;
@@ -235,7 +239,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
       if (e.rate_flag == 1) {
         // Without a stored row there is no full score to take the rate of: the entry scores 0.
         ChooseScoreRow storedChoice;
-        CScoreForChoose::getRow(setId, e.entity_id, choice.Order, &storedChoice);
+        CScoreForChoose::getRow(setId, e.entity_id, choice.Order, &storedChoice, homeworkTables);
         choice.Score = storedChoice.MaxScore * e.rate / 100;
       } else {
         choice.Score = e.standard_score;
@@ -244,14 +248,14 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
       choose.Trim();
       choice.Choose = choose == "." ? CString() : choose;
       choice.RecordTime = row.RecordTime;
-      CScoreForChoose::updateChoose(choice);
-    } else if (CTblOpr::saveItemScore(row, level, false) == CBaseOpr::kFailed) {
+      CScoreForChoose::updateChoose(choice, homeworkTables);
+    } else if (CTblOpr::saveItemScore(row, level, false, homeworkTables) == CBaseOpr::kFailed) {
       ++refused;
     }
     cJSON_Delete(detail);
-    if (level == "Follow") FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores);
+    if (level == "Follow") FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores, homeworkTables);
   }
-  CTblOpr::syncChooseToHistory(homeworkId);
+  CTblOpr::syncChooseToHistory(homeworkId, homeworkTables);
   VEK_LOG(LOG_INFO, "sync score count=%d", count);
   if (refused > 0) VEK_LOG(LOG_ERROR, "sync score: %d scores not stored", refused);
   return refused > 0 ? CBaseOpr::kFailed : 0;

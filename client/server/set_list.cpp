@@ -137,7 +137,7 @@ int CResourceUtil::GetSetListFromServer(const JobServices::Requests& requests, c
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (cJSON_IsObject(reply.get())) {
     // A list the database did not store is not marked downloaded: the next visit asks again.
-    if (Has(reply.get(), "data") && ParseSetList(body, resId, unitId, bookId) == CBaseOpr::kFailed) return -1;
+    if (Has(reply.get(), "data") && ParseSetList(body, resId, unitId, bookId, requests.HomeworkTables()) == CBaseOpr::kFailed) return -1;
     if (HasElements(reply.get(), "composition_data") || HasElements(reply.get(), "rw_data") ||
         HasElements(reply.get(), "word_data")) {
       ParseCompositionData(reply.get());
@@ -149,7 +149,7 @@ int CResourceUtil::GetSetListFromServer(const JobServices::Requests& requests, c
   return code;
 }
 
-int CResourceUtil::ParseSetList(const CString& body, const CString& resId, int unitId, int bookId) {
+int CResourceUtil::ParseSetList(const CString& body, const CString& resId, int unitId, int bookId, bool homeworkTables) {
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (!cJSON_IsObject(reply.get())) return -1;
   if (!Has(reply.get(), "engine_area")) {
@@ -180,7 +180,7 @@ int CResourceUtil::ParseSetList(const CString& body, const CString& resId, int u
   // the score history): the list starts from what the student did, not from nothing.
   for (auto& [pubNo, row] : rows) {
     if (scored.count(pubNo) == 0) {
-      CTblOpr::readStoredProgress(pubNo, row.Point, row.TotalPoint, row.AvgPoint, row.CompleteRate);
+      CTblOpr::readStoredProgress(pubNo, row.Point, row.TotalPoint, row.AvgPoint, row.CompleteRate, homeworkTables);
     }
   }
 

@@ -19,8 +19,9 @@ int GetSetListFromServer(const JobServices::Requests& requests, const CString& r
                          int showStruct, const CStudyContext* study = nullptr);
 // Writes one ResourceDetail row per set of the body's "data" in one transaction (a later set
 // with the same id wins); 0, -1 when the body is not a JSON object or has no "engine_area",
-// -9999 when the database did not store the rows.
-int ParseSetList(const CString& body, const CString& resId, int unitId, int bookId);
+// -9999 when the database did not store the rows. A set without a score keeps the progress stored
+// in the score tables in use handed (homeworkTables: the homework's).
+int ParseSetList(const CString& body, const CString& resId, int unitId, int bookId, bool homeworkTables);
 // The essays of "composition_data" with their "composition_score", the reading-writing exams
 // of "rw_data" with "rw_score" (RW_Struct is emptied even without them), the word units of
 // "word_data" with "word_score" (WordStruct is replaced only when there are some).

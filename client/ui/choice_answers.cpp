@@ -4,10 +4,10 @@
 #include "client/ui/choice_answers.h"
 #include "platform/cef/cef_browser.h"
 
-void ChoiceAnswers::RestoreChoiceAnswers(CefBrowser* page, const CString& paperPubNo) {
+void ChoiceAnswers::RestoreChoiceAnswers(CefBrowser* page, const CString& paperPubNo, bool homeworkTables) {
   if (!page) return;
   std::vector<CString> choices;
-  CTblOpr::getChooseScore(paperPubNo, choices);
+  CTblOpr::getChooseScore(paperPubNo, choices, homeworkTables);
   std::string list;
   for (const CString& choice : choices) {
     if (!list.empty()) list += ",";

@@ -8,7 +8,7 @@ namespace ChoiceAnswers {
 
 // Hands the paper's stored choices ("<entity>_<order>_<position>", A = 1) to the page's
 // script as setPCCheckChoose("...","..."), each text a JSON string literal. Nothing without a
-// page. [database]
-void RestoreChoiceAnswers(CefBrowser* page, const CString& paperPubNo);
+// page. The choices come from the choice table in use (homeworkTables: the homework's). [database]
+void RestoreChoiceAnswers(CefBrowser* page, const CString& paperPubNo, bool homeworkTables);
 
 }  // namespace ChoiceAnswers

@@ -402,13 +402,13 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
     row.StandardScore = r.standard;
     row.WordList = r.words;
     row.RecordTime = "2024-05-06 19:42:10";
-    CTblOpr::saveItemScore(row, "Follow", false);
+    CTblOpr::saveItemScore(row, "Follow", false, false);
   }
   FollowResultRequest request;
   request.textId = "7001";
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
-  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows());
+  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows(), JobServices::Tables());
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

@@ -133,7 +133,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   if (scene == "listen-select") {
     AddListenUnit();
-    auto* select = new CListenSelectFrame("7301", "Weekend Plans  周末计划", WindowOpeners());
+    auto* select = new CListenSelectFrame("7301", "Weekend Plans  周末计划", WindowOpeners(), JobServices::Tables());
     select->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 250, 3 * 68 + 58);
     // The size the window factory gives a paper of three section types.
     ::SetWindowPos(select->GetHWND(), nullptr, 60, 40, 250, 3 * 68 + 58, SWP_NOZORDER);

@@ -165,7 +165,8 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
   if (scene == "symbol-navi") {
-    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners(), ResourceRows::Of(nullptr));
+    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners(), ResourceRows::Of(nullptr),
+                                      JobServices::Tables());
     card->Create(nullptr, CSymbolNaviFrame::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(card->GetHWND());
     return true;

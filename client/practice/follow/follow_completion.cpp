@@ -87,14 +87,14 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
     row.MaxScore = s->FullScore;
     row.HomeworkID = page.homeworkId;
     CAliOSS uploads(page.services.requests);
-    if (CTblOpr::saveItemScore(row, "Follow", false) == CBaseOpr::kFailed ||
+    if (CTblOpr::saveItemScore(row, "Follow", false, page.services.tables.HomeworkTables()) == CBaseOpr::kFailed ||
         uploads.InsertRecord(keeper, s.get(), row.RecordFile, &row, false) == CBaseOpr::kFailed) {
       stored = false;
       break;
     }
   }
   if (stored && !IsHomework(page.homeworkId) && !page.sentences.empty() && page.sentences.front()) {
-    CTblOpr::updateCompleteRate(page.sentences.front()->PaperID, page.homeworkId);
+    CTblOpr::updateCompleteRate(page.sentences.front()->PaperID, page.homeworkId, page.services.tables.HomeworkTables());
   }
   if (!stored) CBaseOpr::rollbackTrans();
   if (!stored || !CBaseOpr::commitTrans()) {

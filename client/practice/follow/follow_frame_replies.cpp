@@ -124,7 +124,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       // The row and, in a sentence homework, its upload are stored together or not at all: a
       // score the database refuses is not shown as saved, and the sentence stays to be read again.
       CBaseOpr::beginTrans();
-      bool stored = CTblOpr::saveItemScore(row, "Follow", false) != CBaseOpr::kFailed;
+      bool stored = CTblOpr::saveItemScore(row, "Follow", false, m_services.tables.HomeworkTables()) != CBaseOpr::kFailed;
       if (stored && m_sentenceHomework) {
         CAliOSS uploads(m_services.requests);
         stored = uploads.InsertRecordEx(m_homeworkTime, row) != CBaseOpr::kFailed;

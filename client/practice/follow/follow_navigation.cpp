@@ -125,7 +125,7 @@ void CFollowFrameWnd::OnAction(const CString& data) {
 void CFollowFrameWnd::OnLastScore(const CString& data) {
   const CString paper = data.IsEmpty() ? m_paperId : data;
   // The last score is the service's: the local scores outside homework make way for it.
-  CTblOpr::clearPaperScoresByPubNo(paper, CString());
+  CTblOpr::clearPaperScoresByPubNo(paper, CString(), m_services.tables.HomeworkTables());
   const PaperReadiness ready = MakePaperReady(paper);
   if (ready == PaperReadiness::NotReady) return;
   if (ready == PaperReadiness::Acquired &&

@@ -179,7 +179,7 @@ void CFollowPractiseHandler::BuildItems(CContainerUI* container, const std::vect
 void CFollowPractiseHandler::RestoreScores() {
   if (request_.option3) {
     // A new round: the earlier round's scores are neither shown nor kept.
-    CTblOpr::clearPaperScoresByPubNo(paperId_, homeworkId_);
+    CTblOpr::clearPaperScoresByPubNo(paperId_, homeworkId_, services_.tables.HomeworkTables());
     if (IsNonZeroText(homeworkId_)) {
       const tag_HomeworkItem homework = HomeworkList::GetHomework(homeworkId_);
       CTblOpr::updatePaperPoints(paperId_, homeworkId_, 0, homework.TotalPoint, 0, 0, false);

@@ -58,10 +58,10 @@ using namespace follow_result;
 CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-结果页"); }
 
 void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                                     const ResourceRows& rows) {
+                                     const ResourceRows& rows, const JobServices::Tables& tables) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers, &rows](const FrameArgs& args) {
+  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -75,14 +75,19 @@ void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOp
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
-                                   const WindowOpeners& openers, const ResourceRows& rows)
-    : m_request(std::move(request)), m_homeworkTime(homeworkTime), m_openers(openers), m_resourceRows(rows) {
+                                   const WindowOpeners& openers, const ResourceRows& rows,
+                                   const JobServices::Tables& tables)
+    : m_request(std::move(request)),
+      m_homeworkTime(homeworkTime),
+      m_openers(openers),
+      m_resourceRows(rows),
+      m_tables(tables) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -144,7 +149,7 @@ void CFollowResultWnd::InitWindow() {
 void CFollowResultWnd::ShowResult() {
   CResourceDetailTable::getRowByPubNo(m_request.textId, &m_text, m_request.homeworkId, true, CString());
   m_rows.clear();
-  CWordTable::getWordsWithScores(CPaperTable::getPaperIDByPubNo(m_request.textId), m_rows);
+  CWordTable::getWordsWithScores(CPaperTable::getPaperIDByPubNo(m_request.textId), m_rows, m_tables.HomeworkTables());
   if (m_rows.empty()) {
     // No score rows: the page names the text and shows nothing else.
     SetControlText("LabResTitle", m_request.correction ? "错题详情" : m_text.PaperName.str());
@@ -506,7 +511,7 @@ void CFollowResultWnd::PlayRecording(int row, bool playing, CFollowResultHandler
     const auto exists = [&path] { return !path.IsEmpty() && win::IsRegularFile(win::ResolvePath(path.str())); };
     if (!path.IsEmpty() && !exists() && !url.IsEmpty()) {
       if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false)) {
-        CTblOpr::setFileDownloaded(name, itemId, "record");
+        CTblOpr::setFileDownloaded(name, itemId, "record", m_tables.HomeworkTables());
       } else {
         VEK_LOG(LOG_ERROR, "Follow result: recording of item %d not fetched", itemId);
       }

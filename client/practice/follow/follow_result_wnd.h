@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/core/thread_worker.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/resource_tables.h"
@@ -45,13 +46,16 @@ struct FollowResultRequest {
 
 class CFollowResultWnd : public FrameSkeleton {
  public:
-  // A page over the run's homework use-time keeper and the run's resource rows (which outlive it).
+  // A page over the run's homework use-time keeper and the run's resource rows (which outlive it);
+  // the scores it shows come from the score tables in use of the tables handed (the run's job
+  // services' tables).
   CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                   const ResourceRows& rows);
+                   const ResourceRows& rows, const JobServices::Tables& tables);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
-  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ResourceRows& rows);
+  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ResourceRows& rows,
+                            const JobServices::Tables& tables);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -102,6 +106,8 @@ class CFollowResultWnd : public FrameSkeleton {
   const WindowOpeners m_openers;
   // The run's resource rows: the active item's mistake_support shows the wrongbook button.
   const ResourceRows& m_resourceRows;
+  // The run's job services' tables, handed at construction: the score tables in use.
+  const JobServices::Tables m_tables;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

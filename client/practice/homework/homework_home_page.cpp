@@ -254,7 +254,7 @@ void CHomeworkHomePageFrame::AddPaperPart() {
 
 void CHomeworkHomePageFrame::AddSectionParts() {
   std::vector<PaperItemRow> rows;
-  if (CTblOpr::getPaperItems(m_setId, rows, 0) == 0) CTblOpr::getPaperItemsWithScores(m_setId, rows);
+  if (CTblOpr::getPaperItems(m_setId, rows, 0) == 0) CTblOpr::getPaperItemsWithScores(m_setId, rows, m_services.tables.HomeworkTables());
   PaperItemMap sections;
   CTblOpr::getSectionTypeList(sections, rows);
   const bool percent = CResourceUtil::IsPaperType4(m_setId);
@@ -288,7 +288,7 @@ void CHomeworkHomePageFrame::LoadRanks() {
 }
 
 double CHomeworkHomePageFrame::GetCompletionRate() const {
-  if (m_homework.Complete > 99.9999) return CTblOpr::getCompleteRate(m_setId, m_homeworkId);
+  if (m_homework.Complete > 99.9999) return CTblOpr::getCompleteRate(m_setId, m_homeworkId, m_services.tables.HomeworkTables());
   return m_homework.Complete;
 }
 

@@ -14,12 +14,13 @@
 
 using namespace DuiLib;
 
-CListenSelectFrame::CListenSelectFrame(const CString& paperId, const CString& paperName, const WindowOpeners& openers)
-    : m_paperId(paperId), m_paperName(paperName), m_openers(openers) {}
+CListenSelectFrame::CListenSelectFrame(const CString& paperId, const CString& paperName, const WindowOpeners& openers,
+                                       const JobServices::Tables& tables)
+    : m_paperId(paperId), m_paperName(paperName), m_openers(openers), m_tables(tables) {}
 
-void CListenSelectFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CListenSelectFrame", [&openers](const FrameArgs& args) {
-    auto* frame = new CListenSelectFrame(args.Get<CString>(1), args.Get<CString>(0), openers);
+void CListenSelectFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables) {
+  FrameMakers::Register("CListenSelectFrame", [&openers, tables](const FrameArgs& args) {
+    auto* frame = new CListenSelectFrame(args.Get<CString>(1), args.Get<CString>(0), openers, tables);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -58,7 +59,7 @@ void CListenSelectFrame::FillList() {
     }
     int total = 0, done = 0;
     double rate = 0;
-    CTblOpr::getSectionTypeProgress(type.SecTypeID, total, done, rate);
+    CTblOpr::getSectionTypeProgress(type.SecTypeID, total, done, rate, m_tables.HomeworkTables());
     CString name, text;
     name.Format("Item_%d", type.SecTypeID);
     text.Format("%s(%d/%d)", type.SecTypeName.GetString(), done, total);

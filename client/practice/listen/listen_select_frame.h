@@ -8,6 +8,7 @@
 // "CloseBtn" does.
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -16,11 +17,13 @@ class CListenSelectFrame : public FrameSkeleton {
  public:
   static constexpr int kMaxRows = 4;
 
-  // The request goes to the main window of the openers (a copy of the maker's).
-  CListenSelectFrame(const CString& paperId, const CString& paperName, const WindowOpeners& openers);
+  // The request goes to the main window of the openers (a copy of the maker's); the progress
+  // comes from the score tables in use of the tables handed (the run's job services').
+  CListenSelectFrame(const CString& paperId, const CString& paperName, const WindowOpeners& openers,
+                     const JobServices::Tables& tables);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekListenSelect"; }
   // Registers the frame class "CListenSelectFrame" (the opener's arguments: name, paper id).
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables);
 
   // The rows (only when "MainFrame" and "PaperName" exist).
   void FillList();
@@ -37,4 +40,5 @@ class CListenSelectFrame : public FrameSkeleton {
   CString m_paperId;
   CString m_paperName;
   const WindowOpeners m_openers;
+  const JobServices::Tables m_tables;
 };

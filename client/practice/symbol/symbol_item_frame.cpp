@@ -131,7 +131,7 @@ void CSymbolItemFrameWnd::BuildItemTree() {
       item->HomeworkID = m_open.homeworkId;
       double stored = -1.0;
       double maxScore = item->FullScore;
-      if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, stored, maxScore) == 0 || stored < -0.5) stored = -1.0;
+      if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, stored, maxScore, m_services.tables.HomeworkTables()) == 0 || stored < -0.5) stored = -1.0;
       if (maxScore > 0) item->FullScore = maxScore;
       item->PointScore = stored;
       item->Score.Score = stored;

@@ -33,7 +33,7 @@ void Show(CControlUI* c, bool on) {
 
 }  // namespace
 
-CSymbolNaviFrame::Card CSymbolNaviFrame::ReadCard(const CString& publishNo) {
+CSymbolNaviFrame::Card CSymbolNaviFrame::ReadCard(const CString& publishNo, bool homeworkTables) {
   Card card;
   std::vector<PaperItemRow> rows;
   CTblOpr::getPaperItems(publishNo, rows, 0);
@@ -50,7 +50,7 @@ CSymbolNaviFrame::Card CSymbolNaviFrame::ReadCard(const CString& publishNo) {
     }
     double score = -1;
     double full = 0;
-    if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, score, full) == 0) score = -1;
+    if (CTblOpr::getItemScore(row.PaperID, row.SecID, row.ItemID, score, full, homeworkTables) == 0) score = -1;
     Item& item = section.items[row.ItemID];
     item.secId = row.SecID;
     item.itemId = row.ItemID;
@@ -79,21 +79,23 @@ CString CSymbolNaviFrame::NextPaper(const CString& publishNo) {
 
 CSymbolNaviFrame::CSymbolNaviFrame(CString homeworkId, CString publishNo, bool fromLearning,
                                    std::vector<CString> candidates, bool justCompleted, const WindowOpeners& openers,
-                                   const ResourceRows& rows)
+                                   const ResourceRows& rows, const JobServices::Tables& tables)
     : m_pubNo(std::move(publishNo)),
       m_homeworkId(std::move(homeworkId)),
       m_fromLearning(fromLearning),
       m_candidates(std::move(candidates)),
       m_justCompleted(justCompleted),
       m_openers(openers),
-      m_rows(rows) {}
+      m_rows(rows),
+      m_tables(tables) {}
 
 CSymbolNaviFrame::~CSymbolNaviFrame() = default;
 
-void CSymbolNaviFrame::RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows) {
-  FrameMakers::Register("CSymbolNaviFrame", [&openers, &rows](const FrameArgs& args) {
+void CSymbolNaviFrame::RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows,
+                                     const JobServices::Tables& tables) {
+  FrameMakers::Register("CSymbolNaviFrame", [&openers, &rows, tables](const FrameArgs& args) {
     auto* wnd = new CSymbolNaviFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<unsigned char>(2) != 0,
-                                     args.Get<std::vector<CString>>(3), args.Get<bool>(4), openers, rows);
+                                     args.Get<std::vector<CString>>(3), args.Get<bool>(4), openers, rows, tables);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -105,7 +107,7 @@ const std::vector<std::string>& CSymbolNaviFrame::ClientClasses() const {
 }
 
 void CSymbolNaviFrame::InitWindow() {
-  m_card = ReadCard(m_pubNo);
+  m_card = ReadCard(m_pubNo, m_tables.HomeworkTables());
   if (CControlUI* tree = Find("TreeNavi")) {
     tree->SetAttribute("vscrollbarstyle",
                        "showbutton1=\"false\" showbutton2=\"false\" button1normalimage=\"\" button2normalimage=\"\" "

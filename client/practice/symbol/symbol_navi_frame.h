@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -34,7 +35,8 @@ class CSymbolNaviFrame : public FrameSkeleton {
   };
   // What the card shows of a paper: its items counted once each (answered when the stored score
   // is above -1), the score rate of all items when all are answered (-1 when there is no
-  // maximum to divide by).
+  // maximum to divide by). The scores come from the score tables in use (homeworkTables: the
+  // homework's).
   struct Card {
     CString paperName;
     std::map<int, Section> sections;
@@ -43,20 +45,21 @@ class CSymbolNaviFrame : public FrameSkeleton {
     bool allAnswered = false;
     float scoreRate = -1;
   };
-  static Card ReadCard(const CString& publishNo);
+  static Card ReadCard(const CString& publishNo, bool homeworkTables);
   // The publish number after this one ("%d" of its number + 1; "1" for a text that is no number).
   static CString NextPaper(const CString& publishNo);
 
   // homework id, publish number, the from-learning flag, the wrong-book candidates and the
-  // just-completed flag of the open request, the run's window openers and the run's resource rows
-  // (which outlive the card).
+  // just-completed flag of the open request, the run's window openers, the run's resource rows
+  // (which outlive the card) and job services' tables.
   CSymbolNaviFrame(CString homeworkId, CString publishNo, bool fromLearning, std::vector<CString> candidates,
-                   bool justCompleted, const WindowOpeners& openers, const ResourceRows& rows);
+                   bool justCompleted, const WindowOpeners& openers, const ResourceRows& rows,
+                   const JobServices::Tables& tables);
   ~CSymbolNaviFrame() override;
   // Registers the frame class "CSymbolNaviFrame" with those values; the maker keeps the run's
-  // openers and rows by reference and hands each card a copy of the openers and the rows
-  // themselves.
-  static void RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows);
+  // openers and rows by reference and hands each card a copy of the openers, the rows themselves
+  // and a copy of the tables.
+  static void RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows, const JobServices::Tables& tables);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -87,5 +90,6 @@ class CSymbolNaviFrame : public FrameSkeleton {
   const WindowOpeners m_openers;
   // The run's resource rows: the active item's mistake_support shows the wrongbook button.
   const ResourceRows& m_rows;
+  const JobServices::Tables m_tables;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

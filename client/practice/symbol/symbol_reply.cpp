@@ -77,6 +77,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
+  policy.tables = m_services.tables;
   policy.moduleName = "Symbol";
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
@@ -90,13 +91,13 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     }
     return v;
   };
-  policy.store = [category, keeper = policy.homeworkTime, requests = m_services.requests](
+  policy.store = [category, keeper = policy.homeworkTime, requests = m_services.requests, tables = m_services.tables](
                      PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
     // The task's points: maximum × score ÷ 5, adjusted and to two decimals.
     const int rateScale = ResourceRows::Of(requests).GetCurrentUserInfo().rate_scale;
     row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0, rateScale);
     task.point = row.Score;
-    if (CTblOpr::saveItemScore(row, "Symbol", false) == CBaseOpr::kFailed) return false;
+    if (CTblOpr::saveItemScore(row, "Symbol", false, tables.HomeworkTables()) == CBaseOpr::kFailed) return false;
     if (DetailCategory(category)) owner.Score = row;
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads(requests);

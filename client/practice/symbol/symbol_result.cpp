@@ -42,7 +42,7 @@ void CSymbolItemFrameWnd::ShowChoiceResult() {
   PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) return;
   double score = -1, maxScore = 0;
-  CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, score, maxScore);
+  CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, score, maxScore, m_services.tables.HomeworkTables());
   SYMBOL_LOG(LOG_DEBUG, "Choice item finished, itemid=%d, score=%.2lf", item->ItemID, score);
   if (score > kStoredPresent) m_completed[item->ItemID] = item->ItemID;
   ShowResult(1);
@@ -85,7 +85,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
   if (item != nullptr && mode == 1) {
     if (CSymbolItemFrameWnd::IsChoiceCategory(item->Category)) {
       double total = 0;
-      CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
+      CTblOpr::getSectionTotal(item->PaperID, item->SecID, total, m_services.tables.HomeworkTables());
       item->SectionTotal = total;
       SYMBOL_LOG(LOG_DEBUG, "Get choose section score, paperid=%d, secid=%d, score=%.2lf", item->PaperID, item->SecID,
               total);
@@ -103,9 +103,9 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
       CTblOpr::getItemIDsOfSection(item->SecID, ids);
     }
     std::vector<CString> downloads;
-    for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads);
+    for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads, m_services.tables.HomeworkTables());
     if (!FetchServerFiles(downloads)) return false;
-    CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
+    CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score, m_services.tables.HomeworkTables());
   }
   m_run.askBeforeExit = false;
   m_recordStarted = false;
@@ -137,15 +137,15 @@ void CSymbolItemFrameWnd::ShowSectionScore() {
 void CSymbolItemFrameWnd::ShowScoreDetails() {
   PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) return;
-  CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
+  CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score, m_services.tables.HomeworkTables());
   ::KillTimer(m_hWnd, kTimerPageReady);
   if (!(item->PointScore > kStoredPresent)) return;
   const CString& category = item->Category;
   double total = item->PointScore;
-  if (CSymbolItemFrameWnd::IsChoiceCategory(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, total);
+  if (CSymbolItemFrameWnd::IsChoiceCategory(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, total, m_services.tables.HomeworkTables());
   if (item->FullScore <= 0) {
     double stored = 0, full = 0;
-    CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, stored, full);
+    CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, stored, full, m_services.tables.HomeworkTables());
     item->FullScore = full < 0 ? 0 : full;
   }
   // A maximum that stays 0 shows 0 rather than dividing by it.
@@ -158,7 +158,7 @@ void CSymbolItemFrameWnd::ShowScoreDetails() {
   const bool chapter = category == "read_chapter";
   if ((!chapter && category != "read_sentence") || item->Score.WordList.IsEmpty()) return;
   HistoryScoreRow& h = item->Score;
-  CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore);
+  CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore, m_services.tables.HomeworkTables());
   RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
                                              CClientSettings::Get().show_standard_score, "showScoreDetail_1"));
   ShowEssay(h.WordList, chapter ? "showEssay_2" : "showPhrase_2", !chapter);
@@ -180,7 +180,7 @@ CString CSymbolItemFrameWnd::ListenMaterialPath() {
 CString CSymbolItemFrameWnd::ReplayRecordingFile() {
   if (m_sel.current == nullptr || !OwnResult(m_sel.current->Category)) return CStepItemFrameWnd::ReplayRecordingFile();
   CString file, level;
-  CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, file, level);
+  CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, file, level, m_services.tables.HomeworkTables());
   if (!file.IsEmpty() && !CParsePaper::IsPlainName(file)) {
     SYMBOL_LOG(LOG_WARNING, "CSymbolItemFrameWnd replay refused: recording [%s]", file.GetString());
   }

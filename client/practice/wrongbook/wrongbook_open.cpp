@@ -137,8 +137,8 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
     win::JobExecutor::Program().Run([entries, setId, adjust = m_services.scores.adjustWordScores,
-                                     openers = m_openers, requests = m_services.requests] {
-      CScoreUtils(requests).SyncHistoryScore(entries, setId, "", adjust);
+                                     openers = m_openers, requests = m_services.requests, tables = m_services.tables] {
+      CScoreUtils(requests).SyncHistoryScore(entries, setId, "", adjust, tables.HomeworkTables());
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       openers.CloseLoading(0);
     });
@@ -150,7 +150,7 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
   } else if (entity == "5") {
     ShowFrame(WM_OPEN_LISTEN_ITEM, request.release(), 0);
   } else if (entity == "9") {
-    CTblOpr::updateCompleteRate(CPaperTable::getPaperIDByPubNo(mistake->set_id), "");
+    CTblOpr::updateCompleteRate(CPaperTable::getPaperIDByPubNo(mistake->set_id), "", m_services.tables.HomeworkTables());
     if (viewing) {
       auto* extra = new MainWndMsgExtra;
       extra->text = ProductTexts::Name();

@@ -68,7 +68,7 @@ class QueriesTest : public DbFixture {
     r.Score = score;
     r.MaxScore = 10;
     r.RecordTime = time;
-    CHistoryScoreTable::saveItemRow(r);
+    CHistoryScoreTable::saveItemRow(r, false);  // the ordinary tables
   }
 };
 
@@ -90,7 +90,7 @@ TEST_F(QueriesTest, ItemListsAndGrouping) {
 
   items.clear();
   AddScore(1, 12, 4);
-  EXPECT_EQ(CTblOpr::getPaperItemsWithScores("P1", items), 4);
+  EXPECT_EQ(CTblOpr::getPaperItemsWithScores("P1", items, homeworkTables_.load()), 4);
   EXPECT_EQ(items[0].Score.Score, -1);
   EXPECT_EQ(items[1].Score.Score, 4);
   EXPECT_EQ(items[1].Score.MaxScore, 10);
@@ -153,86 +153,86 @@ TEST_F(QueriesTest, StructureQueries) {
 
 TEST_F(QueriesTest, SectionTotalsAndItemScores) {
   double total = 0, maxTotal = 0;
-  EXPECT_EQ(CTblOpr::getSectionTotal(1, 1, total), 1);
+  EXPECT_EQ(CTblOpr::getSectionTotal(1, 1, total, homeworkTables_.load()), 1);
   EXPECT_EQ(total, -1);
   AddScore(1, 11, 0);
-  CTblOpr::getSectionTotal(1, 1, total);
+  CTblOpr::getSectionTotal(1, 1, total, homeworkTables_.load());
   EXPECT_EQ(total, 0);
   AddScore(1, 12, 2.5);
-  CTblOpr::getSectionScoreTotals(1, 1, total, maxTotal);
+  CTblOpr::getSectionScoreTotals(1, 1, total, maxTotal, homeworkTables_.load());
   EXPECT_EQ(total, 2.5);
   EXPECT_EQ(maxTotal, 20);
 
   double score = 0, maxScore = 0;
-  CTblOpr::getItemScore(1, 2, 21, score, maxScore);
+  CTblOpr::getItemScore(1, 2, 21, score, maxScore, homeworkTables_.load());
   EXPECT_EQ(score, -1);
   EXPECT_EQ(maxScore, 10);
 
   int itemId = 5;
-  EXPECT_EQ(CTblOpr::getScoredItemIDBySec(2, itemId), 0);
+  EXPECT_EQ(CTblOpr::getScoredItemIDBySec(2, itemId, homeworkTables_.load()), 0);
   EXPECT_EQ(itemId, 0);
-  EXPECT_EQ(CTblOpr::getScoredItemIDBySec(1, itemId), 1);
+  EXPECT_EQ(CTblOpr::getScoredItemIDBySec(1, itemId, homeworkTables_.load()), 1);
   EXPECT_EQ(itemId, 11);
 }
 
 TEST_F(QueriesTest, ScoreEntriesCarryTheColourFlag) {
   AddScore(1, 12, 2.5);
   std::vector<CString> entries;
-  EXPECT_EQ(CTblOpr::getSectionScoreList(1, entries), 1);
+  EXPECT_EQ(CTblOpr::getSectionScoreList(1, entries, homeworkTables_.load()), 1);
   EXPECT_EQ(entries[0], CString("P1_I12_1\x01" "2.50\x01" "10.00\x01" "1"));
   CConfigTable::SetValueNow("User", "ColorSample", "1");
   entries.clear();
-  EXPECT_EQ(CTblOpr::getItemScoreList(1, 12, entries), 1);
+  EXPECT_EQ(CTblOpr::getItemScoreList(1, 12, entries, homeworkTables_.load()), 1);
   EXPECT_EQ(entries[0], CString("P1_I12_1\x01" "2.50\x01" "10.00\x01" "0"));
   entries.clear();
-  EXPECT_EQ(CTblOpr::getSectionScoreListIfScored(2, entries), 0);
+  EXPECT_EQ(CTblOpr::getSectionScoreListIfScored(2, entries, homeworkTables_.load()), 0);
   EXPECT_TRUE(entries.empty());
   // Each item's share of a section of two score rows, out of 100 ÷ 2: 2.5 of 10 → 25 % ÷ 2; the
   // shares add up to the section's percentage. The entries come in the items' order, though the
   // second item's score was stored first (as a wrongbook correction of it stores it).
   AddScore(1, 11, 10);
   entries.clear();
-  EXPECT_EQ(CTblOpr::getSectionScoreEntries(1, entries), 2);
+  EXPECT_EQ(CTblOpr::getSectionScoreEntries(1, entries, homeworkTables_.load()), 2);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0], CString("P1_I11_1\x01" "50.00\x01" "50.00\x01" "0"));
   EXPECT_EQ(entries[1], CString("P1_I12_1\x01" "12.50\x01" "50.00\x01" "0"));
   entries.clear();
-  EXPECT_EQ(CTblOpr::getSectionScoreList(1, entries), 2);
+  EXPECT_EQ(CTblOpr::getSectionScoreList(1, entries, homeworkTables_.load()), 2);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(entries[0].Find("P1_I11_1") == 0) << entries[0].GetString();
   entries.clear();
-  EXPECT_EQ(CTblOpr::getSectionScoreEntries(2, entries), 0);
+  EXPECT_EQ(CTblOpr::getSectionScoreEntries(2, entries, homeworkTables_.load()), 0);
 }
 
 TEST_F(QueriesTest, DownloadEntriesOnlyForPendingFiles) {
   AddScore(1, 11, 1);
   std::vector<CString> entries;
-  EXPECT_EQ(CTblOpr::getDownloadXMLFile(11, entries), 0);  // empty address
+  EXPECT_EQ(CTblOpr::getDownloadXMLFile(11, entries, homeworkTables_.load()), 0);  // empty address
   Exec("update HistoryScore set XMLFileUrl='http://x/r.xml', RecordFileUrl='http://x/r.mp3', IsXmlDownload=0, "
        "IsRecordDownload=0");
-  EXPECT_EQ(CTblOpr::getDownloadXMLFile(11, entries), 1);
+  EXPECT_EQ(CTblOpr::getDownloadXMLFile(11, entries, homeworkTables_.load()), 1);
   EXPECT_EQ(entries[0], CString("11\x01http://x/r.xml\x01I11_1\x01xml"));
-  EXPECT_EQ(CTblOpr::getDownloadRecordFiles(1, entries), 1);
+  EXPECT_EQ(CTblOpr::getDownloadRecordFiles(1, entries, homeworkTables_.load()), 1);
   EXPECT_EQ(entries[1], CString("11\x01http://x/r.mp3\x01I11_1\x01record"));
-  CTblOpr::setFileDownloaded("/r.xml", 11, "xml");
-  EXPECT_EQ(CTblOpr::getDownloadXMLFile(11, entries), 0);
+  CTblOpr::setFileDownloaded("/r.xml", 11, "xml", homeworkTables_.load());
+  EXPECT_EQ(CTblOpr::getDownloadXMLFile(11, entries, homeworkTables_.load()), 0);
 }
 
 TEST_F(QueriesTest, NextItemCompletenessAndWeakItems) {
-  EXPECT_EQ(CTblOpr::getNextUnansweredItemID("P1"), 11);
+  EXPECT_EQ(CTblOpr::getNextUnansweredItemID("P1", homeworkTables_.load()), 11);
   AddScore(1, 12, 6, "2026-01-02 10:00:00");
   AddScore(1, 11, 5, "2026-01-01 10:00:00");
-  EXPECT_EQ(CTblOpr::getNextUnansweredItemID("P1"), 21);
-  EXPECT_EQ(CTblOpr::getNextUnansweredSecID("P1"), 2);
+  EXPECT_EQ(CTblOpr::getNextUnansweredItemID("P1", homeworkTables_.load()), 21);
+  EXPECT_EQ(CTblOpr::getNextUnansweredSecID("P1", homeworkTables_.load()), 2);
   AddScore(3, 31, 1, "2026-01-03 10:00:00");
-  EXPECT_EQ(CTblOpr::getNextUnansweredItemID("P1"), 0);
-  EXPECT_EQ(CTblOpr::getNextUnansweredSecID("P1"), 0);
+  EXPECT_EQ(CTblOpr::getNextUnansweredItemID("P1", homeworkTables_.load()), 0);
+  EXPECT_EQ(CTblOpr::getNextUnansweredSecID("P1", homeworkTables_.load()), 0);
 
   // Section 1 has two recording steps.
   Exec("delete from HistoryScore where ItemID=31");
-  EXPECT_TRUE(CTblOpr::isSectionComplete(1, 1));
+  EXPECT_TRUE(CTblOpr::isSectionComplete(1, 1, homeworkTables_.load()));
   Exec("insert into HistoryScore(PaperID, SecID, ItemID, Score, MaxScore) values(1, 1, 99, 1, 1)");
-  EXPECT_FALSE(CTblOpr::isSectionComplete(1, 1));
+  EXPECT_FALSE(CTblOpr::isSectionComplete(1, 1, homeworkTables_.load()));
 
   std::vector<CString> weak = CTblOpr::getWeakItems("P1", false);
   ASSERT_EQ(weak.size(), 1u);

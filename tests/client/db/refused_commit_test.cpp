@@ -85,10 +85,10 @@ TEST_F(RefusedCommitTest, ARefusedScoreRowIsAFailedChange) {
   VekGlobal::GetSqlite()->setBusyTimeout(20);
   {
     ExclusiveHolder other;
-    EXPECT_EQ(CTblOpr::saveItemScore(row, "Examine", false), CBaseOpr::kFailed);
+    EXPECT_EQ(CTblOpr::saveItemScore(row, "Examine", false, homeworkTables_.load()), CBaseOpr::kFailed);
   }
   EXPECT_EQ(Text("select count(*) from historyscore"), "0");
-  EXPECT_EQ(CTblOpr::saveItemScore(row, "Examine", false), 0);
+  EXPECT_EQ(CTblOpr::saveItemScore(row, "Examine", false, homeworkTables_.load()), 0);
   EXPECT_EQ(Text("select Score from historyscore where ItemID = 11"), "4.0");
 }
 

@@ -72,21 +72,21 @@ TEST_F(ScoresTest, HomeworkFlagChoosesTheCurrentChoiceTable) {
   Exec("update ScoreForChoose_HW set Choose='homework'");
 
   ChooseScoreRow read;
-  ASSERT_EQ(CScoreForChoose::getRow("P1", "E", "1", &read), 1);
+  ASSERT_EQ(CScoreForChoose::getRow("P1", "E", "1", &read, homeworkTables_.load()), 1);
   EXPECT_EQ(read.Choose, "homework");
 
   read.Choose = "B";
   read.Score = 1;
-  EXPECT_EQ(CScoreForChoose::updateChoose(read), 1);
+  EXPECT_EQ(CScoreForChoose::updateChoose(read, homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW"), "B");
   EXPECT_EQ(Int("select IsUpdated from ScoreForChoose_HW"), 1);
   EXPECT_EQ(Text("select Choose from ScoreForChoose"), "practice");
 
   CString json;
-  EXPECT_EQ(CScoreForChoose::getItemRows(2, 3, json, false), 1);
+  EXPECT_EQ(CScoreForChoose::getItemRows(2, 3, json, false, homeworkTables_.load()), 1);
   EXPECT_EQ(json, "[{\"id\":\"E_1\",\"answer\":\"B\",\"status\":\"1\"}]");
 
-  EXPECT_EQ(CScoreForChoose::resetUpdated(), 1);
+  EXPECT_EQ(CScoreForChoose::resetUpdated(homeworkTables_.load()), 1);
   EXPECT_EQ(Int("select IsUpdated from ScoreForChoose_HW"), 0);
 
   // getChoose follows the homework id, not the flag.
@@ -99,11 +99,11 @@ TEST_F(ScoresTest, GetRowOfAnAbsentEntityLeavesTheRecord) {
   ChooseScoreRow row;
   row.Choose = "kept";
   row.ItemID = 77;
-  EXPECT_EQ(CScoreForChoose::getRow("P1", "nobody", "1", &row), 0);
+  EXPECT_EQ(CScoreForChoose::getRow("P1", "nobody", "1", &row, homeworkTables_.load()), 0);
   EXPECT_EQ(row.Choose, "kept");
   EXPECT_EQ(row.ItemID, 77);
   CString last = "x";
-  EXPECT_EQ(CScoreForChoose::getLastRecordTime(3, last), 0);
+  EXPECT_EQ(CScoreForChoose::getLastRecordTime(3, last, homeworkTables_.load()), 0);
   EXPECT_EQ(last, "");
 }
 
@@ -119,11 +119,11 @@ TEST_F(ScoresTest, SectionRowsAreSafeInsideASingleQuotedScriptString) {
   // Stored with two decimals the tiny score is 0; put it back exactly to test the threshold.
   Exec("update ScoreForChoose set Score=0.0000005 where [Order]='1'");
   CString json;
-  EXPECT_EQ(CScoreForChoose::getSectionRows(2, json), 2);
+  EXPECT_EQ(CScoreForChoose::getSectionRows(2, json, homeworkTables_.load()), 2);
   EXPECT_EQ(json,
             "[{\"id\":\"E_1\",\"answer\":\"it\\'s  so \",\"status\":\"0\"},"
             "{\"id\":\"E_2\",\"answer\":\"x\",\"status\":\"1\"}]");
-  EXPECT_EQ(CScoreForChoose::getSectionRows(99, json), 0);
+  EXPECT_EQ(CScoreForChoose::getSectionRows(99, json, homeworkTables_.load()), 0);
   EXPECT_EQ(json, "[]");
 }
 
@@ -136,12 +136,12 @@ TEST_F(ScoresTest, ItemAnswersAndEncodedRows) {
   CScoreForChoose::insertRow(a);
   CScoreForChoose::insertRow(b);
   CString json;
-  EXPECT_EQ(CScoreForChoose::getItemAnswers(3, json), 2);
+  EXPECT_EQ(CScoreForChoose::getItemAnswers(3, json, homeworkTables_.load()), 2);
   EXPECT_EQ(json, "[{\"id\":\"E_1\",\"answer\":\"3\",\"user_answer\":\"1\"},"
                   "{\"id\":\"E_2\",\"answer\":\"2\",\"user_answer\":\"\"}]");
-  CScoreForChoose::getItemRows(2, 3, json, true);
+  CScoreForChoose::getItemRows(2, 3, json, true, homeworkTables_.load());
   EXPECT_NE(json.Find("\"answer\":\"a%20b\""), -1) << json.GetString();
-  CScoreForChoose::getItemRows(2, 3, json, false);
+  CScoreForChoose::getItemRows(2, 3, json, false, homeworkTables_.load());
   EXPECT_NE(json.Find("\"answer\":\"a b\""), -1) << json.GetString();
 }
 
@@ -150,19 +150,19 @@ TEST_F(ScoresTest, ItemAnswersAndEncodedRows) {
 TEST_F(ScoresTest, SaveItemRowTwiceKeepsOneRowWithTheSecondValues) {
   HistoryScoreRow row = Score(1, 2, 3, 4);
   row.WordSyll = u"ˈhe.ləʊ";
-  EXPECT_EQ(CHistoryScoreTable::saveItemRow(row), 1);
+  EXPECT_EQ(CHistoryScoreTable::saveItemRow(row, homeworkTables_.load()), 1);
   row.Score = 7.125;
   row.Answer = "it's";
-  EXPECT_EQ(CHistoryScoreTable::saveItemRow(row), 1);
+  EXPECT_EQ(CHistoryScoreTable::saveItemRow(row, homeworkTables_.load()), 1);
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 1);
   HistoryScoreRow back;
-  CHistoryScoreTable::getItemRow(1, 2, 3, back);
+  CHistoryScoreTable::getItemRow(1, 2, 3, back, homeworkTables_.load());
   EXPECT_DOUBLE_EQ(back.Score, 7.13);
   EXPECT_EQ(back.Answer, "it's");
   EXPECT_EQ(back.WordSyll, u"ˈhe.ləʊ");
   HistoryScoreRow untouched;
   untouched.Answer = "kept";
-  EXPECT_EQ(CHistoryScoreTable::getItemRow(1, 2, 99, untouched), 1);
+  EXPECT_EQ(CHistoryScoreTable::getItemRow(1, 2, 99, untouched, homeworkTables_.load()), 1);
   EXPECT_EQ(untouched.Answer, "kept");
 }
 
@@ -172,17 +172,17 @@ TEST_F(ScoresTest, LoadItemHistoryReadsTheDimensionsOfTheHomeworksTable) {
   row.Fluency = 3.25;
   row.Accuracy = 2;
   row.StandardScore = 1.5;
-  ASSERT_EQ(CHistoryScoreTable::saveItemRow(row), 1);
+  ASSERT_EQ(CHistoryScoreTable::saveItemRow(row, homeworkTables_.load()), 1);
   double integrity = 9, fluency = 9, accuracy = 9, standard = 9;
-  EXPECT_EQ(CTblOpr::loadItemHistory("0", 3, integrity, fluency, accuracy, standard), 1);
+  EXPECT_EQ(CTblOpr::loadItemHistory("0", 3, integrity, fluency, accuracy, standard, homeworkTables_.load()), 1);
   EXPECT_DOUBLE_EQ(integrity, 4.5);
   EXPECT_DOUBLE_EQ(fluency, 3.25);
   EXPECT_DOUBLE_EQ(accuracy, 2);
   EXPECT_DOUBLE_EQ(standard, 1.5);
   // Another item, or the homework's table without the row: nothing, every value 0.
-  EXPECT_EQ(CTblOpr::loadItemHistory("0", 99, integrity, fluency, accuracy, standard), 0);
+  EXPECT_EQ(CTblOpr::loadItemHistory("0", 99, integrity, fluency, accuracy, standard, homeworkTables_.load()), 0);
   EXPECT_DOUBLE_EQ(integrity + fluency + accuracy + standard, 0);
-  EXPECT_EQ(CTblOpr::loadItemHistory("H1", 3, integrity, fluency, accuracy, standard), 0);
+  EXPECT_EQ(CTblOpr::loadItemHistory("H1", 3, integrity, fluency, accuracy, standard, homeworkTables_.load()), 0);
 }
 
 // 10 sub-items, 2 of them "choose" with 3 choice rows; 5 history rows of other items and 2 choice
@@ -195,12 +195,12 @@ TEST_F(ScoresTest, CompletionOfThePartsPaperIsWrittenRounded) {
   CScoreForChoose::insertRow(Choice(1, 1, 9, "E9", "1"));
   CScoreForChoose::insertRow(Choice(1, 1, 9, "E9", "2"));
   CScoreForChoose::insertRow(Choice(1, 1, 10, "E10", "1"));
-  for (int id = 1; id <= 5; ++id) CHistoryScoreTable::saveItemRow(Score(1, 1, id, 5));
-  CHistoryScoreTable::saveItemRow(Score(1, 1, 9, 1));
-  EXPECT_NEAR(CTblOpr::getCompleteRate("P1", ""), 700.0 / 11, 1e-9);
+  for (int id = 1; id <= 5; ++id) CHistoryScoreTable::saveItemRow(Score(1, 1, id, 5), homeworkTables_.load());
+  CHistoryScoreTable::saveItemRow(Score(1, 1, 9, 1), homeworkTables_.load());
+  EXPECT_NEAR(CTblOpr::getCompleteRate("P1", "", homeworkTables_.load()), 700.0 / 11, 1e-9);
 
   Exec("insert into resourcedetail(PaperPubNo, Type) values('P1', '2')");
-  EXPECT_EQ(CTblOpr::updateCompleteRate(1, ""), 1);
+  EXPECT_EQ(CTblOpr::updateCompleteRate(1, "", homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select CompleteRate from resourcedetail"), "64.0");
   EXPECT_DOUBLE_EQ(std::stod(Text("select Point from resourcedetail")), 26);
 }
@@ -208,8 +208,8 @@ TEST_F(ScoresTest, CompletionOfThePartsPaperIsWrittenRounded) {
 TEST_F(ScoresTest, EmptyPaperWritesZeroNotNan) {
   AddPaper(1, "P1");
   Exec("insert into resourcedetail(PaperPubNo, Type) values('P1', '2')");
-  EXPECT_EQ(CTblOpr::getCompleteRate("P1", ""), 0);
-  EXPECT_EQ(CTblOpr::updateCompleteRate(1, ""), 1);
+  EXPECT_EQ(CTblOpr::getCompleteRate("P1", "", homeworkTables_.load()), 0);
+  EXPECT_EQ(CTblOpr::updateCompleteRate(1, "", homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select typeof(CompleteRate) || ':' || CompleteRate from resourcedetail"), "real:0.0");
 }
 
@@ -227,7 +227,7 @@ TEST_F(ScoresTest, SaveItemScoreUpdatesCompletionOnlyOutsideHomeworkAndFollow) {
     Exec("update resourcedetail set CompleteRate=5");
     HistoryScoreRow row = Score(1, 1, 1, 3);
     row.HomeworkID = c.homework;
-    EXPECT_EQ(CTblOpr::saveItemScore(row, c.module, c.skip), 0);
+    EXPECT_EQ(CTblOpr::saveItemScore(row, c.module, c.skip, homeworkTables_.load()), 0);
     EXPECT_EQ(Text("select CompleteRate from resourcedetail"), c.rate) << c.homework << "/" << c.module;
   }
 }
@@ -237,8 +237,8 @@ TEST_F(ScoresTest, HomeworkAtFullCompletionGetsStatusOne) {
   AddItem(1, 1, 1, "read");
   Exec("insert into homeworklist(HomeworkID, Set_ID, Status) values('H1', 'P1', 0)");
   homeworkTables_ = true;
-  CHistoryScoreTable::saveItemRow(Score(1, 1, 1, 8));
-  EXPECT_EQ(CTblOpr::updateCompleteRate(1, "H1"), 1);
+  CHistoryScoreTable::saveItemRow(Score(1, 1, 1, 8), homeworkTables_.load());
+  EXPECT_EQ(CTblOpr::updateCompleteRate(1, "H1", homeworkTables_.load()), 1);
   EXPECT_EQ(Int("select Status from homeworklist"), 1);
   EXPECT_EQ(Int("select Complete from homeworklist"), 100);
   EXPECT_EQ(Int("select TotalPoint from homeworklist"), 100);
@@ -276,9 +276,9 @@ TEST_F(ScoresTest, SyncChooseToHistoryCopiesSumsAndClearsFlags) {
   b.RecordTime = "2026-01-03 09:00:00";
   CScoreForChoose::insertRow(a);
   CScoreForChoose::insertRow(b);
-  CTblOpr::syncChooseToHistory("");
+  CTblOpr::syncChooseToHistory("", homeworkTables_.load());
   HistoryScoreRow row;
-  CHistoryScoreTable::getItemRow(1, 1, 9, row);
+  CHistoryScoreTable::getItemRow(1, 1, 9, row, homeworkTables_.load());
   EXPECT_DOUBLE_EQ(row.Score, 1);
   EXPECT_DOUBLE_EQ(row.MaxScore, 2);
   EXPECT_EQ(row.RecordTime, "2026-01-03 09:00:00");
@@ -286,7 +286,7 @@ TEST_F(ScoresTest, SyncChooseToHistoryCopiesSumsAndClearsFlags) {
 
   // Without updated rows nothing is stored, flags stay 0 and the transaction is closed.
   Exec("delete from HistoryScore");
-  CTblOpr::syncChooseToHistory("");
+  CTblOpr::syncChooseToHistory("", homeworkTables_.load());
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Exec("insert into FileMD5 values('a','b','c')"), 1);
   CBaseOpr::rollbackTrans();  // nothing open: the insert stays
@@ -308,11 +308,11 @@ TEST_F(ScoresTest, SyncChooseToHistoryKeepsRefusedScoresForTheNextCopy) {
   }
   Exec("create trigger refuse_choice_copy before insert on HistoryScore when new.ItemID = 10 "
        "begin select raise(abort, 'refused'); end");
-  CTblOpr::syncChooseToHistory("");
+  CTblOpr::syncChooseToHistory("", homeworkTables_.load());
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select sum(IsUpdated) from ScoreForChoose"), 2);
   Exec("drop trigger refuse_choice_copy");
-  CTblOpr::syncChooseToHistory("");
+  CTblOpr::syncChooseToHistory("", homeworkTables_.load());
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 2);
   EXPECT_EQ(Int("select sum(IsUpdated) from ScoreForChoose"), 0);
 }
@@ -329,38 +329,38 @@ TEST_F(ScoresTest, ChooseScoreTextsOfASectionAndAPaper) {
   unanswered.Answer = "A";
   for (const ChooseScoreRow& r : {a, skipped, unanswered}) CScoreForChoose::insertRow(r);
   std::vector<CString> texts;
-  EXPECT_EQ(CTblOpr::getChooseScore(1, texts), 2);
+  EXPECT_EQ(CTblOpr::getChooseScore(1, texts, homeworkTables_.load()), 2);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], CString("E_1_33\x01" "2"));
   EXPECT_EQ(texts[1], CString("E_3\x01" "1"));
 
   texts.clear();
-  EXPECT_EQ(CTblOpr::getChooseScore(CString("P1"), texts), 2);
+  EXPECT_EQ(CTblOpr::getChooseScore(CString("P1"), texts, homeworkTables_.load()), 2);
   EXPECT_EQ(texts[0], "E_1_33");
   EXPECT_EQ(texts[1], "E_2_3");
 }
 
 TEST_F(ScoresTest, SingleColumnUpdatesAndResets) {
   AddPaper(1, "P1");
-  CHistoryScoreTable::saveItemRow(Score(1, 1, 3, 4));
+  CHistoryScoreTable::saveItemRow(Score(1, 1, 3, 4), homeworkTables_.load());
   CScoreForChoose::insertRow(Choice(1, 1, 3, "E", "1"));
   Exec("update ScoreForChoose set Choose='A', Score=1");
-  EXPECT_EQ(CTblOpr::setFileDownloaded("/r.wav", 3, "XML"), 0);
+  EXPECT_EQ(CTblOpr::setFileDownloaded("/r.wav", 3, "XML", homeworkTables_.load()), 0);
   EXPECT_EQ(Int("select IsXmlDownload from HistoryScore"), 0);
-  EXPECT_EQ(CTblOpr::setFileDownloaded("/r.xml", 3, "xml"), 1);
-  EXPECT_EQ(CTblOpr::setFileDownloaded("/r.wav", 3, "record"), 1);
+  EXPECT_EQ(CTblOpr::setFileDownloaded("/r.xml", 3, "xml", homeworkTables_.load()), 1);
+  EXPECT_EQ(CTblOpr::setFileDownloaded("/r.wav", 3, "record", homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select XMLFile || IsXmlDownload || RecordFile || IsRecordDownload from HistoryScore"),
             "/r.xml1/r.wav1");
-  EXPECT_EQ(CTblOpr::saveWordList(3, "w'l"), 1);
+  EXPECT_EQ(CTblOpr::saveWordList(3, "w'l", homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select WordList from HistoryScore"), "w'l");
-  EXPECT_EQ(CTblOpr::saveItemSubScores(3, 1.234, 2, 3, 4), 1);
+  EXPECT_EQ(CTblOpr::saveItemSubScores(3, 1.234, 2, 3, 4, homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select Integrity from HistoryScore"), "1.23");
 
-  EXPECT_EQ(CTblOpr::resetSectionChoices(1), 1);
+  EXPECT_EQ(CTblOpr::resetSectionChoices(1, homeworkTables_.load()), 1);
   EXPECT_EQ(Text("select Choose || IsUpdated from ScoreForChoose"), "1");
 
   Exec("update ScoreForChoose set Choose='A', Score=1");
-  EXPECT_EQ(CTblOpr::clearPaperScoresByPubNo("P1", ""), 1);
+  EXPECT_EQ(CTblOpr::clearPaperScoresByPubNo("P1", "", homeworkTables_.load()), 1);
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Text("select Choose || Score from ScoreForChoose"), "0.0");
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW"), "");

@@ -789,7 +789,7 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   row.ItemID = 11;
   row.Score = 4;
   row.MaxScore = 5;
-  CHistoryScoreTable::saveItemRow(row);
+  CHistoryScoreTable::saveItemRow(row, homeworkTables_.load());
   row.SecID = 2;
   row.ItemID = 21;
   row.Score = 3;
@@ -797,7 +797,7 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   row.Fluency = 3;
   row.Accuracy = 2;
   row.WordList = "Hello\x01" "4.0\x02world\x01" "2.5";
-  CHistoryScoreTable::saveItemRow(row);
+  CHistoryScoreTable::saveItemRow(row, homeworkTables_.load());
   ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 2, 21, 'Hello world')"), 1);
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
   harness_->Advance(250, 100);
@@ -881,7 +881,7 @@ TEST_F(ExamItemTest, AnAnswerTheEngineRefusedSaysWhyBesideItsZero) {
     row.Score = c.score;
     row.MaxScore = 10;
     row.RecordFile = "answer_11.wav";
-    CHistoryScoreTable::saveItemRow(row);
+    CHistoryScoreTable::saveItemRow(row, homeworkTables_.load());
     const std::string xml = CAliOSS::XmlFolderPath("answer_11.xml").GetString();
     std::filesystem::create_directories(std::filesystem::path(win::NormalizePath(xml)).parent_path());
     std::ofstream(win::NormalizePath(xml)) << "<?xml version=\"1.0\"?><root><result " << c.result << "/></root>";
@@ -908,7 +908,7 @@ void StoreSentenceScore(int sec, int item, const char* words) {
   row.Score = 4;
   row.MaxScore = 5;
   row.WordList = words;
-  CHistoryScoreTable::saveItemRow(row);
+  CHistoryScoreTable::saveItemRow(row, false);  // the ordinary tables
 }
 
 // A scored sentence shows its words in the colours of their scores too (the page's showPhrase_2,
@@ -974,7 +974,7 @@ TEST_F(ExamItemTest, APassageAnsweredUnderItsQuestionsItemShowsItsScoreAndWords)
   row.Fluency = 3;
   row.Accuracy = 2;
   row.WordList = "Hello\x01" "4.0\x02world\x01" "2.5";
-  CHistoryScoreTable::saveItemRow(row);
+  CHistoryScoreTable::saveItemRow(row, homeworkTables_.load());
   ASSERT_EQ(Exec("insert into word(PaperID, SecID, ItemID, Content) values(1, 1, 12, 'Hello world')"), 1);
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
   harness_->Advance(250, 100);
@@ -1000,7 +1000,7 @@ TEST_F(ExamItemTest, PlayClearsTheStoredScoresUnlessResumed) {
     row.SecID = 1;
     row.ItemID = 11;
     row.Score = 4;
-    CHistoryScoreTable::saveItemRow(row);
+    CHistoryScoreTable::saveItemRow(row, homeworkTables_.load());
     ASSERT_NE(OpenExam([resume](TestExamWnd& w) { w.SetResume(resume); }), nullptr);
     if (!resume) Click("PlayBtn");
     EXPECT_TRUE(wnd_->Started()) << resume;
@@ -1064,7 +1064,7 @@ TEST_F(ExamItemTest, ResumeStartsAtTheNextUnansweredSection) {
   row.ItemID = 11;
   row.Score = 4;
   row.RecordTime = "2026-01-01 10:00:00";
-  CHistoryScoreTable::saveItemRow(row);
+  CHistoryScoreTable::saveItemRow(row, homeworkTables_.load());
   ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetResume(true); }), nullptr);
   EXPECT_TRUE(wnd_->Started());
   EXPECT_EQ(wnd_->SectionNumber(), 2);

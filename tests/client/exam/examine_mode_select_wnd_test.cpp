@@ -14,7 +14,7 @@ using itemtest::ItemWindowFixture;
 // Records what the mode buttons choose.
 class ChoosingWnd : public CExamineModeSelectWnd {
  public:
-  explicit ChoosingWnd(const WindowOpeners& openers) : CExamineModeSelectWnd(openers) {}
+  ChoosingWnd(const WindowOpeners& openers, const JobServices::Tables& tables) : CExamineModeSelectWnd(openers, tables) {}
   std::vector<int>* modes = nullptr;
   void OnModeSelected(int mode) override { modes->push_back(mode); }
 };
@@ -26,7 +26,7 @@ class ModeSelectTest : public ItemWindowFixture {
     ItemWindowFixture::TearDown();
   }
   void OpenMode(const char* name) {
-    auto* wnd = new ChoosingWnd(openers_);
+    auto* wnd = new ChoosingWnd(openers_, tables_);
     wnd->modes = &modes_;
     wnd->SetPaperName(name);
     wnd->SetPaperPubNo("P100");
@@ -44,6 +44,12 @@ class ModeSelectTest : public ItemWindowFixture {
   }
   CExamineModeSelectWnd* mode_ = nullptr;
   std::vector<int> modes_;
+  // The window's job services' tables over the run's switch (the database fixture's).
+  JobServices::Tables tables_ = [this] {
+    JobServices::Tables tables;
+    tables.homeworkScoreTables = &homeworkTables_;
+    return tables;
+  }();
 };
 
 TEST_F(ModeSelectTest, NameLengthChoosesTheFontAndNoHistoryHidesTheScores) {
@@ -100,7 +106,7 @@ TEST_F(ModeSelectTest, MainWindowIsDisabledAfterHalfASecondAndCloseHandsThePaper
 }
 
 TEST_F(ModeSelectTest, TheFrameClassIsRegistered) {
-  CExamineModeSelectWnd::RegisterMaker(openers_);
+  CExamineModeSelectWnd::RegisterMaker(openers_, tables_);
   MadeFrame made = FrameMakers::Make("CExamineModeSelectWnd", FrameArgs::Of(CString("Unit 2"), CString("P200")));
   ASSERT_NE(made.window, nullptr);
   EXPECT_EQ(made.paintManager, &static_cast<CExamineModeSelectWnd*>(made.window)->PaintManager());

@@ -247,10 +247,10 @@ TEST_F(SimModeTest, PractiseClearsTheStoredScoresOnceAndAsksForTheChoices) {
   r.Score = 3;
   r.MaxScore = 5;
   r.RecordTime = "2026-01-01 10:00:00";
-  CHistoryScoreTable::saveItemRow(r);
-  ASSERT_TRUE(CTblOpr::hasHistoryScores("S1"));
+  CHistoryScoreTable::saveItemRow(r, homeworkTables_.load());
+  ASSERT_TRUE(CTblOpr::hasHistoryScores("S1", homeworkTables_.load()));
   ASSERT_NE(OpenSim("2"), nullptr);
-  EXPECT_FALSE(CTblOpr::hasHistoryScores("S1"));
+  EXPECT_FALSE(CTblOpr::hasHistoryScores("S1", homeworkTables_.load()));
   EXPECT_EQ(sim_->scripts, (std::vector<std::string>{"getChoice()", "getChoice()"}));
   EXPECT_EQ(sim_->ChoiceTotal(), 2);
 }
@@ -433,7 +433,7 @@ TEST_F(SimModeTest, HomeworkZeroStartsNoUseTimeAndResumeAtTheLastItemWarns) {
   r.MaxScore = 5;
   r.RecordFile = "x.wav";
   r.RecordTime = "2026-01-01 10:00:00";
-  CHistoryScoreTable::saveItemRow(r);
+  CHistoryScoreTable::saveItemRow(r, homeworkTables_.load());
   ASSERT_NE(OpenSim("2", true, "0"), nullptr);
   EXPECT_EQ(factory_.Count("ShowWarning"), 1);
   EXPECT_EQ(sim_->CurrentStep().PlayType, "wait");

@@ -75,7 +75,9 @@ class LoadingThreadTest : public NetFixture {
   }
   // Posts the entries to the pool and waits (bounded) until the job closed the loading window.
   void Run(const std::vector<CString>& entries) {
-    (new CLoadingThread(JobServices::Scores(), WindowOpeners(&loading_)))->Post(entries);
+    JobServices::Tables tables;
+    tables.homeworkScoreTables = &homeworkTables_;  // the run's switch (the database fixture's)
+    (new CLoadingThread(JobServices::Scores(), WindowOpeners(&loading_), tables))->Post(entries);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (loading_.Codes().empty() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

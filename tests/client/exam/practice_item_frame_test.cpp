@@ -98,6 +98,7 @@ class PracticeItemTest : public ItemWindowFixture {
   void SetUp() override {
     ItemWindowFixture::SetUp();
     services_.scores.route = &scoreRoute_;
+    services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch, as the start-up fills it
     CClientSettings::ResetForTest();
     PaperRow paper;
     paper.PaperID = 1;
@@ -157,7 +158,7 @@ class PracticeItemTest : public ItemWindowFixture {
     h.Score = score;
     h.MaxScore = 10;
     h.EngineScore = score / 2;
-    CHistoryScoreTable::saveItemRow(h);
+    CHistoryScoreTable::saveItemRow(h, homeworkTables_.load());
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
     practice_ = new TestPracticeWnd(homeworkTime_, run_, openers_, services_);
@@ -528,6 +529,47 @@ TEST_F(PracticeItemTest, StoredScoreShowsAndTheGuardSendsNothing) {
   EXPECT_GE(practice_->Scripts("showScoreDetail(80, 60, 100)"), 1);
   EXPECT_GE(practice_->Scripts("showPhrase_2("), 1);
   EXPECT_TRUE(Visible("RecordBtn"));
+}
+
+// The window stores and shows the scores of the score tables in use its job services hand: a
+// homework's practice (the switch on) the homework's tables, an ordinary one the ordinary tables,
+// whatever the other tables hold for the same items.
+TEST_F(PracticeItemTest, TheHandedSwitchChoosesTheTablesScoresAreShownFromAndStoredIn) {
+  AddSection(1, "Sentences");
+  AddItem(11, 1, "read_sentence", "hello");
+  AddItem(12, 1, "read_sentence", "world");
+  struct Case {
+    const char* homework;
+    bool homeworkTables;
+    std::string inUse, other;
+  } cases[] = {{"H1", true, "historyscore_HW", "historyscore"}, {"0", false, "historyscore", "historyscore_HW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.homework);
+    Exec("delete from historyscore");
+    Exec("delete from historyscore_HW");
+    homeworkTables_ = !c.homeworkTables;
+    Score(11, 1, 2);  // the other tables' score of the first item
+    homeworkTables_ = c.homeworkTables;
+    Score(11, 1, 6);
+    ASSERT_NE(OpenPractice(c.homework), nullptr);
+    EXPECT_EQ(P("score_1")->GetText(), "60") << "the stored score of the tables in use";
+    ASSERT_EQ(practice_->CurrentIndex(), 2) << "the first item counts as scored";
+    RecordAndStop();
+    practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", 0, "read_sentence", 4, "4"));
+    // A homework waits for its uploads before the display (on the platform clock): the wait ends
+    // before the window does.
+    for (int i = 0; i < 50; ++i) {
+      harness_->Advance(500, 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Pump();
+    EXPECT_EQ(Int("select count(*) from " + c.inUse + " where ItemID=12 and Score=8"), 1);
+    EXPECT_EQ(Int("select count(*) from " + c.other + " where ItemID=12"), 0);
+    EXPECT_EQ(Int("select Score from " + c.other + " where ItemID=11"), 2) << "the other tables untouched";
+    ::DestroyWindow(practice_->GetHWND());
+    Pump();
+    practice_ = nullptr;
+  }
 }
 
 TEST_F(PracticeItemTest, CompletedHomeworkKeepsOnlyABetterScore) {

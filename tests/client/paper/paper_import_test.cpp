@@ -125,7 +125,7 @@ TEST_F(PaperImportTest, ARolledBackImportKeepsOtherThreadsRows) {
       HistoryScoreRow row;
       row.PaperID = 900;
       row.ItemID = i;
-      if (CHistoryScoreTable::saveItemRow(row) == 1) ++stored;
+      if (CHistoryScoreTable::saveItemRow(row, homeworkTables_.load()) == 1) ++stored;
       MarkLogRow log;
       log.Memo = "other thread";
       if (CMarkLogTable::saveLog(log, "") == 1) ++stored;
@@ -191,9 +191,9 @@ TEST_F(PaperImportTest, WordReadersByEndTimeEmptyPaperAndWithScores) {
   score.ItemID = 1;
   score.Score = 4;
   score.WordList = "w";
-  CHistoryScoreTable::saveItemRow(score);
+  CHistoryScoreTable::saveItemRow(score, homeworkTables_.load());
   words.clear();
-  EXPECT_EQ(CWordTable::getWordsWithScores(3, words), 1);
+  EXPECT_EQ(CWordTable::getWordsWithScores(3, words, homeworkTables_.load()), 1);
   EXPECT_EQ(words[0].Content, "late");
   EXPECT_EQ(words[0].ScorePart.Score, 4);
   EXPECT_EQ(words[0].ScorePart.WordList, "w");

@@ -36,7 +36,7 @@ class ScoreSyncTest : public ScoreFixture {
     row.ItemID = itemId;
     row.Score = score;
     row.WordList = "kept words";
-    ASSERT_GE(CHistoryScoreTable::saveItemRow(row), 1);
+    ASSERT_GE(CHistoryScoreTable::saveItemRow(row, homeworkTables_.load()), 1);
   }
   static ScoreDetailEntry Entry(const char* entityId, int order, double score, const char* detail = "") {
     ScoreDetailEntry e;
@@ -226,7 +226,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   rated.rate_flag = 1;
   rated.rate = 85;
   rated.seq_id = "s-9";
-  CScoreUtils(services_.requests).SyncHistoryScore({rated, Entry("nowhere", 1, 5)}, "P100", "H1", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({rated, Entry("nowhere", 1, 5)}, "P100", "H1", nullptr, homeworkTables_.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 8.5);
   EXPECT_EQ(Text("select EngineScore from HistoryScore_HW where ItemID=101"), "4.0");
   EXPECT_EQ(Text("select SeqID from HistoryScore_HW where ItemID=101"), "s-9");
@@ -235,7 +235,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   EXPECT_NE(Log().find("sync score count=1"), std::string::npos);
 
   // No PublishID "E201_5": the subitem whose Publish_no is the entity id takes it.
-  CScoreUtils(services_.requests).SyncHistoryScore({Entry("E201", 5, 4)}, "P200", "H1", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({Entry("E201", 5, 4)}, "P200", "H1", nullptr, homeworkTables_.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 201), 4);
 }
 
@@ -259,7 +259,7 @@ TEST_F(ScoreSyncTest, ChoiceEntriesGoToTheChoiceTable) {
   ScoreDetailEntry unknown = Entry("E303", 1, 0);
   unknown.rate_flag = 1;
   unknown.rate = 50;
-  CScoreUtils(services_.requests).SyncHistoryScore({Entry("E301", 1, 2, R"({"choose":"."})"), rated, unknown}, "P300", "H1", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({Entry("E301", 1, 2, R"({"choose":"."})"), rated, unknown}, "P300", "H1", nullptr, homeworkTables_.load());
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW where ItemID=301"), "");
   EXPECT_EQ(Text("select Score from ScoreForChoose_HW where ItemID=301"), "3.0") << "the standard score";
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW where ItemID=302"), "B");
@@ -275,7 +275,7 @@ TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
   AddPaper(1, "P100", "Follow", {"read_sentence"});
   ScoreDetailEntry e = Entry("E101", 1, 9);
   e.detail_file = files.Url("/xml/E101.xml").c_str();
-  CScoreUtils(services_.requests).SyncHistoryScore({e}, "P100", "0", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({e}, "P100", "0", nullptr, homeworkTables_.load());
   EXPECT_EQ(files.DownloadCount("/xml/E101.xml"), 1);
   EXPECT_EQ(Int("select IsXMLDownload from HistoryScore where ItemID=101"), 1);
   EXPECT_EQ(Text("select XMLFile from HistoryScore where ItemID=101").rfind("E101_1_", 0), 0u);
@@ -285,7 +285,7 @@ TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/userdata/xml")) << "the downloaded file is deleted";
 
   // An entity id that would leave the folder fetches nothing.
-  CScoreUtils(services_.requests).SyncHistoryScore({Entry("../E101", 1, 9)}, "P100", "0", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({Entry("../E101", 1, 9)}, "P100", "0", nullptr, homeworkTables_.load());
   EXPECT_EQ(files.DownloadCount("/xml/E101.xml"), 1);
 }
 

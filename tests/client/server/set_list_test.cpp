@@ -217,7 +217,7 @@ TEST_F(SetListTest, FailuresWriteNothingButAnUnreadableBodyStillMarksTheColumns)
   EXPECT_EQ(Rows("ResourceDetail"), 0);
   EXPECT_EQ(Rows("essay"), 1);
   EXPECT_EQ(Count(Log(), "json parse error, CResourceUtil::GetSetListFromServer, key=engine_area"), 1);
-  EXPECT_EQ(CResourceUtil::ParseSetList("\"text\"", "r", 0, 0), -1);
+  EXPECT_EQ(CResourceUtil::ParseSetList("\"text\"", "r", 0, 0, false), -1);
 }
 
 TEST_F(SetListTest, EssaysKeepExistingRowsTakeTheirScoresAndReplaceTheOthers) {

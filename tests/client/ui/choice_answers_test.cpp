@@ -57,17 +57,17 @@ TEST_F(ChoiceAnswersTest, StoredChoicesReachThePageAsStringLiterals) {
   Exec("insert into scoreforchoose(PaperID, EntityID, [Order], Choose) values(1, 'E3', '1', '')");
   Exec("insert into scoreforchoose_hw(PaperID, EntityID, [Order], Choose) values(1, 'HW', '1', 'C')");
 
-  ChoiceAnswers::RestoreChoiceAnswers(browser_.get(), "P1");
+  ChoiceAnswers::RestoreChoiceAnswers(browser_.get(), "P1", homeworkTables_.load());
   std::vector<std::string> scripts = Scripts();
   ASSERT_EQ(scripts.size(), 1u);
   // A quote or backslash in an id stays inside its string.
   EXPECT_EQ(scripts[0], R"(setPCCheckChoose("E1_2_2","E'x\\_1_1"))");
 
-  ChoiceAnswers::RestoreChoiceAnswers(browser_.get(), "P9");
+  ChoiceAnswers::RestoreChoiceAnswers(browser_.get(), "P9", homeworkTables_.load());
   scripts = Scripts();
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[1], "setPCCheckChoose()") << "a paper without choices";
 
-  ChoiceAnswers::RestoreChoiceAnswers(nullptr, "P1");
+  ChoiceAnswers::RestoreChoiceAnswers(nullptr, "P1", homeworkTables_.load());
   EXPECT_EQ(Scripts().size(), 2u) << "nothing without a page";
 }

@@ -13,7 +13,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/cpp_sqlite3.h"
-#include "client/db/installed_score_tables.h"
 #include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
@@ -56,14 +55,12 @@ class DbFixture : public ::testing::Test {
     CBaseOpr::SetAppDirectoryForTest(dir_);
     AppPaths::SetAppDirectoryForTest(dir_.c_str());
     VekGlobal::InitCore();
-    InstalledScoreTables::Install(&homeworkTables_);  // as the start-up installs the run's switch
   }
   void TearDown() override {
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     AppPaths::SetAppDirectoryForTest("");
     secret::SetKeyFolder("");
-    InstalledScoreTables::Install(nullptr);
     ResetLogForTest();
     scratch_.reset();
   }

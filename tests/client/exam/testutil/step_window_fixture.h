@@ -76,6 +76,7 @@ class StepWindowFixture : public ItemRunFixture {
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     services_.scores.requests.rows = &resourceRows_;
+    services_.tables.homeworkScoreTables = &this->homeworkTables_;  // the run's switch, as the start-up fills it
   }
   void SetUp() override {
     ItemRunFixture::SetUp();

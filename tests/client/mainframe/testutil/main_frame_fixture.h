@@ -113,6 +113,7 @@ class MainFrameFixture : public DbFixture {
     services_.mainWindow = &mainWindow_;
     scoreRoute_.SetStreamScoreOn(false);
     services_.scores.route = &scoreRoute_;  // the run's route record (its score-while-recording switch)
+    services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch, as the start-up fills it
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };

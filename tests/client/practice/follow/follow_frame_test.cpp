@@ -283,12 +283,12 @@ TEST_F(StudyFrameTest, RepliesStoreTheSentencesPointsAndShowThemOutOfHundred) {
   EXPECT_EQ(Calls("CloseLoading"), 1);
   EXPECT_TRUE(frame_->Practise().WaitingTaskId().IsEmpty());
   HistoryScoreRow stored;
-  ASSERT_EQ(CHistoryScoreTable::getItemRow(task->paperId, task->sectionId, id, stored), 1);
+  ASSERT_EQ(CHistoryScoreTable::getItemRow(task->paperId, task->sectionId, id, stored, homeworkTables_.load()), 1);
   ASSERT_GT(stored.MaxScore, 0);
   EXPECT_DOUBLE_EQ(stored.Score, stored.MaxScore * 3.5 / 5);
   EXPECT_DOUBLE_EQ(stored.EngineScore, 3.5);
   double point = 0, total = 0, average = 0, complete = 0;
-  ASSERT_TRUE(CTblOpr::readStoredProgress("7101", point, total, average, complete));
+  ASSERT_TRUE(CTblOpr::readStoredProgress("7101", point, total, average, complete, homeworkTables_.load()));
   EXPECT_DOUBLE_EQ(point, stored.Score);
   EXPECT_NEAR(average, 70, 0.01) << "the text's share of its full marks";
   EXPECT_DOUBLE_EQ(stored.RawEngineScore, 3.5);

@@ -245,7 +245,7 @@ TEST_F(StudyNavigationTest, TheLastScoreOfThisTextOpensItsResultPage) {
   local.SecID = essay_.text.secId;
   local.ItemID = essay_.text.sentences.front().itemId;
   local.Score = 2;
-  CTblOpr::saveItemScore(local, "Follow", false);
+  CTblOpr::saveItemScore(local, "Follow", false, homeworkTables_.load());
   ASSERT_EQ(StoredRows(local.ItemID), 1);
   // "BtnLastScore2" carries no paper: the page's own text.
   frame_->Click("BtnLastScore2");

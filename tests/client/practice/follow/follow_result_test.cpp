@@ -60,12 +60,13 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
       row.SyllAccentScore = scores[i].accent;
       row.WordList = scores[i].wordList;
       row.RecordTime = i == 1 ? "2024-05-06 07:08:09" : "2024-05-06 07:01:00";
-      CTblOpr::saveItemScore(row, "Follow", false);
+      CTblOpr::saveItemScore(row, "Follow", false, homeworkTables_.load());
     }
   }
   CFollowResultWnd* OpenPage(FollowResultRequest r) {
     if (r.textId.IsEmpty()) r.textId = "7101";
-    page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_, this->resourceRows_);
+    page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_, this->resourceRows_,
+                                 this->services_.tables);
     EXPECT_NE(page_->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);

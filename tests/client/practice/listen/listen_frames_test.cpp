@@ -136,7 +136,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     return list_;
   }
   CListenSelectFrame* OpenSelect(const char* paper) {
-    select_ = new CListenSelectFrame(paper, "paper\nname", WindowOpeners(&myFrames_, &mainWindow_));
+    select_ = new CListenSelectFrame(paper, "paper\nname", WindowOpeners(&myFrames_, &mainWindow_), services_.tables);
     select_->Create(nullptr, "select", WS_POPUP, 0, 0, 0, 250, 330);
     ui_.PumpUntilIdle();
     return select_;

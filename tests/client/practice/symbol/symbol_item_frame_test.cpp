@@ -871,11 +871,11 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   ASSERT_NE(pid, 0u);
 
   // The window's services: the choice table and the score history its choice item grades into.
-  services_.tables.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
-    return CScoreForChoose::getRow(pubNo, entity, order, &out) != 0;
+  services_.tables.getChoiceRow = [this](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
+    return CScoreForChoose::getRow(pubNo, entity, order, &out, homeworkTables_.load()) != 0;
   };
-  services_.tables.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
-  services_.tables.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  services_.tables.updateChoice = [this](const ChoiceRow& row) { CScoreForChoose::updateChoose(row, homeworkTables_.load()); };
+  services_.tables.syncChooseToHistory = [this](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId, homeworkTables_.load()); };
   ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "10001", "Symbols", [](TestSymbolWnd& w) {
               w.SetFromLearning(true);
             }),

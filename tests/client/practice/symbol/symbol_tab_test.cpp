@@ -136,7 +136,7 @@ class SymbolTabTest : public Base {
   CSymbolNaviFrame* Card(bool fromLearning, std::vector<CString> candidates = {}, bool justCompleted = false,
                          const char* pubNo = "Y1", const char* homework = "") {
     return Make(new CSymbolNaviFrame(homework, pubNo, fromLearning, std::move(candidates), justCompleted, tabOpeners_,
-                                     resourceRows_),
+                                     resourceRows_, services_.tables),
                 CSymbolNaviFrame::WindowTitle());
   }
   int Calls(const std::string& name, const std::string& text = std::string()) const {
@@ -156,7 +156,7 @@ class SymbolTabTest : public Base {
 // the answer card (homework id, publish number, the flag, the candidates, the completion flag).
 TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
   CSymbolLearnWnd::RegisterMaker(tabOpeners_, run_);
-  CSymbolNaviFrame::RegisterMaker(tabOpeners_, resourceRows_);
+  CSymbolNaviFrame::RegisterMaker(tabOpeners_, resourceRows_, services_.tables);
   MadeFrame learn = FrameMakers::Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
   auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
   ASSERT_NE(learnWnd, nullptr);
@@ -318,7 +318,7 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
     Pump();
   }
   // A paper without items: all answered, no stars.
-  const CSymbolNaviFrame::Card empty = CSymbolNaviFrame::ReadCard("none");
+  const CSymbolNaviFrame::Card empty = CSymbolNaviFrame::ReadCard("none", homeworkTables_.load());
   EXPECT_TRUE(empty.allAnswered);
   EXPECT_EQ(ScoreBands::GetStarLevel(empty.scoreRate), 0);
 }
