@@ -385,21 +385,13 @@ SIGNED_REQUEST_CALLERS = {
 
 # The signed-in account's row (its token, account name, automatic sign-in and active resource
 # item) is the run's SignedInSessionRecord (client/core/signed_in_session.h, AppContext::session),
-# written by the logins and the start-up's user/info step and handed to what reads it. VekGlobal's
-# accessors of it still serve the files listed here, each with why; the list only shrinks, and a
-# file off it that reads them fails. The accessors' own source is their home.
+# written by the logins and the start-up's user/info step and handed to what reads it.
+# VekGlobal's accessors of it and their bound copy of the session are gone: a use of one of their
+# names anywhere in the product fails.
 ACCOUNT_ACCESSORS = ("ActiveUser", "SetActiveUser", "IsAutoLogin", "ActiveResourceItemId", "SetActiveResourceItemId",
                      "Token", "SetToken", "Account", "SetAccount")
 ACCOUNT_ACCESSOR_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(ACCOUNT_ACCESSORS))
-ACCOUNT_HOME = "client/core/vek_global.cpp"
-_REQUESTS = "a free request function of the service that signs with the account's token: hand it the session or the token"
-_PAGE = "a page of the main window: read ControllerInputs::session once its tests own a record"
-_WINDOW = "a window or part not yet handed the run's session by its maker"
-_JOB = "a job or helper reached from many callers: hand it the session or the row's field by argument"
-ACCOUNT_READERS = {
-    "client/db/user_util.cpp": "the resource rows' free forms, whose own set (before the start-up installs the run's "
-                               "rows) keeps the active item through the accessors: " + _JOB,
-}
+ACCOUNT_READERS = {}
 
 # The run's main window's handle is the application context's record (MainWindowRecord,
 # client/core/main_window_record.h, AppContext::mainWindow), read through the window openers a part
@@ -416,22 +408,15 @@ MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
 # The account's resource rows (its resource items and the active one) are the run's ResourceRows
 # (client/db/resource_rows.h, AppContext::resourceRows), handed through the account or request
 # services (JobServices::Accounts::rows, Requests::rows, read through ResourceRows::Of), the window
-# factory (CFrameFactory::UseResourceRows) or the caller. The free forms of CUserUtil
-# (client/db/user_util.h) read the object the start-up installs for the files listed here, each
-# with why; the list only shrinks, and a file of the client off it that calls them fails. Their
-# own source is their home.
+# factory (CFrameFactory::UseResourceRows) or the caller. The free forms of CUserUtil over an
+# installed copy of the rows are gone: a call of one of their names in the client fails.
 RESOURCE_ROWS_FUNCTIONS = ("PutResourceRow", "ReplaceResourceRows", "ClearResourceRows", "FindUserInfo",
                            "CountResourceRows", "GetResourceRows", "GetCurrentUserInfo", "SetCurrentUserInfo",
                            "ClearCurrentUserInfo", "HasClass", "GetResourceIdOf", "GetParentIdOf", "GetGradeResource",
                            "GetFirstChildResource")
 RESOURCE_ROWS_READ = re.compile(r"\bCUserUtil\s*::\s*(%s)\s*\(" % "|".join(RESOURCE_ROWS_FUNCTIONS))
-RESOURCE_ROWS_HOME = "client/db/user_util.cpp"
 RESOURCE_ROWS_HANDED = ("client/",)
-_TABLES = "a helper of the local tables, called by many callers that hand it no rows: hand it the row's field"
-RESOURCE_ROWS_READERS = {
-    "client/db/resource_util.cpp": "GetEngineType and GetResourceValue's default, read by ~20 request builders "
-                                   "and the scoring: " + _TABLES,
-}
+RESOURCE_ROWS_READERS = {}
 
 # The tests and the scene programs open their windows through openers over a factory or recorder of
 # their own (WindowOpeners(&factory_), their fixture's openers), as the product's makers hand them,
@@ -635,7 +620,7 @@ def problems(rel, code, header=""):
                        f"request services the part is handed (JobServices::Requests::Send, the run's "
                        f"SignedRequester)")
         account = ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', line))
-        if account and rel != ACCOUNT_HOME and rel not in ACCOUNT_READERS:
+        if account and rel not in ACCOUNT_READERS:
             out.append(f"{rel}:{number}: VekGlobal::{account.group(1)} reads the signed-in account through the "
                        f"process: read the run's SignedInSessionRecord (client/core/signed_in_session.h, "
                        f"AppContext::session) the part is handed")
@@ -649,7 +634,7 @@ def problems(rel, code, header=""):
                 for m in RESOURCE_VALUE_SWITCH.finditer(TEXT.sub('""', code))]
     out += unlisted_uses(rel, code, STUDY_CONTEXT_INSTALL, STUDY_CONTEXT_INSTALLERS,
                          "the study context installed outside the start-up: hand the run's CStudyContext instead")
-    if rel.startswith(RESOURCE_ROWS_HANDED) and rel != RESOURCE_ROWS_HOME and rel not in RESOURCE_ROWS_READERS:
+    if rel.startswith(RESOURCE_ROWS_HANDED) and rel not in RESOURCE_ROWS_READERS:
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: CUserUtil::{m.group(1)} reads the account's resource "
                 f"rows through the process: read the run's ResourceRows (client/db/resource_rows.h) from the "
                 f"services the part is handed (ResourceRows::Of) or the rows its caller gives"

@@ -625,8 +625,11 @@ class AccountAccessorTest(unittest.TestCase):
             ("a write", "VekGlobal::SetActiveUser(row);", "client/mainframe/main_frame_wnd.cpp"),
             ("the token", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/app/startup_order.cpp"),
             ("the active item", "VekGlobal :: ActiveResourceItemId()", "client/exam/a.cpp"),
-            ("the upload's token, off the list", 'AddRequestParam(params, "token", VekGlobal::Token());',
+            ("the upload's token", 'AddRequestParam(params, "token", VekGlobal::Token());',
              "client/server/ali_oss_upload.cpp"),
+            ("the rows' helpers of old", "const UserRow user = VekGlobal::ActiveUser();", "client/db/user_util.cpp"),
+            ("an accessor put back in its old home", "std::string VekGlobal::Token() { return Session().Token(); }",
+             "client/core/vek_global.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -634,12 +637,9 @@ class AccountAccessorTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn("SignedInSessionRecord", found[0])
 
-    def test_the_handed_record_listed_readers_the_home_and_texts_pass(self):
+    def test_the_handed_record_and_texts_pass(self):
         cases = [
             ("the handed record", "const UserRow user = m_session.Account();", "client/account/a.cpp"),
-            ("a listed reader", "const UserRow user = VekGlobal::ActiveUser();", "client/db/user_util.cpp"),
-            ("the accessors' home", "std::string VekGlobal::Token() { return Session().Token(); }",
-             "client/core/vek_global.cpp"),
             ("a longer name", "VekGlobal::TokenOf(x);", "client/account/a.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::Token() read");', "client/account/a.cpp"),
             ("a comment", "// was VekGlobal::ActiveUser()", "client/account/a.cpp"),
@@ -940,6 +940,11 @@ class ResourceRowsTest(unittest.TestCase):
             ("a lookup", "if (CUserUtil :: FindUserInfo(id)) return;", "client/practice/study/a.cpp"),
             ("a write", "CUserUtil::PutResourceRow(row.ID, row);", "client/app/a.cpp"),
             ("the rows' own helpers", "return CUserUtil::GetCurrentUserInfo().ResID;", "client/db/a.cpp"),
+            ("the resource helpers' default of old", "return CUserUtil::GetCurrentUserInfo().ResID;",
+             "client/db/resource_util.cpp"),
+            ("a free form put back in its old home",
+             "ResourceRow CUserUtil::GetCurrentUserInfo() { return Rows().GetCurrentUserInfo(); }",
+             "client/db/user_util.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -947,14 +952,11 @@ class ResourceRowsTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn("ResourceRows::Of", found[0])
 
-    def test_the_handed_rows_listed_readers_the_home_and_other_functions_pass(self):
+    def test_the_handed_rows_and_other_functions_pass(self):
         cases = [
             ("the handed rows", "const CString resId = ResourceRows::Of(m_services).GetCurrentUserInfo().ResID;",
              "client/mainframe/a.cpp"),
             ("a member", "if (m_rows.HasClass()) return;", "client/mainframe/a.cpp"),
-            ("a listed reader", "return CUserUtil::GetCurrentUserInfo().ResID;", "client/db/resource_util.cpp"),
-            ("the free forms' home", "ResourceRow CUserUtil::GetCurrentUserInfo() { return Rows().GetCurrentUserInfo(); }",
-             "client/db/user_util.cpp"),
             ("another function of the account", "CUserUtil::ChangeInfo(change);", "client/mainframe/a.cpp"),
             ("outside the client", "CUserUtil::SetCurrentUserInfo(row);", "tools/scenes/a.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "CUserUtil::GetCurrentUserInfo() empty");', "client/mainframe/a.cpp"),

@@ -881,10 +881,14 @@ def main_window_figures(tree):
             ("handle-less main window posts", f"{sum(posts)} in {sum(1 for n in posts if n)} files")]
 
 
+# The accessors' own source of old (their definitions are not uses).
+ACCOUNT_ACCESSORS_HOME = "client/core/vek_global.cpp"
+
+
 def account_figures(tree):
     uses = {}
     for f in tree.product:
-        if f == one_place_check.ACCOUNT_HOME:
+        if f == ACCOUNT_ACCESSORS_HOME:
             continue
         code = one_place_check.strip_comments(tree.text[f])
         n = sum(len(one_place_check.ACCOUNT_ACCESSOR_USE.findall(one_place_check.TEXT.sub('""', line)))

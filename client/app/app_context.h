@@ -48,8 +48,8 @@ struct AppContext {
 
   // ---- the run's signed-in session ----------------------------------------------------------
   // Written by the ticket login (VekMain's loginByUrl step), the login window's replies and the start-up
-  // job's user/info; the main window, its title bar, the homework page and the account windows read it
-  // and its account row (VekMain binds VekGlobal's account accessors to it, vek_global_account.h).
+  // job's user/info; the main window, its title bar, the homework page, the account windows and the
+  // service's requests read it and its account row, handed to them.
   SignedInSessionRecord session;
 
   // The run's own state that its windows, pages and jobs are handed at construction (each named

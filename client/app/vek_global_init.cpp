@@ -153,9 +153,9 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
 
   CResourceUtil::GetResListFromServer(services.requests, session);
   VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
-  CString itemId = ActiveResourceItemId();
+  CString itemId = session.ResourceItemId();
   if (AccountSwitches::CheckActiveUserChanged(ResourceRows::Of(services.requests), itemId)) {
-    SetActiveResourceItemId(itemId);
+    session.SetResourceItemId(itemId);
     TipsRecords::SetRecentResource(services.requests, itemId);
   }
   if (!paper_check) {

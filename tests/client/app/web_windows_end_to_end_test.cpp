@@ -38,8 +38,7 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
     mainWindow_.Set(nullptr);
     BrowserFixture::TearDown();
   }
-  // The test's signed-in session (bound, as the start-up binds the run's, for the current
-  // resource record, which the helpers still keep through the account accessors).
+  // The test's signed-in session.
   SignedInSessionRecord session_;
   ProgramConfigRecord config_;  // the run's configuration the privacy windows are made over
   // The run's resource rows the pages are handed (their active item the session's).

@@ -1,8 +1,7 @@
-// The signed-in session's account row and VekGlobal's accessors over the record the run binds.
+// The signed-in session's account row.
 #include <gtest/gtest.h>
 
 #include "client/core/signed_in_session.h"
-#include "client/core/vek_global.h"
 
 namespace {
 

@@ -73,8 +73,7 @@ class ScoreRankTest : public DbFixture {
     CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
-  // The test's signed-in student (bound for the rank requests, which still read the account
-  // accessors; the windows are handed it).
+  // The test's signed-in student, which the windows are handed.
   SignedInSessionRecord session_;
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
     auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_), requests_, session_);

@@ -288,7 +288,7 @@ TEST_F(ScoringTest, EvalKitSdkOfTheAccountsEngineConfiguration) {
     EXPECT_EQ(EngineUtil::IsEvalKitSdk(session, rows_), c.evalKit) << c.config;
   }
   session.SetToken("");
-  SetAccount(rows_, "", R"({"engine_sdk":"EvalKit"})");  // the accessors' token is set: not the session's
+  SetAccount(rows_, "", R"({"engine_sdk":"EvalKit"})");  // the session has no token now
   EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session, rows_));
 }
 

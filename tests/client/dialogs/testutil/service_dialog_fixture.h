@@ -106,8 +106,8 @@ class ServiceDialogTest : public DialogTest {
 
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
-  // The test's signed-in session (bound for the helpers that still read the account accessors)
-  // and the request services the dialogs are handed, which send to the fake service with it.
+  // The test's signed-in session and the request services the dialogs are handed, which send to
+  // the fake service with it.
   SignedInSessionRecord session_;
   JobServices services_ = MadeServices(&session_);
 

@@ -196,8 +196,7 @@ class MainFrameFixture : public DbFixture {
   // windows' flag).
   RunState run_;
   RunState* mainRun_ = &run_;
-  // The services of the test's run the main windows it opens get (their parts, pages and jobs);
-  // also installed for the helpers that still read the installed ones.
+  // The services of the test's run the main windows it opens get (their parts, pages and jobs).
   JobServices services_;
   ScoreRouteRecord scoreRoute_;
   // The run's program configuration the main window is made with.

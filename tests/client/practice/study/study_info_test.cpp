@@ -107,8 +107,7 @@ class StudyInfoTest : public NetFixture {
   CContainerUI* List() { return static_cast<CContainerUI*>(Find("StudyList")->GetInterface("IContainer")); }
 
   DuiLib::CUiHarness ui_;
-  // The test's signed-in student (bound for the helpers that still read the account accessors)
-  // and the request services the list is asked with.
+  // The test's signed-in student and the request services the list is asked with.
   SignedInSessionRecord session_;
   JobServices::Requests requests_ = servertest::SignedRequests(&session_);
   InfoFrames frames_;
