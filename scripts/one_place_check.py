@@ -197,6 +197,15 @@ RESOURCE_VALUE_HOME = "client/db/resource_util.cpp"
 RESOURCE_VALUE_SWITCH = re.compile(r"\bGetResourceValue\s*\((?:[^()]|\([^()]*\))*,\s*(?:true|false)\s*\)")
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 
+# The run's state that a free function once handed out as one process-wide object (a function
+# holding a static and returning it) and that is now an object of the run, held by its owner and
+# handed by constructor: the accessor's name -> where the state lives now. A call of the accessor
+# in the product fails. The list only grows.
+RUN_STATE_ACCESSORS = {
+}
+RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
+                          if RUN_STATE_ACCESSORS else None)
+
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
 # record (ScoreRouteRecord::StreamScoreOn, client/core/score_route_record.h, AppContext::scoreRoute),
 # read and set through the score services the parts are handed (JobServices::Scores::StreamScoreOn,
@@ -610,6 +619,10 @@ def problems(rel, code, header=""):
         if partly and rel not in PARTLY_MOVED_GLOBALS[partly.group(1)][1]:
             out.append(f"{rel}:{number}: VekGlobal::{partly.group(1)} is a copy kept for the listed readers only: "
                        f"read {PARTLY_MOVED_GLOBALS[partly.group(1)][0]}")
+        accessor = RUN_STATE_ACCESSOR_USE and RUN_STATE_ACCESSOR_USE.search(TEXT.sub('""', line))
+        if accessor:
+            out.append(f"{rel}:{number}: the run's state handed out by {accessor.group(1)} again: it is "
+                       f"{RUN_STATE_ACCESSORS[accessor.group(1)]}")
         shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """one_place_check.py on lines of product code: each fault it must refuse planted once, and what
 it must let pass (CTest one_place_check_script_test)."""
+import re
 import unittest
 from unittest import mock
 
@@ -420,6 +421,34 @@ class RunObjectTest(unittest.TestCase):
                      'CControllerMgrX::GetInstance();', 'explicit CEvalHostApp(HostSettings settings);']:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/practice/study/a.cpp"), [])
+
+
+class RunStateAccessorTest(unittest.TestCase):
+    """The rule over a planted entry, whatever the list holds."""
+
+    def setUp(self):
+        self.saved = (dict(one_place_check.RUN_STATE_ACCESSORS), one_place_check.RUN_STATE_ACCESSOR_USE)
+        one_place_check.RUN_STATE_ACCESSORS.clear()
+        one_place_check.RUN_STATE_ACCESSORS["GetPlantedState"] = "AppContext::planted"
+        one_place_check.RUN_STATE_ACCESSOR_USE = re.compile(r"(?<![\w.>])(GetPlantedState)\s*\(")
+
+    def tearDown(self):
+        one_place_check.RUN_STATE_ACCESSORS.clear()
+        one_place_check.RUN_STATE_ACCESSORS.update(self.saved[0])
+        one_place_check.RUN_STATE_ACCESSOR_USE = self.saved[1]
+
+    def test_the_accessor_called_or_defined_again_fails(self):
+        for line in ["GetPlantedState().Reset();", "Planted& GetPlantedState() {", "x = ::GetPlantedState ();"]:
+            with self.subTest(line):
+                found = faults(line, "client/db/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("AppContext::planted", found[0])
+
+    def test_the_handed_object_members_texts_and_comments_pass(self):
+        for line in ["m_planted.Reset();", "context.planted.Reset();", "m_x.GetPlantedState();", "p->GetPlantedState();",
+                     'VEK_LOG(LOG_INFO, "GetPlantedState()");', "// was GetPlantedState()", "GetPlantedStateOf(1);"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/db/a.cpp"), [])
 
 
 class InstalledStudyContextTest(unittest.TestCase):
