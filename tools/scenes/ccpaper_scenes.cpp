@@ -21,6 +21,7 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_loading.h"
 
 using namespace DuiLib;
@@ -33,16 +34,6 @@ constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, 
 SceneLoadingFrames& CcFrames() {
   static auto* frames = new SceneLoadingFrames;
   return *frames;
-}
-
-// The scenes' account: its session and resource rows.
-SignedInSessionRecord& SceneSession() {
-  static auto* session = new SignedInSessionRecord;
-  return *session;
-}
-ResourceRows& SceneRows() {
-  static auto* rows = new ResourceRows(&SceneSession());
-  return *rows;
 }
 
 // The scenes' request services: the signed request to the scene's service with its session and

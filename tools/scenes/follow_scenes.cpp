@@ -28,18 +28,12 @@
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
 #include "platform/dui/dui.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
 
 namespace {
-
-// The scene program's resource rows of the follow tab (no session: the row without an id is the
-// active one).
-ResourceRows& SceneRows() {
-  static auto* rows = new ResourceRows(nullptr);
-  return *rows;
-}
 
 // The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
 CHomeworkTime& SceneHomeworkTime() {

@@ -25,6 +25,7 @@
 #include "platform/dui/dui.h"
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_service.h"
 
@@ -66,20 +67,12 @@ SceneLoadingFrames& StudyFrames() {
   return frames;
 }
 
-// The scenes' run: its signed-in session and resource rows, which the windows' services carry.
-SignedInSessionRecord& StudySession() {
-  static auto* session = new SignedInSessionRecord;
-  return *session;
-}
-ResourceRows& StudyRows() {
-  static auto* rows = new ResourceRows(&StudySession());
-  return *rows;
-}
+// The scenes' services: they carry the scenes' session and resource rows.
 JobServices StudyServices() {
   JobServices services;
-  services.requests.session = &StudySession();
-  services.requests.rows = &StudyRows();
-  services.accounts.rows = &StudyRows();
+  services.requests.session = &SceneSession();
+  services.requests.rows = &SceneRows();
+  services.accounts.rows = &SceneRows();
   services.scores.requests = services.requests;
   return services;
 }
@@ -91,10 +84,10 @@ bool Prepare() {
   CSrvInterface::SetPostToServerFlag("1");
   UserRow user;
   user.Account = "scene";
-  StudySession().SetAccount(user);
+  SceneSession().SetAccount(user);
   ResourceRow row;
   row.ResID = "R1";
-  StudyRows().SetCurrentUserInfo(row);
+  SceneRows().SetCurrentUserInfo(row);
   CClientSettings::Update([](ClientSettingValues& v) {
     v.homework_show_rank = 1;
     v.homework_rank_rate = 80;
