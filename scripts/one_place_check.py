@@ -202,6 +202,14 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # handed by constructor: the accessor's name -> where the state lives now. A call of the accessor
 # in the product fails. The list only grows.
 RUN_STATE_ACCESSORS = {
+    "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
+                           "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
+                           "grade-and-unit practice's pages and the home page"),
+    "PaperRootDir": ("AppContext::paperRoot (client/core/paper_root_record.h), handed through the score services "
+                     "(JobServices::Scores::paperRoot, PaperRootRecord::FolderOf) to the item windows and the file "
+                     "scoring"),
+    "SetPaperRootDir": ("AppContext::paperRoot (client/core/paper_root_record.h): set the run's PaperRootRecord "
+                        "(PaperRootRecord::Set)"),
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

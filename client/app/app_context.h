@@ -12,10 +12,13 @@
 #include "client/app/page_windows.h"
 #include "client/app/paper_readiness.h"
 #include "client/app/vek_global_thread.h"
+#include "client/core/cc_paper_items.h"
+#include "client/core/column_marks.h"
 #include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
+#include "client/core/paper_root_record.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
@@ -139,4 +142,20 @@ struct AppContext {
   // client/server/homework_struct.h): filled by the homework services' install (the word and
   // dubbing modules' feeds), handed to the structure request of the homework steps.
   HomeworkStructFeeds homeworkStructFeeds;
+
+  // ---- the run's grade-and-unit practice data and column marks -----------------------------
+  // The practice's columns, units and sets: replaced by the catalogue's unit, set and structure
+  // requests, read by the practice's selection, unit chooser and practice pages and by the home
+  // page (its handler and controller); the column marks, emptied with the set tables by the
+  // activation and the start-up job. Both are handed through the request services
+  // (services.requests.ccPaper, columnMarks, which the job services' install points here).
+  CcPaperItemList ccPaper;
+  CColumnMarks columnMarks;
+
+  // ---- the run's paper root folder ---------------------------------------------------------
+  // Where the papers are unpacked (by default the data folder the start-up chose): the item
+  // windows copy it at creation and the file scoring checks its resource texts against it, both
+  // handed it through the score services (services.scores.paperRoot, pointed here by the job
+  // services' install).
+  PaperRootRecord paperRoot;
 };

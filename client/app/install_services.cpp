@@ -167,10 +167,13 @@ void InstallJobServices(AppContext& context) {
   s.requests.study = &context.feeds.study;  // the run's study context
   s.requests.config = &context.config;      // the run's configuration (the essay marking's host)
   s.requests.tables = &s.tables;            // the run's score tables in use (the stored progress)
+  s.requests.ccPaper = &context.ccPaper;          // the run's grade-and-unit practice data
+  s.requests.columnMarks = &context.columnMarks;  // the run's column marks
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
+  s.scores.paperRoot = &context.paperRoot;  // the run's paper root folder
   s.scores.session = &context.session;
   s.scores.config = &context.config;
   s.scores.requests = s.requests;  // the file scoring's and the word windows' requests

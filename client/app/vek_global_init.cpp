@@ -171,7 +171,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
         CUserUtil::ClearAccountTables();
       }
     } else {
-      CResourceUtil::ClearSetTables(false);
+      CResourceUtil::ClearSetTables(false, services.requests.columnMarks);
     }
   }
 

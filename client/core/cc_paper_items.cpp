@@ -1,8 +1,8 @@
 #include "client/core/cc_paper_items.h"
 
-CcPaperItemList& GetCcPaperItemList() {
-  static auto* list = new CcPaperItemList;  // lives until the process ends
-  return *list;
+const CcPaperItemList& CcPaperItemList::Of(const CcPaperItemList* list) {
+  static const auto* none = new CcPaperItemList;  // never written: it is only handed as const
+  return list != nullptr ? *list : *none;
 }
 
 CString CcPaperColumn::IconPath() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The data of the grade-and-unit practice: its units, its sets (each with its scores and its
-// question structure), built on first use. Read and replaced under one lock; lists are handed out
-// as copies whose elements are shared.
+// question structure). One list per run (AppContext::ccPaper), handed to the catalogue's requests
+// and the pages through the request services (JobServices::Requests::ccPaper). Read and replaced
+// under one lock; lists are handed out as copies whose elements are shared.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,9 @@ struct CcPaperSet {
 
 class CcPaperItemList {
  public:
+  // The list handed, or an empty one when none is (a reader handed no list reads nothing).
+  static const CcPaperItemList& Of(const CcPaperItemList* list);
+
   std::vector<CcPaperColumn> Columns() const;
   void SetColumns(std::vector<CcPaperColumn> columns);
   std::vector<std::shared_ptr<const CcPaperUnit>> Units() const;
@@ -81,5 +85,3 @@ class CcPaperItemList {
   std::vector<std::shared_ptr<const CcPaperUnit>> units_;
   std::vector<std::shared_ptr<const CcPaperSet>> sets_;
 };
-
-CcPaperItemList& GetCcPaperItemList();

@@ -1,32 +1,22 @@
 #include "client/core/column_marks.h"
-#include "platform/base/mutex.h"
-
-
-namespace {
-vek::Mutex g_lock;
-std::map<CString, int>& Marks() REQUIRES(g_lock) {
-  static auto* marks = new std::map<CString, int>;
-  return *marks;
-}
-}  // namespace
 
 void CColumnMarks::Set(const CString& column, int mark) {
-  vek::MutexLock lock(g_lock);
-  Marks()[column] = mark;
+  vek::MutexLock lock(lock_);
+  marks_[column] = mark;
 }
 
-int CColumnMarks::Get(const CString& column) {
-  vek::MutexLock lock(g_lock);
-  auto it = Marks().find(column);
-  return it != Marks().end() ? it->second : 0;
+int CColumnMarks::Get(const CString& column) const {
+  vek::MutexLock lock(lock_);
+  auto it = marks_.find(column);
+  return it != marks_.end() ? it->second : 0;
 }
 
-std::size_t CColumnMarks::Count() {
-  vek::MutexLock lock(g_lock);
-  return Marks().size();
+std::size_t CColumnMarks::Count() const {
+  vek::MutexLock lock(lock_);
+  return marks_.size();
 }
 
 void CColumnMarks::Clear() {
-  vek::MutexLock lock(g_lock);
-  Marks().clear();
+  vek::MutexLock lock(lock_);
+  marks_.clear();
 }

@@ -7,9 +7,3 @@
 // label and the history-score buttons and show the bottom panel with the redo button. Cleared
 // when a practice or a redo starts and by the homework flow.
 extern bool HomeworkReviewMode;
-
-// The folder the papers are unpacked under (one folder per publish number); every item window
-// copies it when it is created. Unless set, the data folder the start-up chose (where the paper
-// jobs unpack), or before that the program folder's "\Paper".
-CString PaperRootDir();
-void SetPaperRootDir(const CString& folder);

@@ -26,6 +26,9 @@
 #include "platform/mfc/cstring.h"
 
 class CAICloudEngine;
+class CColumnMarks;
+class CcPaperItemList;
+class PaperRootRecord;
 class ResourceRows;
 struct ActivationSteps;
 
@@ -86,6 +89,15 @@ struct JobServices {
     // tables.
     const Tables* tables = nullptr;
     bool HomeworkTables() const;
+
+    // ---- the catalogue's stores of the run ----
+    // The run's grade-and-unit practice data (AppContext::ccPaper): the unit, set and structure
+    // requests replace its lists, the practice's pages and the home page read them
+    // (CcPaperItemList::Of). Not filled: the replies are kept nowhere and the pages read nothing.
+    CcPaperItemList* ccPaper = nullptr;
+    // The run's column marks (AppContext::columnMarks), emptied with the set tables
+    // (CResourceUtil::ClearSetTables); not filled: there are none to empty.
+    CColumnMarks* columnMarks = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the
@@ -161,6 +173,10 @@ struct JobServices {
     // The machine's facts (AppContext::facts), whose address the stream engine's re-login sends;
     // not filled: an empty address.
     const MachineFactsRecord* facts = nullptr;
+    // The run's paper root folder (AppContext::paperRoot, PaperRootRecord::FolderOf): the item
+    // windows copy it when they are created, the file scoring sends back only resource texts inside
+    // it. Not filled: the default folder (the data folder, else the program folder's "\Paper").
+    const PaperRootRecord* paperRoot = nullptr;
     // The run's forced engine route (ScoreRouteRecord, AppContext::scoreRoute); not filled: none.
     ScoreRouteRecord* route = nullptr;
     int EngineRoute() const { return route != nullptr ? route->EngineRoute() : 0; }

@@ -9,6 +9,7 @@
 #include "client/core/choose_scores.h"
 #include "client/core/forced_end.h"
 #include "client/core/item_window_state.h"
+#include "client/core/paper_root_record.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
 #include "client/core/media_player.h"
@@ -202,7 +203,7 @@ void CCommonFrameWnd::BuildPaths() {
   m_paths.appDir = AppPaths::GetAppDirectory();
   m_paths.loadDir = m_paths.appDir + "\\load";
   m_paths.userDataDir = m_paths.appDir + "\\userdata";
-  m_paths.paperRoot = PaperRootDir();
+  m_paths.paperRoot = PaperRootRecord::FolderOf(m_services.scores.paperRoot);
   m_paths.defaultPage.Format("%s\\default.html", m_paths.loadDir.GetString());
   m_paths.loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_paths.appDir.GetString());
 }

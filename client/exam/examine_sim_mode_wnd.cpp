@@ -6,7 +6,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
-#include "client/core/item_window_state.h"
+#include "client/core/paper_root_record.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
@@ -139,7 +139,7 @@ void CExamineSimModeWnd::InitControls() {
   if (m_nextOpr != nullptr) m_nextOpr->SetVisible(skip);
 
   m_appDir = AppPaths::GetAppDirectory();
-  m_paperRoot = PaperRootDir();
+  m_paperRoot = PaperRootRecord::FolderOf(m_services.scores.paperRoot);
   m_loadDir = m_appDir + "\\load";
   m_userDataDir = m_appDir + "\\userdata";
   m_defaultPage.Format("%s\\load\\default.html", m_appDir.GetString());

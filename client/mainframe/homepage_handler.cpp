@@ -109,7 +109,7 @@ void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry,
     RequestStudyInfoList(requests_, result->studyInfo, 10, 0);
     const CString active = rows_.GetCurrentUserInfo().ResID;
     CResourceUtil::GetSetListFromServer(requests_, active, "1", 0, 0, 1);
-    if (GetCcPaperItemList().Columns().empty()) CResourceDetailTable::getHomeRows(active, "1", 8, result->papers);
+    if (CcPaperItemList::Of(requests_.ccPaper).Columns().empty()) CResourceDetailTable::getHomeRows(active, "1", 8, result->papers);
     CMessageWindow::Post(guard, [this, result, loaded, unchanged]() {
       Install(*result);
       if (!loaded) resId_.Empty();  // the next load asks for the home data again

@@ -37,8 +37,14 @@ CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 
 CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler,
                                                const WindowOpeners& openers, const ProgramConfigRecord* config,
-                                               const SignedInSessionRecord* session, const ResourceRows& rows)
-    : m_homeHandler(std::move(handler)), m_openers(openers), m_config(config), m_session(session), m_rows(rows) {
+                                               const SignedInSessionRecord* session, const ResourceRows& rows,
+                                               const CcPaperItemList& ccPaper)
+    : m_homeHandler(std::move(handler)),
+      m_openers(openers),
+      m_config(config),
+      m_session(session),
+      m_rows(rows),
+      m_ccPaperList(ccPaper) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
@@ -98,7 +104,7 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
   } else {
     LoadWebPages();
   }
-  if (!GetCcPaperItemList().Columns().empty()) {
+  if (!m_ccPaperList.Columns().empty()) {
     if (m_rankingList != nullptr) m_rankingList->SetVisible(false);
     if (m_ccPaper != nullptr) m_ccPaper->SetVisible(true);
     BuildCcPaperColumns();
@@ -206,7 +212,7 @@ void CHomepageWndController::BuildCcPaperColumns() {
   auto* box = row != nullptr ? static_cast<CContainerUI*>(row->GetInterface("Container")) : nullptr;
   if (box == nullptr) return;
   box->RemoveAll();
-  for (const CcPaperColumn& column : GetCcPaperItemList().Columns()) {
+  for (const CcPaperColumn& column : m_ccPaperList.Columns()) {
     CControlUI* item = BuildControlWithCallback("Layout\\Homepage\\CcPaperCol.xml");
     if (item == nullptr) continue;
     CString id;
@@ -286,7 +292,8 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
 void RegisterHomepageController() {
   ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
     return new CHomepageWndController(in.paintManager, in.homepageHandler,
-                                     in.openers, in.config, in.session, ResourceRows::Of(in.services));
+                                     in.openers, in.config, in.session, ResourceRows::Of(in.services),
+                                     CcPaperItemList::Of(in.services != nullptr ? in.services->requests.ccPaper : nullptr));
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "client/core/cc_paper_items.h"
 #include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
@@ -21,10 +22,11 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
  public:
   // The run's configuration (its test switch; null: the production pages) and its signed-in
   // session (whose token the web pages are given; null: none) outlive the page, and so do the
-  // run's resource rows (the active item's resource and family).
+  // run's resource rows (the active item's resource and family) and its grade-and-unit practice data.
   CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler,
                          const WindowOpeners& openers, const ProgramConfigRecord* config,
-                         const SignedInSessionRecord* session, const ResourceRows& rows);
+                         const SignedInSessionRecord* session, const ResourceRows& rows,
+                         const CcPaperItemList& ccPaper);
   ~CHomepageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -47,6 +49,8 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   const ProgramConfigRecord* m_config;
   const SignedInSessionRecord* m_session;
   const ResourceRows& m_rows;
+  // The run's grade-and-unit practice data, whose columns the papers area shows.
+  const CcPaperItemList& m_ccPaperList;
   std::string Token() const { return m_session != nullptr ? m_session->Token() : std::string(); }
   bool TestVersion() const { return m_config != nullptr && m_config->Get().testVersion; }
   void LoadWebPages();

@@ -12,7 +12,7 @@
 #include "audio/wavesmith/upload_speex.h"
 #include "client/core/client_config.h"
 #include "client/core/engine_choice.h"
-#include "client/core/item_window_state.h"
+#include "client/core/paper_root_record.h"
 #include "client/core/local_files.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Engine\\OnlineEngine"
@@ -130,10 +130,10 @@ CString FileScoreEngine::MakeResourceTextPath(const CString& setId, const CStrin
   return path;
 }
 
-CString FileScoreEngine::ReadResourceText(const CString& setId, const CString& entityId, const CString& order) {
+CString FileScoreEngine::ReadResourceText(const CString& paperRoot, const CString& setId, const CString& entityId,
+                                          const CString& order) {
   const CString path = MakeResourceTextPath(setId, entityId, order);
   std::string root, target;
-  const CString paperRoot = PaperRootDir();
   // The prefix is a server setting: only a file inside the paper root may be sent back.
   const bool inside = PlainName(setId) && PlainName(entityId) && PlainName(order) && !paperRoot.IsEmpty() &&
                       Lexical(paperRoot.GetString(), root) && Lexical(path.GetString(), target) &&
@@ -230,7 +230,9 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   mark.order.Format("%d", task.order);
   if (!byIds) {
     mark.material_id = task.materialId;
-    if (mark.material_id.IsEmpty()) mark.txt = ReadResourceText(mark.set_id, mark.entity_id, mark.order);
+    if (mark.material_id.IsEmpty()) {
+      mark.txt = ReadResourceText(PaperRootRecord::FolderOf(scores.paperRoot), mark.set_id, mark.entity_id, mark.order);
+    }
   }
   mark.type = task.category;
   mark.practice = practice;

@@ -42,9 +42,10 @@ class FileScoreEngine {
   static CString MakePointUrl(const CString& seqId, bool testVersion);
   // "<aliyun_link_prefix>\<set>\<entity>_<order>\<entity>_<order>.txt".
   static CString MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order);
-  // The resource text of the request, or empty: read only from inside the paper root, for plain
-  // set, entity and order names.
-  static CString ReadResourceText(const CString& setId, const CString& entityId, const CString& order);
+  // The resource text of the request, or empty: read only from inside the paper root given (the
+  // run's, PaperRootRecord), for plain set, entity and order names.
+  static CString ReadResourceText(const CString& paperRoot, const CString& setId, const CString& entityId,
+                                  const CString& order);
 
   // The poll hosts (test servers, production); defaults in client/core/service_hosts.h.
   static void SetPollHosts(const CString& testHost, const CString& productionHost);

@@ -34,7 +34,7 @@ void Post(HWND main, UINT message, LPARAM lParam = 0) { ::PostMessage(main, mess
 int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config,
                             RunState& run, ScoreRouteRecord& route, CStudyContext& study,
                             SignedInSessionRecord& session, const ActivationSteps& steps) {
-  CResourceUtil::ClearSetTables(true);
+  CResourceUtil::ClearSetTables(true, requests.columnMarks);
   const CString resId = ResourceRows::Of(requests).GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(requests, resId) != 0) return -1;
   run.homeworkToDo.store(0);

@@ -95,7 +95,9 @@ int CResourceUtil::GetUnitList(const JobServices::Requests& requests, int projec
   CString body;
   const int code = Send(requests, "g/resource/unit/list", params, body);
   std::vector<std::shared_ptr<const CcPaperUnit>> list;
-  if (code == 0 && catalogue::ReadCcUnits(body, list)) GetCcPaperItemList().SetUnits(std::move(list));
+  if (code == 0 && catalogue::ReadCcUnits(body, list) && requests.ccPaper != nullptr) {
+    requests.ccPaper->SetUnits(std::move(list));
+  }
   return code;
 }
 
@@ -123,7 +125,7 @@ int CResourceUtil::GetSetList(const JobServices::Requests& requests, int unitId,
     row.Show = 0;
     CResourceDetailTable::saveRow(&row);
   }
-  GetCcPaperItemList().SetSets(std::move(list));
+  if (requests.ccPaper != nullptr) requests.ccPaper->SetSets(std::move(list));
   return code;
 }
 
@@ -143,7 +145,9 @@ int CResourceUtil::GetSetStruct(const JobServices::Requests& requests, const CSt
     row.NewStruct = 1;
     CResourceDetailTable::saveRow(&row);
   }
-  if (structure.questions) GetCcPaperItemList().ReplaceQuestions(setId, std::move(*structure.questions));
+  if (structure.questions && requests.ccPaper != nullptr) {
+    requests.ccPaper->ReplaceQuestions(setId, std::move(*structure.questions));
+  }
   return code;
 }
 

@@ -315,9 +315,9 @@ void CResourceUtil::ParseWordData(const cJSON* reply) {
   CWordStructTable::saveRows(list);
 }
 
-void CResourceUtil::ClearSetTables(bool withEssays) {
+void CResourceUtil::ClearSetTables(bool withEssays, CColumnMarks* marks) {
   CResourceDetailTable::deleteAll();
   if (withEssays) EssayTbl::ClearEssays();
   CReadWriteTable::clearStruct();
-  CColumnMarks::Clear();
+  if (marks != nullptr) marks->Clear();
 }

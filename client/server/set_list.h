@@ -1,6 +1,7 @@
 #pragma once
 // The set lists of the resource's columns: CResourceUtil's request, its readers and the tables
 // they fill (set_list.cpp).
+#include "client/core/column_marks.h"
 #include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
@@ -29,7 +30,7 @@ void ParseCompositionData(const cJSON* reply);
 void ParseReadWriteData(const cJSON* reply);
 void ParseWordData(const cJSON* reply);
 // Empties ResourceDetail, with withEssays the essay and Essay_HW tables, then RW_Struct and
-// the column-mark map.
-void ClearSetTables(bool withEssays);
+// the run's column marks handed (none: nothing more).
+void ClearSetTables(bool withEssays, CColumnMarks* marks);
 
 }  // namespace CResourceUtil

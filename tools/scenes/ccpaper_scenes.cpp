@@ -45,6 +45,8 @@ const JobServices& SceneServices() {
   services->requests.session = &SceneSession();
   services->requests.rows = &SceneRows();
   services->accounts.rows = &SceneRows();
+  static auto* ccPaper = new CcPaperItemList;  // the scene's grade-and-unit practice data
+  services->requests.ccPaper = ccPaper;
   return *services;
 }
 
@@ -82,7 +84,9 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
     CResourceUtil::GetUnitList(requests, 1);
     CResourceUtil::GetSetList(requests, 301, "");
     CResourceUtil::GetSetStruct(requests, "cc-1001", 1);
-    auto* page = new CCcPaperPracFrame("cc-1001", WindowOpeners(&CcFrames()), JobServices::Scores());
+    JobServices::Scores scores;
+    scores.requests.ccPaper = requests.ccPaper;  // the practice reads its set from the scene's store
+    auto* page = new CCcPaperPracFrame("cc-1001", WindowOpeners(&CcFrames()), scores);
     page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
     const CString reply = CString(R"({"id":")") + page->Handler().Task()->id +
                           R"(","sender":"EvalHost","task":"resultmark","content":{"msgcode":"0","msgstr":"",)"

@@ -40,7 +40,7 @@ void ReturnToMain(HWND main) { msgpayload::Post<WM_RETURN_TO_MAIN>(main); }
 int FetchSetData(const JobServices::Requests& requests, const CString& setId, int type) {
   const int code = CResourceUtil::GetSetStruct(requests, setId, type);
   std::vector<SixFieldRow> rows;
-  for (const CcPaperSetPtr& set : GetCcPaperItemList().Sets()) {
+  for (const CcPaperSetPtr& set : CcPaperItemList::Of(requests.ccPaper).Sets()) {
     if (set->id != setId) continue;
     for (const LRQues& question : set->questions) {
       if (question.children.empty()) continue;
@@ -201,7 +201,7 @@ void CCcPaperFrame::ShowGradeView() {
   CContainerUI* options = Container("HorGrade");
   if (options == nullptr) return;
   COptionUI* first = nullptr;
-  for (const CString& grade : GradeNames(GetCcPaperItemList().Units())) {
+  for (const CString& grade : GradeNames(Store().Units())) {
     auto* option = new COptionUI;
     options->Add(option);
     option->SetAttribute("width", "42");
@@ -228,12 +228,12 @@ void CCcPaperFrame::OnGradeSelected(const CString& grade) {
   tiles->RemoveAll();
   ApplyThinScrollBar(tiles);
   m_tiles.clear();
-  const CcPaperItemList& store = GetCcPaperItemList();
+  const CcPaperItemList& store = Store();
   for (const CcPaperSetPtr& set : SetsOfGrade(store.Units(), store.Sets(), grade)) AddTile(tiles, set);
 }
 
 void CCcPaperFrame::ShowUnitView() {
-  const std::vector<CcPaperUnitPtr> units = GetCcPaperItemList().Units();
+  const std::vector<CcPaperUnitPtr> units = Store().Units();
   if (units.empty()) return;
   MakeUnitCurrent(units.front());
   FetchUnitSets();
@@ -274,7 +274,7 @@ void CCcPaperFrame::FillMainList() {
   ApplyThinScrollBar(list);
   m_tiles.clear();
   CDialogBuilderCallbackEx callback;
-  for (const CcPaperColumnGroup& group : ColumnGroups(GetCcPaperItemList().Sets())) {
+  for (const CcPaperColumnGroup& group : ColumnGroups(Store().Sets())) {
     CDialogBuilder builder;
     CControlUI* item = builder.Create("layout\\CcPaper\\ColItemList.xml", nullptr, &callback, &m_pm, nullptr);
     if (item == nullptr) continue;
@@ -294,7 +294,7 @@ void CCcPaperFrame::FillMainList() {
 }
 
 std::int64_t CCcPaperFrame::ChooseUnit(std::int64_t current) {
-  auto* chooser = new CCcSelectUnitFrame(current);
+  auto* chooser = new CCcSelectUnitFrame(current, Store());
   if (chooser->Create(m_hWnd, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 600, 460) == nullptr) {
     return -1;
   }
@@ -341,7 +341,7 @@ void CCcPaperFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnUnit") {
     const std::int64_t chosen = ChooseUnit(m_currentUnit);
     if (chosen == -1 || chosen == m_currentUnit) return;
-    for (const CcPaperUnitPtr& unit : GetCcPaperItemList().Units()) {
+    for (const CcPaperUnitPtr& unit : Store().Units()) {
       if (unit->id != chosen) continue;
       MakeUnitCurrent(unit);
       FetchUnitSets();
@@ -354,7 +354,7 @@ void CCcPaperFrame::OnClick(TNotifyUI& msg) {
 
 void CCcPaperFrame::OpenSet(const CString& setId) {
   CcPaperSetPtr set;
-  for (const CcPaperSetPtr& s : GetCcPaperItemList().Sets()) {
+  for (const CcPaperSetPtr& s : Store().Sets()) {
     if (s->id == setId) {
       set = s;
       break;

@@ -13,9 +13,9 @@
 // loading window, then asks for the practice page (1308), or for a set of column "7" acquires the
 // full paper package and asks for the practice-mode window (1265).
 //
-// The data live in the process-wide store (GetCcPaperItemList, client/core/cc_paper_items.h): the
-// fetches replace its lists whole under its lock on the worker, the page reads copies of them on
-// the UI thread.
+// The data live in the run's store (CcPaperItemList, client/core/cc_paper_items.h) that the page's
+// request services carry (JobServices::Requests::ccPaper): the fetches replace its lists whole
+// under its lock on the worker, the page reads copies of them on the UI thread.
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +82,8 @@ class CCcPaperFrame : public FrameSkeleton {
   virtual int AcquirePaper(const CString& setId);
 
  private:
+  // The run's store of the services (an empty one when they carry none).
+  const CcPaperItemList& Store() const { return CcPaperItemList::Of(m_services.requests.ccPaper); }
   void ShowGradeView();
   void OnGradeSelected(const CString& grade);
   void ShowUnitView();

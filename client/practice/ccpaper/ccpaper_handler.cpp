@@ -69,7 +69,7 @@ bool CCcPracHandler::LoadSet(const CString& setId) {
   m_setId = setId;
   m_set.reset();
   m_question.reset();
-  for (const auto& set : GetCcPaperItemList().Sets()) {
+  for (const auto& set : CcPaperItemList::Of(m_scores.requests.ccPaper).Sets()) {
     if (set->id == setId) {
       m_set = set;
       break;

@@ -23,7 +23,8 @@ CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(tex
 
 using namespace ccpaper_select_unit;
 
-CCcSelectUnitFrame::CCcSelectUnitFrame(std::int64_t currentUnit) : m_current(currentUnit) {}
+CCcSelectUnitFrame::CCcSelectUnitFrame(std::int64_t currentUnit, const CcPaperItemList& store)
+    : m_current(currentUnit), m_store(store) {}
 
 const std::vector<std::string>& CCcSelectUnitFrame::ClientClasses() const {
   static const std::vector<std::string> classes{"ButtonUI", "OptionUI", "TextUI", "LabelUI"};
@@ -36,7 +37,7 @@ void CCcSelectUnitFrame::InitWindow() {
   if (grades == nullptr || units == nullptr) return;
   ApplyThinScrollBar(grades);
   ApplyThinScrollBar(units);
-  const std::vector<CcPaperUnitPtr> all = GetCcPaperItemList().Units();
+  const std::vector<CcPaperUnitPtr> all = m_store.Units();
   CString currentGrade;
   for (const CcPaperUnitPtr& unit : all) {
     if (unit->id == m_current) currentGrade = unit->grade_name;
@@ -60,7 +61,7 @@ void CCcSelectUnitFrame::ShowGrade(const CString& grade) {
   if (units == nullptr) return;
   m_grade = grade;
   units->RemoveAll();
-  for (const CcPaperUnitPtr& unit : GetCcPaperItemList().Units()) {
+  for (const CcPaperUnitPtr& unit : m_store.Units()) {
     if (unit->grade_name != grade) continue;
     auto* button = new CButtonUI;
     units->Add(button);

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "client/core/cc_paper_items.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CCcSelectUnitFrame : public FrameSkeleton {
  public:
-  explicit CCcSelectUnitFrame(std::int64_t currentUnit);
+  // The store is the selection page's (the run's grade-and-unit practice data), read while it shows.
+  CCcSelectUnitFrame(std::int64_t currentUnit, const CcPaperItemList& store);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcSelectUnitFrame"; }
 
   // The grade whose units show (raw text), "" before any.
@@ -27,5 +29,6 @@ class CCcSelectUnitFrame : public FrameSkeleton {
 
  private:
   std::int64_t m_current;
+  const CcPaperItemList& m_store;
   CString m_grade;
 };

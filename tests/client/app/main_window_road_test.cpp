@@ -26,7 +26,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
-#include "client/core/item_window_state.h"
+#include "client/core/paper_root_record.h"
 #include "client/core/job_services.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -378,7 +378,6 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
   void TearDown() override {
     if (hostPid_ != 0) itemtest::StopScriptedHost(hostPid_);
     winmm::UseSystemDevices();
-    SetPaperRootDir("");
     DataFolder::SetDataFolder("");
     SetOwnControlFactory("TreeNavi", nullptr);
     context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
@@ -440,7 +439,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   const std::string data = scratch_ + "/data";
   DataFolder::SetDataFolder(data.c_str());
   // The pages and material of the unpacked paper, where the item windows look for them.
-  SetPaperRootDir(data.c_str());
+  context_.paperRoot.Set(data.c_str());
   CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
   SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
     return new DuiLib::CTreeNaviUI(pm);

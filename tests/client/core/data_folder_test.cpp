@@ -7,7 +7,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
-#include "client/core/item_window_state.h"
+#include "client/core/paper_root_record.h"
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "client/core/string_util.h"
@@ -46,8 +46,13 @@ TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
   std::string expected = home.path() + "/Vek\\" + name.GetString() + "\\";
   EXPECT_EQ(DataFolder::GetDataFolder(), expected.c_str());
   EXPECT_TRUE(fs::is_directory(home.path() + "/Vek/" + name.GetString()));
-  // The item windows find the unpacked papers there.
-  EXPECT_EQ(PaperRootDir(), (home.path() + "/Vek\\" + name.GetString()).c_str());
+  // The item windows find the unpacked papers there, unless the run's paper root is set.
+  const CString unpacked = (home.path() + "/Vek\\" + name.GetString()).c_str();
+  EXPECT_EQ(PaperRootRecord().Folder(), unpacked);
+  EXPECT_EQ(PaperRootRecord::FolderOf(nullptr), unpacked) << "no record handed: the same default";
+  PaperRootRecord set;
+  set.Set("/srv/papers");
+  EXPECT_EQ(PaperRootRecord::FolderOf(&set), "/srv/papers");
 
   fs::create_directories(home.path() + "/Vek/" + name.GetString() + "/common");
   DataFolder::InitDataFolder(false);

@@ -102,6 +102,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     mainOpeners_ = &resume_;
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
+    services_.requests.ccPaper = &ccPaper_;
     handler_ = std::make_shared<CHomepageHandler>(services_.requests, resourceRows_);
     auto* page = new CCommonControlUI("Homepage");
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(page);
@@ -111,7 +112,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
     handler_.reset();
-    GetCcPaperItemList().SetColumns({});
     ui_.PumpUntilIdle();
     ::DestroyWindow(sink_->GetHWND());
     mainWindow_.Set(nullptr);
@@ -128,7 +128,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                              R"("predict_available":)" + (predict ? "1" : "0") + "}")});
   }
   CHomepageWndController* Open() {
-    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners(), &config_, &session_, resourceRows_);
+    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners(), &config_, &session_, resourceRows_, ccPaper_);
     frame_->Pages().SetController(c);
     return c;
   }
@@ -153,6 +153,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
   CMainFrameWnd* frame_ = nullptr;
   Sink* sink_ = nullptr;
   std::shared_ptr<CHomepageHandler> handler_;
+  CcPaperItemList ccPaper_;  // the run's grade-and-unit practice data, handed to the handler and the page
 };
 
 TEST_F(HomepageTest, PredictionListsFourPapersAndShowsTheGrowthTab) {
@@ -197,7 +198,7 @@ TEST_F(HomepageTest, WithoutPredictionEightPapersAndClassroomColumnsReplaceThem)
   CcPaperColumn b;
   b.name = "阅读";
   b.id = 7;
-  GetCcPaperItemList().SetColumns({a, b});
+  ccPaper_.SetColumns({a, b});
   sink_->posted.clear();
   Open();
   ASSERT_TRUE(PumpUntil([&] { return !sink_->posted.empty(); }));

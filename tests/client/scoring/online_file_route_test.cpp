@@ -168,7 +168,7 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
   ASSERT_TRUE(win::WriteFileBytes(root + "/S1/E5_2/E5_2.txt", "Good morning."));
   win::CreateDirectories(dir_ + "/secret/E5_2");
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/secret/E5_2/E5_2.txt", "private"));
-  SetPaperRootDir(root.c_str());
+  paperRoot_.Set(root.c_str());
   struct Case {
     std::string prefix;
     const char* setId;
@@ -189,7 +189,7 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
     Settings(text);
     cJSON_free(text);
     cJSON_Delete(s);
-    EXPECT_EQ(FileScoreEngine::ReadResourceText(c.setId, "E5", "2"), c.want) << n++ << " " << c.prefix;
+    EXPECT_EQ(FileScoreEngine::ReadResourceText(root.c_str(), c.setId, "E5", "2"), c.want) << n++ << " " << c.prefix;
   }
   // Sent as "txt" when the request has no material id.
   Settings("{\"aliyun_link_prefix\":\"" + root + "\"}");

@@ -25,15 +25,7 @@ class CatalogueTest : public NetFixture {
     row.ParentResID = "P1";
     row.ParentID = "PA";
     resourceRows_.SetCurrentUserInfo(row);
-    Clear();
-  }
-  void TearDown() override {
-    Clear();
-    NetFixture::TearDown();
-  }
-  static void Clear() {
-    GetCcPaperItemList().SetUnits({});
-    GetCcPaperItemList().SetSets({});
+    requests_.ccPaper = &ccPaper_;
   }
   // The parameter names in order, without the client's own additions at the end.
   std::vector<std::string> Names(const std::string& route) {
@@ -45,6 +37,7 @@ class CatalogueTest : public NetFixture {
     return names;
   }
   CStudyContext own_;  // the run's study context of the test, handed to the requests
+  CcPaperItemList ccPaper_;  // the run's grade-and-unit practice data of the test, handed likewise
   CStudyContext* context_ = &own_;
 };
 
@@ -180,7 +173,7 @@ TEST_F(CatalogueTest, SetsOfColumnSevenRewriteTheirDetailRow) {
                    {ServiceReply::Ok("{\"set\":[{\"id\":\"S7\",\"name\":\"Seven\",\"column_id\":7,"
                                      "\"score\":[{\"score_rate\":90,\"seq_id\":\"q\"}]},{\"id\":\"S8\",\"column_id\":\"8\"}]}")});
   EXPECT_EQ(CResourceUtil::GetSetList(requests_, 1, "7"), 0);
-  const auto sets = GetCcPaperItemList().Sets();
+  const auto sets = ccPaper_.Sets();
   ASSERT_EQ(sets.size(), 2u);
   ASSERT_EQ(sets[0]->scores.size(), 1u);
   EXPECT_EQ(sets[0]->scores[0].score_rate, 90);
@@ -211,13 +204,13 @@ TEST_F(CatalogueTest, StructureOfASetTheListDoesNotHold) {
   EXPECT_EQ(row.Struct, "{\"base_url\":\"http://b/\",\"contents\":[1,2]}");
   EXPECT_EQ(row.NewStruct, 1);
   EXPECT_EQ(row.PaperName, "two") << "other columns keep their values";
-  EXPECT_TRUE(GetCcPaperItemList().Sets().empty());
+  EXPECT_TRUE(ccPaper_.Sets().empty());
 
   service_->Script("g/resource/set-list", {ServiceReply::Ok("{\"set\":[{\"id\":\"S2\"}]}")});
   CResourceUtil::GetSetList(requests_, 1, "3");
   service_->Script("g/set/struct-v2", {ServiceReply::Ok(reply)});
   CResourceUtil::GetSetStruct(requests_, "S2", 1);
-  const auto sets = GetCcPaperItemList().Sets();
+  const auto sets = ccPaper_.Sets();
   ASSERT_EQ(sets[0]->questions.size(), 2u);
   EXPECT_EQ(sets[0]->questions[1].index, 1);
   EXPECT_DOUBLE_EQ(sets[0]->questions[0].difficulty_rate, 0.5);

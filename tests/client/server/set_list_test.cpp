@@ -42,7 +42,6 @@ class SetListTest : public NetFixture {
   }
   void TearDown() override {
     study_.ClearBooks();
-    CColumnMarks::Clear();
     NetFixture::TearDown();
   }
   // Serves the body once and fetches the list.
@@ -351,13 +350,14 @@ TEST_F(SetListTest, ClearingTheSetTablesWithAndWithoutEssays) {
   for (bool withEssays : {false, true}) {
     Fetch(R"({"engine_area":"a","data":[{"id":"p1"}],"composition_data":[{"id":"c1"}],"rw_data":[{"id":"x1"}]})");
     Exec("insert into Essay_HW (HomeworkID, EssayID) values ('h1', 'c1')");
-    CColumnMarks::Set("Unit 1", 3);
-    CResourceUtil::ClearSetTables(withEssays);
+    CColumnMarks marks;  // the run's column marks
+    marks.Set("Unit 1", 3);
+    CResourceUtil::ClearSetTables(withEssays, &marks);
     EXPECT_EQ(Rows("ResourceDetail"), 0);
     EXPECT_EQ(Rows("RW_Struct"), 0);
     EXPECT_EQ(Rows("essay"), withEssays ? 0 : 1);
     EXPECT_EQ(Rows("Essay_HW"), withEssays ? 0 : 1);
-    EXPECT_EQ(CColumnMarks::Count(), 0u);
+    EXPECT_EQ(marks.Count(), 0u);
     Exec("delete from Essay_HW");
   }
 }

@@ -198,7 +198,7 @@ TEST_F(CcPaperFrameTest, OpeningASetFetchesItsStructureAndResourcesFirst) {
   EXPECT_EQ(Int("select count(*) from PPRRes where entityid like '500%'"), 5);
   EXPECT_EQ(Text("select resid from PPRRes where entityid='5001' and ord=1"), "ppr-5001-1");
   bool structured = false;
-  for (const auto& set : GetCcPaperItemList().Sets()) structured |= set->id == "cc-1001" && set->questions.size() == 5;
+  for (const auto& set : ccPaper_.Sets()) structured |= set->id == "cc-1001" && set->questions.size() == 5;
   EXPECT_TRUE(structured);
 
   // A set the store does not hold.
@@ -240,7 +240,7 @@ TEST_F(CcPaperFrameTest, ASetOfColumnSevenIsAPaperPackage) {
 TEST_F(CcPaperFrameTest, TheUnitChooserListsGradesAndEndsWithTheChosenUnit) {
   ServeCatalogue();
   ASSERT_EQ(CResourceUtil::GetUnitList(requests_, 1), 0);
-  auto* chooser = new CCcSelectUnitFrame(302);
+  auto* chooser = new CCcSelectUnitFrame(302, ccPaper_);
   ASSERT_NE(chooser->Create(nullptr, "chooser", WS_POPUP | WS_VISIBLE, 0, 0, 0, 600, 460), nullptr);
   CPaintManagerUI& pm = chooser->PaintManager();
   auto* grades = static_cast<CContainerUI*>(pm.FindControl("LstGrade"));

@@ -28,17 +28,19 @@ class CcPaperPracTest : public cctest::CcPaperFixture {
     // The store as the selection page leaves it: the unit's sets, the first with its structure.
     std::vector<CcPaperSetPtr> sets;
     ASSERT_TRUE(catalogue::ReadCcSets(fake::CcSetsBody(catalogue_, 301, "").c_str(), sets));
-    GetCcPaperItemList().SetSets(sets);
+    ccPaper_.SetSets(sets);
     catalogue::SetStructure structure;
     ASSERT_TRUE(catalogue::ReadSetStructure(fake::CcStructBody(catalogue_.sets.front()).c_str(), structure));
-    ASSERT_TRUE(GetCcPaperItemList().ReplaceQuestions("cc-1001", std::move(*structure.questions)));
+    ASSERT_TRUE(ccPaper_.ReplaceQuestions("cc-1001", std::move(*structure.questions)));
   }
   void TearDown() override {
     if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
     CcPaperFixture::TearDown();
   }
   CCcPaperPracFrame* Open(const char* setId) {
-    page_ = new CCcPaperPracFrame(setId, WindowOpeners(&frames_, &mainWindow_), JobServices::Scores{});
+    JobServices::Scores scores;
+    scores.requests.ccPaper = &ccPaper_;  // the store the practice reads its set from
+    page_ = new CCcPaperPracFrame(setId, WindowOpeners(&frames_, &mainWindow_), scores);
     page_->Handler().startRecorder = [this](const CString& path) {
       recorded_.push_back(path.str());
       return true;

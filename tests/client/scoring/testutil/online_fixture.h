@@ -11,7 +11,7 @@
 
 #include "client/core/client_config.h"
 #include "client/core/engine_choice.h"
-#include "client/core/item_window_state.h"
+#include "client/core/paper_root_record.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "tests/client/scoring/testutil/route_fixture.h"
@@ -34,13 +34,13 @@ class OnlineFileTest : public ScoreFixture {
     EngineChoice::SetLooseModeList({});
     services_.scores.cloud = &cloud_;
     services_.scores.route = &scoreRoute_;
+    services_.scores.paperRoot = &paperRoot_;
   }
   void TearDown() override {
     win::SetClock(nullptr);
     target_.reset();
     online_.reset();
     FileScoreEngine::ResetPollHostsForTest();
-    SetPaperRootDir("");
     ClientConfig::ResetSystemConfigForTest();
     ScoreFixture::TearDown();
   }
@@ -80,6 +80,7 @@ class OnlineFileTest : public ScoreFixture {
   CAICloudEngine cloud_{resourceRows_};
   // The test's forced engine route (services_.scores.route).
   ScoreRouteRecord scoreRoute_;
+  PaperRootRecord paperRoot_;  // the run's paper root folder, handed through the score services
   std::unique_ptr<fake::OnlineScoreService> online_;
   std::unique_ptr<evalhost_test::Peer> target_;
 };

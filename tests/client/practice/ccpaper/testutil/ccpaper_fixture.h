@@ -74,7 +74,7 @@ class CcPaperFixture : public NetFixture {
     active.ResID = "R1";
     active.ParentID = "P1";
     resourceRows_.SetCurrentUserInfo(active);  // the rows the request services carry
-    ClearStore();
+    requests_.ccPaper = &ccPaper_;             // and the test's grade-and-unit practice data
     catalogue_ = fake::CcPaperFixture();
     sink_ = followtest::PageSink::Open(mainWindow_);
   }
@@ -82,13 +82,8 @@ class CcPaperFixture : public NetFixture {
     sink_->Close();
     harness_->PumpUntilIdle();
     DataFolder::SetDataFolder(CString());
-    ClearStore();
     harness_.reset();
     NetFixture::TearDown();
-  }
-  static void ClearStore() {
-    GetCcPaperItemList().SetUnits({});
-    GetCcPaperItemList().SetSets({});
   }
   void ServeCatalogue() { fake::AddCcPaperRoutes(*service_, catalogue_); }
   // Pumps the UI thread until pred holds (bounded, real time: the workers talk to the service).
@@ -115,6 +110,7 @@ class CcPaperFixture : public NetFixture {
   CcFrames frames_;
   MainWindowRecord mainWindow_;  // the pages' main window: the sink while a case runs
   fake::CcPaperCatalogue catalogue_;
+  CcPaperItemList ccPaper_;  // the run's grade-and-unit practice data of the test
   followtest::PageSink* sink_ = nullptr;
 };
 
