@@ -202,6 +202,13 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # handed by constructor: the accessor's name -> where the state lives now. A call of the accessor
 # in the product fails. The list only grows.
 RUN_STATE_ACCESSORS = {
+    "GetHomeworkPracticeState": "AppContext::homeworkPractice (client/app/app_context.h), handed through the request "
+                                "services (JobServices::Requests::homeworkPractice) to the homework info request, the "
+                                "homework page, the follow-reading windows, the item windows' homework bars and the "
+                                "multiple-practice tip, by its maker to the follow-reading result page",
+    "HomeworkContext::Global": "AppContext::homeworkPage (client/app/app_context.h), handed through the request "
+                               "services (JobServices::Requests::homeworkPage) to the homework list load and by its "
+                               "maker to the homework tab's controller",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -26,7 +26,9 @@
 #include "platform/mfc/cstring.h"
 
 class CAICloudEngine;
+class HomeworkPracticeState;
 class ResourceRows;
+struct HomeworkContext;
 struct ActivationSteps;
 
 // The fields of an item row the helpers use.
@@ -86,6 +88,17 @@ struct JobServices {
     // tables.
     const Tables* tables = nullptr;
     bool HomeworkTables() const;
+
+    // ---- the run's homework records ----
+    // The homework list's page in view (HomeworkContext, client/db/homework_context.h,
+    // AppContext::homeworkPage): the list request publishes each page it loads into it, the
+    // homework tab shows it. Not filled: a loaded page is stored, never published.
+    HomeworkContext* homeworkPage = nullptr;
+    // The practice record of the homework being worked on (HomeworkPracticeState,
+    // client/db/homework_practice_state.h, AppContext::homeworkPractice): the info request loads
+    // its reply into it; the homework page, the follow-reading windows and the item windows read
+    // and write it. Not filled: a reply is not kept and a reader sees a new record.
+    HomeworkPracticeState* homeworkPractice = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the
