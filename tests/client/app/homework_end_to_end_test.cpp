@@ -141,6 +141,9 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     // The run's homework records, as the job services' install points the request services at them.
     context_.services.requests.homeworkPage = &context_.homeworkPage;
     context_.services.requests.homeworkPractice = &context_.homeworkPractice;
+    // The main window's services are the run's too: its homework tab shows the page the loads fill.
+    services_.requests.homeworkPage = &context_.homeworkPage;
+    services_.requests.homeworkPractice = &context_.homeworkPractice;
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);

@@ -156,6 +156,35 @@ TEST_F(HomeworkListLoadTest, CompletedListRunsLatestDeadlineFirst) {
   EXPECT_EQ(items[2].HomeworkID, "a");
 }
 
+// The page goes to the page in view of the request services the load is handed, and no other;
+// request services without one still store the rows.
+TEST_F(HomeworkListLoadTest, PageIsPublishedInTheHandedPageOnly) {
+  Add(2, R"({"id":"a","end":1709251200})");
+  HomeworkContext other;
+  JobServices::Requests otherRun = requests_;
+  otherRun.homeworkPage = &other;
+  CHomeworkList worker(homeworkToDo_, WindowOpeners(), otherRun);
+  worker.status = 2;
+  ASSERT_EQ(worker.GetHomeworkList(), 0);
+  EXPECT_EQ(other.Counters().status, 2);
+  {
+    vek::MutexLock lock(other.lock);
+    ASSERT_EQ(other.items.size(), 1u);
+    EXPECT_EQ(other.items[0].HomeworkID, "a");
+  }
+  {
+    vek::MutexLock lock(page_.lock);
+    EXPECT_TRUE(page_.items.empty());  // this run's page is untouched
+  }
+
+  JobServices::Requests none = requests_;
+  none.homeworkPage = nullptr;
+  CHomeworkList unpublished(homeworkToDo_, WindowOpeners(), none);
+  unpublished.status = 2;
+  ASSERT_EQ(unpublished.GetHomeworkList(), 0);
+  EXPECT_EQ(Int("select count(*) from homeworklist where HomeworkID='a'"), 1);
+}
+
 TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
   Add(1, R"({"id":"e1","composition_id":"ess9","total_point":30,"point":20,"seq_id":"s1"})", "composition");
   Add(1, R"({"id":"p1","set_id":"set7","resource_id":"r1","first_column_id":"9","set_name":"Unit 1",)"
