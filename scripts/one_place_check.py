@@ -210,6 +210,13 @@ RUN_STATE_ACCESSORS = {
                      "scoring"),
     "SetPaperRootDir": ("AppContext::paperRoot (client/core/paper_root_record.h): set the run's PaperRootRecord "
                         "(PaperRootRecord::Set)"),
+    "GetHomeworkPracticeState": "AppContext::homeworkPractice (client/app/app_context.h), handed through the request "
+                                "services (JobServices::Requests::homeworkPractice) to the homework info request, the "
+                                "homework page, the follow-reading windows, the item windows' homework bars and the "
+                                "multiple-practice tip, by its maker to the follow-reading result page",
+    "HomeworkContext::Global": "AppContext::homeworkPage (client/app/app_context.h), handed through the request "
+                               "services (JobServices::Requests::homeworkPage) to the homework list load and by its "
+                               "maker to the homework tab's controller",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

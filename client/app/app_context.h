@@ -25,6 +25,8 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/score_adjust.h"
 #include "client/core/window_openers_front.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_practice_state.h"
 #include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/Word/word_data.h"
@@ -158,4 +160,15 @@ struct AppContext {
   // handed it through the score services (services.scores.paperRoot, pointed here by the job
   // services' install).
   PaperRootRecord paperRoot;
+
+  // ---- the run's homework records ----------------------------------------------------------
+  // The homework list's page in view: published by the list request's loads (services.requests.
+  // homeworkPage, which the job services' install points here), shown by the homework tab's
+  // controller (through its maker). The practice record of the homework being worked on: loaded
+  // from the homework's info reply, read and written by the homework page, the follow-reading
+  // windows, the item windows' homework bars, the multiple-practice tip and the homework steps,
+  // all through the request services they are handed (services.requests.homeworkPractice) but
+  // the follow-reading result page, whose maker is handed it.
+  HomeworkContext homeworkPage;
+  HomeworkPracticeState homeworkPractice;
 };

@@ -36,9 +36,15 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
                              const JobServices::Requests& requests, HomeworkSteps& steps,
                              ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds) {
   HomeworkUseTime::Install(requests, keeper);
-  steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
+  // Over the run's practice state the request services point at (a new record when none).
+  steps.isBelowAvgPoint = [&requests](const CString& homeworkId) {
+    if (requests.homeworkPractice == nullptr) return HomeworkList::IsBelowAvgPoint(HomeworkPracticeState(), homeworkId);
+    return HomeworkList::IsBelowAvgPoint(*requests.homeworkPractice, homeworkId);
+  };
   // The fail notice stays away when the homework's chosen attempt passed.
-  steps.practiceStateFlag = [] { return GetHomeworkPracticeState().IsPassed(); };
+  steps.practiceStateFlag = [&requests] {
+    return requests.homeworkPractice != nullptr && requests.homeworkPractice->IsPassed();
+  };
   steps.requestStruct = [&requests, &structFeeds](const CString& homeworkId) {
     return HomeworkStruct::RequestStruct(requests, homeworkId, false, structFeeds);
   };

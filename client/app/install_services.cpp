@@ -169,6 +169,8 @@ void InstallJobServices(AppContext& context) {
   s.requests.tables = &s.tables;            // the run's score tables in use (the stored progress)
   s.requests.ccPaper = &context.ccPaper;          // the run's grade-and-unit practice data
   s.requests.columnMarks = &context.columnMarks;  // the run's column marks
+  s.requests.homeworkPage = &context.homeworkPage;          // the run's homework list page in view
+  s.requests.homeworkPractice = &context.homeworkPractice;  // the run's homework practice record
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
@@ -411,7 +413,8 @@ void InstallFrameMakers(AppContext& context) {
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CFollowListFrame::RegisterMaker(context.services, context.openers);
-  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers, context.resourceRows, context.services.tables);
+  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers, context.resourceRows, context.services.tables,
+                                  context.homeworkPractice);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services, context.openers);

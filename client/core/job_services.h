@@ -28,8 +28,10 @@
 class CAICloudEngine;
 class CColumnMarks;
 class CcPaperItemList;
+class HomeworkPracticeState;
 class PaperRootRecord;
 class ResourceRows;
+struct HomeworkContext;
 struct ActivationSteps;
 
 // The fields of an item row the helpers use.
@@ -98,6 +100,17 @@ struct JobServices {
     // The run's column marks (AppContext::columnMarks), emptied with the set tables
     // (CResourceUtil::ClearSetTables); not filled: there are none to empty.
     CColumnMarks* columnMarks = nullptr;
+
+    // ---- the run's homework records ----
+    // The homework list's page in view (HomeworkContext, client/db/homework_context.h,
+    // AppContext::homeworkPage): the list request publishes each page it loads into it, the
+    // homework tab shows it. Not filled: a loaded page is stored, never published.
+    HomeworkContext* homeworkPage = nullptr;
+    // The practice record of the homework being worked on (HomeworkPracticeState,
+    // client/db/homework_practice_state.h, AppContext::homeworkPractice): the info request loads
+    // its reply into it; the homework page, the follow-reading windows and the item windows read
+    // and write it. Not filled: a reply is not kept and a reader sees a new record.
+    HomeworkPracticeState* homeworkPractice = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the

@@ -33,11 +33,6 @@ HomeworkContext& HomeworkContext::operator=(const HomeworkContext& other) {
   return *this;
 }
 
-HomeworkContext& HomeworkContext::Global() {
-  static HomeworkContext* context = new HomeworkContext;
-  return *context;
-}
-
 HomeworkCounters HomeworkContext::Counters() const {
   vek::MutexLock guard(lock);
   return HomeworkCounters{offset, status, todoCount, allCount, toOvertimeCount};

@@ -1,7 +1,8 @@
 #pragma once
 // One loaded page of the homework list: its counters, the current homework and the records.
-// The process keeps one instance (HomeworkContext::Global()) that the homework pages show; the
-// homework windows keep copies. Readers and writers of the process-wide instance hold its lock.
+// The run keeps one, the page in view (its application context's, handed through the request
+// services): the list loads publish into it and the homework tab shows it; the homework windows
+// keep copies. Readers and writers of the run's page hold its lock.
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,4 @@ struct HomeworkContext {
   HomeworkCounters Counters() const;
   // Sets the to-do count under the lock.
   void SetTodoCount(int count);
-
-  static HomeworkContext& Global();
 };

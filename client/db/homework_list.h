@@ -91,6 +91,7 @@ struct tag_HomeworkItem {
 
 struct RankEntry;
 struct HomeworkContext;
+class HomeworkPracticeState;
 struct HomeworkEntityInfo;
 struct RwResultRow;
 struct cJSON;
@@ -115,11 +116,11 @@ bool IsPastDeadline(const CString& homeworkId);
 bool NeedsNextRepetition(const CString& homeworkId);
 // The homework's ranks are never shown in this client.
 bool IsRankVisible(const CString& homeworkId);
-// True when the homework's chosen score (the practice state's; for a follow-reading homework
-// of several readings the previous reading's, compared with the record the practice began
-// with) is below the homework's AvgPoint, or when there is none
+// True when the homework's chosen score (the practice state handed's; for a follow-reading
+// homework of several readings the previous reading's, compared with the record the practice
+// began with) is below the homework's AvgPoint, or when there is none
 // (client/db/homework_practice_state.cpp).
-bool IsBelowAvgPoint(const CString& homeworkId);
+bool IsBelowAvgPoint(const HomeworkPracticeState& state, const CString& homeworkId);
 // The homework's Type; 0 when there is no row.
 int GetHomeworkType(const CString& homeworkId);
 // The resource id stored with the homework; "" for an empty or "0" id (no query) and when

@@ -31,11 +31,6 @@ std::shared_ptr<HomeworkScore> Choose(const std::shared_ptr<HomeworkScore>& curr
 
 bool JsonGetBool(const cJSON* object, const char* name) { return cJSON_IsTrue(Member(object, name)); }
 
-HomeworkPracticeState& GetHomeworkPracticeState() {
-  static auto* state = new HomeworkPracticeState;  // kept to the end: workers may still read it
-  return *state;
-}
-
 CString HomeworkPracticeState::GetHomeworkID() const {
   vek::MutexLock lock(lock_);
   return homeworkId_;
@@ -227,8 +222,7 @@ void HomeworkPracticeState::StorePoints() const {
   }
 }
 
-bool HomeworkList::IsBelowAvgPoint(const CString& homeworkId) {
-  HomeworkPracticeState& state = GetHomeworkPracticeState();
+bool HomeworkList::IsBelowAvgPoint(const HomeworkPracticeState& state, const CString& homeworkId) {
   tag_HomeworkItem homework = GetHomework(homeworkId);
   std::shared_ptr<HomeworkScore> result;
   if (homework.FirstColumnID == "9" && homework.PractiseCount > 1) {

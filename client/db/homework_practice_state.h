@@ -1,9 +1,10 @@
 #pragma once
 // The practice record of the homework being worked on: its scores (the current attempt, the last
 // completed one and the one shown before the latest load), its homework record as loaded and the
-// record a practice window saved when the practice began. One per process, built on first use;
-// read and written under its own lock, handed out as copies. The homework code fills it from the
-// homework's info reply; the follow-reading practice stores the practice-in-progress record.
+// record a practice window saved when the practice began. The run keeps one (its application
+// context's), handed to its readers; read and written under its own lock, handed out as copies.
+// The homework code fills it from the homework's info reply; the follow-reading practice stores
+// the practice-in-progress record.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -110,5 +111,3 @@ class HomeworkPracticeState {
 // True only when the member exists and is the literal true.
 bool JsonGetBool(const cJSON* object, const char* name);
 
-// The process's one practice state, built on first use (thread-safe).
-HomeworkPracticeState& GetHomeworkPracticeState();

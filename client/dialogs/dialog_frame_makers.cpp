@@ -27,8 +27,8 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
                                        ResourceRows::Of(services));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {
-    auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0));
+  FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0), services.requests.homeworkPractice);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CSoundTestFrameWnd", [&openers](const FrameArgs&) {

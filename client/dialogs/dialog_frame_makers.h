@@ -8,7 +8,7 @@
 //  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 // The services (the run's, kept by reference: they outlive the makers) go to the windows that
-// start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests
+// start jobs and, their practice state, to the multiple-practice tip, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests
 // and the menu, the run's machine facts (kept the same way) to the menu and the feedback dialog,
 // its engine choice (kept the same way) to the practice-mode and application-configuration dialogs, the run's window openers (kept the same way) to every window that opens a notice,
 // a question or another window.

@@ -21,9 +21,11 @@ CControlUI* FindIn(CPaintManagerUI& pm, CControlUI* page, const char* name) {
 }  // namespace
 
 void CHomeworkMutilPractiseTipsFrame::InitWindow() {
+  const HomeworkPracticeState none;
+  const HomeworkPracticeState& practice = m_practice != nullptr ? *m_practice : none;
   tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
   int page = 0;
-  if (homework.CompleteCount >= homework.PractiseCount) page = HomeworkList::IsBelowAvgPoint(m_homeworkId) ? 1 : 2;
+  if (homework.CompleteCount >= homework.PractiseCount) page = HomeworkList::IsBelowAvgPoint(practice, m_homeworkId) ? 1 : 2;
   CTabLayoutUI* tab = FindTabLayout("TabContent");
   if (tab == nullptr) return;
   tab->SelectItem(page);
@@ -43,7 +45,7 @@ void CHomeworkMutilPractiseTipsFrame::InitWindow() {
     return;
   }
   if (homework.FirstColumnID == "9" && homework.NeedsMultiplePractise()) {
-    homework = GetHomeworkPracticeState().GetPractiseHomework();
+    homework = practice.GetPractiseHomework();
   }
   const std::string colour = ScoreBands::GetScoreColor(homework.AvgPoint, 2).str();
   message->SetText(FormatLayoutTemplate(format, {colour, homework.AvgPoint, 100.0}).c_str());

@@ -8,12 +8,17 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class HomeworkPracticeState;
+
 class CHomeworkMutilPractiseTipsFrame : public FrameSkeleton {
  public:
   static constexpr UINT kCloseCode = 1;
   static constexpr UINT kContinueCode = 11;
 
-  explicit CHomeworkMutilPractiseTipsFrame(const CString& homeworkId) : m_homeworkId(homeworkId) {}
+  // practice: the run's homework practice state (the request services' the maker is handed; it
+  // outlives the tip), whose chosen score and practice record the pages read; null: a new one.
+  CHomeworkMutilPractiseTipsFrame(const CString& homeworkId, const HomeworkPracticeState* practice)
+      : m_homeworkId(homeworkId), m_practice(practice) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "HomeworkMutilPractiseTipsFrame"; }
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -26,4 +31,5 @@ class CHomeworkMutilPractiseTipsFrame : public FrameSkeleton {
 
  private:
   CString m_homeworkId;
+  const HomeworkPracticeState* const m_practice;
 };

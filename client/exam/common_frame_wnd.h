@@ -342,7 +342,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   RunState& m_runState;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
   WrongbookBars m_wrongbook{*this, m_open, m_homework, m_openers, ResourceRows::Of(m_services), m_services.tables};
-  HomeworkBars m_bars{*this, m_open, m_homeworkTime};
+  HomeworkBars m_bars{*this, m_open, m_homeworkTime, m_services.requests.homeworkPractice};
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

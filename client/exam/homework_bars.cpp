@@ -39,8 +39,9 @@ void HomeworkBars::ShowRedoButton(ItemWindowKind kind) {
       redo->SetUserData("2");
       redo->SetVisible(true);
     } else if (CItemTable::getItemCountByPubNo(homework.SetID) >= 2 &&
-               (!homework.NeedsMultiplePractise() || GetHomeworkPracticeState().GetLastCompleteTime() >=
-                                                         CTblOpr::getHomeworkLastAnswerTime(open_.homeworkId))) {
+               (!homework.NeedsMultiplePractise() ||
+                (practice_ != nullptr ? practice_->GetLastCompleteTime() : 0) >=
+                    CTblOpr::getHomeworkLastAnswerTime(open_.homeworkId))) {
       redo->SetText("单题重做");
       redo->SetUserData("1");
       redo->SetVisible(true);

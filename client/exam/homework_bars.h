@@ -2,9 +2,11 @@
 // HomeworkBars: an item window's part that shows a homework's state at the bottom and in the
 // title: the bottom panel and its stand-in, the redo button by the window's rule, the rank
 // button and the use-time label with its one-second timer (the run's keeper's time). The window
-// owns one; it reads the window's controls and opening record and the keeper, which outlive it.
+// owns one; it reads the window's controls and opening record, the keeper and the practice
+// state, which outlive it.
 
 class CHomeworkTime;
+class HomeworkPracticeState;
 class FrameSkeleton;
 struct ItemWindowOpening;
 
@@ -13,8 +15,11 @@ enum class ItemWindowKind { Other, Examine, Practice };
 
 class HomeworkBars {
  public:
-  HomeworkBars(FrameSkeleton& frame, const ItemWindowOpening& open, const CHomeworkTime& homeworkTime)
-      : frame_(frame), open_(open), homeworkTime_(homeworkTime) {}
+  // practice: the run's homework practice state (the window's request services'; it outlives the
+  // window), whose last completion the redo button's rule reads; null: none completed in this run.
+  HomeworkBars(FrameSkeleton& frame, const ItemWindowOpening& open, const CHomeworkTime& homeworkTime,
+               const HomeworkPracticeState* practice)
+      : frame_(frame), open_(open), homeworkTime_(homeworkTime), practice_(practice) {}
   HomeworkBars(const HomeworkBars&) = delete;
   HomeworkBars& operator=(const HomeworkBars&) = delete;
 
@@ -35,4 +40,5 @@ class HomeworkBars {
   FrameSkeleton& frame_;
   const ItemWindowOpening& open_;
   const CHomeworkTime& homeworkTime_;
+  const HomeworkPracticeState* const practice_;
 };

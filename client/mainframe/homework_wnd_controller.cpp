@@ -137,8 +137,13 @@ CString SymbolPaperImage(const CString& setId) {
 }  // namespace homework_card
 
 CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm, const WindowOpeners& openers,
-                                               const SignedInSessionRecord& session, ResourceRows& rows)
-    : m_pm(pm), m_openers(openers), m_session(session), m_resourceRows(rows) {
+                                               const SignedInSessionRecord& session, ResourceRows& rows,
+                                               HomeworkContext* page)
+    : m_openers(openers),
+      m_session(session),
+      m_resourceRows(rows),
+      m_page(page != nullptr ? *page : m_ownPage),
+      m_pm(pm) {
   m_pageKind = 1;
 }
 
@@ -211,7 +216,7 @@ void CHomeworkWndController::OnListItemSelect(const CString& textIn, int number,
   } else {
     LoadPage(pager != nullptr ? pager->GetCurPage() : 0);
   }
-  const int repay = HomeworkContext::Global().Counters().toOvertimeCount;
+  const int repay = m_page.Counters().toOvertimeCount;
   if (repay > 0 && g_repayHintDue.exchange(false)) {
     CControlUI* expired = Find("Homework_Expired");
     RECT main{};
@@ -236,7 +241,7 @@ void CHomeworkWndController::LoadPage(int page) {
   }
   const bool changed = m_tabChanged;
   m_tabChanged = false;
-  HomeworkContext& ctx = HomeworkContext::Global();
+  HomeworkContext& ctx = m_page;
   int currentPage, currentStatus;
   std::int64_t cursorEnd = 0;
   {
@@ -274,7 +279,7 @@ void CHomeworkWndController::ShowTabLayouts(int kind) {
 }
 
 void CHomeworkWndController::ShowRepayCount() {
-  const int repay = HomeworkContext::Global().Counters().toOvertimeCount;
+  const int repay = m_page.Counters().toOvertimeCount;
   if (repay <= 0) {
     ShowTabLayouts(0);
     return;
@@ -296,7 +301,7 @@ void CHomeworkWndController::UpdateBadge(bool hide) {
     return;
   }
   bool isLong = false;
-  const CString text = homework_card::BadgeText(HomeworkContext::Global().Counters().todoCount, &isLong);
+  const CString text = homework_card::BadgeText(m_page.Counters().todoCount, &isLong);
   longBadge->SetVisible(false);
   shortBadge->SetVisible(false);
   if (text.IsEmpty() || hide) return;
@@ -306,7 +311,7 @@ void CHomeworkWndController::UpdateBadge(bool hide) {
 }
 
 void CHomeworkWndController::FillList(int status) {
-  HomeworkContext& ctx = HomeworkContext::Global();
+  HomeworkContext& ctx = m_page;
   std::vector<tag_HomeworkItem> rows;
   int total, page, repay;
   {
@@ -525,7 +530,7 @@ void CHomeworkWndController::RefreshTabs() {
 void CHomeworkWndController::SelectTabByIndex(int index) {
   CControlUI* items = Find("SortOptionItems");
   if (items == nullptr) {
-    HomeworkContext::Global().SetTodoCount(0);
+    m_page.SetTodoCount(0);
     ::PostMessage(m_openers.MainWindow(), WM_HOMEWORK_BADGE, 0, 0);
     return;
   }
@@ -658,7 +663,8 @@ void RegisterHomeworkController() {
   ControllerMakers::Register<CHomeworkWndController>(
       "CHomeworkWndController", [](const ControllerInputs& in) -> CWndController* {
         if (in.session == nullptr) return nullptr;
-        return new CHomeworkWndController(in.paintManager, in.openers, *in.session, ResourceRows::Of(in.services));
+        return new CHomeworkWndController(in.paintManager, in.openers, *in.session, ResourceRows::Of(in.services),
+                                          in.services != nullptr ? in.services->requests.homeworkPage : nullptr);
       });
 }
 

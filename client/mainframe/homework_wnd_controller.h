@@ -9,6 +9,7 @@
 
 #include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
+#include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -17,7 +18,7 @@
 class ResourceRows;
 
 struct HomeworkPageFeeds {
-  // Requests one page of the list into HomeworkContext::Global() (page, status, status - 1,
+  // Requests one page of the list into the run's page in view (page, status, status - 1,
   // page size, end-time cursor); on a worker, closing the loading window when done.
   static std::function<void(int page, int status, int statusLess1, int pageSize, const CString& cursor)> postLoad;
   static std::function<int(const CString& homeworkId, bool flag)> prepareReadWrite;
@@ -50,9 +51,11 @@ class CHomeworkWndController : public CWndController {
  public:
   // The run's signed-in session (the main window's, which outlives its pages) tells a special
   // account, which is offered no class to join; the run's resource rows (which outlive the page
-  // too) tell the active item's class.
+  // too) tell the active item's class; the run's homework list page in view (which outlives the
+  // page as well; the request services' homeworkPage) is what the list loads publish and the
+  // tab shows. Without one the tab keeps a page of its own that no load fills.
   CHomeworkWndController(DuiLib::CPaintManagerUI* pm, const WindowOpeners& openers,
-                         const SignedInSessionRecord& session, ResourceRows& rows);
+                         const SignedInSessionRecord& session, ResourceRows& rows, HomeworkContext* page);
   ~CHomeworkWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -93,6 +96,8 @@ class CHomeworkWndController : public CWndController {
   const WindowOpeners m_openers;
   const SignedInSessionRecord& m_session;
   ResourceRows& m_resourceRows;
+  HomeworkContext m_ownPage;
+  HomeworkContext& m_page;
   DuiLib::CControlUI* Find(const char* name) const;
   void ApplyCardRules(DuiLib::CControlUI* card, const tag_HomeworkItem& h, int status);
   void OpenHomework(const CString& homeworkId);

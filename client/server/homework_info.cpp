@@ -187,7 +187,7 @@ int HomeworkList::RequestHomeworkInfo(const JobServices::Requests& requests, con
   const int code = Send(requests, "m/homework/info", params, reply, false);
   if (code != 0 || !reply) return code;
 
-  GetHomeworkPracticeState().Load(reply.get(), homeworkId);
+  if (requests.homeworkPractice != nullptr) requests.homeworkPractice->Load(reply.get(), homeworkId);
   HomeworkInfoReply parsed;
   HomeworkInfo::ParseReply(reply.get(), kind, preferLast || FrameState::homeworkResultView.load(),
                            &CReadWriteTable::getPreOrder, parsed);

@@ -61,9 +61,10 @@ namespace HomeworkList {
 // submit time, readings and pass into the row. The service code; 91007 is returned as the code.
 int SubmitHomework(const JobServices::Requests& requests, const CString& homeworkId, int useTime,
                    const CString& seqId);
-// The homework's stored result ("m/homework/info") into the practice state and the outputs of
-// the kind (1 score details with entity sums, 4 question results); preferLast (or the item
-// player's result-shown flag) takes the last completed attempt. The service code.
+// The homework's stored result ("m/homework/info") into the run's practice state
+// (requests.homeworkPractice; not filled: not kept) and the outputs of the kind (1 score details
+// with entity sums, 4 question results); preferLast (or the item player's result-shown flag)
+// takes the last completed attempt. The service code.
 int RequestHomeworkInfo(const JobServices::Requests& requests, const CString& homeworkId,
                         std::vector<ScoreDetailEntry>& details, std::vector<RwResultRow>& questions,
                         std::map<CString, HomeworkEntityInfo>& entities, int& useTime, int kind, bool preferLast);

@@ -1,6 +1,6 @@
 // The homework list from the service: the "g/homework/list" request, its reply read into
 // tag_HomeworkItem records, the records stored in homeworklist, and the page published in the
-// process-wide HomeworkContext.
+// run's page in view (the HomeworkContext the request services point at).
 #include "client/server/homework_list_load.h"
 
 #include <cjson/cJSON.h>
@@ -380,7 +380,7 @@ int CHomeworkList::GetHomeworkList() {
   HomeworkContext page;
   const int code = GetHomeworkListFromServerV2(requests_, offset, status, limit, maxEndTime, minEndTime,
                                                maxHomeworkId, minHomeworkId, "", "", page);
-  // A failed load keeps the stored page and the process-wide one; a good reply replaces the
+  // A failed load keeps the stored page and the one in view; a good reply replaces the
   // rows in one transaction.
   if (code != 0) return code;
   if (checkSpecial) CheckSpecHW(page.items);
@@ -397,16 +397,15 @@ int CHomeworkList::GetHomeworkList() {
   });
   const bool firstToDoPage = offset == 0 && (status == 0 || status == 1);
   if (firstToDoPage) homeworkToDo_.store(page.todoCount);
-  HomeworkContext& global = HomeworkContext::Global();
-  {
-    vek::MutexLock lock(global.lock);
-    global.allCount = page.allCount;
-    global.offset = offset;
-    global.status = status;
-    global.todoCount = page.todoCount;
-    global.items = page.items;
-    global.toOvertimeCount = page.toOvertimeCount;
-    if (offset == 0 && !page.items.empty()) global.current = page.items.front();
+  if (HomeworkContext* shown = requests_.homeworkPage) {
+    vek::MutexLock lock(shown->lock);
+    shown->allCount = page.allCount;
+    shown->offset = offset;
+    shown->status = status;
+    shown->todoCount = page.todoCount;
+    shown->items = page.items;
+    shown->toOvertimeCount = page.toOvertimeCount;
+    if (offset == 0 && !page.items.empty()) shown->current = page.items.front();
   }
   if (firstToDoPage) {
     std::function<void(int, int)> listener;

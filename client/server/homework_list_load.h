@@ -1,8 +1,9 @@
 #pragma once
 // Loading the homework list from the service ("g/homework/list") into the homeworklist table and
-// the process-wide HomeworkContext. The entry points most callers use are HomeworkList's
-// (PostLoad, RefreshHomework, LoadChildHomework; client/db/homework_list.h); the worker and the
-// single request are here for the callers that run a load on their own thread.
+// the run's page in view (the HomeworkContext of the request services). The entry points most
+// callers use are HomeworkList's (PostLoad, RefreshHomework, LoadChildHomework;
+// client/db/homework_list.h); the worker and the single request are here for the callers that
+// run a load on their own thread.
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -27,8 +28,8 @@ class CHomeworkList : public ThreadRequest {
   // window with 0 and deletes the worker.
   int Execute() override;
   // Loads one page: empties homeworklist, requests the page, stores it and publishes it in the
-  // process-wide context. 0, or the service code of the failed request (the table then stays
-  // empty and the context unchanged).
+  // run's page in view (requests.homeworkPage, when filled). 0, or the service code of the
+  // failed request (the table then stays empty and the page in view unchanged).
   int GetHomeworkList();
 
   bool checkSpecial = false;

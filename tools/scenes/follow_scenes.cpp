@@ -13,6 +13,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
+#include "client/db/homework_practice_state.h"
 #include "client/db/user_tables.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/follow/follow_item_frame.h"
@@ -34,6 +35,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's homework practice state, for the program's whole run (nothing practised).
+HomeworkPracticeState& SceneHomeworkPractice() {
+  static auto* practice = new HomeworkPracticeState;
+  return *practice;
+}
 
 // The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
 CHomeworkTime& SceneHomeworkTime() {
@@ -402,7 +409,8 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   request.textId = "7001";
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
-  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows(), JobServices::Tables());
+  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows(), JobServices::Tables(),
+                                    SceneHomeworkPractice());
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

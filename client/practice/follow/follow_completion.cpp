@@ -150,7 +150,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
       WithLoading(page.openers, page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores,
                                               openers = page.openers, requests = page.services.requests,
                                               tables = page.services.tables] {
-        GetHomeworkPracticeState().SetPractiseHomework(homework);
+        if (requests.homeworkPractice != nullptr) requests.homeworkPractice->SetPractiseHomework(homework);
         CScoreUtils(requests).SyncPaperScores(textId, homeworkId, true, false, adjust, tables);
         HomeworkContext context;
         HomeworkList::RefreshHomework(requests, context, homeworkId);

@@ -68,7 +68,8 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServic
     // The last attempt of a homework read several times is finished: a new one begins.
     const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
     const bool practiseLeft = homework.PractiseCount > 1 && homework.PractiseCount > homework.CompleteCount;
-    const std::shared_ptr<HomeworkScore> latest = GetHomeworkPracticeState().ChooseScore();
+    const HomeworkPracticeState* practice = m_services.requests.homeworkPractice;
+    const std::shared_ptr<HomeworkScore> latest = practice != nullptr ? practice->ChooseScore() : nullptr;
     if (practiseLeft && latest && latest->Complete > 99.9999 && latest->IsTmp == 0) m_request.option3 = true;
   }
   if (IsHomework()) {

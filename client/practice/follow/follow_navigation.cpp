@@ -232,7 +232,7 @@ void CFollowFrameWnd::OnSubmitted() {
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       // Every reading is done: the practice state keeps this record while the text's scores and
       // the homework are fetched again.
-      GetHomeworkPracticeState().SetPractiseHomework(homework);
+      if (HomeworkPracticeState* practice = m_services.requests.homeworkPractice) practice->SetPractiseHomework(homework);
       const CString homeworkId = m_homeworkId;
       const CString paperId = m_paperId;
       RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.scores.adjustWordScores,

@@ -58,10 +58,11 @@ using namespace follow_result;
 CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-结果页"); }
 
 void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                                     const ResourceRows& rows, const JobServices::Tables& tables) {
+                                     const ResourceRows& rows, const JobServices::Tables& tables,
+                                     const HomeworkPracticeState& practice) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables](const FrameArgs& args) {
+  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -75,19 +76,20 @@ void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOp
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
                                    const WindowOpeners& openers, const ResourceRows& rows,
-                                   const JobServices::Tables& tables)
+                                   const JobServices::Tables& tables, const HomeworkPracticeState& practice)
     : m_request(std::move(request)),
       m_homeworkTime(homeworkTime),
       m_openers(openers),
       m_resourceRows(rows),
-      m_tables(tables) {
+      m_tables(tables),
+      m_practice(practice) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -188,7 +190,7 @@ void CFollowResultWnd::ShowResult() {
     if (part.RecordTime > latest) latest = part.RecordTime;
   }
   if (IsHomework()) {
-    const std::int64_t done = GetHomeworkPracticeState().GetLastCompleteTime();
+    const std::int64_t done = m_practice.GetLastCompleteTime();
     if (done > 0) {
       const CString doneText = CTimeUtil::TimeText(done);
       if (doneText > latest) latest = doneText;

@@ -26,6 +26,7 @@
 
 class CHomeworkTime;
 class CMediaPlayer;
+class HomeworkPracticeState;
 class ResourceRows;
 
 // What the opener hands the page (the request's fields by role, the extra's three values).
@@ -46,16 +47,17 @@ struct FollowResultRequest {
 
 class CFollowResultWnd : public FrameSkeleton {
  public:
-  // A page over the run's homework use-time keeper and the run's resource rows (which outlive it);
-  // the scores it shows come from the score tables in use of the tables handed (the run's job
-  // services' tables).
+  // A page over the run's homework use-time keeper, the run's resource rows and the run's
+  // homework practice state (which outlive it; the practice state's last completion joins the
+  // latest time shown for a homework); the scores it shows come from the score tables in use of
+  // the tables handed (the run's job services' tables).
   CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                   const ResourceRows& rows, const JobServices::Tables& tables);
+                   const ResourceRows& rows, const JobServices::Tables& tables, const HomeworkPracticeState& practice);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
   static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ResourceRows& rows,
-                            const JobServices::Tables& tables);
+                            const JobServices::Tables& tables, const HomeworkPracticeState& practice);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -108,6 +110,7 @@ class CFollowResultWnd : public FrameSkeleton {
   const ResourceRows& m_resourceRows;
   // The run's job services' tables, handed at construction: the score tables in use.
   const JobServices::Tables m_tables;
+  const HomeworkPracticeState& m_practice;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

@@ -143,7 +143,8 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
     if (AddEssayParts()) m_completion = 50;
   } else if (Is(code, "9")) {
     AddPaperPart();
-    m_completion = static_cast<float>(h.PerSentence ? GetHomeworkPracticeState().GetCurrentComplete()
+    const HomeworkPracticeState* practice = m_services.requests.homeworkPractice;
+    m_completion = static_cast<float>(h.PerSentence ? (practice != nullptr ? practice->GetCurrentComplete() : 0.0)
                                       : h.Status == 1 ? 100.0
                                                       : 0.0);
   } else if (Is(code, "6")) {

@@ -389,7 +389,8 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
       if (!showScore) {
         // The current attempt's points go to the local tables before a practice.
         const tag_HomeworkItem stored = HomeworkList::GetHomework(m_homeworkId);
-        if (Is(stored.FirstColumnID, "4") || stored.PerSentence) GetHomeworkPracticeState().StorePoints();
+        const HomeworkPracticeState* practice = m_services.requests.homeworkPractice;
+        if ((Is(stored.FirstColumnID, "4") || stored.PerSentence) && practice != nullptr) practice->StorePoints();
       }
       request->moduleName = ModuleNames::GetModuleNameByType(code);
       request->text2 = CStringUtil::Utf8ToAnsiString(record.Name);

@@ -138,6 +138,12 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     // The run's request services, as the start-up fills them: the signed request with the session
     // and the resource rows.
     context_.services.requests = SignedRequests(&context_.session, &resourceRows_);
+    // The run's homework records, as the job services' install points the request services at them.
+    context_.services.requests.homeworkPage = &context_.homeworkPage;
+    context_.services.requests.homeworkPractice = &context_.homeworkPractice;
+    // The main window's services are the run's too: its homework tab shows the page the loads fill.
+    services_.requests.homeworkPage = &context_.homeworkPage;
+    services_.requests.homeworkPractice = &context_.homeworkPractice;
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
@@ -193,7 +199,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     // The word homework's progress listener reaches this test's word set.
     WordHomeworkProgress::SetListener(nullptr);
     HomeworkScoreDetails::Clear();
-    HomeworkContext::Global() = HomeworkContext();
     FrameState::homeworkResultView = false;
     FrameState::practiseAgain = false;
     CNetCheck::SetNetworkTestForTest(nullptr);
@@ -368,7 +373,8 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
-  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_));
+  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_,
+                                                             &context_.homeworkPage));
 
   // A "reading_result" notification of the two homework: the first one's answer report.
   auto* notice = new MSG_Detail;

@@ -62,6 +62,7 @@ class HomeworkServicesTest : public NetFixture {
     // The run's request services: the signed request with the run's session and resource rows.
     context_.session.SetToken("tok");
     context_.services.requests = SignedRequests(&context_.session, &context_.resourceRows);
+    context_.services.requests.homeworkPage = &context_.homeworkPage;  // as the job services' install does
     InstallHomeworkServices(context_);
   }
   void TearDown() override {
@@ -78,7 +79,6 @@ class HomeworkServicesTest : public NetFixture {
     ModuleWorkFeeds::Reset();
     WordHomeworkProgress::SetListener(nullptr);  // it reaches this test's word set
     HomeworkScoreDetails::Clear();
-    HomeworkContext::Global() = HomeworkContext();
     NetFixture::TearDown();
   }
   void Homework(const char* id, double complete, int status = 1) {
@@ -141,7 +141,7 @@ TEST_F(HomeworkServicesTest, PageLoadRunsOnThePoolAndClosesTheLoadingWindow) {
   EXPECT_EQ(call.Param("offset"), "1");
   EXPECT_EQ(call.Param("limit"), "10");
   EXPECT_EQ(call.Param("min_end_time"), "2024-03-01 00:00:00");
-  HomeworkContext& g = HomeworkContext::Global();
+  HomeworkContext& g = context_.homeworkPage;
   vek::MutexLock lock(g.lock);
   EXPECT_EQ(g.offset, 1);
   EXPECT_EQ(g.status, 1);

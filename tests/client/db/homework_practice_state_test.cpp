@@ -15,20 +15,13 @@ using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
 class PracticeStateTest : public DbFixture {
  protected:
-  void SetUp() override {
-    DbFixture::SetUp();
-    GetHomeworkPracticeState().Reset();
-  }
-  void TearDown() override {
-    GetHomeworkPracticeState().Reset();
-    DbFixture::TearDown();
-  }
-  static void Load(const char* json, const char* id = "h1") {
+  void Load(const char* json, const char* id = "h1") {
     JsonPtr body(cJSON_Parse(json), &cJSON_Delete);
     ASSERT_NE(body, nullptr) << json;
-    GetHomeworkPracticeState().Load(body.get(), id);
+    state_.Load(body.get(), id);
   }
-  static HomeworkPracticeState& State() { return GetHomeworkPracticeState(); }
+  HomeworkPracticeState& State() { return state_; }
+  HomeworkPracticeState state_;  // a run's practice state of the test's own
 };
 
 TEST_F(PracticeStateTest, AttemptPercentage) {
@@ -110,11 +103,11 @@ TEST_F(PracticeStateTest, BelowAverageByTheHomeworkKind) {
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, AvgPoint, FirstColumnID, PractiseCount) values"
                  "('plain', 80, '4', 1), ('reads', 80, '9', 3)"),
             2);
-  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint("plain"));  // no result
+  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint(state_, "plain"));  // no result
   Load(R"({"point":40,"total_point":50,"score":[{}],"last_complete":{}})", "plain");  // 80
-  EXPECT_FALSE(HomeworkList::IsBelowAvgPoint("plain"));
+  EXPECT_FALSE(HomeworkList::IsBelowAvgPoint(state_, "plain"));
   Load(R"({"point":39,"total_point":50,"score":[{}],"last_complete":{}})", "plain");  // 78
-  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint("plain"));
+  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint(state_, "plain"));
 
   // A follow-reading homework of several readings: the previous reading against the record the
   // practice began with.
@@ -122,10 +115,10 @@ TEST_F(PracticeStateTest, BelowAverageByTheHomeworkKind) {
   began.AvgPoint = 70;
   State().SetPractiseHomework(began);
   Load(R"({"last_complete":{}})", "reads");  // the repetition is the 78 attempt
-  EXPECT_FALSE(HomeworkList::IsBelowAvgPoint("reads"));
+  EXPECT_FALSE(HomeworkList::IsBelowAvgPoint(state_, "reads"));
   began.AvgPoint = 79;
   State().SetPractiseHomework(began);
-  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint("reads"));
+  EXPECT_TRUE(HomeworkList::IsBelowAvgPoint(state_, "reads"));
 }
 
 TEST_F(PracticeStateTest, BooleanMembersOnlyWhenLiterallyTrue) {

@@ -18,7 +18,6 @@ class StudyTypesTest : public DbFixture {
   }
   void TearDown() override {
     CStudyContext::SetColumnGroupLookup(nullptr);
-    GetHomeworkPracticeState().Reset();
     DbFixture::TearDown();
   }
   CStudyContext study_;  // a run's context of the test's own

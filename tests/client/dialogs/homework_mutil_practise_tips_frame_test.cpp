@@ -16,14 +16,6 @@ using dialogtest::DialogTest;
 
 class TipsFrameTest : public DialogTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    GetHomeworkPracticeState().Reset();
-  }
-  void TearDown() override {
-    GetHomeworkPracticeState().Reset();
-    DialogTest::TearDown();
-  }
   void AddHomework(const char* id, const char* firstColumn, int practise, int complete, double avg) {
     char sql[512];
     std::snprintf(sql, sizeof sql,
@@ -33,7 +25,7 @@ class TipsFrameTest : public DialogTest {
     ASSERT_EQ(Exec(sql), 1);
   }
   CHomeworkMutilPractiseTipsFrame* Open(const char* id) {
-    auto* frame = new CHomeworkMutilPractiseTipsFrame(id);
+    auto* frame = new CHomeworkMutilPractiseTipsFrame(id, &practice_);
     Create(frame, 960, 630);
     return frame;
   }
@@ -45,6 +37,7 @@ class TipsFrameTest : public DialogTest {
     return label != nullptr ? std::string(label->GetText()) : "<missing>";
   }
   static std::string Colour(double avg) { return ScoreBands::GetScoreColor(avg, 2).str(); }
+  HomeworkPracticeState practice_;  // the run's practice state, the test's own
 };
 
 TEST_F(TipsFrameTest, ReadingsLeftShowPageZeroWithTheCountsAndTheNextReading) {
@@ -69,8 +62,8 @@ TEST_F(TipsFrameTest, AllReadingsDoneChoosesThePageByTheAverageTest) {
   auto score = std::make_shared<HomeworkScore>();
   score->AvgPoint = 90;
   score->Scores.push_back(std::make_shared<Score>());
-  GetHomeworkPracticeState().SetHomeworkID("h2");
-  GetHomeworkPracticeState().SetScores(score, std::make_shared<HomeworkScore>(), nullptr);
+  practice_.SetHomeworkID("h2");
+  practice_.SetScores(score, std::make_shared<HomeworkScore>(), nullptr);
   auto* above = Open("h2");
   EXPECT_EQ(Page(above, "TabContent"), 2);
   EXPECT_EQ(PageText(above, "LbMsg"), "本次得分{c " + Colour(70) + "}70.0{/c}/100, 练习已全部完成");
@@ -80,7 +73,7 @@ TEST_F(TipsFrameTest, FreeReadingWithSeveralReadingsTakesThePracticeInProgress) 
   AddHomework("h9", "9", 3, 3, 60);
   tag_HomeworkItem inProgress;
   inProgress.AvgPoint = 42.5;
-  GetHomeworkPracticeState().SetPractiseHomework(inProgress);
+  practice_.SetPractiseHomework(inProgress);
   auto* frame = Open("h9");
   EXPECT_EQ(Page(frame, "TabContent"), 1);
   EXPECT_EQ(PageText(frame, "LbMsg"), "本次得分{c " + Colour(42.5) + "}42.5{/c}/100, 低于平均分, 再练一遍吧");

@@ -124,12 +124,12 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     frame_ = OpenMain();
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Homework"));
     ui_.PumpUntilIdle();
-    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_);
+    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, &page_);
     frame_->Pages().SetController(controller_);
     HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString&) {
       requests_.push_back(std::to_string(page) + "/" + std::to_string(status));
       EXPECT_EQ(pageSize, 10);
-      HomeworkContext& ctx = HomeworkContext::Global();
+      HomeworkContext& ctx = page_;
       vek::MutexLock lock(ctx.lock);
       ctx.offset = page;
       ctx.status = status;
@@ -142,7 +142,6 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     ui_.PumpUntilIdle();
     HomeworkPageFeeds::Reset();
-    HomeworkContext::Global() = HomeworkContext();
     MainFrameFixture::TearDown();
   }
   void Select(const char* tab) {
@@ -188,6 +187,8 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
   CMainFrameWnd* frame_ = nullptr;
   CHomeworkWndController* controller_ = nullptr;
   std::vector<std::string> requests_;
+  // The run's homework list page in view: the scripted loads publish into it, the tab shows it.
+  HomeworkContext page_;
   std::vector<tag_HomeworkItem> rows_;
   int repay_ = 0;
   int badge_ = 0;
@@ -414,7 +415,7 @@ TEST_F(HomeworkPageTest, ToDoPagesCarryTheEndTimeCursor) {
   HomeworkPageFeeds::postLoad = [&](int page, int status, int less, int size, const CString& cursor) {
     recorded(page, status, less, size, cursor);
     cursors.push_back(cursor.str());
-    HomeworkContext& ctx = HomeworkContext::Global();
+    HomeworkContext& ctx = page_;
     vek::MutexLock lock(ctx.lock);
     if (page == 0) {
       ctx.current = tag_HomeworkItem();

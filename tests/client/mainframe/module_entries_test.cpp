@@ -286,13 +286,13 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     session_.SetToken("tok-m");  // into the main window's session, which its requests carry
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.session = mainSession_;
+    services_.requests.homeworkPage = &homeworkPage_;  // the run's page in view (the test's own)
   }
   void TearDown() override {
     server_.Stop();
     homework_.reset();
     service_.reset();
     HomeworkPageFeeds::Reset();
-    HomeworkContext::Global() = HomeworkContext();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     session_.SetToken("");
@@ -301,6 +301,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::HomeworkRoutes> homework_;
+  HomeworkContext homeworkPage_;
 };
 
 TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSelectsTheStoredOne) {
@@ -351,7 +352,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   sort->RemoveAll();
   sort->Add(new CCommonControlUI("Homework"));
   ui_.PumpUntilIdle();
-  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_);
+  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, &homeworkPage_);
   frame_->Pages().SetController(controller);
   TNotifyUI tab;
   tab.sType = "selectchanged";

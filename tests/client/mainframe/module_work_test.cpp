@@ -190,7 +190,7 @@ TEST_F(ModuleWorkTest, OtherModulesByFirstColumnAndTheUndefinedType) {
 }
 
 TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
-  auto* homework = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_);
+  auto* homework = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, nullptr);
   frame_->Pages().SetController(homework);
   Homework("hw7", "80", 10);
   ASSERT_NE(Open("Listen", "hw7"), nullptr);

@@ -23,14 +23,10 @@ class HomeworkInfoTest : public NetFixture {
     NetFixture::SetUp();
     session_.SetToken("tok-i");  // the request services' session, none installed
     FrameState::homeworkResultView.store(false);
-    GetHomeworkPracticeState().Reset();
+    requests_.homeworkPractice = &practice_;  // the run's practice state, the test's own
     ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, ResID, Point, TotalPoint, Complete, Status) "
                    "values('h1', 'r1', 7, 10, 20, 0)"),
               1);
-  }
-  void TearDown() override {
-    GetHomeworkPracticeState().Reset();
-    NetFixture::TearDown();
   }
   void Reply(const char* route, const std::string& body) { service_->Script(route, {ServiceReply::Ok(body)}); }
   int Info(int kind, bool preferLast) {
@@ -46,6 +42,7 @@ class HomeworkInfoTest : public NetFixture {
     return e + "}";
   }
 
+  HomeworkPracticeState practice_;
   std::vector<ScoreDetailEntry> details_;
   std::vector<RwResultRow> questions_;
   std::map<CString, HomeworkEntityInfo> entities_;
@@ -90,7 +87,7 @@ TEST_F(HomeworkInfoTest, RaisedCodeComesBackAndNothingIsWritten) {
   EXPECT_DOUBLE_EQ(h.Point, 7);
   EXPECT_DOUBLE_EQ(h.Complete, 20);
   EXPECT_EQ(useTime_, -1);
-  EXPECT_EQ(GetHomeworkPracticeState().GetCurrentScore(), nullptr);
+  EXPECT_EQ(practice_.GetCurrentScore(), nullptr);
 }
 
 TEST_F(HomeworkInfoTest, PreferLastTakesACompleteLastAttempt) {
@@ -147,7 +144,7 @@ TEST_F(HomeworkInfoTest, IncompleteDetailsAreDroppedAndEntitiesSummed) {
   EXPECT_EQ(entities_["e1"].orderCount, 2);
   EXPECT_EQ(entities_["e2"].scoredCount, 0);
   EXPECT_EQ(entities_.count("e3"), 0u);
-  EXPECT_EQ(GetHomeworkPracticeState().GetHomeworkID(), "h1");  // the practice state took the reply
+  EXPECT_EQ(practice_.GetHomeworkID(), "h1");  // the practice state took the reply
 }
 
 TEST_F(HomeworkInfoTest, EssayDraftsAndLastScoresGoToTheirRows) {

@@ -34,20 +34,12 @@ class HomeworkListLoadTest : public NetFixture {
     account.ClassName = "一班";
     resourceRows_.SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
-    ResetGlobal();
+    requests_.homeworkPage = &page_;  // the run's page in view, the test's own
   }
   void TearDown() override {
     server_.Stop();
     routes_.reset();
-    ResetGlobal();
     NetFixture::TearDown();
-  }
-  static void ResetGlobal() {
-    HomeworkContext& g = HomeworkContext::Global();
-    vek::MutexLock lock(g.lock);
-    g.items.clear();
-    g.current = tag_HomeworkItem();
-    g.offset = g.status = g.todoCount = g.allCount = g.toOvertimeCount = 0;
   }
   void Add(int status, const std::string& json, const std::string& array = "data") {
     routes_->Add({status, array, json});
@@ -57,6 +49,8 @@ class HomeworkListLoadTest : public NetFixture {
   std::unique_ptr<fake::HomeworkRoutes> routes_;
   // The run's count of homework to do, which the loads set.
   std::atomic<int> homeworkToDo_{0};
+  // The run's homework list page in view, which the loads publish into.
+  HomeworkContext page_;
 };
 
 TEST_F(HomeworkListLoadTest, PageRequestCarriesItsParametersInOrder) {
@@ -112,7 +106,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
   ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
 
   // Nearest deadline first: the negative End counts as 0 in the table, the record keeps it.
-  HomeworkContext& g = HomeworkContext::Global();
+  HomeworkContext& g = page_;
   {
     vek::MutexLock lock(g.lock);
     ASSERT_EQ(g.items.size(), 3u);
@@ -154,12 +148,41 @@ TEST_F(HomeworkListLoadTest, CompletedListRunsLatestDeadlineFirst) {
   CHomeworkList worker(homeworkToDo_, WindowOpeners(), requests_);
   worker.status = 2;
   ASSERT_EQ(worker.GetHomeworkList(), 0);
-  vek::MutexLock lock(HomeworkContext::Global().lock);
-  const auto& items = HomeworkContext::Global().items;
+  vek::MutexLock lock(page_.lock);
+  const auto& items = page_.items;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].HomeworkID, "c");  // equal End: later Begin first
   EXPECT_EQ(items[1].HomeworkID, "b");
   EXPECT_EQ(items[2].HomeworkID, "a");
+}
+
+// The page goes to the page in view of the request services the load is handed, and no other;
+// request services without one still store the rows.
+TEST_F(HomeworkListLoadTest, PageIsPublishedInTheHandedPageOnly) {
+  Add(2, R"({"id":"a","end":1709251200})");
+  HomeworkContext other;
+  JobServices::Requests otherRun = requests_;
+  otherRun.homeworkPage = &other;
+  CHomeworkList worker(homeworkToDo_, WindowOpeners(), otherRun);
+  worker.status = 2;
+  ASSERT_EQ(worker.GetHomeworkList(), 0);
+  EXPECT_EQ(other.Counters().status, 2);
+  {
+    vek::MutexLock lock(other.lock);
+    ASSERT_EQ(other.items.size(), 1u);
+    EXPECT_EQ(other.items[0].HomeworkID, "a");
+  }
+  {
+    vek::MutexLock lock(page_.lock);
+    EXPECT_TRUE(page_.items.empty());  // this run's page is untouched
+  }
+
+  JobServices::Requests none = requests_;
+  none.homeworkPage = nullptr;
+  CHomeworkList unpublished(homeworkToDo_, WindowOpeners(), none);
+  unpublished.status = 2;
+  ASSERT_EQ(unpublished.GetHomeworkList(), 0);
+  EXPECT_EQ(Int("select count(*) from homeworklist where HomeworkID='a'"), 1);
 }
 
 TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
@@ -234,9 +257,9 @@ TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
     EXPECT_EQ(RequestHomeworkListNow(requests_, homeworkToDo_), c.ok);
     // A failure keeps the stored rows; an empty page replaces them.
     EXPECT_EQ(Int("select count(*) from homeworklist"), c.ok ? 0 : 1);
-    vek::MutexLock lock(HomeworkContext::Global().lock);
-    EXPECT_EQ(HomeworkContext::Global().current.HomeworkID, "1");  // an empty page keeps the current one
-    EXPECT_EQ(HomeworkContext::Global().items.size(), c.ok ? 0u : 1u);
+    vek::MutexLock lock(page_.lock);
+    EXPECT_EQ(page_.current.HomeworkID, "1");  // an empty page keeps the current one
+    EXPECT_EQ(page_.items.size(), c.ok ? 0u : 1u);
   }
   service_->Script("g/homework/list", {});
 }

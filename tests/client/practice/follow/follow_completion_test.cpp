@@ -52,6 +52,7 @@ class FollowCompletionTest : public DbFixture {
     page_.textId = "7001";
     page_.homeworkId = "0";
     page_.services.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch (the fixture's)
+    page_.services.requests.homeworkPractice = &practice_;         // the run's practice state (the same)
     page_.startTime = "2026-12-18 10:00:00";
     // The upload wait ends the loading window, as the real one does.
     page_.uploadWait = [this](const CString& id, int ms) {
@@ -78,7 +79,6 @@ class FollowCompletionTest : public DbFixture {
   }
   void TearDown() override {
     EXPECT_TRUE(frames_.Settled());
-    GetHomeworkPracticeState().Reset();
     DestroyWindow(main_);
     wintest::Pump();
     DbFixture::TearDown();
@@ -93,6 +93,8 @@ class FollowCompletionTest : public DbFixture {
   HWND main_ = nullptr;
   // The run's main window's handle the completion reads through the page's openers.
   MainWindowRecord mainWindow_;
+  // The run's homework practice state the completion hands a homework at its readings to.
+  HomeworkPracticeState practice_;
   FollowCompletionPage page_;
   // The run's homework use-time keeper the completion's upload rows read (nothing timed).
   CHomeworkTime keeper_;
@@ -209,7 +211,7 @@ TEST_F(FollowCompletionTest, HomeworkAtItsReadingsIsHandedToThePracticeStateAndR
   page_.homeworkId = "HW9";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.practise * 10 + c.complete);
-    GetHomeworkPracticeState().Reset();
+    practice_.Reset();
     frames_.calls.clear();
     posted_.clear();
     Exec("delete from homeworklist");
@@ -219,7 +221,7 @@ TEST_F(FollowCompletionTest, HomeworkAtItsReadingsIsHandedToThePracticeStateAndR
     EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
     EXPECT_TRUE(frames_.Settled());
     EXPECT_EQ(frames_.Count("ShowLoading"), c.refreshed ? 3 : 2);
-    EXPECT_EQ(GetHomeworkPracticeState().GetPractiseHomework().HomeworkID, c.refreshed ? "HW9" : "");
+    EXPECT_EQ(practice_.GetPractiseHomework().HomeworkID, c.refreshed ? "HW9" : "");
     EXPECT_EQ(Posted().size(), 2u);  // 1140, 1207
   }
 }

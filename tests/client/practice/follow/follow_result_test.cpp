@@ -15,6 +15,7 @@
 #include "client/db/tbl_opr.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_result_wnd.h"
+#include "client/db/homework_practice_state.h"
 #include "tests/client/practice/follow/testutil/page_sink.h"
 #include "tests/client/practice/follow/testutil/study_frame.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -66,7 +67,7 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
   CFollowResultWnd* OpenPage(FollowResultRequest r) {
     if (r.textId.IsEmpty()) r.textId = "7101";
     page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_, this->resourceRows_,
-                                 this->services_.tables);
+                                 this->services_.tables, practice_);
     EXPECT_NE(page_->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);
@@ -106,6 +107,8 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
   }
 
   followtest::PageSink* sink_ = nullptr;
+  // The run's homework practice state the page is handed (the test's own).
+  HomeworkPracticeState practice_;
   CFollowResultWnd* page_ = nullptr;
 };
 
