@@ -36,20 +36,6 @@ SceneLoadingFrames& CcFrames() {
   return *frames;
 }
 
-// The scenes' request services: the signed request to the scene's service with its session and
-// resource rows.
-const JobServices& SceneServices() {
-  static auto* services = new JobServices;
-  SceneSession().SetToken("tok-scene");
-  services->requests.sendRequest = servertest::SignedSendOf(services->requests);
-  services->requests.session = &SceneSession();
-  services->requests.rows = &SceneRows();
-  services->accounts.rows = &SceneRows();
-  static auto* ccPaper = new CcPaperItemList;  // the scene's grade-and-unit practice data
-  services->requests.ccPaper = ccPaper;
-  return *services;
-}
-
 bool ServeCatalogue() {
   static auto* server = new fake::HttpServer;
   if (!server->Start()) return false;

@@ -1,8 +1,12 @@
 #pragma once
 // The scenes' signed-in account: its session and the resource rows over it, one each for the life
-// of the scene program (a scene's windows are handed them through their services or makers).
+// of the scene program, and the services a scene's windows are handed: the signed request to the
+// scenes' service (scene_service.h) with that session, and the rows.
+#include "client/core/cc_paper_items.h"
+#include "client/core/job_services.h"
 #include "client/core/signed_in_session.h"
 #include "client/db/resource_rows.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 inline SignedInSessionRecord& SceneSession() {
   static auto* session = new SignedInSessionRecord;
@@ -12,4 +16,19 @@ inline SignedInSessionRecord& SceneSession() {
 inline ResourceRows& SceneRows() {
   static auto* rows = new ResourceRows(&SceneSession());
   return *rows;
+}
+
+inline const JobServices& SceneServices() {
+  static auto* services = [] {
+    auto* s = new JobServices;
+    SceneSession().SetToken("tok-scene");
+    s->requests.sendRequest = servertest::SignedSendOf(s->requests);
+    s->requests.session = &SceneSession();
+    s->requests.rows = &SceneRows();
+    s->accounts.rows = &SceneRows();
+    s->requests.ccPaper = new CcPaperItemList;  // the scenes' grade-and-unit practice data
+    s->scores.requests = s->requests;  // as the start-up copies the requests in
+    return s;
+  }();
+  return *services;
 }

@@ -67,16 +67,6 @@ SceneLoadingFrames& StudyFrames() {
   return frames;
 }
 
-// The scenes' services: they carry the scenes' session and resource rows.
-JobServices StudyServices() {
-  JobServices services;
-  services.requests.session = &SceneSession();
-  services.requests.rows = &SceneRows();
-  services.accounts.rows = &SceneRows();
-  services.scores.requests = services.requests;
-  return services;
-}
-
 bool Prepare() {
   if (!PrepareSceneDatabase()) return false;
   CMessageWindow::Instance();
@@ -145,7 +135,7 @@ void AddHistory() {
 
 CStudyPlanFrame* OpenPlanWindow(const std::function<void(HWND)>& whenShown) {
   static SPCache plans;  // the scene's run: one cache over all its windows
-  auto* frame = new CStudyPlanFrame(StudyServices(), plans, WindowOpeners());
+  auto* frame = new CStudyPlanFrame(SceneServices(), plans, WindowOpeners(&StudyFrames()));
   frame->Create(nullptr, ProductTexts::Name().GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(frame->GetHWND());
   return frame;
@@ -196,7 +186,8 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
       modules.push_back(column);
     }
     context->SetColumns(2, "G7", modules);
-    CConfigTable::SetValueNow("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey("", "G7", "5")  /* the frame is handed no session */, "52");
+    CConfigTable::SetValueNow("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey(SceneSession().AccountName().c_str(), "G7", "5"),
+                            "52");
     for (const char* row : {"('5','口语表达','51','朗读短文',1,'G7')", "('5','口语表达','52','情景问答',2,'G7')",
                             "('5','口语表达','53','话题简述',3,'G7')"}) {
       CBaseOpr::execSql(
@@ -209,7 +200,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
                          row)
                             .c_str());
     }
-    auto* frame = new CZxxlDetailFrame(5, StudyServices(), *context, WindowOpeners(&StudyFrames()));
+    auto* frame = new CZxxlDetailFrame(5, SceneServices(), *context, WindowOpeners(&StudyFrames()));
     HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
     whenShown(window);
     return true;
