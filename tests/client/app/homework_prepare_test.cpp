@@ -216,7 +216,7 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
 
   structAnswer = 0;
   EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), 3);  // the information request's answer
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = context_.writeShared.Current(false);
   ASSERT_TRUE(shared->homework);
   EXPECT_EQ(shared->homework->HomeworkID, "h1");
 
@@ -284,19 +284,19 @@ TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAns
   service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
-  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps);
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps, context_.writeShared);
   EXPECT_EQ(frames_.lastCode.load(), 0);
   EXPECT_EQ(service_->Calls("m/homework/struct").back().Param("id"), "31");
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
   EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31'"), 2);
   EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = context_.writeShared.Current(false);
   ASSERT_TRUE(shared->homework);
   EXPECT_EQ(shared->homework->HomeworkID, "31");
 
   // A failed structure request closes the loading window with a failure; the stored structure stays.
   service_->Script("m/homework/struct", {ServiceReply::Error(5, "no")});
-  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps);
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps, context_.writeShared);
   EXPECT_EQ(frames_.lastCode.load(), -2);
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
 }
