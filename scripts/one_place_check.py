@@ -202,6 +202,18 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # handed by constructor: the accessor's name -> where the state lives now. A call of the accessor
 # in the product fails. The list only grows.
 RUN_STATE_ACCESSORS = {
+    # The read-write windows' shared record (the session of 2027-01-03).
+    "GetUISharedData": "WriteSharedData::Current of AppContext::writeShared (client/app/app_context.h), handed to "
+                       "the read-write windows, the read-write tab, the wrongbook, the study pages and the homework "
+                       "preparation",
+    "SetUISharedData": "WriteSharedData::Replace of AppContext::writeShared (client/app/app_context.h), handed to "
+                       "the read-write windows, the read-write tab, the wrongbook, the study pages and the homework "
+                       "preparation",
+    "UpdateUISharedData": "WriteSharedData::Update of AppContext::writeShared (client/app/app_context.h), handed to "
+                          "the read-write windows, the read-write tab, the wrongbook, the study pages and the "
+                          "homework preparation",
+    "TakeSubmittedHomework": "WriteSharedData::TakeSubmitted of AppContext::writeShared (client/app/app_context.h), "
+                             "handed to the read-write windows",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

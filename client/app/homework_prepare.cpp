@@ -46,11 +46,15 @@ namespace HomeworkPrepare {
 
 int ReadWrite(const CString& homeworkId, bool, const HomeworkSteps& steps, WriteSharedData& shared) {
   return Guarded("reading-writing", [&] {
-    std::shared_ptr<RWDataStruct::UISharedData> current = shared.Current(true);
+    shared.Current(true);
     if (RequestStruct(homeworkId, steps) != 0) return -1;
+    const std::shared_ptr<RWDataStruct::UISharedData> current = shared.Current(false);
     tag_HomeworkItem held = current->homework ? *current->homework : tag_HomeworkItem{};
     const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
-    current->SetHomework(HomeworkList::GetHomework(homeworkId));
+    // Published as a new record over the one in place then: a record a reader holds is never
+    // written under it, and one published meanwhile keeps its changes.
+    const tag_HomeworkItem record = HomeworkList::GetHomework(homeworkId);
+    shared.Update([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
     return info;
   });
 }

@@ -220,6 +220,23 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
   ASSERT_TRUE(shared->homework);
   EXPECT_EQ(shared->homework->HomeworkID, "h1");
 
+  // A record published while the information is requested (a window's change on the UI thread)
+  // keeps its change and gets the homework; the record a reader took before is not written.
+  std::shared_ptr<RWDataStruct::UISharedData> taken;
+  context_.homeworkSteps.reloadHomeworkInfo = [this, &taken](const CString&, tag_HomeworkItem&) {
+    taken = context_.writeShared.Current(false);
+    context_.writeShared.Update([](RWDataStruct::UISharedData& d) { d.selectionKey = "c1"; });
+    return 0;
+  };
+  EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h2", false), 0);
+  shared = context_.writeShared.Current(false);
+  EXPECT_EQ(shared->selectionKey, "c1");
+  ASSERT_TRUE(shared->homework) << "the homework went into the record in place, not a replaced one";
+  EXPECT_EQ(shared->homework->HomeworkID, "h2");
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(taken->homework) << "a reader's copy is never changed under it";
+  EXPECT_EQ(taken->homeworkId, "");
+
   // A completed dubbing homework needs its dub's score details; an unfinished one does not.
   service_->Script("m/score/detail", {ServiceReply::Error(500, "down")});
   EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), -1);
