@@ -217,6 +217,18 @@ RUN_STATE_ACCESSORS = {
     "HomeworkContext::Global": "AppContext::homeworkPage (client/app/app_context.h), handed through the request "
                                "services (JobServices::Requests::homeworkPage) to the homework list load and by its "
                                "maker to the homework tab's controller",
+    # The read-write windows' shared record (the session of 2027-01-03).
+    "GetUISharedData": "WriteSharedData::Current of AppContext::writeShared (client/app/app_context.h), handed to "
+                       "the read-write windows, the read-write tab, the wrongbook, the study pages and the homework "
+                       "preparation",
+    "SetUISharedData": "WriteSharedData::Replace of AppContext::writeShared (client/app/app_context.h), handed to "
+                       "the read-write windows, the read-write tab, the wrongbook, the study pages and the homework "
+                       "preparation",
+    "UpdateUISharedData": "WriteSharedData::Update of AppContext::writeShared (client/app/app_context.h), handed to "
+                          "the read-write windows, the read-write tab, the wrongbook, the study pages and the "
+                          "homework preparation",
+    "TakeSubmittedHomework": "WriteSharedData::TakeSubmitted of AppContext::writeShared (client/app/app_context.h), "
+                             "handed to the read-write windows",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -30,6 +30,7 @@
 #include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/Word/word_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/server/homework_struct.h"
 #include "client/server/signed_requester.h"
@@ -171,4 +172,14 @@ struct AppContext {
   // the follow-reading result page, whose maker is handed it.
   HomeworkContext homeworkPage;
   HomeworkPracticeState homeworkPractice;
+
+  // ---- the run's shared read-write record -------------------------------------------------
+  // The paper the read-write windows work on (WriteSharedData, under its own lock): published by
+  // the homework preparation (its worker), the wrongbook's mistake, the read-write tab, the study
+  // centre's and special training's read-write sets and the windows themselves; handed to the
+  // read-write windows, the read-write tab's controller and the main window's score refresh, the
+  // wrongbook, the study centre and the special-training window through their makers, to the
+  // homework page's preparation by the homework services' install and to the window factory's
+  // read-write homework openers (UseWriteShared).
+  WriteSharedData writeShared;
 };

@@ -17,6 +17,7 @@
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
 #include "client/db/resource_rows.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"
 
@@ -188,6 +189,17 @@ class CFrameFactory : public IWindowOpeners {
   const HomeworkSteps* homeworkSteps_ = nullptr;
   const ListenClassSteps* listenClassSteps_ = nullptr;
   const PaperReadiness* readiness_ = nullptr;
+
+ public:
+  // The run's shared read-write record (AppContext::writeShared), which the read-write homework's
+  // opening and preparation publish in; it outlives the factory's use. Null (as until one is
+  // handed): the factory's own record.
+  void UseWriteShared(WriteSharedData* shared) { writeShared_ = shared; }
+  WriteSharedData& WriteSharedOrOwn() { return writeShared_ != nullptr ? *writeShared_ : ownWriteShared_; }
+
+ private:
+  WriteSharedData* writeShared_ = nullptr;
+  WriteSharedData ownWriteShared_;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

@@ -94,6 +94,7 @@ struct Handed {
   const WindowOpeners& self;
   const HomeworkSteps& homework;
   const ListenClassSteps& classroom;
+  WriteSharedData& writeShared;
 };
 
 using FactoryOpener = void (*)(PageCall&, const Handed&);
@@ -122,10 +123,12 @@ const std::map<std::string, FactoryOpener>& FactoryOpeners() {
        }},
       {"OpenReadWriteHomework",
        [](PageCall& c, const Handed& h) {
-         c.result = OpenReadWriteHomework(Text(c, 0), c.owner, h.self, h.homework);
+         c.result = OpenReadWriteHomework(Text(c, 0), c.owner, h.self, h.homework, h.writeShared);
        }},
       {"PrepareReadWriteHomework",
-       [](PageCall& c, const Handed& h) { PrepareReadWriteHomework(Text(c, 0), h.self, h.homework); }},
+       [](PageCall& c, const Handed& h) {
+         PrepareReadWriteHomework(Text(c, 0), h.self, h.homework, h.writeShared);
+       }},
   };
   return *openers;
 }
@@ -147,7 +150,7 @@ bool CFrameFactory::OpenPage(const std::string& opener, PageCall& call) {
   auto own = FactoryOpeners().find(opener);
   if (own != FactoryOpeners().end()) {
     const WindowOpeners self(this, mainWindow_);
-    own->second(call, Handed{self, HomeworkStepsOrNone(), ListenClassStepsOrNone()});
+    own->second(call, Handed{self, HomeworkStepsOrNone(), ListenClassStepsOrNone(), WriteSharedOrOwn()});
     return true;
   }
   auto configured = ConfiguredOpeners().find(opener);

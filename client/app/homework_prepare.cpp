@@ -44,13 +44,17 @@ int RequestStruct(const CString& homeworkId, const HomeworkSteps& steps) {
 
 namespace HomeworkPrepare {
 
-int ReadWrite(const CString& homeworkId, bool, const HomeworkSteps& steps) {
+int ReadWrite(const CString& homeworkId, bool, const HomeworkSteps& steps, WriteSharedData& shared) {
   return Guarded("reading-writing", [&] {
-    std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(true);
+    shared.Current(true);
     if (RequestStruct(homeworkId, steps) != 0) return -1;
-    tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
+    const std::shared_ptr<RWDataStruct::UISharedData> current = shared.Current(false);
+    tag_HomeworkItem held = current->homework ? *current->homework : tag_HomeworkItem{};
     const int info = steps.reloadHomeworkInfo ? steps.reloadHomeworkInfo(homeworkId, held) : 0;
-    shared->SetHomework(HomeworkList::GetHomework(homeworkId));
+    // Published as a new record over the one in place then: a record a reader holds is never
+    // written under it, and one published meanwhile keeps its changes.
+    const tag_HomeworkItem record = HomeworkList::GetHomework(homeworkId);
+    shared.Update([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
     return info;
   });
 }
@@ -94,9 +98,10 @@ int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobSer
   });
 }
 
-int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps) {
+int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps,
+                          WriteSharedData& shared) {
   win::JobExecutor::Program().Run(
-      [homeworkId, openers, &steps] { openers.CloseLoading(ReadWrite(homeworkId, false, steps)); });
+      [homeworkId, openers, &steps, &shared] { openers.CloseLoading(ReadWrite(homeworkId, false, steps, shared)); });
   return openers.ShowLoading(openers.MainWindow(), 0, 0);
 }
 
@@ -125,8 +130,9 @@ void InstallHomeworkServices(AppContext& context) {
     }
   };
   const HomeworkSteps& steps = context.homeworkSteps;
-  HomeworkPageFeeds::prepareReadWrite = [&steps](const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::ReadWrite(homeworkId, flag, steps);
+  WriteSharedData& writeShared = context.writeShared;
+  HomeworkPageFeeds::prepareReadWrite = [&steps, &writeShared](const CString& homeworkId, bool flag) {
+    return HomeworkPrepare::ReadWrite(homeworkId, flag, steps, writeShared);
   };
   HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
     return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores, context.services.requests,
@@ -147,8 +153,8 @@ void InstallHomeworkServices(AppContext& context) {
   WorkItemFeeds::refreshHomework = [&requests](const CString& ids, HomeworkContext& out) {
     return HomeworkList::RefreshHomework(requests, out, ids);
   };
-  WorkItemFeeds::syncReadingWork = [&openers, &steps](const CString& homeworkId) {
-    return HomeworkPrepare::ReadWriteUnderLoading(homeworkId, openers, steps);
+  WorkItemFeeds::syncReadingWork = [&openers, &steps, &writeShared](const CString& homeworkId) {
+    return HomeworkPrepare::ReadWriteUnderLoading(homeworkId, openers, steps, writeShared);
   };
   WorkItemFeeds::getEssayInfo = HomeworkPageFeeds::getEssayInfo;
 

@@ -14,13 +14,15 @@ struct HomeworkStructFeeds;
 struct ListenClassSteps;
 
 class WordStructStore;
+class WriteSharedData;
 
 namespace HomeworkPrepare {
 // A new reading-writing shared object; the homework's structure, then its information, copied
 // into the shared object with the homework's row. -1 when the structure failed, else the
 // information request's answer. The structure and the information come through the homework
-// module's steps handed (the run's, AppContext::homeworkSteps), as do the structures below.
-int ReadWrite(const CString& homeworkId, bool flag, const HomeworkSteps& steps);
+// module's steps handed (the run's, AppContext::homeworkSteps), as do the structures below; the
+// shared object is the run's shared read-write record handed (AppContext::writeShared).
+int ReadWrite(const CString& homeworkId, bool flag, const HomeworkSteps& steps, WriteSharedData& shared);
 // The service's scores of the homework's paper (its set id) with their scoring resources.
 // The homework paper's scores synchronised, the result files' word scores through the adjustment.
 // The score requests of these three go through requests (the run's request services); the run's
@@ -36,8 +38,9 @@ int Dubbing(const CString& homeworkId, bool flag, DubData& dubs, const JobServic
 int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests,
                  const HomeworkSteps& steps);
 // The reading-writing preparation under the openers' loading window over the main window (the
-// steps outlive the worker: they are the run's).
-int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps);
+// steps and the shared record outlive the worker: they are the run's).
+int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps,
+                          WriteSharedData& shared);
 }  // namespace HomeworkPrepare
 
 // Fills the homework slots of the pages: the list and count requests of the homework tab, the

@@ -283,7 +283,7 @@ HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& home
 HWND GetLoadingScoreWnd() { return FrameState::loadingScoreWnd.load(); }
 
 int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers,
-                          const HomeworkSteps& steps) {
+                          const HomeworkSteps& steps, WriteSharedData& shared) {
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   const CString& first = h.FirstColumnID;
   if (Is(first, "12") || Is(first, "8") || (Is(first, "10") && h.Type == 3)) {
@@ -300,26 +300,27 @@ int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpe
   }
   if (Is(first, "10")) {
     win::JobExecutor::Program().Run(
-        [homeworkId, openers, steps] { PrepareReadWriteHomework(homeworkId, openers, steps); });
+        [homeworkId, openers, steps, &shared] { PrepareReadWriteHomework(homeworkId, openers, steps, shared); });
     return openers.ShowLoading(owner, 0, 0);
   }
   return 0;
 }
 
-void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps) {
+void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps,
+                              WriteSharedData& shared) {
   int code = 0;
   if (steps.requestStruct && steps.requestStruct(homeworkId) != 0) code = -2;
   if (code == 0 && steps.reloadHomeworkInfo) {
-    std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
-    tag_HomeworkItem held = shared->homework ? *shared->homework : tag_HomeworkItem{};
+    const std::shared_ptr<RWDataStruct::UISharedData> current = shared.Current(false);
+    tag_HomeworkItem held = current->homework ? *current->homework : tag_HomeworkItem{};
     if (steps.reloadHomeworkInfo(homeworkId, held) != 0) code = -2;
   }
   if (code == 0) {
     tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
     // The new data replaces the shared object as a whole: readers keep the copy they hold.
-    auto data = std::make_shared<RWDataStruct::UISharedData>(*GetUISharedData(false));
+    auto data = std::make_shared<RWDataStruct::UISharedData>(*shared.Current(false));
     data->SetHomework(h);
-    SetUISharedData(data);
+    shared.Replace(data);
     auto param = std::make_unique<MainWndMsgParam>();
     param->recreate = true;
     param->name = homeworkId;

@@ -19,7 +19,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Essay/essay_prac_frame.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -28,8 +28,8 @@ class CWindowWnd;
 class CControlUI;
 }  // namespace DuiLib
 
-// RWDataStruct and GetUISharedData, the read-write windows' shared data, come with the read-write
-// helpers (client/practice/Write/write_shared_data.h).
+// RWDataStruct and WriteSharedData, the read-write windows' shared record and the run's holder
+// of it, come with the read-write helpers (client/practice/Write/write_shared_data_holder.h).
 
 // EssayPracParam, the essay window's parameter block, comes with the window.
 
@@ -49,10 +49,12 @@ HWND GetLoadingScoreWnd();
 // The reading-writing homework's opening; its preparation runs on a worker behind the openers'
 // loading window, which the preparation closes with its answer (the factory hands its own). The
 // preparation requests the structure and the information through the steps handed (the worker
-// keeps a copy).
+// keeps a copy) and publishes the homework in the run's shared read-write record handed (which
+// outlives the worker).
 int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers,
-                          const HomeworkSteps& steps);
-void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps);
+                          const HomeworkSteps& steps, WriteSharedData& shared);
+void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers, const HomeworkSteps& steps,
+                              WriteSharedData& shared);
 // The openers below place their window on the main window's rectangle (or post to it): they are
 // handed its handle. The opening by id ends the homework's use timing through the steps handed;
 // the essay window's opener asks them for the essay first.

@@ -401,13 +401,13 @@ void InstallFrameMakers(AppContext& context) {
   CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers, context.config, context.services.requests);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
-  RegisterWriteController(feeds, context.openers, context.services.requests);
-  CWriteHomePageFrame::RegisterMaker(context.openers, context.services.requests);
-  CWriteSelectFrame::RegisterMaker(context.openers, context.services.requests);
-  CWriteItemFrame::RegisterMaker(context.openers, context.services.requests);
-  CWriteAnswerSheetFrame::RegisterMaker(context.openers, context.services.requests);
-  CWriteReportFrame::RegisterMaker(context.openers, context.services.requests);
-  CWriteResultItemFrame::RegisterMaker(context.openers, context.config, context.services.requests);
+  RegisterWriteController(feeds, context.openers, context.services.requests, context.writeShared);
+  CWriteHomePageFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
+  CWriteSelectFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
+  CWriteItemFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
+  CWriteAnswerSheetFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
+  CWriteReportFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
+  CWriteResultItemFrame::RegisterMaker(context.openers, context.config, context.services.requests, context.writeShared);
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
@@ -426,7 +426,7 @@ void InstallFrameMakers(AppContext& context) {
   CSymbolLearnWnd::RegisterMaker(context.openers, context.run);
   CSymbolNaviFrame::RegisterMaker(context.openers, context.resourceRows, context.services.tables);
   CSymbolWndController::RegisterMaker(feeds);
-  CWrongbookWndController::RegisterMaker(feeds);
+  CWrongbookWndController::RegisterMaker(feeds, context.writeShared);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
@@ -458,14 +458,14 @@ void InstallFrameMakers(AppContext& context) {
   RegisterStudyPlanFrames(context.services, feeds.studyPlans, context.openers);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
-  RegisterStudyCenterController(feeds, context.words.list);
+  RegisterStudyCenterController(feeds, context.words.list, context.writeShared);
   RegisterSkillAdvanceController();
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
   feeds.makeStudyInfoHandler = [&context] { return std::make_shared<CStudyInfoHandler>(context.services.requests); };
   CStudyInfoListFrame::RegisterMaker(context.openers, context.services);
-  CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers);
+  CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers, context.writeShared);
   CStudyInfoItemFrame::RegisterMaker();
   // The frames of client/mainframe and client/account over the run's window openers (each frame
   // they make gets a copy).

@@ -199,6 +199,7 @@ int VekMain(int argc, char** argv) {
   factory.UseHomeworkSteps(&context.homeworkSteps);
   factory.UseListenClassSteps(&context.listenClassSteps);
   factory.UsePaperReadiness(&context.paperReadiness);
+  factory.UseWriteShared(&context.writeShared);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 

@@ -31,6 +31,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
@@ -193,7 +194,8 @@ void ScriptStudyCentre(fake::SignedService& service) {
   CUserUtil::SetCurrentUnit(21, 42, student);
   CStudyInfoItemFrame::RegisterMaker();
   static WordListStore& words = *new WordListStore;  // the scenes' unit word list
-  RegisterStudyCenterController(SceneFeeds(), words);
+  static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
+  RegisterStudyCenterController(SceneFeeds(), words, shared);
   CItemSelectFrame::RegisterMaker();
 }
 
@@ -508,12 +510,13 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     // The summary comes back under the loading window: a fresh one, that no close of the home
     // page's jobs reaches, handed to the tab in place of the scene main window's openers (none).
     static SceneLoadingFrames frames;
-    CWrongbookWndController::RegisterMaker(SceneFeeds());
+    static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
+    CWrongbookWndController::RegisterMaker(SceneFeeds(), shared);
     ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
       if (in.run == nullptr) return nullptr;
       return new CWrongbookWndController(in.paintManager, in.typeText == "1",
                                          in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect,
-                                         WindowOpeners(&frames));
+                                         WindowOpeners(&frames), shared);
     });
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);

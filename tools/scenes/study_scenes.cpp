@@ -18,6 +18,7 @@
 #include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
 #include "client/practice/study/study_plan_frame.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/study/zxxl_detail_frame.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -200,7 +201,8 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
                          row)
                             .c_str());
     }
-    auto* frame = new CZxxlDetailFrame(5, SceneServices(), *context, WindowOpeners(&StudyFrames()));
+    static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
+    auto* frame = new CZxxlDetailFrame(5, SceneServices(), *context, WindowOpeners(&StudyFrames()), shared);
     HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
     whenShown(window);
     return true;

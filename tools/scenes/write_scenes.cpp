@@ -32,6 +32,12 @@ const JobServices::Requests& SceneRequests() {
   return *requests;
 }
 
+// The scenes' shared read-write record, which each scene fills and hands its window.
+WriteSharedData& SceneShared() {
+  static auto* shared = new WriteSharedData;
+  return *shared;
+}
+
 constexpr DWORD kPopup = 0x96C80000;       // the factory's pop-up with a dialog frame
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
@@ -88,12 +94,12 @@ void ShowHomePage(const std::function<void(HWND)>& whenShown) {
   h.DifficultyRate = 0.65;
   auto data = std::make_shared<RWDataStruct::UISharedData>();
   data->SetHomework(h);
-  SetUISharedData(data);
+  SceneShared().Replace(data);
   // The homework's parts are the exam's rows under the homework id.
   CBaseOpr::execSql("update RW_Comb set HomeworkID='x1'");
   CBaseOpr::execSql("insert into Essay_HW(HomeworkID, EssayID, ModuleName, MaxScore, Draft, name) "
                     "values('x1', 'e1', '书面表达', 20, 'My best friend is Li Lei.', '作文 My Best Friend')");
-  auto* frame = new CWriteHomePageFrame(WindowOpeners(), SceneRequests());  // the scenes have no window factory
+  auto* frame = new CWriteHomePageFrame(WindowOpeners(), SceneRequests(), SceneShared());  // the scenes have no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-首页").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);
@@ -103,8 +109,8 @@ void ShowSelection(const std::function<void(HWND)>& whenShown) {
   auto data = std::make_shared<RWDataStruct::UISharedData>();
   data->homeworkId = "x1";
   data->name = "七年级下册 期中读写模拟 (一)";
-  SetUISharedData(data);
-  auto* frame = new CWriteSelectFrame("x1", WindowOpeners(), SceneRequests());
+  SceneShared().Replace(data);
+  auto* frame = new CWriteSelectFrame("x1", WindowOpeners(), SceneRequests(), SceneShared());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-大题选择").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);
@@ -122,12 +128,12 @@ bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) 
   data->homeworkId = composition ? "x2" : "x1";
   data->name = "七年级下册 期中读写模拟 (一)";
   data->selectionKey = composition ? "" : "c2";
-  SetUISharedData(data);
+  SceneShared().Replace(data);
   // A paper of one composition, its draft begun.
   writetest::StoreExam("x2", "书面表达", {}, {{"e2", "书面表达", "作文 My Weekend", 20, ""}});
   CBaseOpr::execSql("update essay set [Desc]='请以 My Weekend 为题写一篇不少于60词的短文。' where EssayID='e2'");
   CBaseOpr::execSql("update RW_Ques set Name='Read the passage and fill in the blanks.' where CombID='c2'");
-  auto* frame = new CWriteItemFrame(WindowOpeners(), SceneRequests());
+  auto* frame = new CWriteItemFrame(WindowOpeners(), SceneRequests(), SceneShared());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteItemFrame::kTitleSuffix).GetString(), kOverlapped,
                             0, 60, 40, 1000, 680);
   if (composition) {
@@ -156,14 +162,14 @@ void ShareExam(double completion, double point, bool submitted) {
   data->point = point;
   data->totalPoint = 65;
   data->submitted = submitted;
-  SetUISharedData(data);
+  SceneShared().Replace(data);
 }
 
 // The answer sheet of the exam: the first reading group answered, the second in part, the cloze
 // and the task open, the composition drafted.
 void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
   ShareExam(35, 12, false);
-  auto* frame = new CWriteAnswerSheetFrame(WindowOpeners(), SceneRequests());
+  auto* frame = new CWriteAnswerSheetFrame(WindowOpeners(), SceneRequests(), SceneShared());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString(),
                             kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(hwnd);
@@ -174,7 +180,7 @@ void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
 void ShowReport(const std::function<void(HWND)>& whenShown) {
   ShareExam(100, 29, true);
   CBaseOpr::execSql("update rw_result set Input='[{\"value\":\"gone\"}]' where CombID='c2' and [Order]='2'");
-  auto* frame = new CWriteReportFrame(WindowOpeners(), SceneRequests());
+  auto* frame = new CWriteReportFrame(WindowOpeners(), SceneRequests(), SceneShared());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteReportFrame::kTitleSuffix).GetString(), kOverlapped,
                             0, 60, 40, 1000, 680);
   ::PostMessage(hwnd, WM_WRITE_REPORT_VIEW, 4, 0);

@@ -34,9 +34,10 @@ void PostReport(HWND main) {
 
 }  // namespace
 
-void CWriteAnswerSheetFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWriteAnswerSheetFrame", [&openers, &requests](const FrameArgs&) {
-    auto* frame = new CWriteAnswerSheetFrame(openers, requests);
+void CWriteAnswerSheetFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                           WriteSharedData& shared) {
+  FrameMakers::Register("CWriteAnswerSheetFrame", [&openers, &requests, &shared](const FrameArgs&) {
+    auto* frame = new CWriteAnswerSheetFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -88,7 +89,7 @@ void CWriteAnswerSheetFrame::UpdateSummary() {
   } else if (unfinished != nullptr) {
     unfinished->SelectItem(1);
   }
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (m_mode == WriteMode::kHomework && data->homework && data->homework->LimitTime > 0) {
     ::SetTimer(GetHWND(), kAnswerTimer, 1000, nullptr);
     ShowTimeLeft();
@@ -167,15 +168,15 @@ void CWriteAnswerSheetFrame::CloseToOrigin() {
   PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_SELECT, std::move(request));
 }
 
-int CWriteAnswerSheetFrame::SubmitTask(const JobServices::Requests& requests, HWND main) {
-  const auto data = GetUISharedData(false);
+int CWriteAnswerSheetFrame::SubmitTask(const JobServices::Requests& requests, WriteSharedData& shared, HWND main) {
+  const auto data = shared.Current(false);
   const WriteMode mode = data->mode;
   const CString id = data->homeworkId;
   const int useTime = mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
   const int result = ReadWriteReq::SubmitPaper(requests, ModeNumber(mode), id, mode == WriteMode::kOwnPractice ? data->selectionKey : CString(), useTime);
   if (result == kExpired) return result;
   if (mode == WriteMode::kCorrection) {
-    UpdateUISharedData([result](RWDataStruct::UISharedData& d) {
+    shared.Update([result](RWDataStruct::UISharedData& d) {
       d.submitted = result >= 0;
       if (!d.mistake) d.mistake = std::make_shared<RWDataStruct::UISharedData::MistakeDetail>();
       d.mistake->notCorrected = result <= 0;
@@ -184,7 +185,7 @@ int CWriteAnswerSheetFrame::SubmitTask(const JobServices::Requests& requests, HW
     return result;
   }
   if (result != 0) return result;
-  if (mode == WriteMode::kHomework) TakeSubmittedHomework(id);
+  if (mode == WriteMode::kHomework) shared.TakeSubmitted(id);
   PostReport(main);
   return 0;
 }
@@ -201,7 +202,9 @@ void CWriteAnswerSheetFrame::SubmitPaper() {
   ::KillTimer(self, kAnswerTimer);
   if (HWND practice = FindPracticeWindow()) ::KillTimer(practice, CWriteItemFrame::kAnswerTimer);
   const int result = WriteUtil::RunBehindLoading(m_openers, self, "read-write paper " + m_paperId + " submitted from the answer sheet",
-                                                 [requests = m_requests, main = m_openers.MainWindow()] { return SubmitTask(requests, main); });
+                                                 [requests = m_requests, &shared = m_shared, main = m_openers.MainWindow()] {
+                                                   return SubmitTask(requests, shared, main);
+                                                 });
   if (result == kExpired) {
     msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
   } else if (result == -1) {

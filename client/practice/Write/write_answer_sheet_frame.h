@@ -14,10 +14,11 @@
 class CWriteAnswerSheetFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答题卡";
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                           WriteSharedData& shared);
 
-  CWriteAnswerSheetFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-      : CWriteNaviFrame(openers, requests) {
+  CWriteAnswerSheetFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
+      : CWriteNaviFrame(openers, requests, shared) {
     m_modeFlags = 1;
   }
 
@@ -28,7 +29,7 @@ class CWriteAnswerSheetFrame : public CWriteNaviFrame {
   // by its result; the result (0, -1, -2, -3, 91007; in correction mode the corrected count or a
   // failure below 0). The requests go through the request services handed (the window's copy);
   // the report request goes to main.
-  static int SubmitTask(const JobServices::Requests& requests, HWND main);
+  static int SubmitTask(const JobServices::Requests& requests, WriteSharedData& shared, HWND main);
 
  protected:
   void InitControls() override;

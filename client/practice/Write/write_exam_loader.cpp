@@ -16,7 +16,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/Write/write_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/read_write_req.h"
@@ -90,7 +90,7 @@ int WriteUtil::RunBehindLoading(WindowOpeners openers, HWND owner, const CString
 
 void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, const CString& examId,
                               const CString& /*secondText*/, const CString& pageText,
-                              const JobServices::Requests& requests) {
+                              const JobServices::Requests& requests, WriteSharedData& shared) {
   const bool withLast = moduleType == "10";
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   HWND main = openers.MainWindow();
@@ -109,40 +109,42 @@ void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, 
         *data = WithExamScores(RWDataStruct::UISharedData(), examId);
         return 0;
       },
-      [data, withLast, pageText, main](int result) {
+      [data, withLast, pageText, main, &shared](int result) {
         if (result != 0 || !*data) return false;
-        SetUISharedData(*data);
+        shared.Replace(*data);
         return PostOpen(main, withLast ? WM_OPEN_WRITE_SELECT : WM_OPEN_WRITE_HOME, pageText);
       });
   if (code != 0) openers.ShowInfo(main, kNetworkError, "确定", -1, -1, 0, false, true);
 }
 
-int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId, const JobServices::Requests& requests) {
+int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId, const JobServices::Requests& requests,
+                                WriteSharedData& shared) {
   HWND owner = ::GetActiveWindow();
   if (owner == nullptr) owner = openers.MainWindow();
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   return RunBehindLoading(
       openers, owner, "read-write scores of " + examId + " refreshed",
-      [examId, data, requests] {
+      [examId, data, requests, &shared] {
         // The stored answers are rewritten from the service's record of the exam.
         CReadWriteTable::clearInputs();
         const int result = ReadWriteReq::GetScoreDetailWithLast(requests, examId, "");
-        if (result == 0) *data = WithExamScores(*GetUISharedData(false), examId);
+        if (result == 0) *data = WithExamScores(*shared.Current(false), examId);
         return result;
       },
-      [data, main = openers.MainWindow()](int result) {
+      [data, main = openers.MainWindow(), &shared](int result) {
         if (result != 0 || !*data) return false;
-        SetUISharedData(*data);
+        shared.Replace(*data);
         return PostOpen(main, WM_OPEN_WRITE_SELECT, CString());
       });
 }
 
-int WriteUtil::ReloadOwnPractice(const JobServices::Requests& requests, const CString& examId, bool viewLast) {
+int WriteUtil::ReloadOwnPractice(const JobServices::Requests& requests, WriteSharedData& shared, const CString& examId,
+                                 bool viewLast) {
   CReadWriteTable::resetResults(true, examId);
   const int code = ReadWriteReq::GetScoreDetail(requests, examId, "", viewLast);
   RWStructRow row;
   CReadWriteTable::getStruct(examId, row);
-  UpdateUISharedData([&row, viewLast](RWDataStruct::UISharedData& data) {
+  shared.Update([&row, viewLast](RWDataStruct::UISharedData& data) {
     data.point = viewLast ? row.PointLast : row.Point;
     data.average = viewLast ? row.AvgPointLast : row.AvgPoint;
     data.totalPoint = row.TotalPoint;

@@ -65,17 +65,18 @@ CString Remaining(int seconds, const char* format) {
 
 // The paper's answers and scores loaded again, on the pool: the homework's information and record,
 // or the exam's stored answers cleared before its score details; then the wrongbook check.
-int LoadPaper(const JobServices::Requests& requests, WriteMode mode, const CString& paperId, bool viewLast) {
+int LoadPaper(const JobServices::Requests& requests, WriteSharedData& held, WriteMode mode, const CString& paperId,
+              bool viewLast) {
   int code = 0;
   if (mode == WriteMode::kHomework) {
-    std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+    std::shared_ptr<RWDataStruct::UISharedData> shared = held.Current(false);
     int useTime = shared->homework ? shared->homework->UseTime : 0;
     code = HomeworkList::ReloadHomeworkInfo(requests, paperId, useTime, viewLast);
     tag_HomeworkItem record;
     HomeworkList::LoadHomework(paperId, record);
-    UpdateUISharedData([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
+    held.Update([&record](RWDataStruct::UISharedData& data) { data.SetHomework(record); });
   } else if (mode == WriteMode::kOwnPractice) {
-    code = WriteUtil::ReloadOwnPractice(requests, paperId, viewLast);
+    code = WriteUtil::ReloadOwnPractice(requests, held, paperId, viewLast);
   }
   std::vector<CString> open;
   WrongbookUtil::CheckReadWriteMistake(requests, mode == WriteMode::kHomework ? 2 : 0, paperId, open);
@@ -84,9 +85,10 @@ int LoadPaper(const JobServices::Requests& requests, WriteMode mode, const CStri
 
 }  // namespace
 
-void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWriteHomePageFrame", [&openers, &requests](const FrameArgs&) {
-    auto* frame = new CWriteHomePageFrame(openers, requests);
+void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                        WriteSharedData& shared) {
+  FrameMakers::Register("CWriteHomePageFrame", [&openers, &requests, &shared](const FrameArgs&) {
+    auto* frame = new CWriteHomePageFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -105,7 +107,7 @@ void CWriteHomePageFrame::RefreshPage() {
 }
 
 void CWriteHomePageFrame::LoadExamData() {
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = m_shared.Current(false);
   m_mode = shared->mode;
   m_paperId = shared->homeworkId;
   const bool homework = m_mode == WriteMode::kHomework;
@@ -363,8 +365,8 @@ int CWriteHomePageFrame::RunLoadTask(bool viewLast) {
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
   const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write home page's paper " + paperId + " loaded",
-                                               [mode, paperId, viewLast, requests = m_requests] {
-                                                 return LoadPaper(requests, mode, paperId, viewLast);
+                                               [mode, paperId, viewLast, requests = m_requests, &shared = m_shared] {
+                                                 return LoadPaper(requests, shared, mode, paperId, viewLast);
                                                });
   if (alive.expired() || !::IsWindow(self)) return -1;
   if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);

@@ -18,7 +18,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Write/write_page_data.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 
 class CWriteHomePageFrame : public FrameSkeleton {
@@ -27,9 +27,10 @@ class CWriteHomePageFrame : public FrameSkeleton {
   // The maker "CWriteHomePageFrame".
   // The maker keeps the run's openers and request services by reference and hands each window a
   // copy.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
-  CWriteHomePageFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-      : m_openers(openers), m_requests(requests) {}
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                           WriteSharedData& shared);
+  CWriteHomePageFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
+      : m_openers(openers), m_requests(requests), m_shared(shared) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -97,4 +98,6 @@ class CWriteHomePageFrame : public FrameSkeleton {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  // The run's shared read-write record (which outlives the window).
+  WriteSharedData& m_shared;
 };

@@ -28,14 +28,15 @@ void CWriteItemFrame::AfterFirstPage() {
     return;
   }
   if (!SubmitPendingAnswers(pending)) return;
-  UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = true; });
+  m_shared.Update([](RWDataStruct::UISharedData& d) { d.submitted = true; });
   write_item::ShowLimitReachedModal(m_openers, GetHWND());
   OpenSubmittedReport();
 }
 
-int CWriteItemFrame::SubmitPendingRows(const JobServices::Requests& requests, WriteMode mode, const CString& paperId,
-                                       const CString& selectionKey, const std::vector<RwResultRow>& rows) {
-  const auto data = GetUISharedData(false);
+int CWriteItemFrame::SubmitPendingRows(const JobServices::Requests& requests, WriteSharedData& shared, WriteMode mode,
+                                       const CString& paperId, const CString& selectionKey,
+                                       const std::vector<RwResultRow>& rows) {
+  const auto data = shared.Current(false);
   const int useTime = mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
   if (HomeworkStruct::SyncExam(requests, ModeNumber(mode), paperId, rows, useTime) != 0) return -2;
   const int submitted = mode == WriteMode::kHomework ? HomeworkList::SubmitHomework(requests, paperId, useTime, CString())
@@ -43,11 +44,11 @@ int CWriteItemFrame::SubmitPendingRows(const JobServices::Requests& requests, Wr
   if (submitted != 0) return -1;
   CReadWriteTable::markExHandled(mode != WriteMode::kHomework, paperId);
   if (mode == WriteMode::kHomework) {
-    TakeSubmittedHomework(paperId);
+    shared.TakeSubmitted(paperId);
   } else {
     RWStructRow exam;
     CReadWriteTable::getStruct(paperId, exam);
-    UpdateUISharedData([&exam](RWDataStruct::UISharedData& d) {
+    shared.Update([&exam](RWDataStruct::UISharedData& d) {
       d.point = exam.Point;
       d.totalPoint = exam.TotalPoint;
       d.average = exam.AvgPoint;
@@ -62,8 +63,8 @@ bool CWriteItemFrame::SubmitPendingAnswers(const std::vector<RwResultRow>& rows)
   const CString paperId = m_paperId;
   const CString selectionKey = m_selectionKey;
   return WriteUtil::RunBehindLoading(m_openers, GetHWND(), "read-write pending answers of " + paperId + " submitted",
-                                     [mode, paperId, selectionKey, rows, requests = m_requests] {
-                                       return SubmitPendingRows(requests, mode, paperId, selectionKey, rows);
+                                     [mode, paperId, selectionKey, rows, requests = m_requests, &shared = m_shared] {
+                                       return SubmitPendingRows(requests, shared, mode, paperId, selectionKey, rows);
                                      }) == 0;
 }
 
@@ -77,7 +78,7 @@ void CWriteItemFrame::OnPageAnswers(char* text) {
   std::unique_ptr<char[]> owned(text);
   const std::string answers = owned ? owned.get() : "";
   std::vector<WriteAnswers::Box> boxes = WriteAnswers::Parse(answers);
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   WriteAnswers::Context context{m_mode, m_paperId, m_mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0, m_requests};
   // The job holds the paper's rows (shared with the window) and the window's alive token: the
   // rows stay valid whatever happens to the window, and the UI thread leaves them alone while the

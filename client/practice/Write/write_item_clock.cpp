@@ -33,7 +33,7 @@ void CWriteItemFrame::OpenSubmittedReport() {
 
 void CWriteItemFrame::StartAnswerClock() {
   ::SetForegroundWindow(GetHWND());
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (data->homework && data->homework->LimitTime >= 1) m_openers.ShowLimitTimeTip(GetHWND(), m_paperId);
   if (!::IsWindow(GetHWND())) return;
   ::SetTimer(GetHWND(), kAnswerTimer, 1000, nullptr);
@@ -45,7 +45,7 @@ void CWriteItemFrame::UpdateLeftTime() {
   CControlUI* label = m_pm.FindControl("LeftTime");
   if (label == nullptr) return;
   label->SetVisible(true);
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   const int limit = data->homework ? data->homework->LimitTime : 0;
   const int used = data->homework ? data->homework->UseTime : 0;
   label->SetText(AnswerTimeText(limit, used).c_str());
@@ -54,7 +54,7 @@ void CWriteItemFrame::UpdateLeftTime() {
 void CWriteItemFrame::OnAnswerTimeTick() {
   // The homework record is the shared one: the time used grows in it (UI thread only while the
   // clock runs) and is stored at close.
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   tag_HomeworkItem* homework = data->homework.get();
   if (homework == nullptr) return;
   if (homework->LimitTime > 0 && homework->LimitTime < homework->UseTime) {
@@ -94,7 +94,7 @@ void CWriteItemFrame::OnAnswerTimeUp() {
   const CString selectionKey = m_selectionKey;
   int code = 0;
   for (;;) {
-    const auto data = GetUISharedData(false);
+    const auto data = m_shared.Current(false);
     const int useTime = data->homework ? data->homework->UseTime : 0;
     code = WriteUtil::RunBehindLoading(m_openers, write_item::FrontOr(self), "read-write paper " + paperId + " submitted on time-up",
                                        [mode, paperId, selectionKey, useTime, requests = m_requests] {
@@ -116,7 +116,7 @@ void CWriteItemFrame::OnAnswerTimeUp() {
   }
   // The paper is in: its next attempt starts from zero.
   const double point = HomeworkList::GetHomework(paperId).Point;
-  UpdateUISharedData([point](RWDataStruct::UISharedData& d) {
+  m_shared.Update([point](RWDataStruct::UISharedData& d) {
     d.submitted = true;
     d.point = point;
   });

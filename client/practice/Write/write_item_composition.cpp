@@ -139,7 +139,7 @@ int CWriteItemFrame::SaveComposition() {
   }
   SetControlText("LbPratice", label.str());
   if (m_mode == WriteMode::kCorrection) return 0;
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   const int useTime = m_mode == WriteMode::kHomework && data->homework ? data->homework->UseTime : 0;
   const int type = m_mode == WriteMode::kHomework ? 0 : 1;
   const CString paperId = m_paperId;

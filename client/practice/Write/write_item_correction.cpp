@@ -15,7 +15,7 @@ using namespace DuiLib;
 
 void CWriteItemFrame::SubmitCorrection() {
   if (m_mode != WriteMode::kCorrection) return;
-  const auto mistake = GetUISharedData(false)->mistake;
+  const auto mistake = m_shared.Current(false)->mistake;
   if (mistake && mistake->kind == 0) {
     SaveComposition();
   } else if (CollectAnswers() == write_item::kExpired) {
@@ -26,14 +26,14 @@ void CWriteItemFrame::SubmitCorrection() {
   const int code = WriteUtil::RunBehindLoading(m_openers, write_item::FrontOr(GetHWND()), "read-write mistake " + mistakeId + " corrected",
                                                [mistakeId, requests = m_requests] { return ReadWriteReq::SubmitPaper(requests, 2, mistakeId, CString(), 0); });
   if (code < 0) {
-    UpdateUISharedData([](RWDataStruct::UISharedData& d) {
+    m_shared.Update([](RWDataStruct::UISharedData& d) {
       d.submitted = false;
       if (d.mistake) d.mistake->notCorrected = true;
     });
     m_openers.ShowWarning(write_item::FrontOr(GetHWND()), 0, "网络请求失败，请重试", 3000, 0, 100);
     return;
   }
-  UpdateUISharedData([code](RWDataStruct::UISharedData& d) {
+  m_shared.Update([code](RWDataStruct::UISharedData& d) {
     d.submitted = true;
     if (d.mistake) d.mistake->notCorrected = code == 0;
   });

@@ -38,9 +38,10 @@ void ShowLimitReachedModal(const WindowOpeners& openers, HWND owner) {
 
 }  // namespace write_item
 
-void CWriteItemFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWriteItemFrame", [&openers, &requests](const FrameArgs&) {
-    auto* frame = new CWriteItemFrame(openers, requests);
+void CWriteItemFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                    WriteSharedData& shared) {
+  FrameMakers::Register("CWriteItemFrame", [&openers, &requests, &shared](const FrameArgs&) {
+    auto* frame = new CWriteItemFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -52,7 +53,7 @@ const std::vector<std::string>& CWriteItemFrame::ClientClasses() const {
 
 CWriteItemFrame::~CWriteItemFrame() {
   if (m_paperId.IsEmpty() || m_reviewOnly) return;
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (m_mode == WriteMode::kHomework) {
     // A submitted paper starts its next attempt from zero.
     const int used = data->submitted ? 0 : data->homework ? data->homework->UseTime : 0;
@@ -69,7 +70,7 @@ void CWriteItemFrame::OnWindowInit(TNotifyUI&) {
 }
 
 void CWriteItemFrame::InitWindow() {
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   m_mode = data->mode;
   m_paperId = data->homeworkId;
   m_selectionKey = data->selectionKey;
@@ -87,7 +88,7 @@ void CWriteItemFrame::InitWindow() {
 }
 
 void CWriteItemFrame::LoadPaper() {
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   m_groups.clear();
   m_essays.clear();
   CReadWriteTable::getCombs(m_mode != WriteMode::kHomework, m_paperId, m_selectionKey, m_groups);
@@ -123,7 +124,7 @@ void CWriteItemFrame::SetPanelState(PanelState state) {
   } else if (state == PanelState::kComposition) {
     shown = "BtnPratice";
   } else if (state == PanelState::kCorrection) {
-    const auto mistake = GetUISharedData(false)->mistake;
+    const auto mistake = m_shared.Current(false)->mistake;
     const int kind = mistake ? mistake->kind : 0;
     if (kind == 0) {
       height = 287;
@@ -135,7 +136,7 @@ void CWriteItemFrame::SetPanelState(PanelState state) {
       shown = "BtnSubmitMisNoChapter";
     }
   } else if (state == PanelState::kCorrectionResult) {
-    const auto mistake = GetUISharedData(false)->mistake;
+    const auto mistake = m_shared.Current(false)->mistake;
     const int kind = mistake ? mistake->kind : 0;
     if (kind == 0 || kind == 2) {
       height = 64;

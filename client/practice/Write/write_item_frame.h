@@ -27,7 +27,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/imm.h"
 
@@ -52,12 +52,13 @@ class CWriteItemFrame : public FrameSkeleton {
   static constexpr UINT_PTR kAnswerTimer = 1054;
   // The window and its jobs open every window through the openers (a copy of the run's) and send
   // the paper's requests through the request services (a copy of the run's).
-  CWriteItemFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-      : m_openers(openers), m_requests(requests) {}
+  CWriteItemFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
+      : m_openers(openers), m_requests(requests), m_shared(shared) {}
   ~CWriteItemFrame() override;
   // The maker "CWriteItemFrame" (it keeps the run's openers and request services by reference and
   // hands each window a copy).
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                           WriteSharedData& shared);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -74,8 +75,9 @@ class CWriteItemFrame : public FrameSkeleton {
   // submitted (a homework's "m/homework/submit", else "m/exam/submit"); on success the rows are
   // marked handled and the paper's scores copied into the shared data. 0, -2 the sync failed,
   // -1 the submission (on a pool thread; writes the shared data).
-  static int SubmitPendingRows(const JobServices::Requests& requests, WriteMode mode, const CString& paperId,
-                               const CString& selectionKey, const std::vector<RwResultRow>& rows);
+  static int SubmitPendingRows(const JobServices::Requests& requests, WriteSharedData& shared, WriteMode mode,
+                               const CString& paperId, const CString& selectionKey,
+                               const std::vector<RwResultRow>& rows);
 
   // The code of one collection of the page's answers: 0 handled, 91007 the homework expired, any
   // other code a failure (-1 when the loading window gave up).
@@ -183,4 +185,6 @@ class CWriteItemFrame : public FrameSkeleton {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  // The run's shared read-write record (which outlives the window).
+  WriteSharedData& m_shared;
 };

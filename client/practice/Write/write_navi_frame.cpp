@@ -129,7 +129,7 @@ void CWriteNaviFrame::InitControls() {
 }
 
 void CWriteNaviFrame::LoadPaper() {
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   m_mode = data->mode;
   m_paperId = data->homeworkId;
   m_selectionKey = data->selectionKey;
@@ -211,7 +211,7 @@ void CWriteNaviFrame::BuildTree() {
 }
 
 void CWriteNaviFrame::ShowTimeLeft() {
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (!data->homework) return;
   const int left = data->homework->LimitTime - data->homework->UseTime;
   CString text;
@@ -224,7 +224,7 @@ void CWriteNaviFrame::ShowTimeLeft() {
 
 LRESULT CWriteNaviFrame::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   if (wParam != kAnswerTimer) return FrameSkeleton::OnTimer(uMsg, wParam, lParam, bHandled);
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   const int left = data->homework ? data->homework->LimitTime - data->homework->UseTime : -1;
   if (left < 0) {
     // The time is over: the label keeps what it shows.

@@ -16,7 +16,7 @@
 #include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/practice/Write/write_page_data.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 
 class CWriteNaviFrame : public FrameSkeleton {
@@ -54,8 +54,8 @@ class CWriteNaviFrame : public FrameSkeleton {
 
  protected:
   // The window openers and request services the window's maker handed it (copies of the run's).
-  CWriteNaviFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-      : m_openers(openers), m_requests(requests) {}
+  CWriteNaviFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
+      : m_openers(openers), m_requests(requests), m_shared(shared) {}
   const char* LayoutFile() const override { return "Layout\\Write\\WriteNaviFrame.xml"; }
   const std::vector<std::string>& ClientClasses() const override;
   unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
@@ -107,4 +107,6 @@ class CWriteNaviFrame : public FrameSkeleton {
   const WindowOpeners m_openers;
   // The run's request services (a copy), through which the paper is handed in.
   const JobServices::Requests m_requests;
+  // The run's shared read-write record (which outlives the window).
+  WriteSharedData& m_shared;
 };

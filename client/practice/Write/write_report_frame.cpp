@@ -23,13 +23,16 @@ namespace {
 
 constexpr const char* kNotPublished = "答案将在练习结束后公布";
 
-std::shared_ptr<RWDataStruct::UISharedData::MistakeDetail> Mistake() { return GetUISharedData(false)->mistake; }
+std::shared_ptr<RWDataStruct::UISharedData::MistakeDetail> Mistake(WriteSharedData& shared) {
+  return shared.Current(false)->mistake;
+}
 
 }  // namespace
 
-void CWriteReportFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWriteReportFrame", [&openers, &requests](const FrameArgs&) {
-    auto* frame = new CWriteReportFrame(openers, requests);
+void CWriteReportFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                      WriteSharedData& shared) {
+  FrameMakers::Register("CWriteReportFrame", [&openers, &requests, &shared](const FrameArgs&) {
+    auto* frame = new CWriteReportFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -94,13 +97,13 @@ bool CWriteReportFrame::AnswersHidden() const {
   return m_mode == WriteMode::kHomework && m_publishMode == 1 && m_deadline > static_cast<std::int64_t>(std::time(nullptr));
 }
 
-bool CWriteReportFrame::Submitted() const { return GetUISharedData(false)->submitted; }
+bool CWriteReportFrame::Submitted() const { return m_shared.Current(false)->submitted; }
 
 void CWriteReportFrame::InitControls() {
   CWriteNaviFrame::InitControls();
   CString title;
   if (InCorrection()) {
-    const auto mistake = Mistake();
+    const auto mistake = Mistake(m_shared);
     title = mistake && mistake->correctedBefore ? "已订正错题详情" : Submitted() ? "错题订正" : "错题详情";
   } else {
     title.Format("%s-报告页", m_paperName.GetString());
@@ -138,7 +141,7 @@ void CWriteReportFrame::UpdateSummary() {
   if (CTabLayoutUI* rate = FindTabLayout("TbComRate")) rate->SelectItem(1);
   // What is left to answer belongs to the answer sheet.
   if (CControlUI* left = m_pm.FindControl("TbUnfinshPage")) left->SetVisible(false);
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (CControlUI* difficulty = m_pm.FindControl("LbDifficultyRate")) {
     difficulty->SetVisible(data->difficulty > -0.0001);
     if (data->difficulty > -0.0001) {
@@ -170,13 +173,13 @@ void CWriteReportFrame::OnOpenFlags(int flag) {
   c.mode = m_mode;
   c.publishMode = m_publishMode;
   c.published = Published();
-  if (const auto mistake = Mistake()) {
+  if (const auto mistake = Mistake(m_shared)) {
     c.correctedBefore = mistake->correctedBefore;
     c.notCorrected = mistake->notCorrected;
   }
   const int buttons = ButtonsFor(c, flag);
   if (buttons >= 0) ShowButtons(static_cast<unsigned>(buttons));
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (m_mode == WriteMode::kHomework && data->homework && data->homework->LimitTime > 0) {
     const int used = flag == 4 ? data->homework->UseTime : HomeworkList::GetHomework(m_paperId).UseTime;
     if (CControlUI* finish = m_pm.FindControl("LbFinishTime")) {
@@ -193,7 +196,7 @@ CControlUI* CWriteReportFrame::FirstNode() {
 }
 
 void CWriteReportFrame::OnWindowInit(TNotifyUI&) {
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   HWND self = GetHWND();
   if (!InCorrection() && data->submitted && !(m_mode == WriteMode::kHomework && m_publishMode == 1 && AnswersHidden())) {
     int mistakes = CReadWriteTable::countNotFull(m_selectionKey);
@@ -313,7 +316,7 @@ void CWriteReportFrame::FinishReport() {
 
 void CWriteReportFrame::ReviseMistake() {
   if (!InCorrection()) return;
-  UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = false; });
+  m_shared.Update([](RWDataStruct::UISharedData& d) { d.submitted = false; });
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
   PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ITEM, std::move(request));

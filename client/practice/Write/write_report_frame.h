@@ -17,10 +17,11 @@ class CWriteReportFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-报告";
   static constexpr const char* kAnswerViewSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                           WriteSharedData& shared);
 
-  CWriteReportFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-      : CWriteNaviFrame(openers, requests) {
+  CWriteReportFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
+      : CWriteNaviFrame(openers, requests, shared) {
     m_modeFlags = 0;
   }
 

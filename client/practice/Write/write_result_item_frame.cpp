@@ -20,16 +20,16 @@
 using namespace DuiLib;
 
 void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config,
-                                          const JobServices::Requests& requests) {
-  FrameMakers::Register("CWriteResultItemFrame", [&openers, &config, &requests](const FrameArgs&) {
-    auto* frame = new CWriteResultItemFrame(openers, config, requests);
+                                          const JobServices::Requests& requests, WriteSharedData& shared) {
+  FrameMakers::Register("CWriteResultItemFrame", [&openers, &config, &requests, &shared](const FrameArgs&) {
+    auto* frame = new CWriteResultItemFrame(openers, config, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
   AccountSwitches::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), true);
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (m_mode == WriteMode::kCorrection && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);
     HWND self = GetHWND();
@@ -45,7 +45,7 @@ void CWriteResultItemFrame::SetTitleText() {
     SetControlText("ItemName", m_paperName.str());
     return;
   }
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   const char* title = data->mistake && data->mistake->correctedBefore ? "已订正错题详情"
                       : data->submitted                               ? "错题订正"
                                                                       : "错题详情";
@@ -118,7 +118,7 @@ void CWriteResultItemFrame::OpenAnswerSheet() {
 
 void CWriteResultItemFrame::ConfirmExit() {
   if (::IsZoomed(GetHWND())) ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
-  const auto data = GetUISharedData(false);
+  const auto data = m_shared.Current(false);
   if (m_mode != WriteMode::kCorrection) {
     msgpayload::Post<WM_OPEN_WRITE_REPORT>(m_openers.MainWindow());
     return;
@@ -133,7 +133,7 @@ void CWriteResultItemFrame::ConfirmExit() {
 
 void CWriteResultItemFrame::OnResultAction() {
   if (m_mode != WriteMode::kCorrection) return;
-  UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = false; });
+  m_shared.Update([](RWDataStruct::UISharedData& d) { d.submitted = false; });
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
   request->closeCurrent = true;

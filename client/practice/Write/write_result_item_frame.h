@@ -13,13 +13,13 @@ class CWriteResultItemFrame : public CWriteItemFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答案页";
   static void RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config,
-                            const JobServices::Requests& requests);
+                            const JobServices::Requests& requests, WriteSharedData& shared);
 
   // The run's configuration (which outlives the window) chooses the composition result page's
   // host (its service address and test switch).
   CWriteResultItemFrame(const WindowOpeners& openers, const ProgramConfigRecord& config,
-                        const JobServices::Requests& requests)
-      : CWriteItemFrame(openers, requests), m_config(config) {
+                        const JobServices::Requests& requests, WriteSharedData& shared)
+      : CWriteItemFrame(openers, requests, shared), m_config(config) {
     m_paperName = "错题详情";
     m_reviewOnly = true;
   }

@@ -35,15 +35,16 @@ void SelectPage(CPaintManagerUI& pm, CControlUI* row, int page, int height) {
 }
 
 // The exam's shared data with a new selection key, published as a whole.
-void SetSelectionKey(const CString& key) {
-  UpdateUISharedData([&key](RWDataStruct::UISharedData& data) { data.selectionKey = key; });
+void SetSelectionKey(WriteSharedData& shared, const CString& key) {
+  shared.Update([&key](RWDataStruct::UISharedData& data) { data.selectionKey = key; });
 }
 
 }  // namespace
 
-void CWriteSelectFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWriteSelectFrame", [&openers, &requests](const FrameArgs& args) {
-    auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers, requests);
+void CWriteSelectFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                      WriteSharedData& shared) {
+  FrameMakers::Register("CWriteSelectFrame", [&openers, &requests, &shared](const FrameArgs& args) {
+    auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -129,7 +130,7 @@ void CWriteSelectFrame::ShowPaper() {
   CControlUI* name = m_pm.FindControl("PaperName");
   if (name == nullptr) return;
   name->SetText("");
-  const CString paperName = CStringUtil::Utf8ToAnsiString(GetUISharedData(false)->name.GetString());
+  const CString paperName = CStringUtil::Utf8ToAnsiString(m_shared.Current(false)->name.GetString());
   name->SetText(CStringUtil::ReplaceLineBreaks(paperName).GetString());
   BuildPartList();
 }
@@ -138,7 +139,7 @@ void CWriteSelectFrame::BuildPartList() {
   auto* list = dynamic_cast<CContainerUI*>(m_pm.FindControl("MainFrame"));
   if (list == nullptr) return;
   ApplyThinScrollBar(list);
-  const std::vector<Part> parts = ListParts(GetUISharedData(false)->homeworkId);
+  const std::vector<Part> parts = ListParts(m_shared.Current(false)->homeworkId);
   // One header per group, then its parts.
   int headers = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -200,8 +201,8 @@ int CWriteSelectFrame::LoadPartData(const CString& examId, bool viewLast) {
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
   const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write selection's exam " + examId + " loaded",
-                                               [examId, viewLast, requests = m_requests] {
-                                                 return WriteUtil::ReloadOwnPractice(requests, examId, viewLast);
+                                               [examId, viewLast, requests = m_requests, &shared = m_shared] {
+                                                 return WriteUtil::ReloadOwnPractice(requests, shared, examId, viewLast);
                                                });
   if (alive.expired() || !::IsWindow(self)) return -1;
   if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
@@ -213,7 +214,7 @@ void CWriteSelectFrame::PracticePart(const CString& data) { OpenPart(data, false
 void CWriteSelectFrame::ShowPartResult(const CString& data) { OpenPart(data, true); }
 
 void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = m_shared.Current(false);
   const CString paperId = shared->homeworkId;
   if (data.Find("Essay") >= 0) {
     CString essayId = data;
@@ -228,7 +229,7 @@ void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
     if (LoadPartData(paperId, result) != 0) return;
     CString combinationId = data;
     combinationId.Replace("Comb", "");
-    SetSelectionKey(combinationId);
+    SetSelectionKey(m_shared, combinationId);
     auto request = std::make_unique<MainWndMsgParam>();
     request->recreate = true;
     if (result) {

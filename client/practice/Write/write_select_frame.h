@@ -15,6 +15,7 @@
 #include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 
 class CWriteSelectFrame : public FrameSkeleton {
@@ -23,10 +24,12 @@ class CWriteSelectFrame : public FrameSkeleton {
   // The maker "CWriteSelectFrame" (argument: the origin text).
   // The maker keeps the run's openers and request services by reference and hands each window a
   // copy.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                           WriteSharedData& shared);
 
-  CWriteSelectFrame(const CString& origin, const WindowOpeners& openers, const JobServices::Requests& requests)
-      : m_origin(origin), m_openers(openers), m_requests(requests) {}
+  CWriteSelectFrame(const CString& origin, const WindowOpeners& openers, const JobServices::Requests& requests,
+                    WriteSharedData& shared)
+      : m_origin(origin), m_openers(openers), m_requests(requests), m_shared(shared) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
   // One listed part.
@@ -75,4 +78,6 @@ class CWriteSelectFrame : public FrameSkeleton {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  // The run's shared read-write record (which outlives the window).
+  WriteSharedData& m_shared;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// What the read-write windows share: one process-wide record of the paper being worked on (the
-// homework, the exam of the student's own practice, the mistake being redone), written by the
-// code that opens a paper and read by the windows opened next.
-#include <functional>
+// What the read-write windows share: the record of the paper being worked on (the homework, the
+// exam of the student's own practice, the mistake being redone), written by the code that opens a
+// paper and read by the windows opened next. The run holds it in its WriteSharedData
+// (client/practice/Write/write_shared_data_holder.h).
 #include <memory>
 
 #include "client/db/homework_list.h"
@@ -18,7 +18,7 @@ enum class WriteMode : int {
 constexpr int ModeNumber(WriteMode mode) { return static_cast<int>(mode); }
 
 namespace RWDataStruct {
-// What the reading-writing windows share; one object behind GetUISharedData.
+// What the reading-writing windows share; the record the run's WriteSharedData holds.
 struct UISharedData {
   // The mistake being redone (correction mode).
   struct MistakeDetail {
@@ -51,16 +51,3 @@ struct UISharedData {
   void SetMistakeDetail(int kind, bool notCorrected, bool correctedBefore);
 };
 }  // namespace RWDataStruct
-
-// The shared data: a new object when `recreate` is set or there is none; the pointer is swapped
-// and copied under a lock (the preparation worker and the UI thread both use it).
-std::shared_ptr<RWDataStruct::UISharedData> GetUISharedData(bool recreate);
-// Replaces the shared object as a whole (a filled record published at once: readers keep the
-// copy they hold).
-void SetUISharedData(std::shared_ptr<RWDataStruct::UISharedData> data);
-// Publishes a copy of the shared object with the change applied (the homework record is shared
-// with the copy).
-void UpdateUISharedData(const std::function<void(RWDataStruct::UISharedData&)>& change);
-// After a homework went in: its row read back (over the shared record) and published with the
-// submitted flag, its completion, points, submit time and the record itself.
-void TakeSubmittedHomework(const CString& homeworkId);

@@ -19,6 +19,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class WriteSharedData;
+
 struct cJSON;
 struct EssayRow;
 struct WriteNaviEntry;
@@ -53,17 +55,21 @@ class WriteUtil {
   // Loads the exam behind the loading window over the main window (UI thread) and, when every
   // request succeeded, asks the main window to open it: 1252 for the module type "10", else 1227,
   // with the page text. Any failure shows "网络错误，请重试!". secondText is carried, not used.
-  // The requests go through the request services handed (the job keeps a copy).
+  // The requests go through the request services handed (the job keeps a copy); the loaded exam
+  // is published in the run's shared read-write record handed (which outlives the job).
   static void LoadWriteExam(WindowOpeners openers, const CString& moduleType, const CString& examId,
-                            const CString& secondText, const CString& pageText, const JobServices::Requests& requests);
+                            const CString& secondText, const CString& pageText, const JobServices::Requests& requests,
+                            WriteSharedData& shared);
   // The score refresh of an exam (main-window message 1255), behind the loading window over the
   // active window: the stored answers rewritten from the service's score detail, the exam's
   // RW_Struct scores copied into the shared data, then the selection window asked for (1252).
   // The code; on a failure the shared data is unchanged and nothing is asked for.
-  static int ReloadExamScores(WindowOpeners openers, const CString& examId, const JobServices::Requests& requests);
+  static int ReloadExamScores(WindowOpeners openers, const CString& examId, const JobServices::Requests& requests,
+                              WriteSharedData& shared);
   // An exam practised on its own loaded again (on the pool): its stored answers cleared, then the
   // service's score details (those of the last complete attempt with viewLast) and the exam's
   // RW_Struct point, average, total, completion and name copied into the shared data. The score
   // request's code.
-  static int ReloadOwnPractice(const JobServices::Requests& requests, const CString& examId, bool viewLast);
+  static int ReloadOwnPractice(const JobServices::Requests& requests, WriteSharedData& shared, const CString& examId,
+                               bool viewLast);
 };

@@ -10,8 +10,9 @@
 using namespace DuiLib;
 
 CWriteWndController::CWriteWndController(CPaintManagerUI* paintManager, const CString& moduleType,
-                                         const WindowOpeners& openers, const JobServices::Requests& requests)
-    : m_moduleType(moduleType), m_openers(openers), m_requests(requests) {
+                                         const WindowOpeners& openers, const JobServices::Requests& requests,
+                                         WriteSharedData& shared)
+    : m_moduleType(moduleType), m_openers(openers), m_requests(requests), m_shared(shared) {
   m_pPaintManager = paintManager;
 }
 
@@ -41,7 +42,7 @@ void CWriteWndController::OnWorkItemClick(const CString& suffix, int number, TNo
   if (suffix != "WorkItem") return;
   m_text2.Format("%d", number);
   const CString paperId = m_text2;
-  WriteUtil::LoadWriteExam(m_openers, m_moduleType, paperId, CString(), paperId, m_requests);
+  WriteUtil::LoadWriteExam(m_openers, m_moduleType, paperId, CString(), paperId, m_requests, m_shared);
 }
 
 void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& column) {
@@ -57,12 +58,12 @@ void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& colu
 }
 
 void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
-                             const JobServices::Requests& requests) {
-  ControllerMakers::Register<CWriteWndController>("CWriteWndController", [](const ControllerInputs& in) {
+                             const JobServices::Requests& requests, WriteSharedData& shared) {
+  ControllerMakers::Register<CWriteWndController>("CWriteWndController", [&shared](const ControllerInputs& in) {
     return new CWriteWndController(in.paintManager, in.typeText, in.openers,
-                                   in.services != nullptr ? in.services->requests : JobServices::Requests());
+                                   in.services != nullptr ? in.services->requests : JobServices::Requests(), shared);
   });
-  feeds.reloadExamScores = [&openers, &requests](const CString& examId) {
-    WriteUtil::ReloadExamScores(openers, examId, requests);
+  feeds.reloadExamScores = [&openers, &requests, &shared](const CString& examId) {
+    WriteUtil::ReloadExamScores(openers, examId, requests, shared);
   };
 }

@@ -10,14 +10,16 @@
 #include "client/mainframe/wnd_controller.h"
 
 struct MainFrameFeeds;
+class WriteSharedData;
 
 class CWriteWndController : public CWndController {
  public:
   // The openers are the main window's (ControllerInputs::openers): the exam's loading window
   // and its notices open through them; the exam's requests go through requests (a copy of the
-  // main window's services' request services).
+  // main window's services' request services); the loaded exam is published in the run's shared
+  // read-write record (which outlives the page).
   CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType, const WindowOpeners& openers,
-                      const JobServices::Requests& requests);
+                      const JobServices::Requests& requests, WriteSharedData& shared);
   ~CWriteWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -37,11 +39,12 @@ class CWriteWndController : public CWndController {
   DuiLib::CControlUI* m_rowTemplate = nullptr;  // "Write_SortListItemCtrl", looked up once
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  WriteSharedData& m_shared;
 };
 
 // Registers the controller class "CWriteWndController" and the main window's score refresh of a
 // read-write exam (1255), which opens its loading window through the run's openers and sends its
 // request through the run's request services (both kept by reference: the start-up sets them
-// after the registration).
+// after the registration); both publish in the run's shared read-write record.
 void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
-                             const JobServices::Requests& requests);
+                             const JobServices::Requests& requests, WriteSharedData& shared);

@@ -95,10 +95,11 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
                                                const JobServices& services, SPCache& studyPlans,
                                                const std::atomic<int>& mistakesToCorrect, CStudyContext& study,
                                                const WindowOpeners& openers,
-                                               const CWordShareHandler& wordUnits, const AdvertStore* adverts,
+                                               const CWordShareHandler& wordUnits, WriteSharedData& writeShared,
+                                               const AdvertStore* adverts,
                                                const ProgramConfigRecord* config)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
-      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_adverts(adverts),
+      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_writeShared(writeShared), m_adverts(adverts),
       m_wordUnits(wordUnits), m_config(config) {
   m_pPaintManager = paintManager;
   m_mainWindow = m_openers.MainWindow();
@@ -450,7 +451,7 @@ void CStudyCenterController::OpenModule(const CString& userData, int scoreFlag) 
 
 void CStudyCenterController::OpenModuleSets(const CString& type, const CString& setIds, int scoreFlag) {
   if (type != "8" && CSetColumnTable::isWriteType(type)) {
-    WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "", m_services.requests);
+    WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "", m_services.requests, m_writeShared);
   } else if (type == "127") {
     m_wordUnits.OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {
@@ -732,8 +733,8 @@ void CStudyCenterController::RefreshAfterPractice() {
   }
 }
 
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) {
-  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words](const ControllerInputs& in) -> CWndController* {
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared) {
+  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words, &writeShared](const ControllerInputs& in) -> CWndController* {
     if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr || in.study == nullptr) {
       return nullptr;
     }
@@ -743,7 +744,7 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) 
                                       CWordShareHandler(words, in.openers,
                                                         in.services != nullptr ? in.services->requests
                                                                                : JobServices::Requests()),
-                                      in.adverts, in.config);
+                                      writeShared, in.adverts, in.config);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

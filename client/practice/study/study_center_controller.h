@@ -24,6 +24,7 @@ struct MainFrameFeeds;
 class CControllerMgr;
 class AdvertStore;
 class SPCache;
+class WriteSharedData;
 class CStudyCenterHandler;
 namespace DuiLib {
 class CButtonUI;
@@ -46,11 +47,13 @@ class CStudyCenterController : public CWndController {
   // are the main window's (the selector, the download, the reports, a read-write set's loading window).
   // The word units open through the word tab's opener (over the run's list store and the main
   // window's openers). The run's configuration (which outlives the page; null: the production
-  // service) gives the predicted score's request its test switch.
+  // service) gives the predicted score's request its test switch. A read-write set loaded is
+  // published in the run's shared read-write record (which outlives the page).
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
                          const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
                          CStudyContext& study, const WindowOpeners& openers,
-                         const CWordShareHandler& wordUnits, const AdvertStore* adverts = nullptr,
+                         const CWordShareHandler& wordUnits, WriteSharedData& writeShared,
+                         const AdvertStore* adverts = nullptr,
                          const ProgramConfigRecord* config = nullptr);
   ~CStudyCenterController() override;
 
@@ -129,6 +132,7 @@ class CStudyCenterController : public CWndController {
   const std::atomic<int>& m_mistakesToCorrect;  // the run's, likewise
   CStudyContext& m_study;                        // the run's, likewise
   const WindowOpeners m_openers;
+  WriteSharedData& m_writeShared;
   const AdvertStore* m_adverts;  // the run's advert lists (the banner), or null: none
   const ProgramConfigRecord* const m_config;
   bool m_initialised = false;
@@ -137,4 +141,4 @@ class CStudyCenterController : public CWndController {
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words);
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared);

@@ -39,8 +39,9 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 }  // namespace
 
-CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers)
-    : m_module(module), m_services(services), m_study(study), m_openers(openers) {
+CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
+                                   WriteSharedData& writeShared)
+    : m_module(module), m_services(services), m_study(study), m_openers(openers), m_writeShared(writeShared) {
   m_handler = std::make_shared<CZxxlHandler>(m_study, m_services.requests);
   m_grade = m_study.GetZxGradeResId();
   m_essay = new CEssayWndController(&m_pm, m_openers);
@@ -74,9 +75,10 @@ void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
   });
 }
 
-void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers) {
-  FrameMakers::Register("CZxxlDetailFrame", [&services, &study, &openers](const FrameArgs& args) {
-    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, study, openers);
+void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
+                                     WriteSharedData& writeShared) {
+  FrameMakers::Register("CZxxlDetailFrame", [&services, &study, &openers, &writeShared](const FrameArgs& args) {
+    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, study, openers, writeShared);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -242,7 +244,7 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
     if (parts.size() != 3 || parts[1] != "WorkItem" || parts[2].IsEmpty()) return;
     const SetColumnRow column = CSetColumnTable::getByLevel2(m_column, m_grade);
     if (column.L1_id == "3") {
-      WriteUtil::LoadWriteExam(m_openers, "10", parts[2], "", kHost, m_services.requests);
+      WriteUtil::LoadWriteExam(m_openers, "10", parts[2], "", kHost, m_services.requests, m_writeShared);
     } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}, m_services, m_openers) != 0) {
       OpenPaperWithResume(m_openers, parts[2].GetString(), kHost);
     }

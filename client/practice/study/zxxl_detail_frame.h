@@ -21,6 +21,7 @@
 class CZxxlHandler;
 class CEssayWndController;
 class CFloatLayoutUI;
+class WriteSharedData;
 
 class CZxxlDetailFrame : public FrameSkeleton {
  public:
@@ -29,13 +30,15 @@ class CZxxlDetailFrame : public FrameSkeleton {
 
   // The services are the run's (the score synchronisation of an acquired paper); the openers a
   // copy of the run's (a read-write set's loading window opens through them).
-  CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers);
+  CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
+                   WriteSharedData& writeShared);
   ~CZxxlDetailFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
   // Registers the frame class "CZxxlDetailFrame" (the module number); each window gets a copy of
   // the services (kept by reference: the run's, which outlive the maker).
-  static void RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers);
+  static void RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
+                            WriteSharedData& writeShared);
 
   void SelectModule(const CString& id);
   void SelectColumn(const CString& columnId);
@@ -67,6 +70,7 @@ class CZxxlDetailFrame : public FrameSkeleton {
   int m_module = 0;
   const JobServices m_services;
   const WindowOpeners m_openers;  // The run's window openers (the essay page's notices), handed by the maker.
+  WriteSharedData& m_writeShared;  // The run's shared read-write record (a read-write set's exam), handed by the maker.
   DuiLib::CContainerUI* m_works = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CContainerUI* m_essayPage = nullptr;

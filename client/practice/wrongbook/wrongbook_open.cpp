@@ -19,7 +19,7 @@
 #include "client/db/read_write_table.h"
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_download_mgr.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "client/server/read_write_req.h"
 #include "client/score_sync/score_utils.h"
@@ -215,7 +215,7 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
   shared->completion = row.Complete;
   shared->name = row.Name;
   shared->SetMistakeDetail(kind, m_view == 0, m_view != 0);
-  SetUISharedData(shared);
+  m_writeShared.Replace(shared);
   auto request = std::make_unique<MainWndMsgParam>();
   if (next) {
     request->recreate = true;

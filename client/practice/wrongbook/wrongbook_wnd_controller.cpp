@@ -44,9 +44,9 @@ CString FirstChars(const CString& text, int n) { return text.GetLength() <= n ? 
 
 CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, bool startOnReadWrite,
                                                  const JobServices& services, std::atomic<int>& mistakesToCorrect,
-                                                 const WindowOpeners& openers)
+                                                 const WindowOpeners& openers, WriteSharedData& writeShared)
     : m_startOnReadWrite(startOnReadWrite), m_services(services), m_mistakesToCorrect(mistakesToCorrect),
-      m_openers(openers) {
+      m_openers(openers), m_writeShared(writeShared) {
   m_pPaintManager = paintManager;
   auto container = [this](const char* name) {
     CControlUI* c = Find(name);
@@ -88,12 +88,12 @@ CWrongbookWndController::~CWrongbookWndController() {
   if (m_pager != nullptr) m_pager->SetCallback(nullptr);
 }
 
-void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
+void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds, WriteSharedData& writeShared) {
+  ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [&writeShared](const ControllerInputs& in) -> CWndController* {
     if (in.run == nullptr) return nullptr;
     return new CWrongbookWndController(in.paintManager, in.typeText == "1",
                                        in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect,
-                                       in.openers);
+                                       in.openers, writeShared);
   });
   feeds.wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;

@@ -19,6 +19,7 @@ struct MainFrameFeeds;
 class CWrongbookHandler;
 class CPagingLayoutUI;
 class ResourceRows;
+class WriteSharedData;
 
 class CWrongbookWndController : public CWndController {
  public:
@@ -29,13 +30,16 @@ class CWrongbookWndController : public CWndController {
 
   // The services are the run's (the viewed mistake's score history, its word-score adjustment),
   // and so is the count of mistakes to correct its summary sets (which outlives the page); the
-  // openers are the main window's (its loading windows, downloads and notices open through them).
+  // openers are the main window's (its loading windows, downloads and notices open through them);
+  // a read-write mistake opened is published in the run's shared read-write record (which
+  // outlives the page).
   CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite, const JobServices& services,
-                          std::atomic<int>& mistakesToCorrect, const WindowOpeners& openers);
+                          std::atomic<int>& mistakesToCorrect, const WindowOpeners& openers,
+                          WriteSharedData& writeShared);
   ~CWrongbookWndController() override;
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
   // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
-  static void RegisterMaker(MainFrameFeeds& feeds);
+  static void RegisterMaker(MainFrameFeeds& feeds, WriteSharedData& writeShared);
   // How long the summary's task holds the loading window after its answer (1000 ms; tests 0).
   static void SetSummaryHoldForTest(int ms);
 
@@ -124,4 +128,5 @@ class CWrongbookWndController : public CWndController {
   const JobServices m_services;
   std::atomic<int>& m_mistakesToCorrect;
   const WindowOpeners m_openers;
+  WriteSharedData& m_writeShared;
 };

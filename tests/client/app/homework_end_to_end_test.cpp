@@ -97,12 +97,14 @@ class WaitingFrames : public mainframetest::RecordingFrames {
     // The program's own openers, when a test asks for them (its windows then are the real ones).
     if (real != nullptr && opener != "PrepareReadWriteHomework") return real->OpenPage(opener, call);
     if (opener != "PrepareReadWriteHomework" || call.texts.empty()) return false;
-    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str(), WindowOpeners(this), *steps);
+    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str(), WindowOpeners(this), *steps, *writeShared);
     return true;
   }
   CFrameFactory* real = nullptr;
   // The run's homework steps (the test's context's), which the preparation requests through.
   const HomeworkSteps* steps = nullptr;
+  // The run's shared read-write record (the test's context's), which the preparation publishes in.
+  WriteSharedData* writeShared = nullptr;
   // The papers a test imported are in place: the work-item click's download check passes.
   bool AskRetryDownload(HWND, const std::string&) override { return papersInPlace; }
   // The download window of a paper already in place finishes at once.
@@ -166,6 +168,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     context_.services.mainWindow = &mainWindow_;
     InstallHomeworkServices(context_);
     waiting_.steps = &context_.homeworkSteps;
+    waiting_.writeShared = &context_.writeShared;
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
@@ -272,6 +275,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     mainFeeds_ = &context_.feeds;
     waiting_.real = &real;
     real.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
+    real.UseWriteShared(&context_.writeShared);
     real.UseListenClassSteps(&context_.listenClassSteps);
     waiting_.papersInPlace = true;
     service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});

@@ -216,9 +216,26 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
 
   structAnswer = 0;
   EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), 3);  // the information request's answer
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = context_.writeShared.Current(false);
   ASSERT_TRUE(shared->homework);
   EXPECT_EQ(shared->homework->HomeworkID, "h1");
+
+  // A record published while the information is requested (a window's change on the UI thread)
+  // keeps its change and gets the homework; the record a reader took before is not written.
+  std::shared_ptr<RWDataStruct::UISharedData> taken;
+  context_.homeworkSteps.reloadHomeworkInfo = [this, &taken](const CString&, tag_HomeworkItem&) {
+    taken = context_.writeShared.Current(false);
+    context_.writeShared.Update([](RWDataStruct::UISharedData& d) { d.selectionKey = "c1"; });
+    return 0;
+  };
+  EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h2", false), 0);
+  shared = context_.writeShared.Current(false);
+  EXPECT_EQ(shared->selectionKey, "c1");
+  ASSERT_TRUE(shared->homework) << "the homework went into the record in place, not a replaced one";
+  EXPECT_EQ(shared->homework->HomeworkID, "h2");
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(taken->homework) << "a reader's copy is never changed under it";
+  EXPECT_EQ(taken->homeworkId, "");
 
   // A completed dubbing homework needs its dub's score details; an unfinished one does not.
   service_->Script("m/score/detail", {ServiceReply::Error(500, "down")});
@@ -284,19 +301,19 @@ TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAns
   service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
-  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps);
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps, context_.writeShared);
   EXPECT_EQ(frames_.lastCode.load(), 0);
   EXPECT_EQ(service_->Calls("m/homework/struct").back().Param("id"), "31");
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
   EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31'"), 2);
   EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
-  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = context_.writeShared.Current(false);
   ASSERT_TRUE(shared->homework);
   EXPECT_EQ(shared->homework->HomeworkID, "31");
 
   // A failed structure request closes the loading window with a failure; the stored structure stays.
   service_->Script("m/homework/struct", {ServiceReply::Error(5, "no")});
-  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps);
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers, context_.homeworkSteps, context_.writeShared);
   EXPECT_EQ(frames_.lastCode.load(), -2);
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
 }

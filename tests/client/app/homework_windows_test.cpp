@@ -107,18 +107,18 @@ TEST_F(HomeworkWindowsTest, EssayHomeworkWithoutEssayPostsNothing) {
   mainWindow_.Set(owner_);
   Homework("('rw8', '8', 1, 0, 1, 0, 0, 0, 1, '', 0), ('rw5', '5', 1, 0, 1, 0, 0, 0, 1, '', 0)");
   RecordingOpeners recorder;
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder, &mainWindow_), homeworkSteps_), -1);
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder, &mainWindow_), homeworkSteps_), 0);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder, &mainWindow_), homeworkSteps_, writeShared_), -1);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder, &mainWindow_), homeworkSteps_, writeShared_), 0);
   EXPECT_TRUE(recorder.calls.empty()) << "nothing to prepare: no loading window";
   ui_.PumpUntilIdle();
   EXPECT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 0);
 }
 
 TEST_F(HomeworkWindowsTest, SharedDataIsReplacedOnlyWhenAsked) {
-  auto first = GetUISharedData(false);
+  auto first = writeShared_.Current(false);
   EXPECT_EQ(first->mode, WriteMode::kOwnPractice);
   EXPECT_DOUBLE_EQ(first->difficulty, -1.0);
-  EXPECT_EQ(GetUISharedData(false), first);
+  EXPECT_EQ(writeShared_.Current(false), first);
   tag_HomeworkItem h;
   h.HomeworkID = "s1";
   h.Point = 80;
@@ -128,7 +128,7 @@ TEST_F(HomeworkWindowsTest, SharedDataIsReplacedOnlyWhenAsked) {
   EXPECT_DOUBLE_EQ(first->pointOrNone, 80);
   ASSERT_NE(first->homework, nullptr);
   EXPECT_EQ(first->homework->HomeworkID, "s1");
-  EXPECT_NE(GetUISharedData(true), first);
+  EXPECT_NE(writeShared_.Current(true), first);
 }
 
 TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsComplete) {
@@ -466,7 +466,7 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
   } cases[] = {{0, 0, 0}, {1, -100, -2}, {0, 3, -2}};
   for (const Case& c : cases) {
     posted_.clear();
-    auto before = GetUISharedData(true);
+    auto before = writeShared_.Current(true);
     tag_HomeworkItem held;
     held.HomeworkID = "held";
     before->SetHomework(held);
@@ -480,7 +480,7 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
     homeworkSteps_ = steps;
     RecordingOpeners recorder;
     std::thread worker([this, &recorder] {
-      HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder, &mainWindow_), homeworkSteps_);
+      HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder, &mainWindow_), homeworkSteps_, writeShared_);
     });
     worker.join();
     ui_.PumpUntilIdle();
@@ -491,7 +491,7 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
     if (!reloaded.empty()) {
       EXPECT_EQ(reloaded[0], "rw/held") << "reloaded into the record the shared data holds";
     }
-    auto after = GetUISharedData(false);
+    auto after = writeShared_.Current(false);
     EXPECT_EQ(before->homeworkId, "held") << "a reader's copy is never changed under it";
     if (c.code == 0) {
       EXPECT_NE(after, before);
@@ -546,6 +546,7 @@ class ReadWriteLoadingTest : public DbFixture {
     CFrameFactory& factory = frameFactory_;
     factory.UseMainWindow(&context_.mainWindow);
     factory.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
+    factory.UseWriteShared(&context_.writeShared);
     context_.openers = WindowOpeners(&factory, &context_.mainWindow);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
@@ -556,7 +557,6 @@ class ReadWriteLoadingTest : public DbFixture {
     for (const Posted& p : posted_)
       if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     g_posted = nullptr;
-    GetUISharedData(true);
     FrameMakers::Clear();
     DbFixture::TearDown();
   }
@@ -577,7 +577,7 @@ TEST_F(ReadWriteLoadingTest, LoadingWindowAnswersThePreparation) {
   int opened = 0;
   for (const Posted& p : posted_) opened += p.msg == 1226 ? 1 : 0;
   EXPECT_EQ(opened, 1) << "only the prepared homework is opened";
-  EXPECT_EQ(GetUISharedData(false)->homeworkId, "rw10");
+  EXPECT_EQ(context_.writeShared.Current(false)->homeworkId, "rw10");
 }
 
 }  // namespace

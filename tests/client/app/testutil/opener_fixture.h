@@ -61,6 +61,7 @@ class OpenerFixture : public DbFixture {
     factory_->UseHomeworkSteps(&homeworkSteps_);
     factory_->UseListenClassSteps(&listenClassSteps_);
     factory_->UsePaperReadiness(&readiness_);
+    factory_->UseWriteShared(&writeShared_);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
   }
@@ -78,7 +79,6 @@ class OpenerFixture : public DbFixture {
     factory_->UseMainWindow(nullptr);
     FrameState::homeworkLaunched = false;
     FrameState::skipHomeworkTiming = false;
-    GetUISharedData(true);  // the next test starts with a new shared object
     DbFixture::TearDown();
   }
   void Shell(const char* frameClass, int closeWith = -100) {
@@ -111,6 +111,7 @@ class OpenerFixture : public DbFixture {
   // The run's step tables and paper checks the factory hands its openers (empty unless a test
   // fills them).
   HomeworkSteps homeworkSteps_;
+  WriteSharedData writeShared_;  // the run's shared read-write record of the test
   ListenClassSteps listenClassSteps_;
   PaperReadiness readiness_;
   CFrameFactory frameFactory_;  // the test's own window factory

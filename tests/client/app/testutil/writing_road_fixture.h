@@ -69,6 +69,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     frameFactory_.UseMainWindow(&context_.mainWindow);
     frameFactory_.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
     frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
+    frameFactory_.UseWriteShared(&context_.writeShared);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     // As the start-up registers them: the pages' calls to the main window go to the run's.
     RegisterOwnControls(&itemWindowKind_, &context_.mainWindow);

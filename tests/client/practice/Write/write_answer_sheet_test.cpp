@@ -56,7 +56,7 @@ class WriteAnswerSheetTest : public writetest::WriteWindowFixture {
                          {CombSpec{"c1", "阅读", "阅读理解", 10, 2, 1, 5}, CombSpec{"c2", "写作", "完形填空", 4, 1, 1, 4}},
                          essays);
   }
-  static void Share(int mode, const char* selectionKey = "") {
+  void Share(int mode, const char* selectionKey = "") {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
     data->mode = static_cast<WriteMode>(mode);
     data->homeworkId = "x1";
@@ -65,7 +65,7 @@ class WriteAnswerSheetTest : public writetest::WriteWindowFixture {
     data->completion = 50;
     data->point = 9;
     data->totalPoint = 34;
-    SetUISharedData(data);
+    context_.writeShared.Replace(data);
   }
   CWriteAnswerSheetFrame* Open(int mode, const char* selectionKey = "") {
     Share(mode, selectionKey);
@@ -236,7 +236,7 @@ TEST_F(WriteAnswerSheetTest, AUsedUpTimeLimitShowsItsNegativeRestAndTheClockStop
   record.LimitTime = 600;
   record.UseTime = 630;
   data->SetHomework(record);
-  SetUISharedData(data);
+  context_.writeShared.Replace(data);
   auto* f = dynamic_cast<CWriteAnswerSheetFrame*>(context_.openers.OpenWriteNavi(0));
   ASSERT_NE(f, nullptr);
   Pump();
@@ -246,7 +246,7 @@ TEST_F(WriteAnswerSheetTest, AUsedUpTimeLimitShowsItsNegativeRestAndTheClockStop
   Pump();
   EXPECT_EQ(TextOf(f, "LeftTime"), "00:-30");
   // Were the clock still running, time given back would show.
-  GetUISharedData(false)->homework->UseTime = 0;
+  context_.writeShared.Current(false)->homework->UseTime = 0;
   ui.Clock().Advance(1000);
   Pump();
   EXPECT_EQ(TextOf(f, "LeftTime"), "00:-30");

@@ -82,7 +82,7 @@ TEST_F(WriteExamLoaderTest, StructureFailureShowsTheErrorAndOpensNothing) {
   refused.code = 5001;
   refused.body = "{}";
   routes_->Script("m/exam/struct", {refused});
-  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "ignored", "page", context_.services.requests);
+  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "ignored", "page", context_.services.requests, context_.writeShared);
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});
   EXPECT_EQ(routes_->CallCount("m/exam/get-score-detail"), 0);
   Pump();
@@ -93,7 +93,7 @@ TEST_F(WriteExamLoaderTest, StructureFailureShowsTheErrorAndOpensNothing) {
 TEST_F(WriteExamLoaderTest, ModuleTypeTenKeepsTheLastAttemptAndOpensTheSelection) {
   routes_->Script("m/exam/struct", {ServiceReply::Ok(Struct(false))});
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(Detail())});
-  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "the page", context_.services.requests);
+  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "the page", context_.services.requests, context_.writeShared);
   EXPECT_TRUE(frames_.shown.empty());
   ASSERT_TRUE(PumpUntil([&] { return !main_->got.empty(); }));
   EXPECT_EQ(main_->got, std::vector<std::string>{"1252 first origin=the page"});
@@ -104,7 +104,7 @@ TEST_F(WriteExamLoaderTest, ModuleTypeTenKeepsTheLastAttemptAndOpensTheSelection
   EXPECT_EQ(Text("select Input from RW_Result where QuesID='q1'"), R"([{"value":"now"}])");
   EXPECT_EQ(routes_->CallCount("m/composition/info"), 0) << "no compositions, no information requests";
   // The shared data describes the exam.
-  auto shared = GetUISharedData(false);
+  auto shared = context_.writeShared.Current(false);
   EXPECT_EQ(shared->homeworkId, "x1");
   EXPECT_EQ(shared->name, "期中读写");
   EXPECT_DOUBLE_EQ(shared->difficulty, 0.7);
@@ -122,7 +122,7 @@ TEST_F(WriteExamLoaderTest, OtherModuleTypesTakeThePlainDetailAndOpenTheHomePage
     routes_->Script("m/exam/struct", {ServiceReply::Ok(Struct(true))});
     routes_->Script("m/exam/get-score-detail", {ServiceReply::Ok(Detail())});
     const int infoCalls = routes_->CallCount("m/composition/info");
-    WriteUtil::LoadWriteExam(context_.openers, type, "x1", "", "home", context_.services.requests);
+    WriteUtil::LoadWriteExam(context_.openers, type, "x1", "", "home", context_.services.requests, context_.writeShared);
     ASSERT_TRUE(PumpUntil([&] { return !main_->got.empty(); })) << type;
     EXPECT_EQ(main_->got, std::vector<std::string>{"1227 first origin=home"}) << type;
     EXPECT_EQ(opened_, std::vector<std::string>{"CWriteHomePageFrame"}) << type;
@@ -163,7 +163,7 @@ TEST_F(WriteExamLoaderClockTest, AJobThatOutlastsTheLoadingWindowOpensNothing) {
     }
     ui_.Clock().Advance(60000);
   });
-  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "late", context_.services.requests);
+  WriteUtil::LoadWriteExam(context_.openers, "10", "x1", "", "late", context_.services.requests, context_.writeShared);
   returned = true;
   clock.join();
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"info 网络错误，请重试! 确定 over-main"});
@@ -174,7 +174,7 @@ TEST_F(WriteExamLoaderClockTest, AJobThatOutlastsTheLoadingWindowOpensNothing) {
   Pump();
   EXPECT_TRUE(main_->got.empty());
   EXPECT_TRUE(opened_.empty());
-  EXPECT_EQ(GetUISharedData(false)->homeworkId, "") << "the shared data was not replaced";
+  EXPECT_EQ(context_.writeShared.Current(false)->homeworkId, "") << "the shared data was not replaced";
 }
 
 }  // namespace

@@ -86,13 +86,13 @@ class WriteItemFrameTest : public writetest::WriteWindowFixture {
                          {EssaySpec{"e1", "写作", "My Day", 20}});
     CReadWriteTable::setHandled(true, "x1", "c1", "qc1", -1, 1, true);
   }
-  static void Share(int mode, const char* selectionKey = "") {
+  void Share(int mode, const char* selectionKey = "") {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
     data->mode = static_cast<WriteMode>(mode);
     data->homeworkId = "x1";
     data->name = "期中读写";
     data->selectionKey = selectionKey;
-    SetUISharedData(data);
+    context_.writeShared.Replace(data);
   }
   // The window on the shared paper of that mode and selection key.
   CWriteItemFrame* Open(int mode, const char* selectionKey = "") {

@@ -65,7 +65,7 @@ class WriteItemTimeTest : public writetest::WriteWindowFixture {
     record.LimitTime = limit;
     record.UseTime = used;
     data->SetHomework(record);
-    SetUISharedData(data);
+    context_.writeShared.Replace(data);
     CWindowWnd* made = context_.openers.OpenWriteItem(0);
     auto* frame = made != nullptr ? dynamic_cast<CWriteItemFrame*>(made) : nullptr;
     Pump();
@@ -80,7 +80,7 @@ class WriteItemTimeTest : public writetest::WriteWindowFixture {
     CControlUI* label = f->PaintManager().FindControl("LeftTime");
     return label != nullptr ? std::string(label->GetText()) : "<missing>";
   }
-  static int UseTime() { return GetUISharedData(false)->homework->UseTime; }
+  int UseTime() { return context_.writeShared.Current(false)->homework->UseTime; }
   // Runs `work` with the manual clock moving 5 ms for every real millisecond: the two-second
   // pause of the time-up ends by its own time-out, and the workers closing the loading window
   // (which wait on the clock between their tries) get through.
@@ -230,7 +230,7 @@ TEST_F(WriteItemTimeTest, TimeUpRetriesAFailedSubmissionUntilTheStudentGivesUpOr
     Pump();
     EXPECT_EQ(Text("select Use_time from HomeworkList where HomeworkID='h1'"), !c.posted.empty() && c.posted[0] == "1226 first then 1230/4" ? "0" : "5")
         << c.name;
-    GetUISharedData(true);
+    context_.writeShared.Current(true);
   }
 }
 
@@ -266,7 +266,7 @@ TEST_F(WriteItemTimeTest, PendingAnswersAreSubmittedAtOpenThenTheNoticeAndTheRep
   ASSERT_FALSE(syncs.empty());
   EXPECT_NE(syncs.back().Param("detail").find("went"), std::string::npos);
   EXPECT_EQ(service_->CallCount("m/homework/submit"), 1);
-  EXPECT_TRUE(GetUISharedData(false)->submitted);
+  EXPECT_TRUE(context_.writeShared.Current(false)->submitted);
   EXPECT_EQ(Text("select IsHandled from RW_Result_Ex where HomeworkID='h1'"), "1");
   Tick();
   EXPECT_EQ(UseTime(), 30) << "no clock";

@@ -160,7 +160,7 @@ TEST_F(WriteReportTest, AHomeworkWaitingForPublicationPastItsDeadlineIsGradedBut
   record.Status = 1;
   record.End = 1000;  // long past
   data->SetHomework(record);
-  SetUISharedData(data);
+  context_.writeShared.Replace(data);
   CWriteReportFrame* f = Open(2);
   ASSERT_NE(f, nullptr);
   char title[256] = {};
@@ -183,7 +183,7 @@ TEST_F(WriteReportTest, AHomeworkWaitingForPublicationPastItsDeadlineIsGradedBut
   // Once marked expired the same click opens the answer view.
   ::DestroyWindow(f->GetHWND());
   record.IsExpired = 1;
-  GetUISharedData(false)->SetHomework(record);
+  context_.writeShared.Current(false)->SetHomework(record);
   f = Open(2);
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(Visible(f, "BtnAnswer"));
@@ -196,7 +196,7 @@ TEST_F(WriteReportTest, AHomeworkWaitingForPublicationPastItsDeadlineIsGradedBut
   // Another publication mode: the buttons stay as the layout has them and clicks only warn.
   ::DestroyWindow(f->GetHWND());
   record.ShowAnswerTime = 0;
-  GetUISharedData(false)->SetHomework(record);
+  context_.writeShared.Current(false)->SetHomework(record);
   f = Open(2);
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(Visible(f, "BtnAnswer"));
@@ -214,7 +214,7 @@ TEST_F(WriteReportTest, APartOpenedFromTheSelectionShowsOnlyItsAnswerButtonAndCl
   data->homeworkId = "x1";
   data->name = "期中读写";
   data->selectionKey = "c1";
-  SetUISharedData(data);
+  context_.writeShared.Replace(data);
   CWriteReportFrame* f = Open(8);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Items(f), (std::vector<std::string>{"Comb_c1_qc1_-1_1_1_1_1", "Comb_c1_qc1_-1_2_2_2_1"}));
@@ -238,7 +238,7 @@ TEST_F(WriteReportTest, ASubmittedPaperWithMistakesOffersTheWrongbookAndLeavesFo
   data->homeworkId = "x1";
   data->name = "期中读写";
   data->submitted = true;
-  SetUISharedData(data);
+  context_.writeShared.Replace(data);
   CWriteReportFrame* f = Open(4);
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(Visible(f, "BtnWrongbook"));

@@ -42,7 +42,7 @@ class WriteResultItemTest : public writetest::WriteWindowFixture {
                          essays);
   }
   // The shared paper by mode; in mode 2 a mistake of that kind, submitted or not.
-  static void Share(int mode, int kind = 2, bool submitted = false) {
+  void Share(int mode, int kind = 2, bool submitted = false) {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
     data->mode = static_cast<WriteMode>(mode);
     data->homeworkId = "x1";
@@ -52,7 +52,7 @@ class WriteResultItemTest : public writetest::WriteWindowFixture {
       data->mistake = std::make_shared<RWDataStruct::UISharedData::MistakeDetail>();
       data->mistake->kind = kind;
     }
-    SetUISharedData(data);
+    context_.writeShared.Replace(data);
   }
   CWriteItemFrame* Open(int kind) {
     CWindowWnd* made = context_.openers.OpenWriteItem(kind);
@@ -121,7 +121,7 @@ TEST_F(WriteResultItemTest, ClosingGoesToTheReportOrBackToTheTabByModeKindAndCor
 TEST_F(WriteResultItemTest, ReviseInCorrectionModeOpensThePracticeWindowAgain) {
   StoreExam(false);
   Share(2, 2, true);
-  GetUISharedData(false)->mistake->notCorrected = true;
+  context_.writeShared.Current(false)->mistake->notCorrected = true;
   CWriteItemFrame* f = Open(1);
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->PaintManager().FindControl("BtnRevise")->IsVisible());
@@ -129,7 +129,7 @@ TEST_F(WriteResultItemTest, ReviseInCorrectionModeOpensThePracticeWindowAgain) {
   main_->got.clear();
   Click(f, "BtnRevise");
   EXPECT_EQ(main_->got, std::vector<std::string>{"1223 first close"});
-  EXPECT_FALSE(GetUISharedData(false)->submitted);
+  EXPECT_FALSE(context_.writeShared.Current(false)->submitted);
 }
 
 TEST_F(WriteResultItemTest, TheCorrectionSubmitTakesItsOutcomeAndAnExpiredHomeworkSendsNothing) {
@@ -148,7 +148,7 @@ TEST_F(WriteResultItemTest, TheCorrectionSubmitTakesItsOutcomeAndAnExpiredHomewo
     PageAnswers(f, R"([{"id":"c1_qc1_2","answer":[{"value":"went"}]}])");
     Click(f, "BtnSubmitMisNoChapter");
     EXPECT_EQ(main_->got, std::vector<std::string>{"1224 first then 1288/0"}) << c.name;
-    const auto data = GetUISharedData(false);
+    const auto data = context_.writeShared.Current(false);
     EXPECT_TRUE(data->submitted) << c.name;
     EXPECT_EQ(data->mistake->notCorrected, c.notCorrected) << c.name;
     ::DestroyWindow(f->GetHWND());

@@ -49,10 +49,7 @@ class WriteRoadTest : public apptest::WritingRoadFixture {
     service_->Script("g/set/list", {fake::ServiceReply::Ok(kSetList)});
     routes_->Script("m/exam/struct", {fake::ServiceReply::Ok(kStruct)});
   }
-  void TearDown() override {
-    GetUISharedData(true);
-    WritingRoadFixture::TearDown();
-  }
+  void TearDown() override { WritingRoadFixture::TearDown(); }
 
   template <class F>
   static F* WindowOf(const char* windowClass) {
@@ -138,7 +135,7 @@ TEST_F(WriteRoadTest, TabRowOpensTheHomePageAndTheSelection) {
     EXPECT_EQ(std::string(practise->GetUserData()), "Combc1");
     const int details = routes_->CallCount("m/exam/get-score-detail");
     ClickOn(spm, practise);
-    ASSERT_TRUE(PumpUntil([&] { return GetUISharedData(false)->selectionKey == "c1"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return context_.writeShared.Current(false)->selectionKey == "c1"; }, 20000));
     EXPECT_EQ(routes_->CallCount("m/exam/get-score-detail"), details + 1) << "the exam reloaded for the part";
 
     // The practice window on the part; its page hands both answers back (acting as the page's

@@ -59,8 +59,8 @@ class WriteWindowsTest : public writetest::WriteWindowFixture {
     WriteWindowFixture::TearDown();
   }
   // The shared data as the exam loading leaves it for an exam practised on its own.
-  static void ShareExam(const std::string& examId, const std::string& name, double completion, double last,
-                        double total = 35) {
+  void ShareExam(const std::string& examId, const std::string& name, double completion, double last,
+                 double total = 35) {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
     data->homeworkId = examId.c_str();
     data->name = name.c_str();
@@ -69,12 +69,12 @@ class WriteWindowsTest : public writetest::WriteWindowFixture {
     data->totalPoint = total;
     data->unitName = "Unit 1";
     data->column = "七年级";
-    SetUISharedData(data);
+    context_.writeShared.Replace(data);
   }
-  static void ShareHomework(const tag_HomeworkItem& h) {
+  void ShareHomework(const tag_HomeworkItem& h) {
     auto data = std::make_shared<RWDataStruct::UISharedData>();
     data->SetHomework(h);
-    SetUISharedData(data);
+    context_.writeShared.Replace(data);
   }
   static void StandardExam() {
     writetest::StoreExam("x1", "期中读写", {{"c1", "阅读", "阅读理解", 10, 2, 2, 6}, {"c2", "写作", "完形填空", 5, 1}},
@@ -106,7 +106,7 @@ class WriteTabTest : public WriteWindowsTest {
     WriteWindowsTest::SetUp();
     page_ = new PageWindow;
     page_->Create(nullptr, "WritePage", WS_POPUP, 0, 0, 0, 960, 630);
-    RegisterWriteController(context_.feeds, context_.openers, context_.services.requests);
+    RegisterWriteController(context_.feeds, context_.openers, context_.services.requests, context_.writeShared);
     for (const auto& [id, type, column, order] : std::vector<std::tuple<const char*, const char*, const char*, int>>{
              {"101", "10", "七年级", 1}, {"102", "10", "八年级", 2}, {"201", "12", "七年级", 1}}) {
       RWStructRow row;
@@ -228,10 +228,10 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
   StandardExam();
   ShareExam("x1", "old name", 0, -1);
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Error(5002, "no")});
-  EXPECT_EQ(WriteUtil::ReloadExamScores(context_.openers, "x1", context_.services.requests), 5002);
+  EXPECT_EQ(WriteUtil::ReloadExamScores(context_.openers, "x1", context_.services.requests, context_.writeShared), 5002);
   Pump();
   EXPECT_TRUE(main_->got.empty());
-  EXPECT_EQ(GetUISharedData(false)->name, "old name") << "unchanged on a failure";
+  EXPECT_EQ(context_.writeShared.Current(false)->name, "old name") << "unchanged on a failure";
   EXPECT_EQ(Text("select count(*) from RW_Result where Input!=''"), "0") << "the stored answers were rewritten";
 
   routes_->Script("m/exam/get-score-detail",
@@ -242,7 +242,7 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
   context_.feeds.reloadExamScores("x1");
   ASSERT_TRUE(PumpUntil([&] { return ::FindWindow(CWriteSelectFrame::kClassName, nullptr) != nullptr; }));
   EXPECT_EQ(main_->got, std::vector<std::string>{"1252 first"});
-  auto shared = GetUISharedData(false);
+  auto shared = context_.writeShared.Current(false);
   EXPECT_EQ(shared->name, "期中读写");
   EXPECT_DOUBLE_EQ(shared->point, 7);
   EXPECT_DOUBLE_EQ(shared->completion, 40);
@@ -388,7 +388,7 @@ TEST_F(WriteWindowsTest, StartingOwnPracticeClearsTheStoredAnswersBeforeTheScore
   EXPECT_EQ(Text("select Input from RW_Result where CombID='c2'"), R"([{"value":"b"}])");
   Pump();
   EXPECT_EQ(main_->got, std::vector<std::string>{"1223 first"});
-  EXPECT_DOUBLE_EQ(GetUISharedData(false)->point, 2);
+  EXPECT_DOUBLE_EQ(context_.writeShared.Current(false)->point, 2);
   // The wrongbook was asked about the paper's questions and compositions.
   const fake::ServiceCall check = service_->Calls("m/mistake/check").back();
   EXPECT_EQ(check.Param("composition_id"), R"([{"id":"e1"}])");
@@ -409,7 +409,7 @@ TEST_F(WriteWindowsTest, StartingOwnPracticeClearsTheStoredAnswersBeforeTheScore
   EXPECT_EQ(main_->got, std::vector<std::string>{"1226 first then 1230/1"});
   EXPECT_EQ(Text("select Input from RW_Result where CombID='c1' and [Order]='1'"), R"([{"value":"last"}])")
       << "the last complete attempt's answers";
-  EXPECT_DOUBLE_EQ(GetUISharedData(false)->point, 9) << "its point in place of the current one";
+  EXPECT_DOUBLE_EQ(context_.writeShared.Current(false)->point, 9) << "its point in place of the current one";
 }
 
 // ---- the part selection ----------------------------------------------------------------------------
@@ -479,9 +479,9 @@ TEST_F(WriteWindowsTest, SelectionPractisesAPartAfterClearingTheWholeExam) {
   ASSERT_NE(select, nullptr);
   select->PracticePart("Combc2");
   EXPECT_EQ(Text("select count(*) from RW_Result where Input!=''"), "0") << "every combination's answers cleared";
-  EXPECT_EQ(GetUISharedData(false)->selectionKey, "c2");
+  EXPECT_EQ(context_.writeShared.Current(false)->selectionKey, "c2");
   select->ShowPartResult("Combc1");
-  EXPECT_EQ(GetUISharedData(false)->selectionKey, "c1");
+  EXPECT_EQ(context_.writeShared.Current(false)->selectionKey, "c1");
   select->PracticePart("Essaye1");
   select->ShowPartResult("Essaye1");
   Pump();
@@ -492,7 +492,7 @@ TEST_F(WriteWindowsTest, SelectionPractisesAPartAfterClearingTheWholeExam) {
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Error(5002, "no")});
   select->PracticePart("Combc2");
   Pump();
-  EXPECT_EQ(GetUISharedData(false)->selectionKey, "c1");
+  EXPECT_EQ(context_.writeShared.Current(false)->selectionKey, "c1");
   EXPECT_TRUE(main_->got.empty());
   EXPECT_EQ(frames_.shown, std::vector<std::string>{"warning 获取数据失败, 请重试 3000"});
 }

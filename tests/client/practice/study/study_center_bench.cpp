@@ -22,6 +22,7 @@
 #include "client/paper/controller_mgr.h"
 #include "client/core/vek_global.h"
 #include "client/exam/level_tips.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/study_plan.h"
@@ -111,6 +112,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   services.requests = requests_;
   services.accounts.rows = &resourceRows_;  // the fixture's resource rows
   WordListStore words;          // the run's unit word list the word units open into
+  WriteSharedData writeShared;  // the run's shared read-write record a read-write set is published in
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
@@ -120,7 +122,8 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
                                                                runState.mistakesToCorrect, study,
                                                                WindowOpeners(&frames_, &mainWindow),
                                                                CWordShareHandler(words, WindowOpeners(&frames_, &mainWindow),
-                                                                                 services.requests));
+                                                                                 services.requests),
+                                                               writeShared);
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

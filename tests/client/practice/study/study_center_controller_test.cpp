@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -171,7 +172,7 @@ class StudyCenterControllerTest : public NetFixture {
                                                            CWordShareHandler(words_,
                                                                              WindowOpeners(&frames_, &mainWindow_),
                                                                              services_.requests),
-                                                           &adverts_, &config_);
+                                                           writeShared_, &adverts_, &config_);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -218,6 +219,7 @@ class StudyCenterControllerTest : public NetFixture {
   // The run's main window's handle the page reads through its openers (the page's host).
   MainWindowRecord mainWindow_;
   WordListStore words_;  // the run's unit word list the word units open into
+  WriteSharedData writeShared_;  // the run's shared read-write record a read-write set is published in
   AdvertStore adverts_;  // the run's advert lists (the banner's)
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
@@ -471,7 +473,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   MainFrameFeeds feeds;
   std::vector<CWndController*> handedOn;
   feeds.wrongbookCount = [&handedOn](CWndController* current) { handedOn.push_back(current); };
-  RegisterStudyCenterController(feeds, words_);
+  RegisterStudyCenterController(feeds, words_, writeShared_);
   ASSERT_TRUE(feeds.wrongbookCount);
   run_.mistakesToCorrect.store(0);
   Enter();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -88,7 +89,7 @@ class ZxxlTest : public NetFixture {
   CZxxlDetailFrame* Open(int module) {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
-    frame_ = new CZxxlDetailFrame(module, services_, study_, WindowOpeners(&frames_));
+    frame_ = new CZxxlDetailFrame(module, services_, study_, WindowOpeners(&frames_), writeShared_);
     frame_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 1000, 680);
     Settle();
     return frame_;
@@ -114,6 +115,7 @@ class ZxxlTest : public NetFixture {
   DuiLib::CUiHarness ui_;
   RecordingOpeners frames_;
   CStudyContext study_;  // the run's study context of the test (outlives the window and its jobs)
+  WriteSharedData writeShared_;  // the run's shared read-write record (a read-write set's exam)
   CZxxlDetailFrame* frame_ = nullptr;
 };
 

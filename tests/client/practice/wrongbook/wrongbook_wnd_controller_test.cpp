@@ -23,7 +23,7 @@
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "tests/client/mainframe/testutil/test_frame.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
-#include "client/practice/Write/write_shared_data.h"
+#include "client/practice/Write/write_shared_data_holder.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/common_control_ui.h"
@@ -176,7 +176,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   CWrongbookWndController* Open(bool readWrite) {
     // The page is handed the waiting factory, as the main window hands its openers.
     auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, SignedJobServices(&session_),
-                                          run_.mistakesToCorrect, WindowOpeners(&waiting_, &mainWindow_));
+                                          run_.mistakesToCorrect, WindowOpeners(&waiting_, &mainWindow_), writeShared_);
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
@@ -214,6 +214,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   }
 
   WaitingFrames waiting_;
+  WriteSharedData writeShared_;  // the run's shared read-write record the page publishes in
   // The run's main window's handle the page reads through its openers (the sink).
   MainWindowRecord mainWindow_;
   fake::HttpServer server_;
@@ -558,7 +559,7 @@ TEST_F(WrongbookTabTest, AReadWriteMistakeFillsTheSharedStateAndAsksForItsWindow
     const MainSink::Posted posted = sink_->Of(k.message).front();
     EXPECT_EQ(posted.followUp, k.followUp) << k.id;
     EXPECT_EQ(posted.followUpValue, k.followUpValue) << k.id;
-    const auto shared = GetUISharedData(false);
+    const auto shared = writeShared_.Current(false);
     EXPECT_EQ(shared->mode, WriteMode::kCorrection);
     EXPECT_EQ(shared->homeworkId, k.id);
     ASSERT_TRUE(shared->mistake);
@@ -571,7 +572,7 @@ TEST_F(WrongbookTabTest, AReadWriteMistakeFillsTheSharedStateAndAsksForItsWindow
   c->NextMistake("");
   ASSERT_TRUE(PumpUntil([&] { return !sink_->Of(WM_OPEN_WRITE_ITEM).empty(); }));
   EXPECT_TRUE(sink_->Of(WM_OPEN_WRITE_ITEM).front().recreate);
-  EXPECT_EQ(GetUISharedData(false)->homeworkId, "31");
+  EXPECT_EQ(writeShared_.Current(false)->homeworkId, "31");
   // A refused request says so and leaves the shared state as it was.
   service_->Script("m/mistake/detail", {fake::ServiceReply::Error(20001, "refused")});
   sink_->posted.clear();
@@ -579,7 +580,7 @@ TEST_F(WrongbookTabTest, AReadWriteMistakeFillsTheSharedStateAndAsksForItsWindow
   ui_.PumpUntilIdle();
   EXPECT_TRUE(sink_->Of(WM_OPEN_WRITE_ANSWER).empty());
   EXPECT_EQ(waiting_.Calls().back(), "ShowWarning 获取读写错题信息失败 3000");
-  EXPECT_EQ(GetUISharedData(false)->homeworkId, "31");
+  EXPECT_EQ(writeShared_.Current(false)->homeworkId, "31");
 }
 
 }  // namespace

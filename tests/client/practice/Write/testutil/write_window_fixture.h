@@ -155,7 +155,7 @@ class WriteWindowFixture : public WriteFixture {
     main_->openers = WindowOpeners(&frames_);
     // The stand-in is the context's main window, which the page requests go to.
     context_.mainWindow.Set(main_->GetHWND());
-    GetUISharedData(true);
+    context_.writeShared.Current(true);
     CConfigTable::SetGuideShown("Translate");  // the window's one-time guide is seen already
   }
   void TearDown() override {
@@ -163,7 +163,6 @@ class WriteWindowFixture : public WriteFixture {
     Pump();
     context_.mainWindow.Set(nullptr);
     FrameMakers::Clear();
-    GetUISharedData(true);
     WriteFixture::TearDown();
   }
   static void Pump() {
