@@ -193,7 +193,8 @@ void ScriptStudyCentre(fake::SignedService& service) {
   CUserUtil::SetCurrentUnit(21, 42, student);
   CStudyInfoItemFrame::RegisterMaker();
   static WordListStore& words = *new WordListStore;  // the scenes' unit word list
-  RegisterStudyCenterController(SceneFeeds(), words);
+  static ListenClassState& classroom = *new ListenClassState;  // the scenes' classroom record: no lesson begun
+  RegisterStudyCenterController(SceneFeeds(), words, classroom);
   CItemSelectFrame::RegisterMaker();
 }
 
@@ -596,6 +597,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (scene == "listen-class-tab") {
     // The classroom tab with the lessons of its first column: one being downloaded, one new, one
     // used last, the others with their completion.
+    static ListenClassState& classroom = *new ListenClassState;  // the scene's classroom record
     const struct {
       const char* no;
       const char* name;
@@ -620,13 +622,13 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
         ClassProgress progress;
         progress.pptId = l.no;
         progress.complete = l.rate;
-        GetListenClassState().progress[l.no] = progress;
+        classroom.progress[l.no] = progress;
       }
     }
-    GetListenClassState().lastUsedClass = "8102";
+    classroom.lastUsedClass = "8102";
     PaperDownloads::SetPaperDownloadPercent("8105", 42);
     OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
-                          [] { CListenClassWndController::RegisterMaker(SceneFeeds()); }});
+                          [] { CListenClassWndController::RegisterMaker(SceneFeeds(), classroom); }});
   }
   whenShown(hwnd);
   return true;
