@@ -108,7 +108,7 @@ struct AppContext {
   // shutdown; the scoring routes and windows reach it through their score services
   // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
   // the engine batch test's maker are handed it.
-  CAICloudEngine cloud{resourceRows};
+  CAICloudEngine cloud{resourceRows, &config};
   // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
   // configuration (the start-up job, the activation); the route dispatch, the item windows and the
   // practice windows read it through their score services (services.scores.route).

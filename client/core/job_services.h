@@ -73,6 +73,8 @@ struct JobServices {
     // marking's host (its test switch and the service address), the upload's object store. Not
     // filled: an empty version, the production hosts, no object store.
     const ProgramConfigRecord* config = nullptr;
+    // The build's version of the configuration ("" when not filled).
+    std::string Version() const { return config != nullptr ? config->Get().version : std::string(); }
 
     // ---- the account's resource rows ----
     // The run's resource rows (the same as Accounts::rows), whose active item the requests of the
@@ -188,6 +190,8 @@ struct JobServices {
     // sends and the word windows' pass score follows; not filled: the production service.
     const ProgramConfigRecord* config = nullptr;
     bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
+    // The build's version of the configuration (the mark log's memo; "" when not filled).
+    std::string Version() const { return config != nullptr ? config->Get().version : std::string(); }
 
     // ---- the scoring's service requests ----
     // The run's request services (a copy of JobServices::requests, which the start-up fills them

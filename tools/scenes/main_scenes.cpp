@@ -385,7 +385,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   user.Account = "20001";
   user.Name = "李小明";
   session.SetAccount(user);
-  VekGlobal::SetVersion("5.1.0");
   FillHomeData();
   ResourceRow record;
   record.ClassName = "3";
