@@ -107,7 +107,8 @@ struct AppContext {
   // step and the engine batch test's window, logged out by the main window's exit and the
   // shutdown; the scoring routes and windows reach it through their score services
   // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
-  // the engine batch test's maker are handed it.
+  // the engine batch test's maker are handed it. Its handler's mark-log rows carry the build version
+  // of the configuration above.
   CAICloudEngine cloud{resourceRows, &config};
   // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
   // configuration (the start-up job, the activation); the route dispatch, the item windows and the

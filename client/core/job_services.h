@@ -73,8 +73,6 @@ struct JobServices {
     // marking's host (its test switch and the service address), the upload's object store. Not
     // filled: an empty version, the production hosts, no object store.
     const ProgramConfigRecord* config = nullptr;
-    // The build's version of the configuration ("" when not filled).
-    std::string Version() const { return config != nullptr ? config->Get().version : std::string(); }
 
     // ---- the account's resource rows ----
     // The run's resource rows (the same as Accounts::rows), whose active item the requests of the

@@ -136,7 +136,8 @@ TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
   PaperDownloads::SetPaperDownloadPercent("705", 100);
   // The progress in memory is what the tab shows; its store on the service is not looked at here
   // (no request services: it is not sent).
-  ListenClassUtil::SaveProgress(classroom_, JobServices::Requests(), "707", {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"});
+  ListenClassUtil::SaveProgress(classroom_, JobServices::Requests(), "707", {"a", "b", "c", "d", "e"},
+                                {"a", "b", "c", "d", "e"});
   classroom_.progress["707"].complete = 99.6;
   classroom_.lastUsedClass = "703";
 
