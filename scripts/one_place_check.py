@@ -229,6 +229,14 @@ RUN_STATE_ACCESSORS = {
                           "homework preparation",
     "TakeSubmittedHomework": "WriteSharedData::TakeSubmitted of AppContext::writeShared (client/app/app_context.h), "
                              "handed to the read-write windows",
+    "GetListenClassState": "AppContext::listenClass (client/app/app_context.h), handed by reference to the lesson "
+                           "opener's steps and the learning card's rates (InstallListenClassServices), the lesson "
+                           "window (RegisterHomeworkFrames), the classroom tab and the study centre's lesson list "
+                           "(their controller makers); ListenClassUtil takes it by argument",
+    "CDataReport::Create": "AppContext::dataReport (client/app/app_context.h), made by the start-up's steps "
+                           "(InstallStartupSteps) and deleted by their release step",
+    "CDataReport::Get": "AppContext::dataReport (client/app/app_context.h), made by the start-up's steps "
+                        "(InstallStartupSteps) and deleted by their release step",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
@@ -362,19 +370,18 @@ _TEST_SWITCH = ("the run's ProgramConfigRecord's testVersion (client/core/progra
                 "written by the start-up's early read and the configuration step and handed by the makers to the "
                 "exam item windows, the voice tests, the customer-service and report pages, the login window, the "
                 "main window's adverts and (ControllerInputs::config) the home and prediction pages")
-_TEST_SWITCH_FREE = "a free function its callers hand no context yet"
 _VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config.h, AppContext::config), written by "
             "the configuration step and handed to the main window, its adverts, the about dialog and the "
             "customer-service page, and given to the feedback of the log uploads and the dump upload")
-PARTLY_MOVED_GLOBALS.update({
-    "Version": (_VERSION, {
-        "client/core/vek_global.cpp": "the copy itself",
-        "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ": the paper's resource lookups, "
-                                    "the score replies, the failure records and the engine tasks write it)",
-    }),
-    "SetVersion": (_VERSION, {
-        "client/core/vek_global.cpp": "the copy itself",
-    }),
+# The build's version's last copy, the log table's memo's (the session of 2027-01-03): the memo is
+# handed the version by its writers, from the run's configuration of the services they hold.
+_VERSION_MOVED = _VERSION + ("; the log table's memo (CMarkLogTable::saveLog) is handed it by its writers: the "
+                             "paper's resource lookups and the failure records (from the score services' "
+                             "configuration, JobServices::Scores::Version), the score replies, the follow-reading "
+                             "scoring and the cloud route's handler (CPXEHandler, made with the run's configuration)")
+MOVED_GLOBALS.update({
+    "Version": _VERSION_MOVED,
+    "SetVersion": _VERSION_MOVED,
 })
 # The service's addresses (the address file's "servername" and "configname") are the run's
 # configuration's (ProgramConfig::serverName / ossName), written by the global initialisation;
@@ -399,7 +406,8 @@ MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOB
 # The free web bases, the teacher page, the data folder's name, the updater's command line and the
 # companions' start text take the run's configuration (or its test switch, version) from their
 # callers, as the essay marking's poll host does (EssayReq::GetScoreUrl).
-PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
+# (With no name left the pattern matches nothing.)
+PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % ("|".join(PARTLY_MOVED_GLOBALS) or "(?!)"))
 
 
 def partly_moved_uses(code):

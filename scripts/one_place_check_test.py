@@ -836,10 +836,24 @@ class PartlyMovedGlobalTest(unittest.TestCase):
                 self.assertIn("no process-wide value any more", found[0])
                 self.assertIn("ProgramConfigRecord's testVersion", found[0])
 
+    def test_the_version_copy_read_or_written_anywhere_fails(self):
+        # The copy is gone: its last reader (the log table's memo) and its writer fail too.
+        cases = [
+            ("the memo", 'memo.Format("Version:%s", VekGlobal::Version());', "client/db/log_tables.cpp"),
+            ("the copy's home", "std::string VekGlobal::Version() { return v; }", "client/core/vek_global.cpp"),
+            ("the configuration's write", "VekGlobal::SetVersion(config.version);",
+             "client/server/vek_global_config.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("no process-wide value any more", found[0])
+                self.assertIn("CMarkLogTable::saveLog", found[0])
+
     def test_listed_readers_the_handed_record_texts_and_comments_pass(self):
         passing = [
-            ("the memo's listed version copy", 'memo.Format("Version:%s", VekGlobal::Version());',
-             "client/db/log_tables.cpp"),
+            ("the memo's handed version", 'memo.Format("Version:%s", version);', "client/db/log_tables.cpp"),
             ("the Config table's read", "const bool testVersion = VekGlobal::ReadTestVersion();",
              "client/app/startup_order.cpp"),
             ("the handed configuration", "const bool test = m_config.Get().testVersion;",

@@ -8,6 +8,8 @@
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
+#include <memory>
+
 #include "client/app/homework_steps.h"
 #include "client/app/page_windows.h"
 #include "client/app/paper_readiness.h"
@@ -29,8 +31,10 @@
 #include "client/db/homework_practice_state.h"
 #include "client/db/resource_rows.h"
 #include "client/mainframe/main_frame_feeds.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/Write/write_shared_data_holder.h"
+#include "client/score_sync/score_utils.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/server/homework_struct.h"
 #include "client/server/signed_requester.h"
@@ -109,8 +113,9 @@ struct AppContext {
   // step and the engine batch test's window, logged out by the main window's exit and the
   // shutdown; the scoring routes and windows reach it through their score services
   // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
-  // the engine batch test's maker are handed it.
-  CAICloudEngine cloud{resourceRows};
+  // the engine batch test's maker are handed it. Its handler's mark-log rows carry the build version
+  // of the configuration above.
+  CAICloudEngine cloud{resourceRows, &config};
   // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
   // configuration (the start-up job, the activation); the route dispatch, the item windows and the
   // practice windows read it through their score services (services.scores.route).
@@ -134,6 +139,11 @@ struct AppContext {
   HomeworkSteps homeworkSteps;
   ListenClassSteps listenClassSteps;
   PaperReadiness paperReadiness;
+  // The classroom's record in memory (the lesson used last, the page last loaded or saved, the
+  // lessons' progress): written by the lesson opener's steps and the lesson window, read by the
+  // classroom tab, the study centre's lesson list and the learning card's rates, all handed it by
+  // reference (InstallHomeworkServices, the frame and controller makers).
+  ListenClassState listenClass;
   // The start-up's steps of other parts (StartupSteps, client/app/vek_global_thread.h) and an
   // activation's (ActivationSteps, client/server/activation.h): filled once by the start-up
   // (InstallStartupSteps, InstallActivationSteps); the start-up job's and the paper check's
@@ -141,6 +151,9 @@ struct AppContext {
   // services' accounts point at the activation's (services.accounts.activation).
   StartupSteps startupSteps;
   ActivationSteps activationSteps;
+  // The run's data-report object: made by the start-up's steps (InstallStartupSteps, which make a
+  // new one in place of an earlier) and deleted by the global release's step of it.
+  std::unique_ptr<CDataReport> dataReport;
   // Where a homework's structure reply hands a dubbing or words homework (HomeworkStructFeeds,
   // client/server/homework_struct.h): filled by the homework services' install (the word and
   // dubbing modules' feeds), handed to the structure request of the homework steps.

@@ -173,5 +173,5 @@ void InstallHomeworkServices(AppContext& context) {
   // essay list carries neither); the listed name stays.
   filled.getEssayInfo = [&requests](const CString& essayId) { EssayReq::GetEssayInfo(requests, essayId, false); };
   InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests, filled,
-                          context.listenClassSteps, context.homeworkStructFeeds);
+                          context.listenClassSteps, context.homeworkStructFeeds, context.listenClass);
 }

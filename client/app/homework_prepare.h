@@ -12,6 +12,7 @@ class WindowOpeners;
 struct HomeworkSteps;
 struct HomeworkStructFeeds;
 struct ListenClassSteps;
+struct ListenClassState;
 
 class WordStructStore;
 class WriteSharedData;
@@ -59,9 +60,12 @@ class CHomeworkTime;
 // The lesson's prefetch sends through requests (the run's request services, copied).
 void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
                              const JobServices::Requests& requests, HomeworkSteps& steps,
-                             ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds);
+                             ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds,
+                             ListenClassState& classroomRecord);
 // The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
 // last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
 // asks whether it was shown; the run's steps, AppContext::listenClassSteps, filled here) and in
-// the learning card's rates (called by InstallHomeworkRequests).
-void InstallListenClassServices(const JobServices::Requests& requests, ListenClassSteps& steps);
+// the learning card's rates (called by InstallHomeworkRequests), all over the run's record in
+// memory (AppContext::listenClass, kept by reference).
+void InstallListenClassServices(const JobServices::Requests& requests, ListenClassState& classroom,
+                                ListenClassSteps& steps);

@@ -13,28 +13,30 @@
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
 
-void InstallListenClassServices(const JobServices::Requests& requests, ListenClassSteps& steps) {
+void InstallListenClassServices(const JobServices::Requests& requests, ListenClassState& classroom,
+                                ListenClassSteps& steps) {
   steps = ListenClassSteps{};
-  steps.setCurrentLesson = [requests](const CString& lessonId) {
-    ListenClassUtil::SetLastUsedClass(requests, lessonId);
+  steps.setCurrentLesson = [requests, &classroom](const CString& lessonId) {
+    ListenClassUtil::SetLastUsedClass(classroom, requests, lessonId);
   };
-  steps.getCompleteRate = [requests] { ListenClassUtil::ReloadCompleteRate(requests); };
+  steps.getCompleteRate = [requests, &classroom] { ListenClassUtil::ReloadCompleteRate(classroom, requests); };
   steps.startLessonJob = [requests](const CString& lessonId) {
     ListenClassUtil::PrefetchPprRes(lessonId, requests);
   };
-  steps.isPageComplete = [](const CString& pageId, const CString& lessonId) {
-    return ListenClassUtil::IsPageComplete(lessonId, pageId);
+  steps.isPageComplete = [&classroom](const CString& pageId, const CString& lessonId) {
+    return ListenClassUtil::IsPageComplete(classroom, lessonId, pageId);
   };
-  ListenClassRates::SetCompleteRateSource([] {
+  ListenClassRates::SetCompleteRateSource([&classroom] {
     std::vector<double> rates;
-    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate()) rates.push_back(lesson.complete);
+    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate(classroom)) rates.push_back(lesson.complete);
     return rates;
   });
 }
 
 void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
                              const JobServices::Requests& requests, HomeworkSteps& steps,
-                             ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds) {
+                             ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds,
+                             ListenClassState& classroomRecord) {
   HomeworkUseTime::Install(requests, keeper);
   // Over the run's practice state the request services point at (a new record when none).
   steps.isBelowAvgPoint = [&requests](const CString& homeworkId) {
@@ -58,7 +60,7 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
   WordUtil::InstallHomeworkFeed(words, structFeeds);
   // A dubbing homework's structure becomes the current dub.
   DubUtil::InstallHomeworkFeed(dubs, structFeeds);
-  InstallListenClassServices(requests, classroom);
+  InstallListenClassServices(requests, classroomRecord, classroom);
   HomeworkList::SetHomeworkInfoSource(
       [&requests](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;

@@ -451,14 +451,15 @@ void InstallFrameMakers(AppContext& context) {
   CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure, context.openers);
+  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure, context.openers,
+                         context.listenClass);
   // The classroom tab's controller.
-  CListenClassWndController::RegisterMaker(feeds);
+  CListenClassWndController::RegisterMaker(feeds, context.listenClass);
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames(context.services, feeds.studyPlans, context.openers);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
-  RegisterStudyCenterController(feeds, context.words.list, context.writeShared);
+  RegisterStudyCenterController(feeds, context.words.list, context.writeShared, context.listenClass);
   RegisterSkillAdvanceController();
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
@@ -517,8 +518,8 @@ void InstallStartupSteps(AppContext& context) {
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);
   };
-  CDataReport::Create();
-  steps.releaseDataReport = [] { CDataReport::Release(); };
+  context.dataReport = std::make_unique<CDataReport>();
+  steps.releaseDataReport = [&context] { context.dataReport.reset(); };
 }
 
 void InstallBridgeOrigins() {

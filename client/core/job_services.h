@@ -217,6 +217,8 @@ struct JobServices {
     // sends and the word windows' pass score follows; not filled: the production service.
     const ProgramConfigRecord* config = nullptr;
     bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
+    // The build's version of the configuration (the mark log's memo; "" when not filled).
+    std::string Version() const { return config != nullptr ? config->Get().version : std::string(); }
 
     // ---- the scoring's service requests ----
     // The run's request services (a copy of JobServices::requests, which the start-up fills them

@@ -11,25 +11,6 @@ std::atomic<bool> VekGlobal::initRunning{false};
 
 namespace {
 
-// Every text and record of the process-wide state, behind one lock.
-struct Values {
-  std::string version;
-};
-vek::Mutex g_valuesLock;
-Values& V() REQUIRES(g_valuesLock) {
-  static Values* values = new Values;  // read by jobs that may still run while the process ends
-  return *values;
-}
-
-std::string Get(const std::string Values::*member) {
-  vek::MutexLock lock(g_valuesLock);
-  return V().*member;
-}
-void Set(std::string Values::*member, const std::string& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().*member = value;
-}
-
 vek::Mutex g_tlmLock;  // the making and the freeing of the record
 std::atomic<CTlmInfo*> g_tlmInfo{nullptr};
 
@@ -77,5 +58,3 @@ void VekGlobal::LoadLogLevel(const std::string& configIniPath) {
   VEK_LOG(LOG_INFO, "LogLevel = %s", text.c_str());
 }
 
-std::string VekGlobal::Version() { return Get(&Values::version); }
-void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }

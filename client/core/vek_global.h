@@ -1,7 +1,7 @@
 #pragma once
-// Process-wide values of the main client: the worker pool, the database connection, the copy of
-// the build's version the log table's memo reads and the start-up's
-// flag. The program configuration's texts, switches and addresses, the machine's facts, the timer
+// Process-wide values of the main client: the worker pool, the database connection and the
+// start-up's flag. The program configuration's texts (the build's version among them, which the
+// log table's memo is handed by its callers), switches and addresses, the machine's facts, the timer
 // periods and the engine choice are the run's context's own (ProgramConfigRecord,
 // client/core/program_config.h; MachineFacts,
 // client/core/machine_facts.h; TimerConfigRecord, client/core/timer_config_record.h;
@@ -10,8 +10,7 @@
 // (RunState, client/core/run_state.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
-// UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
-// atomic.
+// UI thread) are atomic numbers and flags.
 //
 // VekGlobal is a namespace; each library declares its own part beside its sources: the database
 // connection (client/db/vek_global_db.h), the configuration's loading and the start-up's service
@@ -50,11 +49,6 @@ CTlmInfo* GetTlmInfo();
 void ReleaseTlmInfo();
 // Reads [System] "LogLevel" of config.ini (default "1") and raises the log threshold.
 void LoadLogLevel(const std::string& configIniPath);
-
-// Texts, each guarded by one lock.
-// C_Version, the copy of the log table's memo (the run's own is ProgramConfig::version).
-std::string Version();
-void SetVersion(const std::string& value);
 
 // Flags shared between threads.
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------

@@ -16,7 +16,7 @@ FailureRecords::CrashEventReader g_crashReader GUARDED_BY(g_crashMutex);
 
 enum class Incident { kTimeout, kEngineError };
 
-void ReportItem(int itemId, Incident kind) {
+void ReportItem(int itemId, Incident kind, const std::string& version) {
   ItemRow item;
   if (CItemTable::getItemRowByID(itemId, item) == 0) return;
   SectionRow section;
@@ -39,18 +39,20 @@ void ReportItem(int itemId, Incident kind) {
   PaperRow paper;
   CString setId;
   if (CPaperTable::getPaperRowByID(item.PaperID, paper) != 0) setId = paper.Publish_no;
-  CMarkLogTable::saveLog(row, setId);
+  CMarkLogTable::saveLog(row, setId, version);
 }
 
 }  // namespace
 
-void FailureRecords::ReportScoreTimeout(std::map<int, ScoringTaskState> tasks) {
+void FailureRecords::ReportScoreTimeout(std::map<int, ScoringTaskState> tasks, const std::string& version) {
   for (const auto& [key, task] : tasks) {
-    if (!task.finished) ReportItem(task.itemId, Incident::kTimeout);
+    if (!task.finished) ReportItem(task.itemId, Incident::kTimeout, version);
   }
 }
 
-void FailureRecords::ReportEngineError(int itemId) { ReportItem(itemId, Incident::kEngineError); }
+void FailureRecords::ReportEngineError(int itemId, const std::string& version) {
+  ReportItem(itemId, Incident::kEngineError, version);
+}
 
 void FailureRecords::SetCrashEventReader(CrashEventReader reader) {
   vek::MutexLock lock(g_crashMutex);

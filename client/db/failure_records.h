@@ -3,6 +3,7 @@
 // local database's journals (failure_records.cpp).
 #include <functional>
 #include <map>
+#include <string>
 
 #include "platform/mfc/cstring.h"
 
@@ -14,10 +15,11 @@ struct ScoringTaskState {
   bool finished = false;
 };
 // One MarkLog row (ResultStatus -2) per unfinished task, in key order; tasks whose item or
-// section row is missing are skipped.
-void ReportScoreTimeout(std::map<int, ScoringTaskState> tasks);
-// One MarkLog row (ResultStatus -4) for the item.
-void ReportEngineError(int itemId);
+// section row is missing are skipped. The rows' memo carries the version (the build's, of the
+// run's configuration the caller is handed).
+void ReportScoreTimeout(std::map<int, ScoringTaskState> tasks, const std::string& version);
+// One MarkLog row (ResultStatus -4) for the item, its memo with the version likewise.
+void ReportEngineError(int itemId, const std::string& version);
 // Records the newest crash of an earlier run in the operation journal when it is newer than
 // the last recorded one.
 void UploadTLM_Crash();

@@ -1,7 +1,6 @@
 #include "client/db/log_tables.h"
 
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/resource_tables.h"
@@ -54,7 +53,7 @@ int CTlmLogTable::getNextUnhandled(TlmLogRow& out) {
   return 1;
 }
 
-int CMarkLogTable::saveLog(MarkLogRow row, CString setId) {
+int CMarkLogTable::saveLog(MarkLogRow row, CString setId, const std::string& version) {
   if (row.UseTime < 0) row.UseTime = 0;
   int count = CBaseOpr::getFirstFieldAsInt(Format(" select count(*) from MarkLog where LogID = %d ", row.LogID).c_str());
   CString markType = CStringUtil::AnsiToUtf8String(row.MarkType);
@@ -64,7 +63,7 @@ int CMarkLogTable::saveLog(MarkLogRow row, CString setId) {
   CString memoText = row.Memo;
   memoText.Trim();
   CString memo;
-  memo.Format("Version:%s, set_id:%s, type:%s, %s", VekGlobal::Version(), setId, type, memoText);
+  memo.Format("Version:%s, set_id:%s, type:%s, %s", version, setId, type, memoText);
   memo = CStringUtil::AnsiToUtf8String(memo);
   std::string sql;
   if (count != 0) {

@@ -4,6 +4,7 @@
 // mark report, lowest LogID first). Rows are marked handled, never deleted here; LogID is
 // assigned by the database on insert.
 #include <cstdint>
+#include <string>
 
 #include "platform/mfc/cstring.h"
 
@@ -46,8 +47,9 @@ class CTlmLogTable {
 
 class CMarkLogTable {
  public:
-  // Memo becomes "Version:..., set_id:..., type:..., <memo>"; a negative UseTime is stored as 0.
-  static int saveLog(MarkLogRow row, CString setId);
+  // Memo becomes "Version:<version>, set_id:..., type:..., <memo>" (the version: the build's, of the
+  // run's configuration the caller is handed); a negative UseTime is stored as 0.
+  static int saveLog(MarkLogRow row, CString setId, const std::string& version);
   static int setHandled(int logId, int handled);
   // 1 and the unhandled record with the lowest LogID; 0 leaves the record as it was.
   static int getNextUnhandled(MarkLogRow& out);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "client/db/paper_items.h"
 #include "client/db/paper_tables.h"
@@ -104,12 +105,13 @@ class CTblOpr {
   static int savePprRes(const std::vector<SixFieldRow>& rows);
   static int savePprResMtl(const std::vector<SixFieldRow>& rows);
   static int getPaperItemPubNos(CString paperPublishNo, std::vector<SixFieldRow>& out);
-  // Empty and a mark-log row when no resource id is stored.
-  static CString getPprResIdByEntity(CString setId, CString entityId, int order);
-  static CString getPprResId(CString setId, CString key);
+  // Empty and a mark-log row when no resource id is stored (its memo carries the version: the
+  // build's, of the run's configuration the caller is handed).
+  static CString getPprResIdByEntity(CString setId, CString entityId, int order, const std::string& version);
+  static CString getPprResId(CString setId, CString key, const std::string& version);
   static CString getPprMarkTypeByEntity(CString setId, CString entityId, int order);
   static CString getPprMarkType(CString setId, CString key);
-  static CString getPprResIdByMaterial(CString materialId);
+  static CString getPprResIdByMaterial(CString materialId, const std::string& version);
   static CString getPprMarkTypeByMaterial(CString materialId);
   static int getSetColumnAvgPoints(std::map<CString, double>& out);
   static int getSetColumnCompletes(std::map<CString, double>& out);

@@ -24,12 +24,12 @@ bool SplitKey(const CString& key, CString& entity, int& order) {
   return true;
 }
 
-void LogMissingResId(const CString& memo) {
+void LogMissingResId(const CString& memo, const std::string& version) {
   MarkLogRow row;
   row.ResultStatus = -213;
   row.System = 4;
   row.Memo = memo;
-  CMarkLogTable::saveLog(row, "");
+  CMarkLogTable::saveLog(row, "", version);
 }
 
 // Runs the delete and the insert as one step: when the insert fails the delete is undone.
@@ -167,21 +167,21 @@ int CTblOpr::getPaperItemPubNos(CString paperPublishNo, std::vector<SixFieldRow>
   return count;
 }
 
-CString CTblOpr::getPprResIdByEntity(CString setId, CString entityId, int order) {
+CString CTblOpr::getPprResIdByEntity(CString setId, CString entityId, int order, const std::string& version) {
   CString resId = FirstText(Sql("select resid from pprres where entityid=%Q and ord=%d", entityId, order));
   if (resId.IsEmpty()) {
     CString memo;
     memo.Format("set_id:%s, entity_id:%s, order:%d", setId, entityId, order);
-    LogMissingResId(memo);
+    LogMissingResId(memo, version);
   }
   return resId;
 }
 
-CString CTblOpr::getPprResId(CString setId, CString key) {
+CString CTblOpr::getPprResId(CString setId, CString key, const std::string& version) {
   CString entity;
   int order = 0;
   if (!SplitKey(key, entity, order)) return "";
-  return getPprResIdByEntity(setId, entity, order);
+  return getPprResIdByEntity(setId, entity, order, version);
 }
 
 CString CTblOpr::getPprMarkTypeByEntity(CString /*setId*/, CString entityId, int order) {
@@ -195,12 +195,12 @@ CString CTblOpr::getPprMarkType(CString setId, CString key) {
   return getPprMarkTypeByEntity(setId, entity, order);
 }
 
-CString CTblOpr::getPprResIdByMaterial(CString materialId) {
+CString CTblOpr::getPprResIdByMaterial(CString materialId, const std::string& version) {
   CString resId = FirstText(Sql("select resid from pprresmtl where MaterialID=%Q", materialId));
   if (resId.IsEmpty()) {
     CString memo;
     memo.Format("material_id:%s", materialId);
-    LogMissingResId(memo);
+    LogMissingResId(memo, version);
   }
   return resId;
 }

@@ -277,5 +277,5 @@ void CCommonFrameWnd::OnResultTimeout() {
       if (task) tasks[id] = {task->itemId, task->scored};
     }
   }
-  FailureRecords::ReportScoreTimeout(tasks);
+  FailureRecords::ReportScoreTimeout(tasks, m_services.scores.Version());
 }

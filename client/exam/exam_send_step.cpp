@@ -62,7 +62,7 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     return task;
   }
   task->id = EngineUtil::MakeTaskId("SCORE", sectionNumber);
-  task->resourceId = CTblOpr::getPprResId(ctx.setId, step.PublishID);
+  task->resourceId = CTblOpr::getPprResId(ctx.setId, step.PublishID, ctx.services.scores.Version());
   task->homeworkId = ctx.homeworkId;
   if (ctx.services.scores.cloud != nullptr) ctx.services.scores.cloud->FileTaskContext(task->id, ctx.homeworkId);
   if (ctx.services.scores.StreamScoreOn()) {

@@ -286,7 +286,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
                             m_open.pubNo.GetString(), step.PublishID.GetString(), params.GetString(), listener);
     } else {
       task->homeworkId = m_open.homeworkId;
-      task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID);
+      task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID, m_services.scores.Version());
       if (m_services.scores.cloud != nullptr) {
         m_services.scores.cloud->FileTaskContext(task->id, m_open.homeworkId);
         m_services.scores.cloud->StartStreamTask(m_hWnd, task->resourceId, task->category, task->id, task->wavPath,

@@ -115,7 +115,7 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   const CString type = EngineUtil::CategoryEngineType(item.Category, m_services.scores);
   task->engineType = type == "RidiruVI" ? "study" : type;
   task->region = EngineUtil::GetEngineRegion(type, m_services.scores);
-  task->resourceId = CTblOpr::getPprResId(m_open.pubNo, item.ItemPubID);
+  task->resourceId = CTblOpr::getPprResId(m_open.pubNo, item.ItemPubID, m_services.scores.Version());
   return task;
 }
 
@@ -273,7 +273,8 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
   memo.Format("paperitem_id:%s, paperitem_type:%s, Error:评分超时",
               m_sel.current != nullptr ? m_sel.current->ItemPubID.GetString() : "",
               m_sel.current != nullptr ? m_sel.current->SectionName.GetString() : "");
-  ScoreReplyMarkLog(m_open.pubNo, -2, m_sel.current != nullptr ? m_sel.current->Category : CString(), memo, 30000);
+  ScoreReplyMarkLog(m_open.pubNo, -2, m_sel.current != nullptr ? m_sel.current->Category : CString(), memo,
+                    m_services.scores.Version(), 30000);
 }
 
 // ---- replies --------------------------------------------------------------------------------------
@@ -317,7 +318,8 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     CString memo;
     memo.Format("paperitem_id:%s, paperitem_type:%s, Error:%s", m_sel.current->ItemPubID.GetString(),
                 m_sel.current->SectionName.GetString(), reply.msgStr.GetString());
-    ScoreReplyMarkLog(m_open.pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo);
+    ScoreReplyMarkLog(m_open.pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo,
+                      m_services.scores.Version());
     return 0;
   }
   if (reply.sender != "RidiruVI") return 0;
@@ -353,7 +355,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   CString memo;
   memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%s", m_sel.current->ItemPubID.GetString(),
               m_sel.current->SectionName.GetString(), scoreText.GetString());
-  ScoreReplyMarkLog(m_open.pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo);
+  ScoreReplyMarkLog(m_open.pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo, m_services.scores.Version());
   return 0;
 }
 

@@ -44,7 +44,7 @@ bool Within(double value, double low, double high) { return value > low && value
 double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
 void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
-                  int useTimeMs = -1) {
+                  const std::string& version, int useTimeMs = -1) {
   MarkLogRow row;
   row.RecordStatus = 1;
   row.UploadStatus = 1;
@@ -59,7 +59,7 @@ void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markTyp
   row.MarkType = markType;
   row.Memo = memo;
   row.IsHandled = 0;
-  CMarkLogTable::saveLog(row, pubNo);
+  CMarkLogTable::saveLog(row, pubNo, version);
 }
 
 bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
@@ -189,14 +189,15 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     CString lower = reply.task;
     lower.MakeLower();
     WriteMarkLog(state.pubNo, policy.errorStatus ? policy.errorStatus(reply.msgCode) : -3,
-                 lower == "resultmark" ? reply.category : CString(), memo);
+                 lower == "resultmark" ? reply.category : CString(), memo, policy.scores.Version());
     // A verdict a window's own rule counts as an error (the special training's) is its business.
     if (!IsResultCode(reply.msgCode)) out.errorText = ScoreErrorText(reply.msgCode);
   } else if (v.handled) {
     CString memo;
     memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2f", state.paperItemId.GetString(),
                 state.paperItemType.GetString(), v.score);
-    WriteMarkLog(state.pubNo, Within(v.score, -0.0000001, 0.000001) ? 0 : 1, reply.category, memo);
+    WriteMarkLog(state.pubNo, Within(v.score, -0.0000001, 0.000001) ? 0 : 1, reply.category, memo,
+                 policy.scores.Version());
   }
 
   if (v.handled) {
@@ -283,8 +284,8 @@ bool AnsweredWithUnjudged(const PracticeItemInfo& section) {
 }
 
 void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
-                       int useTimeMs) {
-  WriteMarkLog(pubNo, resultStatus, markType, memo, useTimeMs);
+                       const std::string& version, int useTimeMs) {
+  WriteMarkLog(pubNo, resultStatus, markType, memo, version, useTimeMs);
 }
 
 bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {

@@ -8,6 +8,7 @@
 // What differs between windows (memo texts, module, what happens before the first stored score,
 // follow-up id) is a ScoreReplyPolicy; the window's counters and sections are a ScoreReplyState.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "client/core/job_services.h"
@@ -171,9 +172,10 @@ bool AnsweredWithUnjudged(const PracticeItemInfo& section);
 
 // Hooks for a window that handles its replies itself (one request at a time, its own rules) but
 // writes the same MarkLog row and stores like the default policy. UseTime is the time since the
-// last engine task unless useTimeMs is given.
+// last engine task unless useTimeMs is given; the memo carries the version (the build's, of the
+// window's score services' configuration).
 void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
-                       int useTimeMs = -1);
+                       const std::string& version, int useTimeMs = -1);
 // False when the database refused the row.
 bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);
 // The toast of a refused score row (a toast: the scorer waits in SendMessage while it runs).

@@ -100,10 +100,6 @@ class CScoreUtils {
   JobServices::Requests m_requests;
 };
 
-// The process-wide data-report object: made at start-up, deleted by the global release.
-class CDataReport {
- public:
-  static CDataReport* Create();
-  static CDataReport* Get();
-  static void Release();
-};
+// The run's data-report object: made by the start-up's steps, which own it, and deleted by the
+// global release (AppContext::dataReport).
+class CDataReport {};

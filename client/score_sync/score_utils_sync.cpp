@@ -309,18 +309,3 @@ int CScoreUtils::GetMaterialRes(std::vector<SixFieldRow>& rows) {
   if (replied && code == 0) ReadResourceRows(body, "", true, rows);
   return code;
 }
-
-namespace {
-std::atomic<CDataReport*> g_dataReport{nullptr};
-}  // namespace
-
-CDataReport* CDataReport::Create() {
-  CDataReport* made = new CDataReport();
-  CDataReport* earlier = g_dataReport.exchange(made);
-  delete earlier;
-  return made;
-}
-
-CDataReport* CDataReport::Get() { return g_dataReport.load(); }
-
-void CDataReport::Release() { delete g_dataReport.exchange(nullptr); }

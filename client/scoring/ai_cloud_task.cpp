@@ -261,7 +261,8 @@ std::atomic<CAICloudEngine*> g_lastStream{nullptr};
 }  // namespace
 
 // The task manager (a member before the handler) outlives the handler.
-CAICloudEngine::CAICloudEngine(const ResourceRows& rows) : handler_(std::make_shared<CPXEHandler>(tasks_, rows)) {}
+CAICloudEngine::CAICloudEngine(const ResourceRows& rows, const ProgramConfigRecord* config)
+    : handler_(std::make_shared<CPXEHandler>(tasks_, rows, config)) {}
 
 CAICloudEngine::~CAICloudEngine() {
   CAICloudEngine* self = this;

@@ -131,11 +131,13 @@ class TaskMgr {
 // (AppContext::cloud), handed to the scoring routes and windows through their score services
 // (JobServices::Scores::cloud); tests make their own.
 class CPXEHandler;
+class ProgramConfigRecord;
 class ResourceRows;
 class CAICloudEngine {
  public:
-  // The resource rows the handler names a task's engine from (the run's; outlive the facade).
-  explicit CAICloudEngine(const ResourceRows& rows);
+  // The resource rows the handler names a task's engine from and the configuration whose build
+  // version its mark-log rows carry (the run's, outliving the facade; null: an empty version).
+  explicit CAICloudEngine(const ResourceRows& rows, const ProgramConfigRecord* config = nullptr);
   ~CAICloudEngine();
   CAICloudEngine(const CAICloudEngine&) = delete;
   CAICloudEngine& operator=(const CAICloudEngine&) = delete;

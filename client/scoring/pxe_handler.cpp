@@ -11,6 +11,7 @@
 #include "audio/format/audio_format.h"
 #include "client/core/client_settings.h"
 #include "client/core/item_text.h"
+#include "client/core/program_config.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "AICloud\\PXEHandler"
 #include "client/scoring/scoring_log.h"
@@ -95,7 +96,8 @@ void CloudSettings::ResetForTest() {
   Set(s);
 }
 
-CPXEHandler::CPXEHandler(TaskMgr& tasks, const ResourceRows& rows) : tasks_(tasks), rows_(rows) {}
+CPXEHandler::CPXEHandler(TaskMgr& tasks, const ResourceRows& rows, const ProgramConfigRecord* config)
+    : tasks_(tasks), rows_(rows), config_(config) {}
 
 CPXEHandler::~CPXEHandler() {
   Stop();
@@ -438,5 +440,5 @@ void CPXEHandler::FinishTask(int errorCode) {
   row.Memo = BuildMemo(t, errorCode);
   row.AICloudChannel = 1;
   row.AICloudErrCode = errorCode;
-  CMarkLogTable::saveLog(row, "");
+  CMarkLogTable::saveLog(row, "", config_ != nullptr ? config_->Get().version : std::string());
 }

@@ -15,6 +15,7 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "platform/mfc/cstring.h"
 
+class ProgramConfigRecord;
 class ResourceRows;
 
 // The cloud route's settings; defaults in client/core/service_hosts.h.
@@ -33,8 +34,10 @@ class CPXEHandler {
   static constexpr int kFinalFailure = 100010114;
 
   // The route's task list the loop takes its tasks and chunks from and the resource rows whose
-  // entries name the engine of a task (its owner's, both outliving the handler).
-  CPXEHandler(TaskMgr& tasks, const ResourceRows& rows);
+  // entries name the engine of a task (its owner's, both outliving the handler), and the
+  // configuration whose build version the mark-log row of a finished task carries (the run's,
+  // outliving it too; null: an empty version).
+  CPXEHandler(TaskMgr& tasks, const ResourceRows& rows, const ProgramConfigRecord* config = nullptr);
   ~CPXEHandler();
 
   int Login();
@@ -72,6 +75,7 @@ class CPXEHandler {
 
   TaskMgr& tasks_;
   const ResourceRows& rows_;
+  const ProgramConfigRecord* const config_;
   PXETaskPtr task_ = std::make_shared<PXETask>();
   std::atomic<int> state_{0};
   std::atomic<bool> abort_{false};

@@ -55,10 +55,11 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task, con
     case Route::Cloud: {
       CString markType;
       if (task->materialId.IsEmpty()) {
-        task->resourceId = CTblOpr::getPprResIdByEntity(task->setId, task->entityId, task->order);
+        task->resourceId =
+            CTblOpr::getPprResIdByEntity(task->setId, task->entityId, task->order, scores.Version());
         markType = CTblOpr::getPprMarkTypeByEntity(task->setId, task->entityId, task->order);
       } else {
-        task->resourceId = CTblOpr::getPprResIdByMaterial(task->materialId);
+        task->resourceId = CTblOpr::getPprResIdByMaterial(task->materialId, scores.Version());
         markType = CTblOpr::getPprMarkTypeByMaterial(task->materialId);
       }
       if (!markType.IsEmpty()) task->category = markType;
@@ -91,7 +92,7 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
     }
     case Route::Cloud:
       task.homeworkId = homeworkId;
-      task.resourceId = CTblOpr::getPprResId(paperNo, publishId);
+      task.resourceId = CTblOpr::getPprResId(paperNo, publishId, scores.Version());
       if (CloudOf(scores, task.id)) {
         scores.cloud->FileTaskContext(task.id, homeworkId);
         scores.cloud->StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath, region);

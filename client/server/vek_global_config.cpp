@@ -56,7 +56,6 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   CSrvInterface::SetPostToServerFlag(postFlag);
 
   config.version = ConfigValue("System", "C_Version").str();
-  SetVersion(config.version);  // the copy of the log table's memo, whose writers are handed no version yet
   VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());
 
   config.VersionDesc = ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");

@@ -20,6 +20,7 @@
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/classroom_main_frame.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/homework_fail_frame.h"
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_home_page.h"
@@ -318,8 +319,9 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, Lock, Show) "
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
+  static ListenClassState& classroom = *new ListenClassState;  // the scene's classroom record: no page left
   auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); }, JobServices(),
-                                         SceneOpeners());
+                                         SceneOpeners(), classroom);
   struct Page {
     const char* id;
     const char* parent;

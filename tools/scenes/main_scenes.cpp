@@ -195,7 +195,8 @@ void ScriptStudyCentre(fake::SignedService& service) {
   CStudyInfoItemFrame::RegisterMaker();
   static WordListStore& words = *new WordListStore;  // the scenes' unit word list
   static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
-  RegisterStudyCenterController(SceneFeeds(), words, shared);
+  static ListenClassState& classroom = *new ListenClassState;  // the scenes' classroom record: no lesson begun
+  RegisterStudyCenterController(SceneFeeds(), words, shared, classroom);
   CItemSelectFrame::RegisterMaker();
 }
 
@@ -386,7 +387,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   user.Account = "20001";
   user.Name = "李小明";
   session.SetAccount(user);
-  VekGlobal::SetVersion("5.1.0");
   FillHomeData();
   ResourceRow record;
   record.ClassName = "3";
@@ -599,6 +599,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (scene == "listen-class-tab") {
     // The classroom tab with the lessons of its first column: one being downloaded, one new, one
     // used last, the others with their completion.
+    static ListenClassState& classroom = *new ListenClassState;  // the scene's classroom record
     const struct {
       const char* no;
       const char* name;
@@ -623,13 +624,13 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
         ClassProgress progress;
         progress.pptId = l.no;
         progress.complete = l.rate;
-        GetListenClassState().progress[l.no] = progress;
+        classroom.progress[l.no] = progress;
       }
     }
-    GetListenClassState().lastUsedClass = "8102";
+    classroom.lastUsedClass = "8102";
     PaperDownloads::SetPaperDownloadPercent("8105", 42);
     OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
-                          [] { CListenClassWndController::RegisterMaker(SceneFeeds()); }});
+                          [] { CListenClassWndController::RegisterMaker(SceneFeeds(), classroom); }});
   }
   whenShown(hwnd);
   return true;

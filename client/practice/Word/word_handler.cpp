@@ -125,7 +125,7 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
     init = lgr::StartStreamScore(task.category.GetString(), "", task.region.GetString(), "-1",
                                  (idText + "_0").GetString(), pattern.GetString(), listener);
   } else {
-    const CString pprResId = CTblOpr::getPprResIdByMaterial(idText);
+    const CString pprResId = CTblOpr::getPprResIdByMaterial(idText, m_scores.Version());
     task.context = m_taskId;
     if (m_scores.cloud != nullptr) {
       m_scores.cloud->FileTaskContext(task.id, m_taskId);

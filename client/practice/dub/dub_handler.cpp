@@ -197,7 +197,7 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
     init = lgr::StartStreamScore(m_task->category.GetString(), "", m_task->region.GetString(), "-1",
                                  (materialId + "_0").GetString(), params.GetString(), listener);
   } else {
-    const CString resourceId = CTblOpr::getPprResIdByMaterial(materialId);
+    const CString resourceId = CTblOpr::getPprResIdByMaterial(materialId, m_scores.Version());
     m_task->homeworkId = m_homeworkId;
     if (m_scores.cloud != nullptr) {
       m_scores.cloud->FileTaskContext(m_task->id, m_homeworkId);

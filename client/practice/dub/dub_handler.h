@@ -46,6 +46,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   // jobs) and makes "<program>\ffmpeg\temp". Keeps the run's score services.
   CDubHandler(const JobServices& services, DubData& dubs);
   ~CDubHandler();
+  // The build's version of the score services' configuration (the mark log's memo).
+  std::string Version() const { return m_scores.Version(); }
   CDubHandler(const CDubHandler&) = delete;
   CDubHandler& operator=(const CDubHandler&) = delete;
 

@@ -468,7 +468,7 @@ void CDubPracticeFrame::PlayRecording() {
 }
 
 void CDubPracticeFrame::StartRecording() {
-  if (CTblOpr::getPprResIdByMaterial(m_currentKey).IsEmpty()) {
+  if (CTblOpr::getPprResIdByMaterial(m_currentKey, m_handler.Version()).IsEmpty()) {
     VEK_LOG(LOG_ERROR, "No res in dub[%s], MaterialID[%s]", m_handler.Dub().id.GetString(), m_currentKey.GetString());
     Warn(m_openers, m_hWnd, "数据异常, 请退出重试");
     return;

@@ -117,7 +117,7 @@ void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CS
                           streamKey.GetString(), s.Publishid.GetString(), params.GetString(), listener);
     return;
   }
-  task.resourceId = CTblOpr::getPprResId(s.Publishid, textId);
+  task.resourceId = CTblOpr::getPprResId(s.Publishid, textId, scores_.Version());
   task.homeworkId = homeworkId;
   if (scores_.cloud != nullptr) {
     scores_.cloud->FileTaskContext(task.id, homeworkId);
@@ -389,7 +389,7 @@ int FollowSentenceScoring::OnCopyData(const CString& text) {
   log.MarkType = LowerCopy(reply.task) == "resultmark" ? reply.category : CString();
   log.Memo = memo;
   log.IsHandled = 0;
-  CMarkLogTable::saveLog(log, page_.textId);
+  CMarkLogTable::saveLog(log, page_.textId, page_.services.scores.Version());
 
   const double engineScore = v.engineScore;
   const ScoreResultDetail& detail = v.detail;

@@ -57,10 +57,10 @@ std::vector<CString> Ordered(const std::vector<std::shared_ptr<ClassPageNode>>& 
 }  // namespace
 
 void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services,
-                                        const WindowOpeners& openers) {
-  FrameMakers::Register("CClassroomMainFrame", [&feeds, &services, &openers](const FrameArgs& args) {
-    auto* frame =
-        new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); }, services, openers);
+                                        const WindowOpeners& openers, ListenClassState& classroom) {
+  FrameMakers::Register("CClassroomMainFrame", [&feeds, &services, &openers, &classroom](const FrameArgs& args) {
+    auto* frame = new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); }, services, openers,
+                                          classroom);
     using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
     for (const auto& [entry, parentId] : args.Get<Pages>(1)) {
       auto node = std::make_shared<ClassPageNode>();
@@ -144,7 +144,7 @@ CString CClassroomMainFrame::NextPageId(const CString& id) const {
 
 void CClassroomMainFrame::InitWindow() {
   Track("Event_Ppt_Enter_Ppt", m_lesson);
-  ListenClassUtil::LoadLastPage(m_services.requests, m_lesson);
+  ListenClassUtil::LoadLastPage(m_classroom, m_services.requests, m_lesson);
   CControlUI* page = m_pm.FindControl("CefPage");
   m_page = page != nullptr ? static_cast<CCefBrowserUI*>(page->GetInterface("CefBrowser")) : nullptr;
   CControlUI* list = m_pm.FindControl("LstPages");
@@ -156,7 +156,7 @@ void CClassroomMainFrame::InitWindow() {
   if (m_list != nullptr) SetThinVScrollBar(m_list);
   BuildPageList();
   // Resume where the student left the lesson; a page the lesson no longer has starts it anew.
-  const CString last = GetListenClassState().lastPage;
+  const CString last = m_classroom.lastPage;
   std::shared_ptr<ClassPageNode> resume = last.IsEmpty() ? nullptr : FindPage(last);
   if (m_list != nullptr && m_list->GetCount() > 0) {
     const int index = resume && resume->item != nullptr ? m_list->GetItemIndex(resume->item) : 0;
@@ -489,13 +489,13 @@ LRESULT CClassroomMainFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lPara
 
 void CClassroomMainFrame::OnCloseClicked() {
   const CString selected = m_list != nullptr ? ItemIdAt(m_list->GetCurSel()) : CString();
-  ListenClassUtil::SaveLastPage(m_services.requests, m_lesson, selected);
+  ListenClassUtil::SaveLastPage(m_classroom, m_services.requests, m_lesson, selected);
   ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
 }
 
 // The lesson's end ("classReturn"): the next visit starts at the first page.
 void CClassroomMainFrame::LeaveFromEnd() {
-  ListenClassUtil::SaveLastPage(m_services.requests, m_lesson, ItemIdAt(0));
+  ListenClassUtil::SaveLastPage(m_classroom, m_services.requests, m_lesson, ItemIdAt(0));
   ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
 }
 
@@ -503,7 +503,7 @@ void CClassroomMainFrame::OpenBlackboard() { Blackboard::Open(m_hWnd, m_pm); }
 
 // "classNext": the next lesson of the column, downloaded first when its package is not in place.
 void CClassroomMainFrame::GoToNextLesson() {
-  ListenClassUtil::SaveLastPage(m_services.requests, m_lesson, ItemIdAt(0));
+  ListenClassUtil::SaveLastPage(m_classroom, m_services.requests, m_lesson, ItemIdAt(0));
   m_nextLesson = CResourceDetailTable::getNextClassPubNo(m_lesson);
   if (m_nextLesson.IsEmpty()) return;
   if (PaperPackages::IsPaperPackageValid(m_nextLesson, m_services.accounts.CurrentResource()) == 0) {
@@ -567,7 +567,7 @@ void CClassroomMainFrame::Finish() {
   if (m_recorder && m_recorder->IsRecording()) m_recorder->StopRecord();
   std::set<CString> lessonPages;
   for (const auto& [id, shown] : m_pageIds) lessonPages.insert(id);
-  ListenClassUtil::SaveProgress(m_services.requests, m_lesson, lessonPages, m_visited);
+  ListenClassUtil::SaveProgress(m_classroom, m_services.requests, m_lesson, lessonPages, m_visited);
   ::PostMessage(m_openers.MainWindow(), WM_CLASSROOM_REFRESH, 0, 0);
   m_tree.clear();
   m_visited.clear();

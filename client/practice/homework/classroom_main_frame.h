@@ -21,6 +21,7 @@
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 
+struct ListenClassState;
 struct MainFrameFeeds;
 class CCefBrowserUI;
 class CMicRecorder;
@@ -58,18 +59,20 @@ class CClassroomMainFrame : public FrameSkeleton {
  public:
   // The lesson's publish number, the program's forced end (the system menu's close), the
   // services the next lesson's download job gets and the window openers of its warnings, loading
-  // window and shield (the scoring job copies them).
+  // window and shield (the scoring job copies them), and the run's classroom record in memory (the
+  // lesson's last page and progress; it outlives the window).
   CClassroomMainFrame(const CString& lesson, std::function<void()> forceClose, JobServices services,
-                      WindowOpeners openers)
+                      WindowOpeners openers, ListenClassState& classroom)
       : m_lesson(lesson), m_forceClose(std::move(forceClose)), m_services(std::move(services)),
-        m_openers(openers) {}
+        m_openers(openers), m_classroom(classroom) {}
   ~CClassroomMainFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvaneClassroomMainFrame"; }
   // Registers the frame class "CClassroomMainFrame": the lesson's publish number and its pages
   // (each with its parent id); the frames end the program through the feeds' forced close and
   // get a copy of the services and of the window openers (the run's, kept by reference: they
-  // outlive the maker).
-  static void RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers);
+  // outlive the maker), and the run's classroom record.
+  static void RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
+                            ListenClassState& classroom);
 
   // Adds a page: a top-level page of an id already there replaces that node's texts; a child goes
   // under its parent, or under an empty placeholder page of the parent's id when there is none.
@@ -184,6 +187,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   std::function<void()> m_forceClose;
   JobServices m_services;
   const WindowOpeners m_openers;
+  ListenClassState& m_classroom;
   CString m_currentPage;
   CString m_firstPage;
   CString m_lastPage;

@@ -189,7 +189,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
       lgr::StartStreamScore(category.GetString(), t.task.pprPath.GetString(), region.GetString(),
                             m_lesson.GetString(), entityKey.GetString(), params.GetString(), listener);
     } else {
-      t.task.resourceId = CTblOpr::getPprResId(m_lesson, entityKey);
+      t.task.resourceId = CTblOpr::getPprResId(m_lesson, entityKey, m_services.scores.Version());
       if (m_services.scores.cloud != nullptr) {
         m_services.scores.cloud->FileTaskContext(t.task.id, t.task.spareText);
         m_services.scores.cloud->StartStreamTask(m_hWnd, t.task.resourceId, category, t.task.id, t.task.wavPath,

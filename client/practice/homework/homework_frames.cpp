@@ -8,10 +8,10 @@
 
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
                             const WordStructStore& words,
-                            const WindowOpeners& openers) {
+                            const WindowOpeners& openers, ListenClassState& classroom) {
   CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, words, openers);
   CHomeworkFailFrame::RegisterMaker(services, homeworkTime, openers);
   CHomeworkFeedbackFrame::RegisterMaker(openers, services.requests);
   CLimitTimeTipFrame::RegisterMaker();
-  CClassroomMainFrame::RegisterMaker(feeds, services, openers);
+  CClassroomMainFrame::RegisterMaker(feeds, services, openers, classroom);
 }

@@ -63,39 +63,33 @@ CString Fetch(const JobServices::Requests& requests, const CString& key) {
 
 }  // namespace
 
-ListenClassState& GetListenClassState() {
-  static auto* state = new ListenClassState;
-  return *state;
-}
-
-void ListenClassUtil::SetLastUsedClass(const JobServices::Requests& requests, const CString& pptId) {
-  GetListenClassState().lastUsedClass = pptId;
+void ListenClassUtil::SetLastUsedClass(ListenClassState& state, const JobServices::Requests& requests,
+                                       const CString& pptId) {
+  state.lastUsedClass = pptId;
   StoreLater(requests, "store the last used lesson", pptId, kLastUsedKey);
 }
 
-CString ListenClassUtil::GetLastUsedClass() { return GetListenClassState().lastUsedClass; }
+CString ListenClassUtil::GetLastUsedClass(const ListenClassState& state) { return state.lastUsedClass; }
 
-CString ListenClassUtil::ReloadLastUsedClass(const JobServices::Requests& requests) {
-  ListenClassState& state = GetListenClassState();
+CString ListenClassUtil::ReloadLastUsedClass(ListenClassState& state, const JobServices::Requests& requests) {
   state.lastUsedClass = Fetch(requests, kLastUsedKey);
   return state.lastUsedClass;
 }
 
-void ListenClassUtil::SaveLastPage(const JobServices::Requests& requests, const CString& pptId,
-                                   const CString& pageId) {
-  GetListenClassState().lastPage = pageId;
+void ListenClassUtil::SaveLastPage(ListenClassState& state, const JobServices::Requests& requests,
+                                   const CString& pptId, const CString& pageId) {
+  state.lastPage = pageId;
   StoreLater(requests, "store the lesson's last page", pageId, LastPageKey(pptId));
 }
 
-CString ListenClassUtil::LoadLastPage(const JobServices::Requests& requests, const CString& pptId) {
-  ListenClassState& state = GetListenClassState();
+CString ListenClassUtil::LoadLastPage(ListenClassState& state, const JobServices::Requests& requests,
+                                      const CString& pptId) {
   state.lastPage = Fetch(requests, LastPageKey(pptId));
   return state.lastPage;
 }
 
-int ListenClassUtil::SaveProgress(const JobServices::Requests& requests, const CString& pptId,
+int ListenClassUtil::SaveProgress(ListenClassState& state, const JobServices::Requests& requests, const CString& pptId,
                                   const std::set<CString>& lessonPages, const std::vector<CString>& shownPages) {
-  ListenClassState& state = GetListenClassState();
   ClassProgress record;
   const auto found = state.progress.find(pptId);
   if (found != state.progress.end()) {
@@ -118,10 +112,9 @@ int ListenClassUtil::SaveProgress(const JobServices::Requests& requests, const C
   return 1;
 }
 
-ClassProgressMap ListenClassUtil::GetCompleteRate() { return GetListenClassState().progress; }
+ClassProgressMap ListenClassUtil::GetCompleteRate(const ListenClassState& state) { return state.progress; }
 
-ClassProgressMap ListenClassUtil::ReloadCompleteRate(const JobServices::Requests& requests) {
-  ListenClassState& state = GetListenClassState();
+ClassProgressMap ListenClassUtil::ReloadCompleteRate(ListenClassState& state, const JobServices::Requests& requests) {
   TipsRecords::UserRecord record;
   if (TipsRecords::GetUserRecord(requests, record, kCompleteRateKey, true, ResourceId(requests)) == 0 &&
       !ListenClassRecord::Read(record.content, state.progress) && !record.content.IsEmpty()) {
@@ -130,8 +123,8 @@ ClassProgressMap ListenClassUtil::ReloadCompleteRate(const JobServices::Requests
   return state.progress;
 }
 
-bool ListenClassUtil::IsPageComplete(const CString& pptId, const CString& pageId) {
-  const ClassProgressMap& progress = GetListenClassState().progress;
+bool ListenClassUtil::IsPageComplete(const ListenClassState& state, const CString& pptId, const CString& pageId) {
+  const ClassProgressMap& progress = state.progress;
   const auto found = progress.find(pptId);
   return found != progress.end() && found->second.pages.count(pageId) != 0;
 }

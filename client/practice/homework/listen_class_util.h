@@ -19,9 +19,6 @@ struct ListenClassState {
   ClassProgressMap progress;
 };
 
-// The process-wide state, created empty on first use.
-ListenClassState& GetListenClassState();
-
 class ListenClassUtil {
  public:
   // The record keys (sent as "type").
@@ -30,28 +27,29 @@ class ListenClassUtil {
   static constexpr const char* kCompleteRateKey = "Listen_Class_Complete_Rate";
 
   // Stores the lesson as the one used last (at once in memory, later on the service).
-  static void SetLastUsedClass(const JobServices::Requests& requests, const CString& pptId);
+  static void SetLastUsedClass(ListenClassState& state, const JobServices::Requests& requests, const CString& pptId);
   // The lesson used last, as in memory.
-  static CString GetLastUsedClass();
+  static CString GetLastUsedClass(const ListenClassState& state);
   // The service's record replaces the one in memory (empty when the request gives none); the
   // lesson used last.
-  static CString ReloadLastUsedClass(const JobServices::Requests& requests);
+  static CString ReloadLastUsedClass(ListenClassState& state, const JobServices::Requests& requests);
   // Stores the page where the lesson was left (at once in memory, later on the service).
-  static void SaveLastPage(const JobServices::Requests& requests, const CString& pptId, const CString& pageId);
+  static void SaveLastPage(ListenClassState& state, const JobServices::Requests& requests, const CString& pptId,
+                           const CString& pageId);
   // Fetches the page where the lesson was left into the state; that page ("" when none).
-  static CString LoadLastPage(const JobServices::Requests& requests, const CString& pptId);
+  static CString LoadLastPage(ListenClassState& state, const JobServices::Requests& requests, const CString& pptId);
   // Merges the pages shown into the lesson's progress: its pages no longer in the lesson drop
   // out, its rate is recomputed over the lesson's pages (exactly 100 above 100.00001; kept with
   // no pages), and the whole map is stored on the service. Returns 1.
-  static int SaveProgress(const JobServices::Requests& requests, const CString& pptId,
+  static int SaveProgress(ListenClassState& state, const JobServices::Requests& requests, const CString& pptId,
                           const std::set<CString>& lessonPages, const std::vector<CString>& shownPages);
   // A copy of the whole map, as in memory.
-  static ClassProgressMap GetCompleteRate();
+  static ClassProgressMap GetCompleteRate(const ListenClassState& state);
   // The service's record merged in (a failed, empty or unreadable one changes nothing); a copy of
   // the whole map.
-  static ClassProgressMap ReloadCompleteRate(const JobServices::Requests& requests);
+  static ClassProgressMap ReloadCompleteRate(ListenClassState& state, const JobServices::Requests& requests);
   // True when the lesson's progress holds the page.
-  static bool IsPageComplete(const CString& pptId, const CString& pageId);
+  static bool IsPageComplete(const ListenClassState& state, const CString& pptId, const CString& pageId);
   // Starts the job that asks the service for the resource ids of the lesson's speaking tasks
   // (its pages' reference-text names) and stores them in PPRRes, where cloud scoring finds them.
   static void PrefetchPprRes(const CString& pptId, const JobServices::Requests& requests);

@@ -33,8 +33,9 @@ void Show(CControlUI* tile, const char* name, bool shown) {
 
 }  // namespace
 
-CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager, const ResourceRows& rows)
-    : m_rows(rows) {
+CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager, const ResourceRows& rows,
+                                                     const ListenClassState& classroom)
+    : m_rows(rows), m_classroom(classroom) {
   m_pPaintManager = paintManager;
   m_pageKind = 10;
   EventReports::TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
@@ -45,10 +46,11 @@ CListenClassWndController::~CListenClassWndController() {
   m_columnList = nullptr;
 }
 
-void CListenClassWndController::RegisterMaker(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CListenClassWndController>("CListenClassWndController", [](const ControllerInputs& in) {
-    return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services));
-  });
+void CListenClassWndController::RegisterMaker(MainFrameFeeds& feeds, const ListenClassState& classroom) {
+  ControllerMakers::Register<CListenClassWndController>(
+      "CListenClassWndController", [&classroom](const ControllerInputs& in) {
+        return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services), classroom);
+      });
   feeds.classroomRefresh = [](CWndController* current) {
     if (!ControllerMakers::IsInstanceOf("CListenClassWndController", current)) return;
     static_cast<CListenClassWndController*>(current)->RefreshClassList();
@@ -113,8 +115,8 @@ void CListenClassWndController::FillClassList(CPaintManagerUI* pm, const CString
 
 void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& rows, CContainerUI* list) {
   std::vector<CControlUI*> tiles = BuildControlsFromLayout("SortListItem_ListenClass", static_cast<int>(rows.size()));
-  const CString lastUsed = ListenClassUtil::GetLastUsedClass();
-  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate();
+  const CString lastUsed = ListenClassUtil::GetLastUsedClass(m_classroom);
+  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate(m_classroom);
   const CString appDir = AppPaths::GetAppDirectory();
   CControlUI* lastTile = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {

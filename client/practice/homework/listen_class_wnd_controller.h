@@ -8,18 +8,22 @@
 
 #include "client/mainframe/wnd_controller.h"
 
+struct ListenClassState;
 struct MainFrameFeeds;
 
 class ResourceRows;
 
 class CListenClassWndController : public CWndController {
  public:
-  // The run's resource rows (the active item's resource; they outlive the page).
-  CListenClassWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
+  // The run's resource rows (the active item's resource) and the classroom's progress record in
+  // memory (the lesson used last, the lessons' rates); both outlive the page.
+  CListenClassWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows,
+                            const ListenClassState& classroom);
   ~CListenClassWndController() override;
   // Registers the controller class "CListenClassWndController" and its answer to 1272.
-  // The maker, and the main window's feed of 1272 in the run's feeds.
-  static void RegisterMaker(MainFrameFeeds& feeds);
+  // The maker (its pages read the run's classroom record), and the main window's feed of 1272 in
+  // the run's feeds.
+  static void RegisterMaker(MainFrameFeeds& feeds, const ListenClassState& classroom);
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
@@ -37,4 +41,5 @@ class CListenClassWndController : public CWndController {
   DuiLib::CControlUI* m_sortList = nullptr;
   DuiLib::CControlUI* m_columnList = nullptr;
   const ResourceRows& m_rows;
+  const ListenClassState& m_classroom;
 };

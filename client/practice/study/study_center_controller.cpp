@@ -97,10 +97,10 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
                                                const WindowOpeners& openers,
                                                const CWordShareHandler& wordUnits, WriteSharedData& writeShared,
                                                const AdvertStore* adverts,
-                                               const ProgramConfigRecord* config)
+                                               const ProgramConfigRecord* config, const ListenClassState* classroom)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
       m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_writeShared(writeShared), m_adverts(adverts),
-      m_wordUnits(wordUnits), m_config(config) {
+      m_wordUnits(wordUnits), m_config(config), m_classroom(classroom) {
   m_pPaintManager = paintManager;
   m_mainWindow = m_openers.MainWindow();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -516,7 +516,8 @@ void CStudyCenterController::FillLessons(const CString& column) {
   if (list == nullptr) return;
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getRows(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID, "108", column, rows);
-  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate();
+  const ClassProgressMap progress =
+      m_classroom != nullptr ? ListenClassUtil::GetCompleteRate(*m_classroom) : ClassProgressMap();
   for (ResourceDetailRow* row : rows) {
     auto found = progress.find(row->PaperPubNo);
     if (found != progress.end()) row->CompleteRate = found->second.complete;
@@ -733,8 +734,9 @@ void CStudyCenterController::RefreshAfterPractice() {
   }
 }
 
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared) {
-  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words, &writeShared](const ControllerInputs& in) -> CWndController* {
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
+                                   const ListenClassState& classroom) {
+  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words, &writeShared, &classroom](const ControllerInputs& in) -> CWndController* {
     if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr || in.study == nullptr) {
       return nullptr;
     }
@@ -744,7 +746,7 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, 
                                       CWordShareHandler(words, in.openers,
                                                         in.services != nullptr ? in.services->requests
                                                                                : JobServices::Requests()),
-                                      writeShared, in.adverts, in.config);
+                                      writeShared, in.adverts, in.config, &classroom);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -19,6 +19,7 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/practice/Word/word_handlers.h"
 
+struct ListenClassState;
 struct MainFrameFeeds;
 
 class CControllerMgr;
@@ -48,13 +49,14 @@ class CStudyCenterController : public CWndController {
   // The word units open through the word tab's opener (over the run's list store and the main
   // window's openers). The run's configuration (which outlives the page; null: the production
   // service) gives the predicted score's request its test switch. A read-write set loaded is
-  // published in the run's shared read-write record (which outlives the page).
+  // published in the run's shared read-write record (which outlives the page). The run's classroom
+  // record (outliving the page; null: no lesson shows a rate) gives the lessons' completion.
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
                          const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
                          CStudyContext& study, const WindowOpeners& openers,
                          const CWordShareHandler& wordUnits, WriteSharedData& writeShared,
                          const AdvertStore* adverts = nullptr,
-                         const ProgramConfigRecord* config = nullptr);
+                         const ProgramConfigRecord* config = nullptr, const ListenClassState* classroom = nullptr);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -135,10 +137,12 @@ class CStudyCenterController : public CWndController {
   WriteSharedData& m_writeShared;
   const AdvertStore* m_adverts;  // the run's advert lists (the banner), or null: none
   const ProgramConfigRecord* const m_config;
+  const ListenClassState* const m_classroom;  // the run's classroom record, or null: no rates
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared);
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
+                                   const ListenClassState& classroom);

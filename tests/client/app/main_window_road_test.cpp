@@ -708,8 +708,8 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   account.ID = "class-item";
   account.ResID = "class-res";
   context_.resourceRows.SetCurrentUserInfo(account);
-  InstallListenClassServices(SignedRequests(&context_.session), context_.listenClassSteps);  // the lesson's prefetch
-  GetListenClassState() = ListenClassState{};
+  InstallListenClassServices(SignedRequests(&context_.session), context_.listenClass,
+                             context_.listenClassSteps);  // the lesson's prefetch
   ASSERT_EQ(CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], "
                               "Hide, IsPaperNew, Show) values ('class-res', '7401', '108', 'Book A', 'Lesson one', 0, 0, "
                               "0, 1)"),
@@ -771,7 +771,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   auto* lesson = dynamic_cast<CClassroomMainFrame*>(apptest::FrameOf(lessonWindow));
   ASSERT_NE(lesson, nullptr);
   EXPECT_EQ(lesson->CurrentPage(), "p2") << "resumed at the stored page";
-  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(), "7401");
+  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(context_.listenClass), "7401");
 
   // The page's speaking task: recorded, stopped under the shield and the loading window, scored by
   // the engine host, shown on the result page (read and closed by its page from inside its modal
@@ -826,7 +826,6 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
 
   student_->active.store(false);
   ListenClassRates::SetCompleteRateSource(nullptr);
-  GetListenClassState() = ListenClassState{};
   context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");

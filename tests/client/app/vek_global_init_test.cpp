@@ -405,6 +405,10 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   EXPECT_EQ(CBaseOpr::getFirstFieldAsString("select AudioUrl_EN from WordDict where Word='zebra'"), "http://d/en.mp3");
   EXPECT_TRUE(fs::exists(dir_ + "/Temp/crash/BackUp/r1_5.0_100.dmp"));
   EXPECT_FALSE(fs::exists(dir_ + "/Temp/crash/r1_5.0_100.dmp"));
+  // The data-report object is the run's, from the steps' install to their release.
+  ASSERT_NE(context_.dataReport, nullptr);
+  context_.startupSteps.releaseDataReport();
+  EXPECT_EQ(context_.dataReport, nullptr);
 
   DataFolder::SetDataFolder("");
   context_.resourceRows.ClearResourceRows();

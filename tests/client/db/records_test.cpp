@@ -63,15 +63,14 @@ TEST_F(RecordsTest, TelemetryRowsRoundTripOldestFirst) {
 }
 
 TEST_F(RecordsTest, MarkLogMemoCarriesVersionSetAndType) {
-  VekGlobal::SetVersion("3.1.0");
   Exec("insert into resourcedetail(PaperPubNo, Type) values('S1', '7')");
   MarkLogRow row;
   row.Memo = "  broken pipe  ";
   row.MarkType = "朗读";
   row.UseTime = -5;
-  EXPECT_EQ(CMarkLogTable::saveLog(row, "S1"), 1);
+  EXPECT_EQ(CMarkLogTable::saveLog(row, "S1", "3.1.0"), 1);
   row.Memo = "second";
-  EXPECT_EQ(CMarkLogTable::saveLog(row, "none"), 1);
+  EXPECT_EQ(CMarkLogTable::saveLog(row, "none", "3.1.0"), 1);
 
   MarkLogRow next;
   ASSERT_EQ(CMarkLogTable::getNextUnhandled(next), 1);
@@ -82,7 +81,6 @@ TEST_F(RecordsTest, MarkLogMemoCarriesVersionSetAndType) {
   CMarkLogTable::setHandled(next.LogID, 1);
   ASSERT_EQ(CMarkLogTable::getNextUnhandled(next), 1);
   EXPECT_EQ(next.Memo, "Version:3.1.0, set_id:none, type:, second");
-  VekGlobal::SetVersion("");
 }
 
 // ---- scoring-failure and crash records ------------------------------------------------------
@@ -98,15 +96,15 @@ TEST_F(RecordsTest, TimeoutReportsUnfinishedTasksInKeyOrder) {
   AddItem(13, 2, 1, false);  // no section row: skipped
   std::map<int, FailureRecords::ScoringTaskState> tasks = {
       {3, {12, false}}, {1, {10, false}}, {2, {11, true}}, {4, {13, false}}};
-  FailureRecords::ReportScoreTimeout(tasks);
+  FailureRecords::ReportScoreTimeout(tasks, "6.0.1");
   EXPECT_EQ(Int("select count(*) from MarkLog"), 2);
   EXPECT_EQ(Text("select Memo from MarkLog order by LogID limit 1"),
-            "Version:, set_id:P1, type:, paperitem_id:I10_1, paperitem_type:朗读, Error:评分超时");
+            "Version:6.0.1, set_id:P1, type:, paperitem_id:I10_1, paperitem_type:朗读, Error:评分超时");
   EXPECT_EQ(Text("select group_concat(ResultStatus || '/' || UseTime || '/' || MarkType) from MarkLog"),
             "-2/300000/read_chapter,-2/300000/read_chapter");
 
-  FailureRecords::ReportEngineError(13);  // no section
-  FailureRecords::ReportEngineError(10);
+  FailureRecords::ReportEngineError(13, "6.0.1");  // no section
+  FailureRecords::ReportEngineError(10, "6.0.1");
   EXPECT_EQ(Int("select count(*) from MarkLog"), 3);
   EXPECT_EQ(Text("select ResultStatus || '/' || UploadStatus || '/' || RecordStatus from MarkLog order by LogID desc"),
             "-4/0/1");
@@ -154,24 +152,24 @@ TEST_F(RecordsTest, ResourceIdKeysAndMissingIds) {
   EXPECT_EQ(CTblOpr::savePprRes(rows), 1);
   EXPECT_EQ(CTblOpr::savePprRes(rows), 1);  // replaced, not doubled
   EXPECT_EQ(Int("select count(*) from PPRRes"), 1);
-  EXPECT_EQ(CTblOpr::getPprResId("S", "12_3"), "R12");
+  EXPECT_EQ(CTblOpr::getPprResId("S", "12_3", "6.0.1"), "R12");
   EXPECT_EQ(CTblOpr::getPprMarkType("S", "12_3"), "read_chapter");
   for (const char* key : {"12", "1_2_3"}) {
-    EXPECT_EQ(CTblOpr::getPprResId("S", key), "") << key;
+    EXPECT_EQ(CTblOpr::getPprResId("S", key, "6.0.1"), "") << key;
     EXPECT_EQ(CTblOpr::getPprMarkType("S", key), "") << key;
   }
   EXPECT_EQ(Int("select count(*) from MarkLog"), 0);
 
-  EXPECT_EQ(CTblOpr::getPprResId("S", "12_4"), "");
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("M'1"), "");
+  EXPECT_EQ(CTblOpr::getPprResId("S", "12_4", "6.0.1"), "");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("M'1", ""), "");
   EXPECT_EQ(Text("select group_concat(ResultStatus || '/' || System || '/' || Memo, '|') from MarkLog"),
-            "-213/4/Version:, set_id:, type:, set_id:S, entity_id:12, order:4|"
+            "-213/4/Version:6.0.1, set_id:, type:, set_id:S, entity_id:12, order:4|"
             "-213/4/Version:, set_id:, type:, material_id:M'1");
 
   rows[0].Text1 = "M'1";
   rows[0].Text4 = "RM";
   EXPECT_EQ(CTblOpr::savePprResMtl(rows), 1);
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("M'1"), "RM");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("M'1", ""), "RM");
   EXPECT_EQ(CTblOpr::getPprMarkTypeByMaterial("M'1"), "read_chapter");
 }
 

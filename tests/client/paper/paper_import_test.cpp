@@ -128,7 +128,7 @@ TEST_F(PaperImportTest, ARolledBackImportKeepsOtherThreadsRows) {
       if (CHistoryScoreTable::saveItemRow(row, homeworkTables_.load()) == 1) ++stored;
       MarkLogRow log;
       log.Memo = "other thread";
-      if (CMarkLogTable::saveLog(log, "") == 1) ++stored;
+      if (CMarkLogTable::saveLog(log, "", "") == 1) ++stored;
     }
   });
   ASSERT_TRUE(paperfix::Write(failing, package_, data_));

@@ -40,7 +40,7 @@ class MarkReportTest : public ScoreFixture {
     row.MarkType = markType;
     row.AICloudChannel = 8;
     row.AICloudErrCode = 9;
-    EXPECT_EQ(CMarkLogTable::saveLog(row, "P1"), 1);
+    EXPECT_EQ(CMarkLogTable::saveLog(row, "P1", ""), 1);
     return Int("select max(LogID) from MarkLog");
   }
   // Waits (bounded) for the report job to end, then runs the main window's messages.

@@ -374,11 +374,4 @@ TEST_F(ScoreSyncTest, ResourceLookUpsKeepTheirLists) {
   EXPECT_EQ(materials.size(), 2u);
 }
 
-TEST_F(ScoreSyncTest, DataReportLivesFromCreateToRelease) {
-  CDataReport* made = CDataReport::Create();
-  EXPECT_EQ(CDataReport::Get(), made);
-  CDataReport::Release();
-  EXPECT_EQ(CDataReport::Get(), nullptr);
-}
-
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "client/core/program_config.h"
 #include "client/core/simple_thread_pool.h"
 #include "client/core/vek_global.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -246,6 +247,7 @@ class CloudHandlerTest : public DbFixture {
     tasks_.ResetForTest();
     CloudSettings::ResetForTest();
     CClientSettings::ResetForTest();
+    config_.Update([](ProgramConfig& c) { c.version = "5.2.0"; });
     sdk_.Install();
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
     ResourceRow user;
@@ -302,7 +304,9 @@ class CloudHandlerTest : public DbFixture {
   // The test's resource rows the handler was handed (outlive it), whose active item is the account's.
   SignedInSessionRecord session_;
   ResourceRows rows_{&session_};
-  CPXEHandler handler_{tasks_, rows_};
+  // The run's configuration the handler was handed: its build version begins each row's memo.
+  ProgramConfigRecord config_;
+  CPXEHandler handler_{tasks_, rows_, &config_};
 };
 
 TEST_F(CloudHandlerTest, SuccessSendsOneReplyAndOneRow) {
@@ -321,6 +325,8 @@ TEST_F(CloudHandlerTest, SuccessSendsOneReplyAndOneRow) {
   EXPECT_EQ(Int("select ResultStatus from MarkLog"), 105);
   EXPECT_EQ(Int("select AICloudErrCode from MarkLog"), 0);
   EXPECT_EQ(Int("select MarkCount from MarkLog"), 1);
+  EXPECT_EQ(Text("select Memo from MarkLog").rfind("Version:5.2.0, set_id:, type:, ", 0), 0u)
+      << "the build version of the configuration handed";
   EXPECT_NE(Text("select Memo from MarkLog").find(
                 "sdk_task_id=session-1,session_id=sid-1,ppr_res_id=R1,aicloud_fail_code=0,engine_type=study,"
             "engine_version=ent_s"),

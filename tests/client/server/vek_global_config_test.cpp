@@ -109,7 +109,6 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_FALSE(config.ShowWaveForRecord);
   EXPECT_EQ(scoreRoute_.EngineRoute(), 2);
   EXPECT_EQ(config.version, "4.4.0.12");
-  EXPECT_EQ(VekGlobal::Version(), "4.4.0.12") << "the log table's memo's copy";
   EXPECT_TRUE(config.testVersion) << "the record the windows are handed";
   EXPECT_FALSE(run_.homeworkScoreTables.load());
   EXPECT_FALSE(run_.itemWindowRunning.load());

@@ -243,8 +243,8 @@ TEST_F(WordRequestsTest, NotebookRoundTripOnTheFake) {
     return kept;
   }()});
   EXPECT_EQ(WordUtil::SaveNotebookMaterialRes(requests_, page), 1);
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("5101"), "R1");
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("5103"), "R3");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("5101", ""), "R1");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("5103", ""), "R3");
   EXPECT_EQ(Last("g/set/material-res").Param("batch"), R"([{"material_id":"5101"},{"material_id":"5103"}])");
 
   ASSERT_EQ(WordUtil::AddToNotebook(requests_, 5101, 0), 0);

@@ -129,7 +129,7 @@ TEST_F(DubOpenTest, OpeningFetchesTheWorkStoresItsResourcesAndAsksForThePractice
   EXPECT_EQ(dub.id, "31");
   ASSERT_EQ(dub.sentences.size(), 2u);
   EXPECT_EQ(dub.sentences[0].duration_ms, 1500);
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m31b"), "res-m31b");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m31b", ""), "res-m31b");
   EXPECT_EQ(opened_.back().page, "DubListFrame");
   EXPECT_EQ(opened_.back().homework, "") << "a work opened from the list is no homework";
   EXPECT_EQ(opened_.back().module, 4);
@@ -139,7 +139,7 @@ TEST_F(DubOpenTest, OpeningFetchesTheWorkStoresItsResourcesAndAsksForThePractice
   // The second dub's resource request carries the first dub's material ids too.
   OpenAndWait("32");
   EXPECT_EQ(BatchIds(1), (std::vector<std::string>{"m31a", "m31b", "m32a"}));
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m32a"), "res-m32a");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m32a", ""), "res-m32a");
 }
 
 TEST_F(DubOpenTest, AFailedFetchStillClosesTheLoadingWindowAndKeepsWhatWasStored) {
@@ -151,7 +151,7 @@ TEST_F(DubOpenTest, AFailedFetchStillClosesTheLoadingWindowAndKeepsWhatWasStored
   EXPECT_EQ(dubs_.GetCurrentDub().id, "31");
   EXPECT_EQ(loading_.Closed(), (std::vector<int>{0, 0}));
   EXPECT_EQ(opened_.size(), 2u);
-  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m31a"), "res-m31a");
+  EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m31a", ""), "res-m31a");
 }
 
 }  // namespace dub_open_test

@@ -187,7 +187,7 @@ TEST_F(DubRoadTest, FromTheDubListToTheUploadedVideo) {
         << (::FindWindow("NorvVekLoadingFrameWnd", nullptr) != nullptr) << ", list "
         << (::FindWindow("DubListFrame", nullptr) != nullptr);
     EXPECT_EQ(service_->Calls("m/dub/struct").at(0).Param("dub_id"), "31");
-    EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m2"), "res-m2");
+    EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m2", ""), "res-m2");
     EXPECT_EQ(practice->Handler().GetHomeworkId(), "");
     CPaintManagerUI& pm = practice->PaintManager();
     ASSERT_TRUE(PumpUntil([&] { return practice->VideoReady(); }, 20000)) << "the voice-free video downloaded";

@@ -88,13 +88,12 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     context_.services.scores.route = &context_.scoreRoute;
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
-    GetListenClassState() = ListenClassState{};
     // The lesson window's requests (its user records) and the lesson's prefetch go through the
     // context's request services over its session.
     context_.session.SetToken("tok-class");
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
     context_.services.requests.rows = &resourceRows_;  // the records' resource id: the active row's
-    InstallListenClassServices(context_.services.requests, context_.listenClassSteps);
+    InstallListenClassServices(context_.services.requests, context_.listenClass, context_.listenClassSteps);
     EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
                                              const CString&, const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
@@ -103,7 +102,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   void TearDown() override {
     EventReports::SetTrackEventHandler(nullptr);
     ListenClassRates::SetCompleteRateSource(nullptr);
-    GetListenClassState() = ListenClassState{};
     HomeworkFixture::TearDown();
   }
   static void Row(const char* id, const char* parent, const char* caption) {
@@ -117,7 +115,8 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
-    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure, openers_);
+    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure, openers_,
+                           context_.listenClass);
     CWindowWnd* window = PageWindows::OpenClassroom("L1", context_.listenClassSteps);
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());

@@ -14,6 +14,7 @@
 #include "client/db/resource_tables.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/homework_frames.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
@@ -33,6 +34,7 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
   JobServices services_;  // the run's services the classroom frame downloads with
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   WordStructStore words_;  // the run's word set a word homework's page lists the parts of
+  ListenClassState classroom_;  // the run's classroom record the lesson window keeps its place in
   void SetUp() override {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
@@ -40,7 +42,7 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
     session_.SetToken("tok-hw");
     services_.requests = SignedRequests(&session_);  // the signed request to the fake service
     services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_, classroom_);
   }
   void TearDown() override {
     FrameMakers::Clear();

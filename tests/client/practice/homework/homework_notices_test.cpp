@@ -18,6 +18,7 @@
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_feedback_handler.h"
 #include "client/practice/homework/homework_frames.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/homework_replies.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
@@ -52,12 +53,13 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
   JobServices services_;  // the run's services the classroom frame downloads with
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   WordStructStore words_;  // the run's word set a word homework's page lists the parts of
+  ListenClassState classroom_;  // the run's classroom record the lesson window keeps its place in
   void SetUp() override {
     HomeworkFixture::SetUp();
     session_.SetToken("tok-hw");
     services_.requests = SignedRequests(&session_);  // the signed request to the fake service
     services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_, classroom_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);

@@ -70,12 +70,11 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     active.ID = "item1";
     active.ResID = "R1";
     resourceRows_.SetCurrentUserInfo(active);
-    GetListenClassState() = ListenClassState{};
-    CListenClassWndController::RegisterMaker(feeds_);
+    CListenClassWndController::RegisterMaker(feeds_, classroom_);
     frame_ = OpenMain();
     sink_ = Sink::Open();
     sinkWindow_.Set(sink_->GetHWND());
-    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_);
+    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_, classroom_);
     // As the controller makers hand them: the sink is the main window its requests go to.
     controller_->HandOpeners(WindowOpeners(&frames_, &sinkWindow_));
     frame_->Pages().SetController(controller_);
@@ -91,7 +90,6 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
     for (const char* pub : {"701", "705"}) PaperDownloads::RemoveDownloadingPaper(pub);
-    GetListenClassState() = ListenClassState{};
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     AppPaths::SetAppDirectoryForTest("");
     MainFrameFixture::TearDown();
@@ -118,6 +116,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
   MainWindowRecord sinkWindow_;  // the controller's main window: the sink
   CListenClassWndController* controller_ = nullptr;
   std::unique_ptr<COptionUI> column_;
+  ListenClassState classroom_;  // the classroom's record in memory the page reads (the run's is the context's)
 };
 
 TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
@@ -137,9 +136,10 @@ TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
   PaperDownloads::SetPaperDownloadPercent("705", 100);
   // The progress in memory is what the tab shows; its store on the service is not looked at here
   // (no request services: it is not sent).
-  ListenClassUtil::SaveProgress(JobServices::Requests(), "707", {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"});
-  GetListenClassState().progress["707"].complete = 99.6;
-  GetListenClassState().lastUsedClass = "703";
+  ListenClassUtil::SaveProgress(classroom_, JobServices::Requests(), "707", {"a", "b", "c", "d", "e"},
+                                {"a", "b", "c", "d", "e"});
+  classroom_.progress["707"].complete = 99.6;
+  classroom_.lastUsedClass = "703";
 
   Select("A");
   ASSERT_EQ(List()->GetCount(), 7);
@@ -209,7 +209,7 @@ TEST_F(ListenClassTabTest, ATileOpensItsLessonAndAClosedLessonRefreshesTheList) 
   EXPECT_EQ(sink_->opened, std::vector<std::string>{"701"});
 
   // The lesson window closed with its progress saved: 1272 to the main window fills the tab again.
-  ListenClassUtil::SaveProgress(JobServices::Requests(), "701", {"a", "b"}, {"a"});
+  ListenClassUtil::SaveProgress(classroom_, JobServices::Requests(), "701", {"a", "b"}, {"a"});
   ::SendMessage(frame_->GetHWND(), WM_CLASSROOM_REFRESH, 0, 0);
   ASSERT_EQ(List()->GetCount(), 1);
   EXPECT_EQ(std::string(TileChild(0, "complete_rate")->GetText()), "完成度: 50%");

@@ -17,14 +17,6 @@ using fake::ServiceReply;
 
 class ListenClassUtilTest : public hwtest::HomeworkFixture {
  protected:
-  void SetUp() override {
-    HomeworkFixture::SetUp();
-    GetListenClassState() = ListenClassState{};
-  }
-  void TearDown() override {
-    GetListenClassState() = ListenClassState{};
-    HomeworkFixture::TearDown();
-  }
   // The request services the prefetch and the records' requests are handed: the signed request
   // to the fake service and a session of the test's, signed in with its own token.
   JobServices::Requests Requests() {
@@ -34,6 +26,8 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
     return requests;
   }
   SignedInSessionRecord session_;
+  // The classroom's record in memory, the test's own (the run's is the context's).
+  ListenClassState state_;
   // The record as the service stores it, once the store jobs have run.
   std::string Stored(const std::string& key) {
     WaitPoolIdle();
@@ -97,9 +91,9 @@ TEST(ListenClassRecordTest, ReadsNumbersOrTextsAndRefusesWhatIsNotAnArray) {
 TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
   ServiceHolds(R"([{"ppt_id":"A","count":7,"complete":75,"page_list":[{"page_id":"a1"},{"page_id":"a2"},)"
                R"({"page_id":"old"}]},{"ppt_id":"B","count":2,"complete":100.000005,"page_list":[]}])");
-  const ClassProgressMap fetched = ListenClassUtil::ReloadCompleteRate(Requests());
+  const ClassProgressMap fetched = ListenClassUtil::ReloadCompleteRate(state_, Requests());
   ASSERT_EQ(fetched.size(), 2u);
-  EXPECT_TRUE(ListenClassUtil::IsPageComplete("A", "old"));
+  EXPECT_TRUE(ListenClassUtil::IsPageComplete(state_, "A", "old"));
 
   struct Case {
     const char* lesson;
@@ -121,20 +115,20 @@ TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lesson);
-    EXPECT_EQ(ListenClassUtil::SaveProgress(Requests(), c.lesson, c.lessonPages, c.shown), 1);
-    const ClassProgress saved = ListenClassUtil::GetCompleteRate().at(c.lesson);
+    EXPECT_EQ(ListenClassUtil::SaveProgress(state_, Requests(), c.lesson, c.lessonPages, c.shown), 1);
+    const ClassProgress saved = ListenClassUtil::GetCompleteRate(state_).at(c.lesson);
     EXPECT_EQ(saved.pptId, c.lesson);
     EXPECT_DOUBLE_EQ(saved.complete, c.complete);
     EXPECT_EQ(saved.count, c.count);
     EXPECT_EQ(saved.pages, c.pages);
   }
-  EXPECT_FALSE(ListenClassUtil::IsPageComplete("A", "old"));
-  EXPECT_FALSE(ListenClassUtil::IsPageComplete("Z", "a1"));
+  EXPECT_FALSE(ListenClassUtil::IsPageComplete(state_, "A", "old"));
+  EXPECT_FALSE(ListenClassUtil::IsPageComplete(state_, "Z", "a1"));
 
   // Saves in quick succession run on several pool threads: the service keeps the newest.
   std::set<CString> pagesOfE;
   for (int i = 0; i < 30; ++i) pagesOfE.insert(CString("e") + std::to_string(i).c_str());
-  for (const CString& page : pagesOfE) ListenClassUtil::SaveProgress(Requests(), "E", pagesOfE, {page});
+  for (const CString& page : pagesOfE) ListenClassUtil::SaveProgress(state_, Requests(), "E", pagesOfE, {page});
 
   // The last store carries every lesson; read back, it is what memory holds.
   ClassProgressMap stored;
@@ -153,37 +147,37 @@ TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
 }
 
 TEST_F(ListenClassUtilTest, AProgressRecordThatCannotBeReadLeavesWhatIsKnown) {
-  ListenClassUtil::SaveProgress(Requests(), "A", {"a1", "a2"}, {"a1"});
+  ListenClassUtil::SaveProgress(state_, Requests(), "A", {"a1", "a2"}, {"a1"});
   WaitPoolIdle();
   for (const ServiceReply& reply : {ServiceReply::Error(20001, "down"),
                                     ServiceReply::Ok(R"({"record":{"Listen_Class_Complete_Rate":{"content":""}}})"),
                                     ServiceReply::Ok(R"({"record":{"Listen_Class_Complete_Rate":{"content":"{}"}}})")}) {
     service_->Script("user/get-record", {reply});
-    const ClassProgressMap map = ListenClassUtil::ReloadCompleteRate(Requests());
+    const ClassProgressMap map = ListenClassUtil::ReloadCompleteRate(state_, Requests());
     ASSERT_EQ(map.size(), 1u);
     EXPECT_DOUBLE_EQ(map.at("A").complete, 50);
   }
 }
 
 TEST_F(ListenClassUtilTest, TheLastLessonAndPagesLiveOnTheService) {
-  ListenClassUtil::SetLastUsedClass(Requests(), "L7");
-  ListenClassUtil::SaveLastPage(Requests(), "L7", "p3");
-  EXPECT_EQ(GetListenClassState().lastPage, "p3") << "at once in memory";
+  ListenClassUtil::SetLastUsedClass(state_, Requests(), "L7");
+  ListenClassUtil::SaveLastPage(state_, Requests(), "L7", "p3");
+  EXPECT_EQ(state_.lastPage, "p3") << "at once in memory";
   EXPECT_EQ(Stored(ListenClassUtil::kLastUsedKey), "L7");
   EXPECT_EQ(Stored("Listen_Class_Last_Page_L7"), "p3");
 
   // A later run: memory starts empty; without reload nothing is fetched.
-  GetListenClassState() = ListenClassState{};
+  state_ = ListenClassState{};
   const int fetches = service_->CallCount("user/get-record");
-  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(), "");
+  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(state_), "");
   EXPECT_EQ(service_->CallCount("user/get-record"), fetches);
-  EXPECT_EQ(ListenClassUtil::ReloadLastUsedClass(Requests()), "L7");
-  EXPECT_EQ(ListenClassUtil::LoadLastPage(Requests(), "L7"), "p3");
+  EXPECT_EQ(ListenClassUtil::ReloadLastUsedClass(state_, Requests()), "L7");
+  EXPECT_EQ(ListenClassUtil::LoadLastPage(state_, Requests(), "L7"), "p3");
   // A lesson never left, and a failed fetch: the empty page.
-  EXPECT_EQ(ListenClassUtil::LoadLastPage(Requests(), "L8"), "");
+  EXPECT_EQ(ListenClassUtil::LoadLastPage(state_, Requests(), "L8"), "");
   service_->Script("user/get-record", {ServiceReply::Error(20001, "down")});
-  EXPECT_EQ(ListenClassUtil::LoadLastPage(Requests(), "L7"), "");
-  EXPECT_EQ(GetListenClassState().lastPage, "");
+  EXPECT_EQ(ListenClassUtil::LoadLastPage(state_, Requests(), "L7"), "");
+  EXPECT_EQ(state_.lastPage, "");
 }
 
 TEST_F(ListenClassUtilTest, ThePrefetchStoresTheTasksResourceIds) {

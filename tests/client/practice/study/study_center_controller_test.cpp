@@ -172,7 +172,7 @@ class StudyCenterControllerTest : public NetFixture {
                                                            CWordShareHandler(words_,
                                                                              WindowOpeners(&frames_, &mainWindow_),
                                                                              services_.requests),
-                                                           writeShared_, &adverts_, &config_);
+                                                           writeShared_, &adverts_, &config_, &classroom_);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -220,6 +220,7 @@ class StudyCenterControllerTest : public NetFixture {
   MainWindowRecord mainWindow_;
   WordListStore words_;  // the run's unit word list the word units open into
   WriteSharedData writeShared_;  // the run's shared read-write record a read-write set is published in
+  ListenClassState classroom_;  // the run's classroom record the lessons' rates come from
   AdvertStore adverts_;  // the run's advert lists (the banner's)
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
@@ -473,7 +474,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   MainFrameFeeds feeds;
   std::vector<CWndController*> handedOn;
   feeds.wrongbookCount = [&handedOn](CWndController* current) { handedOn.push_back(current); };
-  RegisterStudyCenterController(feeds, words_, writeShared_);
+  RegisterStudyCenterController(feeds, words_, writeShared_, classroom_);
   ASSERT_TRUE(feeds.wrongbookCount);
   run_.mistakesToCorrect.store(0);
   Enter();
@@ -569,7 +570,7 @@ TEST_F(StudyCenterControllerTest, ClassroomColumnsAndTheirReselection) {
   ClassProgress progress;
   progress.pptId = "8102";
   progress.complete = 40;
-  GetListenClassState().progress["8102"] = progress;
+  classroom_.progress["8102"] = progress;
   Enter();
   EXPECT_TRUE(Find("LyTskt")->IsVisible());
   CContainerUI* columns = Box("LyTsktColList");
@@ -582,14 +583,13 @@ TEST_F(StudyCenterControllerTest, ClassroomColumnsAndTheirReselection) {
   ASSERT_EQ(rows->GetCount(), 2) << "the first column's lessons";
   EXPECT_EQ(percent(1), 40) << "the rate held in memory";
 
-  GetListenClassState().progress["8101"] = progress;
-  GetListenClassState().progress["8101"].complete = 75;
+  classroom_.progress["8101"] = progress;
+  classroom_.progress["8101"].complete = 75;
   controller_->ReloadClassColumn();
   ui_.PumpUntilIdle();
   rows = Box("LyTsktPaperList");
   ASSERT_EQ(rows->GetCount(), 2);
   EXPECT_EQ(percent(0), 75) << "reselected with the fresh rates";
-  GetListenClassState().progress.clear();
 }
 
 // The book selector over the real layout: preselection with and without a current book, the
