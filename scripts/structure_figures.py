@@ -214,6 +214,20 @@ The figures, in the order printed:
                           outside their own source (client/db/user_util.cpp), and the files they
                           are in; the run's ResourceRows (client/db/resource_rows.h) is read
                           through the services, the factory or the caller instead.
+  installed step table reaches   installs and reads of the start-up's tables of steps and feeds
+                          as process-wide objects ("CHomeworkSteps::", "CListenClassSteps::",
+                          "CStartupSteps::", "CActivationSteps::", "HomeworkStructFeeds::" or
+                          "PaperReadiness::" before Install, InstallRate or Current) in product
+                          code, and the files they are in; the tables are the run's
+                          (AppContext), handed to what calls them.
+  free run-state accessor calls   calls of the free functions that handed out one run's state
+                          as one process-wide object (GetHomeworkPracticeState,
+                          HomeworkContext::Global, GetCcPaperItemList, PaperRootDir,
+                          SetPaperRootDir, GetUISharedData, SetUISharedData, UpdateUISharedData,
+                          TakeSubmittedHomework, GetListenClassState, CDataReport::Create or Get,
+                          and the static CColumnMarks::Set, Get, Count or Clear) and their
+                          definitions in product code (CColumnMarks' own source aside), and the
+                          files they are in; each state is an object of the run now.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -915,7 +929,25 @@ def figures(root):
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
             + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree)
-            + resource_value_figures(tree) + score_tables_figures(tree) + resource_rows_figures(tree))
+            + resource_value_figures(tree) + score_tables_figures(tree) + resource_rows_figures(tree)
+            + run_state_figures(tree))
+
+
+STEP_TABLE_REACH = re.compile(r"\b(?:CHomeworkSteps|CListenClassSteps|CStartupSteps|CActivationSteps|HomeworkStructFeeds"
+                              r"|PaperReadiness)\s*::\s*(?:Install\w*|Current)\s*\(")
+FREE_RUN_STATE = re.compile(r"(?<![\w.>])(?:GetHomeworkPracticeState|HomeworkContext\s*::\s*Global|GetCcPaperItemList"
+                            r"|PaperRootDir|SetPaperRootDir|GetUISharedData|SetUISharedData|UpdateUISharedData"
+                            r"|TakeSubmittedHomework|GetListenClassState|CDataReport\s*::\s*(?:Create|Get)"
+                            r"|CColumnMarks\s*::\s*(?:Set|Get|Count|Clear))\s*\(")
+
+
+COLUMN_MARKS_HOME = "client/core/column_marks.cpp"  # its members' definitions are not calls
+
+
+def run_state_figures(tree):
+    return [("installed step table reaches", uses_in_files(tree, STEP_TABLE_REACH)),
+            ("free run-state accessor calls",
+             uses_in_files(tree, FREE_RUN_STATE, [f for f in tree.product if f != COLUMN_MARKS_HOME]))]
 
 
 HOMEWORK_FLAG_WRITE = re.compile(r"\bVekGlobal\s*::\s*homeworkMode\s*(?:=(?!=)|\.\s*store\b)")

@@ -162,6 +162,21 @@ class StructureFiguresTest(unittest.TestCase):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], value)
 
+    def test_the_run_state_reached_as_process_wide_objects(self):
+        # Installs and reads of the step tables, and the free accessors of the run's state: a
+        # member's call, a comment, a text, the marks' own definitions and test code are none.
+        got = self.figures({
+            "client/app/steps.cpp": ("void F() { CHomeworkSteps::Install(s); CStartupSteps::Current().run();\n"
+                                     "  PaperReadiness::InstallRate(r); m_steps.Current(); }\n"),
+            "client/db/state.cpp": ("void G() { GetHomeworkPracticeState().Reset(); HomeworkContext::Global();\n"
+                                    "  m_x.GetUISharedData(true); CColumnMarks::Clear(); }\n"
+                                    '// GetListenClassState()\nconst char* t = "GetCcPaperItemList()";\n'),
+            "client/core/column_marks.cpp": "void CColumnMarks::Clear() {}\n",
+            "tests/client/state_test.cpp": "void T() { GetListenClassState(); CActivationSteps::Install({}); }\n",
+        })
+        self.assertEqual(got["installed step table reaches"], "3 in 1 files")
+        self.assertEqual(got["free run-state accessor calls"], "3 in 1 files")
+
     def test_the_job_services_slots_count_their_groups(self):
         # Slots inside the groups count with the groups; a slot of the record itself counts too,
         # and a function outside the record none.
