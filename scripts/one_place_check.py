@@ -237,6 +237,10 @@ RUN_STATE_ACCESSORS = {
                            "(InstallStartupSteps) and deleted by their release step",
     "CDataReport::Get": "AppContext::dataReport (client/app/app_context.h), made by the start-up's steps "
                         "(InstallStartupSteps) and deleted by their release step",
+    # The cloud route's last stream task (the session of 2027-01-03).
+    "CAICloudEngine::AppendToLastStream": ("AppContext::cloud (client/app/app_context.h), reached through the "
+                                           "score services the recorder's callback is bound to "
+                                           "(JobServices::Scores::cloud, CAICloudEngine::AppendToStream)"),
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -255,25 +255,17 @@ void TaskMgr::StopPoolForTest() {
 
 // ---- CAICloudEngine -----------------------------------------------------------------------------
 
-namespace {
-// The facade whose stream task was started last (cleared by its destructor).
-std::atomic<CAICloudEngine*> g_lastStream{nullptr};
-}  // namespace
-
 // The task manager (a member before the handler) outlives the handler.
 CAICloudEngine::CAICloudEngine(const ResourceRows& rows, const ProgramConfigRecord* config)
     : handler_(std::make_shared<CPXEHandler>(tasks_, rows, config)) {}
 
 CAICloudEngine::~CAICloudEngine() {
-  CAICloudEngine* self = this;
-  g_lastStream.compare_exchange_strong(self, nullptr);
   if (handler_) handler_->Stop();
 }
 
-bool CAICloudEngine::AppendToLastStream(const unsigned char* bytes, int length) {
-  CAICloudEngine* engine = g_lastStream.load();
-  if (engine == nullptr) return false;
-  return engine->AppendAudio(bytes, length, CString());
+bool CAICloudEngine::AppendToStream(const unsigned char* bytes, int length) {
+  if (!streamStarted_.load()) return false;
+  return AppendAudio(bytes, length, CString());
 }
 
 bool CAICloudEngine::Init(int /*sdkKind*/) {
@@ -298,7 +290,7 @@ bool CAICloudEngine::StartStreamTask(HWND caller, const CString& resourceId, con
   task->mode = 0;
   task->streamOpen.store(true);
   tasks_.PushTask(task);
-  g_lastStream.store(this);
+  streamStarted_.store(true);
   return true;
 }
 

@@ -151,10 +151,10 @@ class CAICloudEngine {
   bool StartStreamTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
                        const CString& wavPath, const CString& region);
   bool AppendAudio(const unsigned char* bytes, int length, const CString& unused);
-  // The recorder's data callback is a plain function without a context (CMicRecorder::
-  // DataCallback): its blocks go to the facade whose stream task was started last and that still
-  // lives (one recording at a time). False, the block dropped, when there is none.
-  static bool AppendToLastStream(const unsigned char* bytes, int length);
+  // A block of the recorder's (the recorder's callback is bound to the score services of whoever
+  // starts the recording, whose facade this is): to the stream task, as AppendAudio. False, the
+  // block dropped, while no stream task was ever started on this facade.
+  bool AppendToStream(const unsigned char* bytes, int length);
   bool FinishStreamTask();
   bool StartFileTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
                      const CString& wavPath, const CString& region, const CString& engine);
@@ -167,4 +167,6 @@ class CAICloudEngine {
   // Made first, so that it outlives the handler that reads it.
   TaskMgr tasks_;
   std::shared_ptr<CPXEHandler> handler_;
+  // Set by the first StartStreamTask (the recorder's thread reads it).
+  std::atomic<bool> streamStarted_{false};
 };

@@ -120,9 +120,9 @@ class EngineUtil {
   static void StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
                               const CString& homeworkId, TaskResource& task, const CString& region,
                               const JobServices::Scores& scores);
-  // The recorder's data callback: one block to the running stream or cloud task (the facade the
-  // last cloud stream task was started on); nothing while the run scores through the engine host
-  // (the score services' switch, StreamScoreOn).
+  // The recorder's data callback: one block to the running stream or cloud task (the score
+  // services' cloud facade; none filled: the block dropped); nothing while the run scores through
+  // the engine host (the score services' switch, StreamScoreOn).
   static void AppendStreamAudio(const char* bytes, int count, const JobServices::Scores& scores);
   // The recorder's data callback (CMicRecorder::DataCallback) made by whoever starts the recording:
   // AppendStreamAudio with a copy of the score services given.

@@ -103,14 +103,14 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
 
 void EngineUtil::AppendStreamAudio(const char* bytes, int count, const JobServices::Scores& scores) {
   if (!scores.StreamScoreOn()) return;
-  // The block goes to the stream that runs, the stream engine's while it is busy, else the cloud
-  // stream task started last (a run scores on one of them).
+  // The block goes to the stream that runs, the stream engine's while it is busy, else the stream
+  // task of the services' cloud facade (a run scores on one of them).
   if (lgr::IsStreamScoreBusy()) {
     // The library copies the block; its parameter is not const.
     lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
     return;
   }
-  CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(bytes), count);
+  if (scores.cloud != nullptr) scores.cloud->AppendToStream(reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
 std::function<void(const char*, int)> EngineUtil::StreamAudioCallback(const JobServices::Scores& scores) {

@@ -137,7 +137,8 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   VEK_LOG(LOG_DEBUG, "[lgr] param %s, %s, %s, %s, %s", task.wavPath.GetString(), task.materialId.GetString(),
           task.region.GetString(), task.engineType.GetString(), task.category.GetString());
 
-  m_recorder.StartRecord(task.wavPath, &CWordBaseHandler::OnRecordData);
+  m_recorder.StartRecord(task.wavPath,
+                         [scores = m_scores](const char* data, int length) { OnRecordData(data, length, scores); });
 
   if (onStarted) {
     std::weak_ptr<int> alive = m_alive;
@@ -147,15 +148,15 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   }
 }
 
-void CWordBaseHandler::OnRecordData(const char* data, int length) {
+void CWordBaseHandler::OnRecordData(const char* data, int length, const JobServices::Scores& scores) {
   if (data == nullptr || length <= 0) return;
-  // The callback has no context: the block goes to the stream that runs (the stream engine's
-  // while it is busy, else the cloud stream task started last).
+  // The block goes to the stream that runs (the stream engine's while it is busy, else the stream
+  // task of the services' cloud facade).
   if (lgr::IsStreamScoreBusy() != 0) {
     // The library copies the block; its parameter is not const.
     lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), length);
-  } else {
-    CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(data), length);
+  } else if (scores.cloud != nullptr) {
+    scores.cloud->AppendToStream(reinterpret_cast<const unsigned char*>(data), length);
   }
 }
 

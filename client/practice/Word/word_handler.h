@@ -127,9 +127,9 @@ class CWordBaseHandler {
   // Style 1: the list rows' pictures; others: the word windows' pictures.
   static void SetStars(DuiLib::CContainerUI* stars, double score, int style);
 
-  // The recorder's data callback: the block goes to the stream client while it scores, else to
-  // the cloud route's stream task started last.
-  static void OnRecordData(const char* data, int length);
+  // The recorder's data callback (bound to the handler's score services): the block goes to the
+  // stream client while it scores, else to the stream task of the services' cloud facade.
+  static void OnRecordData(const char* data, int length, const JobServices::Scores& scores);
 
  protected:
   int m_unitId = 0;

@@ -125,8 +125,6 @@ CString DubSafeName(const CString& text) {
   return out;
 }
 
-void DubRecorderData(const char* data, int count) { CDubHandler::OnRecordData(data, count); }
-
 // A recording's file name that can stand in a path: no separators, no "..", not empty.
 bool IsPlainFileName(const CString& name) {
   const std::string text = name.GetString();
@@ -166,14 +164,14 @@ void CDubHandler::CancelStreamScore() {
   if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
-bool CDubHandler::OnRecordData(const char* data, int count) {
-  // The callback has no context: the block goes to the stream that runs (the stream engine's
-  // while it scores, else the cloud stream task started last).
+bool CDubHandler::OnRecordData(const char* data, int count, const JobServices::Scores& scores) {
+  // The block goes to the stream that runs (the stream engine's while it scores, else the stream
+  // task of the services' cloud facade).
   if (lgr::IsStreamScoreBusy() == 1) {
     // The library copies the block; its parameter is not const.
     return lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), count) == 0;
   }
-  return CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(data), count);
+  return scores.cloud != nullptr && scores.cloud->AppendToStream(reinterpret_cast<const unsigned char*>(data), count);
 }
 
 void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback onEnd, ProgressCallback onProgress) {
@@ -212,7 +210,8 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
     m_recorderHooks.start(m_task->wavPath);
   } else {
     if (!m_recorder) m_recorder = std::make_unique<CMicRecorder>();
-    m_recorder->StartRecord(m_task->wavPath, &DubRecorderData);
+    m_recorder->StartRecord(m_task->wavPath,
+                            [scores = m_scores](const char* data, int count) { OnRecordData(data, count, scores); });
   }
   PostSentenceTasks(sentence, std::move(onEnd), std::move(onProgress));
 }

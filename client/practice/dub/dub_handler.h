@@ -109,8 +109,9 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   // Ends the current sentence's scoring: the cloud task finished, a running stream stopped, or
   // the recording scored as a file on a pool job.
   void FinishSentenceScoring();
-  // The recorder's data callback: the block to the stream or the cloud task.
-  static bool OnRecordData(const char* data, int count);
+  // The recorder's data callback (bound to the handler's score services): the block to the stream
+  // or the cloud task of the services' facade.
+  static bool OnRecordData(const char* data, int count, const JobServices::Scores& scores);
   // Forgets the task id (a reply that comes later is not taken).
   void ClearTaskId();
   // Stores a sentence's result on the last sentence with that material id.

@@ -322,8 +322,8 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
 }
 
 // The cloud route sends through the facade of the caller's score services: without one nothing
-// is queued anywhere; the recorder's blocks go to the facade the stream started on (while the
-// services its callback was bound to score while recording), and to none once that facade is gone.
+// is queued anywhere; the recorder's blocks go to the facade of the services its callback was
+// bound to (while they score while recording), and a facade with no stream task drops them.
 TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
@@ -356,10 +356,16 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   EXPECT_EQ(tasks[0]->taskId, "CO");
   EXPECT_EQ(tasks[0]->chunks.size(), 3u);
 
-  other.reset();
-  EXPECT_FALSE(CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(block), 7000));
-  EngineUtil::AppendStreamAudio(block, 7000, theOther);  // dropped, nothing left to take it
+  CAICloudEngine fresh(resourceRows_);
+  EXPECT_FALSE(fresh.AppendToStream(reinterpret_cast<const unsigned char*>(block), 7000)) << "no stream task";
+  JobServices::Scores onFresh;
+  onFresh.cloud = &fresh;
+  onFresh.route = &scoreRoute_;
+  EngineUtil::StreamAudioCallback(onFresh)(block, 7000);  // dropped, no stream task to take it
+  ASSERT_TRUE(fresh.Tasks().WaitIdle());
+  EXPECT_TRUE(fresh.Tasks().Tasks().empty());
   EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
+  EXPECT_TRUE(other->AppendToStream(reinterpret_cast<const unsigned char*>(block), 7000));
 }
 
 }  // namespace
