@@ -237,6 +237,10 @@ RUN_STATE_ACCESSORS = {
                            "(InstallStartupSteps) and deleted by their release step",
     "CDataReport::Get": "AppContext::dataReport (client/app/app_context.h), made by the start-up's steps "
                         "(InstallStartupSteps) and deleted by their release step",
+    # The window factory (the session of 2027-01-03).
+    "CFrameFactory::Install": "AppContext::frameFactory (client/app/app_context.h), handed its records by the "
+                              "start-up (its Use... setters) and reached through the run's openers "
+                              "(AppContext::openers); tests make their own factory",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
