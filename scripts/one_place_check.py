@@ -241,6 +241,10 @@ RUN_STATE_ACCESSORS = {
     "CAICloudEngine::AppendToLastStream": ("AppContext::cloud (client/app/app_context.h), reached through the "
                                            "score services the recorder's callback is bound to "
                                            "(JobServices::Scores::cloud, CAICloudEngine::AppendToStream)"),
+    # The window factory (the session of 2027-01-03).
+    "CFrameFactory::Install": "AppContext::frameFactory (client/app/app_context.h), handed its records by the "
+                              "start-up (its Use... setters) and reached through the run's openers "
+                              "(AppContext::openers); tests make their own factory",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -10,6 +10,7 @@
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
 #include <memory>
 
+#include "client/app/frame_factory.h"
 #include "client/app/homework_steps.h"
 #include "client/app/page_windows.h"
 #include "client/app/paper_readiness.h"
@@ -40,11 +41,15 @@
 #include "client/server/signed_requester.h"
 
 struct AppContext {
+  // The run's window factory: the start-up hands it the context's records (its Use… setters) and
+  // points the openers at it; the context outlives every window it opens. Tests that open windows
+  // make their own factory.
+  CFrameFactory frameFactory;
   JobServices services;
   MainFrameFeeds feeds;
-  // The window openers over the run's window factory, set once the start-up installed it; the
-  // main window and its parts get them at construction, and the frame makers (which keep them by
-  // reference) hand each window they make a copy.
+  // The window openers over the run's window factory (frameFactory), set once the start-up handed
+  // the factory its records; the main window and its parts get them at construction, and the frame
+  // makers (which keep them by reference) hand each window they make a copy.
   WindowOpeners openers;
   // The run's main window's handle: the main window notes it when created; the openers carry it
   // (WindowOpeners::MainWindow), so the windows, pages and jobs handed them read it there.

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "client/core/log.h"
-#include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/control_display.h"
@@ -72,12 +71,6 @@ int WideLength(const std::string& text) {
 HWND HandleOf(const MadeFrame& made) { return made.window != nullptr ? made.window->GetHWND() : nullptr; }
 
 }  // namespace
-
-CFrameFactory& CFrameFactory::Install() {
-  static auto* factory = new CFrameFactory;
-  CMessageWindow::Instance();  // the UI thread's task window belongs to the UI thread
-  return *factory;
-}
 
 MadeFrame CFrameFactory::CreateFrame(const FrameRequest& r) {
   MadeFrame made = FrameMakers::Make(r.frameClass, r.args);

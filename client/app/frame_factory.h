@@ -57,10 +57,6 @@ struct ListenClassSteps;
 
 class CFrameFactory : public IWindowOpeners {
  public:
-  // The run's one factory (made on first use); creates the UI thread's task window
-  // on the calling thread (the UI thread). Safe to call again.
-  static CFrameFactory& Install();
-
   // Steps 1 to 5 of the creation sequence; an empty MadeFrame when no frame or window was made
   // (a frame whose window could not be created is deleted).
   static MadeFrame CreateFrame(const FrameRequest& request);

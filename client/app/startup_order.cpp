@@ -19,6 +19,7 @@
 #include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
+#include "client/core/message_window.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/request_credentials.h"
@@ -169,7 +170,8 @@ int VekMain(int argc, char** argv) {
   InstallActivationSteps(context);
   LogCollector::InstallLogCollector(context.facts, context.config, context.session, context.resourceRows);
   InstallFrameMakers(context);
-  CFrameFactory& factory = CFrameFactory::Install();
+  CMessageWindow::Instance();  // the UI thread's task window belongs to the UI thread
+  CFrameFactory& factory = context.frameFactory;
   factory.UseConfig(&context.config);
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
