@@ -117,8 +117,6 @@ void InstallHomeworkServices(AppContext& context) {
   });
   std::atomic<int>& toDo = context.run.homeworkToDo;
   const JobServices::Requests& requests = context.services.requests;
-  HomeworkList::SetListRequest([&requests, &toDo] { return RequestHomeworkListNow(requests, toDo); });
-  HomeworkList::SetCountRequest([&requests, &toDo] { return RequestHomeworkCountsNow(requests, toDo); });
 
   const WindowOpeners& openers = context.openers;
   HomeworkPageFeeds::postLoad = [&requests, &toDo, &openers](int page, int status, int, int pageSize,

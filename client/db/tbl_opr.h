@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "client/db/homework_memory.h"
 #include "client/db/paper_items.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
@@ -202,7 +203,10 @@ class CTblOpr {
   // Homework list queries (tbl_opr_homework.cpp)
   // ---------------------------------------------------------------------------------------
 
-  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out);
+  // The homework of the list in memory as resource rows; the service clock handed (none: not
+  // asked) sets the service-time anchor when it is not yet known.
+  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out,
+                                     const CHomeworkMemory::ServerTimeRequest& serverTime);
   // The homework of the account (its rows' user name) still open (status 0).
   static int getOpenHomeworkCount(const CString& account);
   static CString getHomeworkSetID(CString homeworkId);
