@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "client/db/homework_memory.h"
 #include "client/db/paper_items.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
@@ -203,10 +202,11 @@ class CTblOpr {
   // Homework list queries (tbl_opr_homework.cpp)
   // ---------------------------------------------------------------------------------------
 
-  // The homework of the list in memory as resource rows; the service clock handed (none: not
-  // asked) sets the service-time anchor when it is not yet known.
+  // The homework of the list in memory (CHomeworkMemory) as resource rows; the service clock
+  // handed (CHomeworkMemory::ServerTimeRequest; none: not asked) sets the service-time anchor
+  // when it is not yet known.
   static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out,
-                                     const CHomeworkMemory::ServerTimeRequest& serverTime);
+                                     const std::function<int(std::int64_t& date, std::int64_t& stamp)>& serverTime);
   // The homework of the account (its rows' user name) still open (status 0).
   static int getOpenHomeworkCount(const CString& account);
   static CString getHomeworkSetID(CString homeworkId);
