@@ -112,8 +112,10 @@ class MainPagesTest : public MainFrameFixture {
                                                 int& code, CString&) {
       if (route != "g/homework/list") return false;
       const bool oneRecord = std::any_of(params.begin(), params.end(), [](const CString& param) {
+        // The item's name and value, then its type when it has one.
         const std::string text(param);
-        return text.rfind(std::string("limit\x01") + "1\x01", 0) == 0;
+        const std::string one = std::string("limit\x01") + "1";
+        return text == one || text.rfind(one + "\x01", 0) == 0;
       });
       const bool ok = oneRecord ? (++answers.countCalls, answers.counted) : (++answers.listCalls, answers.listed);
       body = "{}";
