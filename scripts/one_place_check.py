@@ -230,7 +230,8 @@ RUN_STATE_ACCESSORS = {
     "TakeSubmittedHomework": "WriteSharedData::TakeSubmitted of AppContext::writeShared (client/app/app_context.h), "
                              "handed to the read-write windows",
     "GetListenClassState": "AppContext::listenClass (client/app/app_context.h), handed by reference to the lesson "
-                           "opener's steps and the learning card's rates (InstallListenClassServices), the lesson "
+                           "opener's steps (InstallListenClassServices), the learning card's rates "
+                           "(JobServices::classroomRates, filled by InstallHomeworkServices), the lesson "
                            "window (RegisterHomeworkFrames), the classroom tab and the study centre's lesson list "
                            "(their controller makers); ListenClassUtil takes it by argument",
     "CDataReport::Create": "AppContext::dataReport (client/app/app_context.h), made by the start-up's steps "
@@ -245,6 +246,26 @@ RUN_STATE_ACCESSORS = {
     "CFrameFactory::Install": "AppContext::frameFactory (client/app/app_context.h), handed its records by the "
                               "start-up (its Use... setters) and reached through the run's openers "
                               "(AppContext::openers); tests make their own factory",
+    # The homework tab's requests, the service clock and the classroom's rates (the session of
+    # 2027-01-03): no installed function holds them any more.
+    "HomeworkList::SetListRequest": "RequestHomeworkListNow (client/server/homework_list_load.h) with the run's "
+                                    "request services and RunState::homeworkToDo, which the main window and the "
+                                    "class page hold",
+    "HomeworkList::SetCountRequest": "RequestHomeworkCountsNow (client/server/homework_list_load.h) with the run's "
+                                     "request services and RunState::homeworkToDo, which the main window holds",
+    "HomeworkList::RequestList": "RequestHomeworkListNow (client/server/homework_list_load.h) with the run's "
+                                 "request services and RunState::homeworkToDo",
+    "HomeworkList::RequestCounts": "RequestHomeworkCountsNow (client/server/homework_list_load.h) with the run's "
+                                   "request services and RunState::homeworkToDo",
+    "CHomeworkMemory::SetServerTimeRequest": "the service clock the caller hands CTblOpr::getHomeworkResourceRows "
+                                             "(CSrvInterface::GetServerTime over the run's request services)",
+    "CHomeworkMemory::GetServerTimeRequest": "the service clock the caller hands CTblOpr::getHomeworkResourceRows "
+                                             "(CSrvInterface::GetServerTime over the run's request services)",
+    "ListenClassRates::SetCompleteRateSource": "JobServices::classroomRates (client/core/job_services.h), filled "
+                                               "from AppContext::listenClass by InstallHomeworkServices and handed "
+                                               "by its maker to the synchronised-learning cards",
+    "ListenClassRates::GetCompleteRate": "JobServices::classroomRates (client/core/job_services.h), handed by its "
+                                         "maker to the synchronised-learning cards",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -1,6 +1,5 @@
 #include "client/app/homework_prepare.h"
 
-
 #include "client/app/app_context.h"
 #include "client/app/homework_windows.h"
 #include "client/core/dub_data.h"
@@ -15,6 +14,7 @@
 #include "client/mainframe/module_work.h"
 #include "client/mainframe/work_item_opener.h"
 #include "client/practice/Word/word_data.h"
+#include "client/practice/homework/listen_class_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
@@ -117,8 +117,6 @@ void InstallHomeworkServices(AppContext& context) {
   });
   std::atomic<int>& toDo = context.run.homeworkToDo;
   const JobServices::Requests& requests = context.services.requests;
-  HomeworkList::SetListRequest([&requests, &toDo] { return RequestHomeworkListNow(requests, toDo); });
-  HomeworkList::SetCountRequest([&requests, &toDo] { return RequestHomeworkCountsNow(requests, toDo); });
 
   const WindowOpeners& openers = context.openers;
   HomeworkPageFeeds::postLoad = [&requests, &toDo, &openers](int page, int status, int, int pageSize,
@@ -174,4 +172,9 @@ void InstallHomeworkServices(AppContext& context) {
   filled.getEssayInfo = [&requests](const CString& essayId) { EssayReq::GetEssayInfo(requests, essayId, false); };
   InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests, filled,
                           context.listenClassSteps, context.homeworkStructFeeds, context.listenClass);
+  context.services.classroomRates = [&classroom = context.listenClass] {
+    std::vector<double> rates;
+    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate(classroom)) rates.push_back(lesson.complete);
+    return rates;
+  };
 }

@@ -5,7 +5,6 @@
 #include "client/app/homework_windows.h"
 #include "client/app/page_windows.h"
 #include "client/db/homework_practice_state.h"
-#include "client/mainframe/listen_class_rates.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/dub/dub_util.h"
@@ -26,11 +25,6 @@ void InstallListenClassServices(const JobServices::Requests& requests, ListenCla
   steps.isPageComplete = [&classroom](const CString& pageId, const CString& lessonId) {
     return ListenClassUtil::IsPageComplete(classroom, lessonId, pageId);
   };
-  ListenClassRates::SetCompleteRateSource([&classroom] {
-    std::vector<double> rates;
-    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate(classroom)) rates.push_back(lesson.complete);
-    return rates;
-  });
 }
 
 void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,

@@ -28,7 +28,6 @@
 #include "client/core/string_util.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
-#include "client/db/homework_memory.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
@@ -106,7 +105,6 @@
 #include "client/server/log_collector.h"
 #include "client/server/net_check.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/srv_interface.h"
 #include "client/server/student_info.h"
 #include "client/server/study_plan.h"
 #include "client/server/user_account.h"
@@ -312,10 +310,6 @@ void InstallJobServices(AppContext& context) {
     };
   }
   InstallPaperImportJobs(context.openers);
-  CHomeworkMemory::SetServerTimeRequest(
-      [&requests = context.services.requests](std::int64_t& date, std::int64_t& stamp) {
-        return CSrvInterface::GetServerTime(requests, date, stamp);
-      });
   // A download whose host does not resolve asks the service for the host's addresses.
   CCurlEx::SetServiceHostLookup([&requests = context.services.requests](const CString& host) {
     return CNetCheck::ResolveHostByService(requests, host);

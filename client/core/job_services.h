@@ -277,6 +277,12 @@ struct JobServices {
   Accounts accounts;
   Settings settings;
 
+  // ---- the classroom's lessons -----------------------------------------------------------------
+  // The completion rate of each classroom lesson with progress, from the run's classroom record
+  // (filled by the homework services' install); the synchronised-learning card sums them. Not
+  // filled: no lessons.
+  std::function<std::vector<double>()> classroomRates;
+
   // ---- the run's main window ------------------------------------------------------------------
   // The run's main window's record (&AppContext::mainWindow, set by InstallJobServices), read by
   // the jobs and helpers that post to the main window; not filled: no main window.

@@ -105,32 +105,3 @@ void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
   vek::MutexLock lock(g_infoLock);
   g_infoSource = std::move(source);
 }
-
-namespace {
-vek::Mutex g_requestLock;
-HomeworkList::Request g_listRequest GUARDED_BY(g_requestLock);
-HomeworkList::Request g_countRequest GUARDED_BY(g_requestLock);
-
-// Runs the installed request (the list's or the counts'), copied under the lock.
-bool Run(bool list) EXCLUDES(g_requestLock) {
-  HomeworkList::Request request;
-  {
-    vek::MutexLock lock(g_requestLock);
-    request = list ? g_listRequest : g_countRequest;
-  }
-  return request ? request() : false;
-}
-}  // namespace
-
-bool HomeworkList::RequestList() { return Run(true); }
-bool HomeworkList::RequestCounts() { return Run(false); }
-
-void HomeworkList::SetListRequest(Request request) {
-  vek::MutexLock lock(g_requestLock);
-  g_listRequest = std::move(request);
-}
-
-void HomeworkList::SetCountRequest(Request request) {
-  vek::MutexLock lock(g_requestLock);
-  g_countRequest = std::move(request);
-}

@@ -153,13 +153,4 @@ using HomeworkInfoSource =
 int GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag);
 void SetHomeworkInfoSource(HomeworkInfoSource source);
 
-// The homework list and the homework counts from the service (the homework tab asks for the
-// list and, when that fails, for the counts): true on success. The start-up installs the
-// requests (the first to-do page, and the counts of the to-do list); until then each fails.
-using Request = std::function<bool()>;
-bool RequestList();
-bool RequestCounts();
-void SetListRequest(Request request);
-void SetCountRequest(Request request);
-
 }  // namespace HomeworkList

@@ -8,8 +8,6 @@ namespace {
 vek::Mutex g_listMutex;
 std::vector<tag_HomeworkItem> g_list GUARDED_BY(g_listMutex);
 std::atomic<std::int64_t> g_anchor{0};
-vek::Mutex g_requestMutex;
-CHomeworkMemory::ServerTimeRequest g_request GUARDED_BY(g_requestMutex);
 }  // namespace
 
 void CHomeworkMemory::ReplaceList(std::vector<tag_HomeworkItem> items) {
@@ -24,13 +22,3 @@ std::vector<tag_HomeworkItem> CHomeworkMemory::GetList() {
 
 std::int64_t CHomeworkMemory::ServiceTimeAnchor() { return g_anchor.load(); }
 void CHomeworkMemory::SetServiceTimeAnchor(std::int64_t value) { g_anchor.store(value); }
-
-void CHomeworkMemory::SetServerTimeRequest(ServerTimeRequest request) {
-  vek::MutexLock lock(g_requestMutex);
-  g_request = std::move(request);
-}
-
-CHomeworkMemory::ServerTimeRequest CHomeworkMemory::GetServerTimeRequest() {
-  vek::MutexLock lock(g_requestMutex);
-  return g_request;
-}

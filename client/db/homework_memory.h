@@ -17,9 +17,8 @@ class CHomeworkMemory {
   static std::int64_t ServiceTimeAnchor();
   static void SetServiceTimeAnchor(std::int64_t value);
 
-  // The service-time request: fills the service's date as a time value and its time stamp;
-  // 0 on success, -1 for an unreadable reply; 0 with nothing filled when the request failed.
+  // The service-time request the caller hands (the run's service clock): fills the service's
+  // date as a time value and its time stamp; 0 on success, -1 for an unreadable reply; 0 with
+  // nothing filled when the request failed.
   using ServerTimeRequest = std::function<int(std::int64_t& date, std::int64_t& stamp)>;
-  static void SetServerTimeRequest(ServerTimeRequest request);
-  static ServerTimeRequest GetServerTimeRequest();
 };

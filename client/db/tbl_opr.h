@@ -202,7 +202,11 @@ class CTblOpr {
   // Homework list queries (tbl_opr_homework.cpp)
   // ---------------------------------------------------------------------------------------
 
-  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out);
+  // The homework of the list in memory (CHomeworkMemory) as resource rows; the service clock
+  // handed (CHomeworkMemory::ServerTimeRequest; none: not asked) sets the service-time anchor
+  // when it is not yet known.
+  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out,
+                                     const std::function<int(std::int64_t& date, std::int64_t& stamp)>& serverTime);
   // The homework of the account (its rows' user name) still open (status 0).
   static int getOpenHomeworkCount(const CString& account);
   static CString getHomeworkSetID(CString homeworkId);

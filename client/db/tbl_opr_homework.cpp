@@ -31,15 +31,15 @@ std::int64_t LocalTimeValue(const CString& text) {
 
 }  // namespace
 
-int CTblOpr::getHomeworkResourceRows(std::vector<ResourceDetailRow>& out) {
+int CTblOpr::getHomeworkResourceRows(std::vector<ResourceDetailRow>& out,
+                                     const CHomeworkMemory::ServerTimeRequest& serverTime) {
   out.clear();
   std::vector<tag_HomeworkItem> list = CHomeworkMemory::GetList();
   if (list.empty()) return 0;
   if (CHomeworkMemory::ServiceTimeAnchor() == 0) {
-    CHomeworkMemory::ServerTimeRequest request = CHomeworkMemory::GetServerTimeRequest();
     std::int64_t date = 0;
     std::int64_t stamp = 0;
-    int rc = request ? request(date, stamp) : 0;
+    int rc = serverTime ? serverTime(date, stamp) : 0;
     if (rc == -1) {
       CHomeworkMemory::SetServiceTimeAnchor(static_cast<std::int64_t>(std::time(nullptr)));
     } else if (date != 0) {

@@ -9,12 +9,12 @@
 #include "client/core/main_requests.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/homework_list.h"
 #include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/one_of.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/net_check.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_controls.h"
@@ -111,12 +111,12 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
   bool listed = false;
   win::JobExecutor request(win::WorkerPool::kForever, 1);
   request.Run([&listed, this] {
-    listed = HomeworkList::RequestList();
+    listed = RequestHomeworkListNow(m_services.requests, m_run.homeworkToDo);
     m_openers.CloseLoading(0);
   });
   m_openers.ShowLoading(m_hWnd, 1000, 0);
   request.WaitIdle(win::WorkerPool::kForever);
-  const bool counted = !listed && HomeworkList::RequestCounts();
+  const bool counted = !listed && RequestHomeworkCountsNow(m_services.requests, m_run.homeworkToDo);
 
   CControlUI* page = nullptr;
   if (!CNetCheck::IsNetworkAvailable()) {

@@ -10,7 +10,6 @@
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/mainframe/listen_class_rates.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/module_list.h"
@@ -90,7 +89,9 @@ int CTbxlWndController::BuildModuleCards() {
     double average = Lookup(averages, type);
     if (type == "108" && row.SetCount != 0) {
       double sum = 0;
-      for (double r : ListenClassRates::GetCompleteRate()) sum += r;
+      if (m_classroomRates) {
+        for (double r : m_classroomRates()) sum += r;
+      }
       complete = sum / row.SetCount;
     } else if (type == "168" && plan) {
       complete = plan->completion;
@@ -323,7 +324,9 @@ int CMnksWndController::BuildCards(CPaintManagerUI* pm) {
 
 void RegisterTbxlController() {
   ControllerMakers::Register<CTbxlWndController>("CTbxlWndController", [](const ControllerInputs& in) {
-    return new CTbxlWndController(ResourceRows::Of(in.services));
+    return new CTbxlWndController(ResourceRows::Of(in.services),
+                                  in.services != nullptr ? in.services->classroomRates
+                                                         : std::function<std::vector<double>()>());
   });
 }
 

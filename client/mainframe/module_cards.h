@@ -4,7 +4,9 @@
 // education-platform row) and "Zxxl" (CZxxlWndController, the special-training overview: a
 // section per skill module "2", "5", "3" with a tile per topic column). Both build their cards on "init" from the sender's paint manager;
 // the start buttons carry the module name for the main window.
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "client/core/signed_in_session.h"
@@ -20,7 +22,10 @@ double ShownCompletion(double complete);
 class CTbxlWndController : public CWndController {
  public:
   // The run's resource rows, whose active item's columns the cards show (outlive the page).
-  explicit CTbxlWndController(const ResourceRows& rows) : m_rows(rows) {}
+  // The classroom card ("108") sums the lessons' completion rates the run's classroom record
+  // gives (the maker hands the run's services' rates; none: no lessons).
+  CTbxlWndController(const ResourceRows& rows, std::function<std::vector<double>()> classroomRates)
+      : m_rows(rows), m_classroomRates(std::move(classroomRates)) {}
   ~CTbxlWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
@@ -29,6 +34,7 @@ class CTbxlWndController : public CWndController {
 
  private:
   const ResourceRows& m_rows;
+  const std::function<std::vector<double>()> m_classroomRates;
   DuiLib::CPaintManagerUI* m_pm = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
 };

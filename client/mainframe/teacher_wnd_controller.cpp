@@ -11,16 +11,17 @@
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
+#include "client/core/run_state.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/server/catalogue.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/resource_list.h"
 #include "client/server/user_account.h"
 #include "platform/win/job_executor.h"
@@ -56,8 +57,13 @@ int RunUnderLoading(const WindowOpeners& openers, HWND owner, Job job) {
 CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
                                              const CString& accountId, CStudyContext* study,
                                              const JobServices::Requests& requests, SignedInSessionRecord& session,
-                                             ResourceRows& rows)
-    : m_openers(openers), m_study(study), m_requests(requests), m_session(session), m_rows(rows) {
+                                             ResourceRows& rows, std::atomic<int>* homeworkToDo)
+    : m_openers(openers),
+      m_study(study),
+      m_requests(requests),
+      m_session(session),
+      m_rows(rows),
+      m_homeworkToDo(homeworkToDo) {
   m_pPaintManager = paintManager;
   SetPageArgument(accountId);
   CMessageWindow::Instance();
@@ -334,6 +340,7 @@ CTeacherWndController::ClassJob CTeacherWndController::MakeJob() const {
   job.requests = m_requests;
   job.session = &m_session;
   job.rows = &m_rows;
+  job.homeworkToDo = m_homeworkToDo;
   return job;
 }
 
@@ -408,7 +415,7 @@ int CTeacherWndController::RunClassJob(const ClassJob& job, const WindowOpeners&
   const bool ok = job.changeMode ? ChangeClass(job) : JoinClass(job);
   if (ok) {
     if (job.session != nullptr) CResourceUtil::GetResListFromServer(job.requests, *job.session);
-    HomeworkList::RequestList();
+    if (job.homeworkToDo != nullptr) RequestHomeworkListNow(job.requests, *job.homeworkToDo);
   }
   const int result = ok ? 1 : 0;
   openers.CloseLoading(result);
@@ -449,7 +456,8 @@ void RegisterTeacherController() {
     return in.session != nullptr
                ? new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study,
                                            in.services != nullptr ? in.services->requests : JobServices::Requests(),
-                                           *in.session, ResourceRows::Of(in.services))
+                                           *in.session, ResourceRows::Of(in.services),
+                                           in.run != nullptr ? &in.run->homeworkToDo : nullptr)
                : nullptr;
   });
 }

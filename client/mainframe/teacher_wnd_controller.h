@@ -4,6 +4,7 @@
 // teacher's classes, step 2 asks for the student's name and number; the join or change request
 // and the name update then run on threads of their own while the loading window shows, and the
 // page returns to the page it was opened from ("Me" or "Homework").
+#include <atomic>
 #include <vector>
 
 #include "client/core/job_services.h"
@@ -26,10 +27,13 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   // send through the request services it is handed, and so do the class requests, with the token
   // of the run's signed-in session, whose name the name update changes (the maker hands the main
   // window's). A join or change updates the account's row in the run's resource rows (which
-  // outlive the page and its jobs).
+  // outlive the page and its jobs). A join or change then asks for the homework list again, which
+  // keeps its to-do count in the run's count it is handed (which outlives the page and its jobs);
+  // none: the list is not asked for.
   CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
                         const CString& accountId, CStudyContext* study, const JobServices::Requests& requests,
-                        SignedInSessionRecord& session, ResourceRows& rows);
+                        SignedInSessionRecord& session, ResourceRows& rows,
+                        std::atomic<int>* homeworkToDo);
   ~CTeacherWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -76,6 +80,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
     JobServices::Requests requests;  // the page's: the class request and the catalogue refreshes
     SignedInSessionRecord* session = nullptr;  // the run's (which outlives the jobs)
     ResourceRows* rows = nullptr;  // the run's (which outlive the jobs); null: no row is updated
+    std::atomic<int>* homeworkToDo = nullptr;  // the run's (which outlives the jobs); null: no list request
   };
   ClassJob MakeJob() const;
   // The join ("m/class/add") or change ("m/class/change") request with the refreshes that
@@ -94,6 +99,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   const JobServices::Requests m_requests;
   SignedInSessionRecord& m_session;
   ResourceRows& m_rows;
+  std::atomic<int>* m_homeworkToDo = nullptr;
   static bool SendClassRequest(const char* route, const ClassJob& job);
   DuiLib::CControlUI* Find(const char* name) const;
   void Warn(const char* text, int displayMs, int width, int height) const;

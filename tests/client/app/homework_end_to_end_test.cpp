@@ -191,8 +191,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     PageFrameOpeners::Reset();
-    HomeworkList::SetListRequest(nullptr);
-    HomeworkList::SetCountRequest(nullptr);
     HomeworkList::SetHomeworkInfoSource(nullptr);
     SetFirstPageCountsListener(nullptr);
     HomeworkPageFeeds::Reset();

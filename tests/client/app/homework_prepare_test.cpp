@@ -68,11 +68,9 @@ class HomeworkServicesTest : public NetFixture {
   void TearDown() override {
     server_.Stop();
     routes_.reset();
-    HomeworkList::SetListRequest(nullptr);
     SetFirstPageCountsListener(nullptr);
     context_.feeds.homeworkNewCount.store(0);
     context_.feeds.homeworkSecondCount.store(0);
-    HomeworkList::SetCountRequest(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
@@ -95,14 +93,14 @@ TEST_F(HomeworkServicesTest, TabListAndCountsComeFromTheService) {
   Homework("1", 0);
   Homework("2", 0, 2);
   routes_->SetOvertimeCount(2);
-  EXPECT_TRUE(HomeworkList::RequestList());
+  EXPECT_TRUE(RequestHomeworkListNow(context_.services.requests, context_.run.homeworkToDo));
   EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
   EXPECT_EQ(context_.feeds.homeworkNewCount.load(), 1);  // the badge's counts of the first to-do page
   EXPECT_EQ(context_.feeds.homeworkSecondCount.load(), 2);
-  EXPECT_TRUE(HomeworkList::RequestCounts());
+  EXPECT_TRUE(RequestHomeworkCountsNow(context_.services.requests, context_.run.homeworkToDo));
   service_->Script("g/homework/list", {ServiceReply::Error(500, "down")});
-  EXPECT_FALSE(HomeworkList::RequestList());
-  EXPECT_FALSE(HomeworkList::RequestCounts());
+  EXPECT_FALSE(RequestHomeworkListNow(context_.services.requests, context_.run.homeworkToDo));
+  EXPECT_FALSE(RequestHomeworkCountsNow(context_.services.requests, context_.run.homeworkToDo));
   service_->Script("g/homework/list", {});
 }
 
@@ -198,7 +196,7 @@ TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
 TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
   Homework("h1", 100);
   Homework("h2", 50);
-  ASSERT_TRUE(HomeworkList::RequestList());
+  ASSERT_TRUE(RequestHomeworkListNow(context_.services.requests, context_.run.homeworkToDo));
   int structCalls = 0;
   int structAnswer = -1;
   HomeworkSteps steps;
@@ -295,7 +293,7 @@ TEST_F(HomeworkServicesTest, WordHomeworkPreparationFillsTheWordSet) {
 
 TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAnswers) {
   Homework("31", 40);
-  ASSERT_TRUE(HomeworkList::RequestList());
+  ASSERT_TRUE(RequestHomeworkListNow(context_.services.requests, context_.run.homeworkToDo));
   service_->Script("m/homework/struct", {ServiceReply::Ok(R"({"combination":[{"id":"c1","name":"C","question":[
       {"id":"q1","type":1,"info":[{"order":1,"answer":"A","point":2},{"order":2,"answer":"B","point":2}]}]}]})")});
   service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[

@@ -42,7 +42,6 @@
 #include "client/db/resource_rows.h"
 #include "client/exam/listen_item_frame.h"
 #include "tests/client/exam/testutil/scripted_host.h"
-#include "client/mainframe/listen_class_rates.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/classroom_main_frame.h"
@@ -825,7 +824,6 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   EXPECT_TRUE(::IsWindowVisible(main_));
 
   student_->active.store(false);
-  ListenClassRates::SetCompleteRateSource(nullptr);
   context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");

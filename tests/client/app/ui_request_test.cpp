@@ -9,7 +9,7 @@
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
-#include "client/db/homework_memory.h"
+#include "client/server/srv_interface.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/dui.h"
 
@@ -89,8 +89,8 @@ TEST_F(UiRequestTest, ANestedRequestNeverTakesTheOtherOnesReply) {
 
 TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
   CSrvInterface::uiStarted = false;  // off the loading window: the clock is asked from any thread
-  CHomeworkMemory::ServerTimeRequest request = CHomeworkMemory::GetServerTimeRequest();
-  ASSERT_TRUE(request) << "the start-up installs the service clock";
+  // The service clock through the run's request services, as the homework pages hand it.
+  const JobServices::Requests& requests = context_.services.requests;
   struct Case {
     const char* name;
     ServiceReply reply;
@@ -108,7 +108,7 @@ TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
   for (Case& c : cases) {
     service_->Script("system/time", {c.reply});
     std::int64_t date = 11, stamp = 22;
-    EXPECT_EQ(request(date, stamp), c.rc) << c.name;
+    EXPECT_EQ(CSrvInterface::GetServerTime(requests, date, stamp), c.rc) << c.name;
     if (c.set) {
       std::tm tm{};
       tm.tm_year = 123;
@@ -127,7 +127,6 @@ TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
   }
   EXPECT_EQ(service_->Calls("system/time").back().Param("sn"), "test");
   EXPECT_EQ(service_->Calls("system/time").back().Param("global_client_version"), "7.1.3") << "the run's requester";
-  CHomeworkMemory::SetServerTimeRequest(nullptr);
 }
 
 }  // namespace

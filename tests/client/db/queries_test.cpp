@@ -243,15 +243,15 @@ TEST_F(QueriesTest, NextItemCompletenessAndWeakItems) {
 TEST_F(QueriesTest, HomeworkResourceRowsAskServiceTimeOnlyForAList) {
   int asked = 0;
   CHomeworkMemory::SetServiceTimeAnchor(0);
-  CHomeworkMemory::SetServerTimeRequest([&](std::int64_t& date, std::int64_t& stamp) {
+  const CHomeworkMemory::ServerTimeRequest serverTime = [&](std::int64_t& date, std::int64_t& stamp) {
     ++asked;
     date = 1700000000;
     stamp = 1700000000123;
     return 0;
-  });
+  };
   std::vector<ResourceDetailRow> rows(1);
   CHomeworkMemory::ReplaceList({});
-  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows), 0);
+  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, serverTime), 0);
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(asked, 0);
 
@@ -263,16 +263,15 @@ TEST_F(QueriesTest, HomeworkResourceRowsAskServiceTimeOnlyForAList) {
   b.HomeworkID = "H2";
   b.Type = 2;
   CHomeworkMemory::ReplaceList({a, b});
-  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows), 2);
+  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, serverTime), 2);
   EXPECT_EQ(rows[0].Type, "11");
   EXPECT_EQ(rows[1].Type, "9");
   EXPECT_EQ(rows[1].Homework.HomeworkID, "H2");
   EXPECT_EQ(CHomeworkMemory::ServiceTimeAnchor(), 1700000000);
-  CTblOpr::getHomeworkResourceRows(rows);
+  CTblOpr::getHomeworkResourceRows(rows, serverTime);
   EXPECT_EQ(asked, 1);
 
   CHomeworkMemory::ReplaceList({});
-  CHomeworkMemory::SetServerTimeRequest(nullptr);
   CHomeworkMemory::SetServiceTimeAnchor(0);
 }
 

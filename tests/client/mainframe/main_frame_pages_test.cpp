@@ -2,6 +2,7 @@
 // main window that these pages and the start-up rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,8 +75,6 @@ class MainPagesTest : public MainFrameFixture {
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
     CNetCheck::SetNetworkTestForTest(nullptr);
-    HomeworkList::SetListRequest(nullptr);
-    HomeworkList::SetCountRequest(nullptr);
     feeds_.forceClose = nullptr;
     TipsRecords::SetAnnouncementTexts(true, "", "");
     TipsRecords::SetAnnouncementTexts(false, "", "");
@@ -101,6 +100,28 @@ class MainPagesTest : public MainFrameFixture {
     msg.pSender = sender;
     frame_->Notify(msg);
     if (pump_) ui_.PumpUntilIdle();
+  }
+  // The run's signed request answers the homework tab's list request (a page of the list) and its
+  // count request (one record asked for) as told, counting each.
+  struct HomeworkAnswers {
+    bool listed = false, counted = false;
+    int listCalls = 0, countCalls = 0;
+  };
+  void AnswerHomework(HomeworkAnswers& answers) {
+    services_.requests.sendRequest = [&answers](const CString& route, std::vector<CString> params, CString& body,
+                                                int& code, CString&) {
+      if (route != "g/homework/list") return false;
+      const bool oneRecord = std::any_of(params.begin(), params.end(), [](const CString& param) {
+        // The item's name and value, then its type when it has one.
+        const std::string text(param);
+        const std::string one = std::string("limit\x01") + "1";
+        return text == one || text.rfind(one + "\x01", 0) == 0;
+      });
+      const bool ok = oneRecord ? (++answers.countCalls, answers.counted) : (++answers.listCalls, answers.listed);
+      body = "{}";
+      code = ok ? 0 : 500;
+      return true;
+    };
   }
   CContainerUI* Pages() { return static_cast<CContainerUI*>(Find(frame_, "SortOption")); }
   // The name of the one page in the container ("" when empty).
@@ -134,15 +155,10 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     online_ = c.online;
-    int listCalls = 0, countCalls = 0;
-    HomeworkList::SetListRequest([&] {
-      ++listCalls;
-      return c.listed;
-    });
-    HomeworkList::SetCountRequest([&] {
-      ++countCalls;
-      return c.counted;
-    });
+    HomeworkAnswers answers;
+    answers.listed = c.listed;
+    answers.counted = c.counted;
+    AnswerHomework(answers);
     session_.SetSpecial(c.special);
     frames_.calls.clear();
     COptionUI* tab = Option("HomeworkLayout", "Homework");
@@ -155,8 +171,8 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
       EXPECT_EQ(frame_->Pages().CurrentOption(), tab);
     }
     EXPECT_EQ(PageName(), c.page);
-    EXPECT_EQ(listCalls, 1);
-    EXPECT_EQ(countCalls, c.listed ? 0 : 1) << "the counts decide only when the list failed";
+    EXPECT_EQ(answers.listCalls, 1);
+    EXPECT_EQ(answers.countCalls, c.listed ? 0 : 1) << "the counts decide only when the list failed";
     EXPECT_EQ(std::count(frames_.calls.begin(), frames_.calls.end(), "CloseLoading 0"), 1);
     if (c.page == "PageNoTeacher") {
       EXPECT_EQ(TextOf(frame_, "ItemText"), "暂未加入班级");
@@ -167,7 +183,8 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
 }
 
 TEST_F(MainPagesTest, HomeworkTabWithoutClassAsksToJoinOne) {
-  HomeworkList::SetListRequest([] { return false; });
+  HomeworkAnswers answers;  // neither the list nor the counts come
+  AnswerHomework(answers);
   bool joinAsked = false;
   // 1155 is taken off the queue before the window's table sees it.
   pump_ = false;

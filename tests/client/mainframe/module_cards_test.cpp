@@ -9,7 +9,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_rows.h"
-#include "client/mainframe/listen_class_rates.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/module_list.h"
@@ -39,7 +38,6 @@ class CardPageTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
     SetCurrentStudyPlanReader(nullptr);
-    ListenClassRates::SetCompleteRateSource(nullptr);
     CClientSettings::ResetForTest();
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
@@ -85,7 +83,6 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
   Column("1", "168", "学习计划", 6, 10, 20);
   Column("1", "169", "其他", 7, 33, 0, 0);
   Column("4", "1", "听说模拟", 1, 0, 0);  // another level-1 column: no card
-  ListenClassRates::SetCompleteRateSource([] { return std::vector<double>{50, 30}; });
   auto plan = std::make_shared<StudyPlanCounts>();
   plan->completion = 42;
   plan->avg_point = 90;
@@ -94,7 +91,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
   SetCurrentStudyPlanReader([plan] { return plan; });
 
   CContainerUI* page = Page("Tbxl");
-  auto* c = new CTbxlWndController(resourceRows_);
+  auto* c = new CTbxlWndController(resourceRows_, [] { return std::vector<double>{50, 30}; });
   frame_->Pages().SetController(c);
   Init(c, page);
   auto* list = static_cast<CContainerUI*>(Find(frame_, "Tbxl_List"));
@@ -133,7 +130,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
 TEST_F(CardPageTest, CardPagesWithoutTheirControlsStop) {
   Column("1", "9", "听力", 1, 0.3, 80);
   CContainerUI* page = Page("Examine");  // not a card page
-  auto* tbxl = new CTbxlWndController(resourceRows_);
+  auto* tbxl = new CTbxlWndController(resourceRows_, nullptr);
   frame_->Pages().SetController(tbxl);
   Init(tbxl, page);
   EXPECT_EQ(tbxl->BuildModuleCards(), -1);

@@ -118,7 +118,12 @@ class WorkItemTest : public mainframetest::MainFrameFixture {
 
 TEST_F(WorkItemTest, WithoutIdsTheKindOpensTheHomeworkTab) {
   // The list loads, so the tab stays (no class page asked for).
-  HomeworkList::SetListRequest([] { return true; });
+  services_.requests.sendRequest = [](const CString& route, std::vector<CString>, CString& body, int& code, CString&) {
+    if (route != "g/homework/list") return false;
+    body = "{}";
+    code = 0;
+    return true;
+  };
   selections_ = SelectionLog(frame_);
   Open(1, {});
   EXPECT_TRUE(fetched_.empty());
@@ -128,7 +133,6 @@ TEST_F(WorkItemTest, WithoutIdsTheKindOpensTheHomeworkTab) {
   ui_.PumpUntilIdle();
   EXPECT_EQ(selections_.seen, (std::vector<int>{0, 0, 2, 2})) << "over_time opens sub-tab 2";
   EXPECT_EQ(frame_->PendingHomeworkTab(), 0);
-  HomeworkList::SetListRequest(nullptr);
 }
 
 TEST_F(WorkItemTest, SeveralIdsAreFetchedInOneTextAndNothingOpensDirectly) {

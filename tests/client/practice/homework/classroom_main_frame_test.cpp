@@ -39,7 +39,6 @@
 #include "client/db/base_opr.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/tbl_opr.h"
-#include "client/mainframe/listen_class_rates.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/practice/homework/class_task_list.h"
 #include "client/practice/homework/classroom_main_frame.h"
@@ -101,7 +100,6 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   void TearDown() override {
     EventReports::SetTrackEventHandler(nullptr);
-    ListenClassRates::SetCompleteRateSource(nullptr);
     HomeworkFixture::TearDown();
   }
   static void Row(const char* id, const char* parent, const char* caption) {
