@@ -62,7 +62,7 @@ std::string Homework(const char* id, const char* column, const char* columnName,
   return json;
 }
 
-// The scenes' window factory: installed, and handed to the windows that take one.
+// The scenes' window factory, handed to the windows that take one.
 SceneLoadingFrames& StudyFrames() {
   static SceneLoadingFrames frames;
   return frames;

@@ -211,8 +211,7 @@ class MainFrameFixture : public DbFixture {
   // The run's signed-in session the main window reads (the context's where a test points it there).
   SignedInSessionRecord session_;
   SignedInSessionRecord* mainSession_ = &session_;
-  // The run's resource rows (their active item the session's): the services carry them, and the
-  // free readers not handed them yet read them as the start-up installs them.
+  // The run's resource rows (their active item the session's), which the services carry.
   ResourceRows resourceRows_{&session_};
   HWND main_ = nullptr;
   // The run's main window's record: the main window notes itself in it through its openers, and

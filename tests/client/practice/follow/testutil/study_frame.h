@@ -259,7 +259,7 @@ class StudyFrameFixture : public Base {
   ScoreRouteRecord scoreRoute_;
   JobServices services_;
   // The run's resource rows (their active item the fixture's session's), which the services
-  // carry and the free readers not handed them yet read as the start-up installs them.
+  // carry.
   SignedInSessionRecord rowsSession_;
   ResourceRows resourceRows_{&rowsSession_};
   std::unique_ptr<DuiLib::CUiHarness> harness_;

@@ -1,8 +1,8 @@
 #pragma once
 // The student the study centre's tests sign in: account "stu1" with a token, and the active
 // resource item "item1" of resource "R1" (grade 7, named "北京", parent "PA"); and the sign-out
-// that forgets them. Both write the test's session record (the run's, which the test binds for the
-// helpers not handed it yet) and its resource rows (the ones the test's services hand).
+// that forgets them. Both write the test's session record (the run's, which the test's services
+// hand) and its resource rows (the ones the test's services hand).
 #include "client/core/signed_in_session.h"
 #include "client/core/user_row.h"
 #include "client/db/resource_tables.h"
