@@ -3,6 +3,7 @@
 // tables they serve. All static, without state; statements run through CBaseOpr.
 #include <vector>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,8 @@
 #include "client/db/resource_tables.h"
 #include "client/db/word_table.h"
 #include "platform/mfc/cstring.h"
+
+struct HomeworkContext;
 
 class CTblOpr {
  public:
@@ -202,10 +205,13 @@ class CTblOpr {
   // Homework list queries (tbl_opr_homework.cpp)
   // ---------------------------------------------------------------------------------------
 
-  // The homework of the list in memory (CHomeworkMemory) as resource rows; the service clock
-  // handed (CHomeworkMemory::ServerTimeRequest; none: not asked) sets the service-time anchor
-  // when it is not yet known.
-  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out,
+  // The homework of the page the list's load published (the run's page in view, HomeworkContext,
+  // read under its lock) as resource rows. While the run's service-time anchor (RunState::
+  // serviceTimeAnchor) is 0 and the page has homework, the service clock handed (none: not asked)
+  // sets it: to the service's date, or to the local time now for an unreadable reply; a request
+  // that failed leaves it 0, asked again the next time.
+  static int getHomeworkResourceRows(std::vector<ResourceDetailRow>& out, const HomeworkContext& page,
+                                     std::atomic<std::int64_t>& serviceTimeAnchor,
                                      const std::function<int(std::int64_t& date, std::int64_t& stamp)>& serverTime);
   // The homework of the account (its rows' user name) still open (status 0).
   static int getOpenHomeworkCount(const CString& account);

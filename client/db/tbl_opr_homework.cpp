@@ -6,7 +6,7 @@
 #include "client/core/item_text.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "client/db/homework_memory.h"
+#include "client/db/homework_context.h"
 #include "client/db/tbl_opr.h"
 
 using dbutil::Sql;
@@ -31,19 +31,24 @@ std::int64_t LocalTimeValue(const CString& text) {
 
 }  // namespace
 
-int CTblOpr::getHomeworkResourceRows(std::vector<ResourceDetailRow>& out,
-                                     const CHomeworkMemory::ServerTimeRequest& serverTime) {
+int CTblOpr::getHomeworkResourceRows(std::vector<ResourceDetailRow>& out, const HomeworkContext& page,
+                                     std::atomic<std::int64_t>& serviceTimeAnchor,
+                                     const std::function<int(std::int64_t& date, std::int64_t& stamp)>& serverTime) {
   out.clear();
-  std::vector<tag_HomeworkItem> list = CHomeworkMemory::GetList();
+  std::vector<tag_HomeworkItem> list;
+  {
+    vek::MutexLock lock(page.lock);
+    list = page.items;
+  }
   if (list.empty()) return 0;
-  if (CHomeworkMemory::ServiceTimeAnchor() == 0) {
+  if (serviceTimeAnchor.load() == 0) {
     std::int64_t date = 0;
     std::int64_t stamp = 0;
     int rc = serverTime ? serverTime(date, stamp) : 0;
     if (rc == -1) {
-      CHomeworkMemory::SetServiceTimeAnchor(static_cast<std::int64_t>(std::time(nullptr)));
+      serviceTimeAnchor.store(static_cast<std::int64_t>(std::time(nullptr)));
     } else if (date != 0) {
-      CHomeworkMemory::SetServiceTimeAnchor(date);
+      serviceTimeAnchor.store(date);
     }
   }
   for (const tag_HomeworkItem& homework : list) {

@@ -1,6 +1,10 @@
 // Item lists, structure queries, score history queries and homework queries.
+#include <atomic>
+#include <ctime>
+#include <functional>
+
 #include "tests/client/db/testutil/db_fixture.h"
-#include "client/db/homework_memory.h"
+#include "client/db/homework_context.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
@@ -242,16 +246,16 @@ TEST_F(QueriesTest, NextItemCompletenessAndWeakItems) {
 
 TEST_F(QueriesTest, HomeworkResourceRowsAskServiceTimeOnlyForAList) {
   int asked = 0;
-  CHomeworkMemory::SetServiceTimeAnchor(0);
-  const CHomeworkMemory::ServerTimeRequest serverTime = [&](std::int64_t& date, std::int64_t& stamp) {
+  std::atomic<std::int64_t> anchor{0};  // the run's service-time anchor, the test's own
+  HomeworkContext page;                 // the run's page in view, the test's own
+  const std::function<int(std::int64_t&, std::int64_t&)> serverTime = [&](std::int64_t& date, std::int64_t& stamp) {
     ++asked;
     date = 1700000000;
     stamp = 1700000000123;
     return 0;
   };
   std::vector<ResourceDetailRow> rows(1);
-  CHomeworkMemory::ReplaceList({});
-  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, serverTime), 0);
+  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, page, anchor, serverTime), 0);
   EXPECT_TRUE(rows.empty());
   EXPECT_EQ(asked, 0);
 
@@ -262,17 +266,52 @@ TEST_F(QueriesTest, HomeworkResourceRowsAskServiceTimeOnlyForAList) {
   tag_HomeworkItem b = a;
   b.HomeworkID = "H2";
   b.Type = 2;
-  CHomeworkMemory::ReplaceList({a, b});
-  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, serverTime), 2);
+  {
+    vek::MutexLock lock(page.lock);
+    page.items = {a, b};
+  }
+  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, page, anchor, serverTime), 2);
   EXPECT_EQ(rows[0].Type, "11");
   EXPECT_EQ(rows[1].Type, "9");
   EXPECT_EQ(rows[1].Homework.HomeworkID, "H2");
-  EXPECT_EQ(CHomeworkMemory::ServiceTimeAnchor(), 1700000000);
-  CTblOpr::getHomeworkResourceRows(rows, serverTime);
+  EXPECT_EQ(anchor.load(), 1700000000);
+  CTblOpr::getHomeworkResourceRows(rows, page, anchor, serverTime);
   EXPECT_EQ(asked, 1);
+}
 
-  CHomeworkMemory::ReplaceList({});
-  CHomeworkMemory::SetServiceTimeAnchor(0);
+// The service clock's outcomes while the anchor is not known: an unreadable reply anchors the local
+// time now, a request that failed (0, nothing filled) leaves it to be asked again, none handed asks
+// nothing.
+TEST_F(QueriesTest, HomeworkResourceRowsAnchorByTheClocksAnswer) {
+  HomeworkContext page;
+  page.items.resize(1);
+  struct Case {
+    const char* name;
+    int rc;
+    std::int64_t date;
+    bool handed;
+  };
+  const Case cases[] = {{"unreadable reply", -1, 0, true}, {"failed request", 0, 0, true}, {"no clock", 0, 0, false}};
+  for (const Case& c : cases) {
+    std::atomic<std::int64_t> anchor{0};
+    int asked = 0;
+    const std::function<int(std::int64_t&, std::int64_t&)> clock = [&](std::int64_t& date, std::int64_t&) {
+      ++asked;
+      date = c.date;
+      return c.rc;
+    };
+    std::vector<ResourceDetailRow> rows;
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, page, anchor, c.handed ? clock : nullptr), 1) << c.name;
+    if (c.rc == -1) {
+      EXPECT_GE(anchor.load(), before) << c.name;
+      EXPECT_LE(anchor.load(), static_cast<std::int64_t>(std::time(nullptr))) << c.name;
+    } else {
+      EXPECT_EQ(anchor.load(), 0) << c.name;
+    }
+    CTblOpr::getHomeworkResourceRows(rows, page, anchor, c.handed ? clock : nullptr);
+    EXPECT_EQ(asked, c.handed ? (c.rc == -1 ? 1 : 2) : 0) << c.name;
+  }
 }
 
 TEST_F(QueriesTest, HomeworkQueries) {

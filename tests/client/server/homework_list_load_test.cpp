@@ -9,6 +9,7 @@
 #include "client/server/essay_req.h"
 #include "client/db/homework_context.h"
 #include "client/db/resource_tables.h"
+#include "client/db/tbl_opr.h"
 #include "client/server/homework_list_load.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/homework_routes.h"
@@ -183,6 +184,22 @@ TEST_F(HomeworkListLoadTest, PageIsPublishedInTheHandedPageOnly) {
   unpublished.status = 2;
   ASSERT_EQ(unpublished.GetHomeworkList(), 0);
   EXPECT_EQ(Int("select count(*) from homeworklist where HomeworkID='a'"), 1);
+}
+
+// The homework rows of the resource list are the page the load published, in its order: a fresh
+// run's page once loaded, not an empty copy beside it.
+TEST_F(HomeworkListLoadTest, HomeworkRowsAreTheLoadedPage) {
+  Add(1, R"({"id":"101","end":1709596800,"first_column_id":"9"})");
+  Add(1, R"({"id":"102","end":1709251200,"first_column_id":"6"})", "read_write_composition");
+  std::atomic<std::int64_t> anchor{0};  // the run's service-time anchor
+  std::vector<ResourceDetailRow> rows;
+  EXPECT_EQ(CTblOpr::getHomeworkResourceRows(rows, page_, anchor, nullptr), 0) << "nothing loaded yet";
+  ASSERT_TRUE(RequestHomeworkListNow(requests_, homeworkToDo_));
+  ASSERT_EQ(CTblOpr::getHomeworkResourceRows(rows, page_, anchor, nullptr), 2);
+  EXPECT_EQ(rows[0].Homework.HomeworkID, "102");  // nearest deadline first, as the page
+  EXPECT_EQ(rows[0].Type, "11");                  // a read-write composition
+  EXPECT_EQ(rows[1].Homework.HomeworkID, "101");
+  EXPECT_EQ(rows[1].Type, "9");
 }
 
 TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {

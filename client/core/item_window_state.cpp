@@ -1,3 +1,0 @@
-#include "client/core/item_window_state.h"
-
-bool HomeworkReviewMode = false;
