@@ -5,6 +5,7 @@
 // makes a record of its own. Every flag is atomic: the UI thread writes what pool jobs and the
 // upload workers read; the item window's kind is a text behind its own lock.
 #include <atomic>
+#include <cstdint>
 
 #include "client/core/item_window_kind_record.h"
 
@@ -28,6 +29,16 @@ struct RunState {
   // job when one closes and by the wrongbook tab's summary; the main window's wrongbook mark and
   // the study centre's card show it.
   std::atomic<int> mistakesToCorrect{0};
+  // The service-time anchor of the homework pages, in seconds: 0 until the service's time is first
+  // known, then set once per run by the homework rows' query (CTblOpr::getHomeworkResourceRows,
+  // which its caller hands this field) from the service clock.
+  std::atomic<std::int64_t> serviceTimeAnchor{0};
+
+  // Set while a homework's results are being reviewed (an exam window's homework handed in or its
+  // results shown, an item window's exit to the results): the item windows then hide the use-time
+  // label and the history-score buttons and show the bottom panel with the redo button. Cleared
+  // when a practice or a redo starts. The item windows read and write it on the UI thread.
+  std::atomic<bool> homeworkReview{false};
 
   // The kind of the item window open now, written by the item windows and read by their exit and
   // the browser's page-call routing (ItemWindowKindRecord).

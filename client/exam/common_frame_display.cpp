@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/score_bands.h"
@@ -125,7 +124,7 @@ void CCommonFrameWnd::FrameRefreshSelection() {
   m_media.blink.Restart();
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
 
-  if (HomeworkReviewMode) {
+  if (m_runState.homeworkReview.load()) {
     m_bars.ShowUseTime(false);
     ShowHistoryScoreButtons(false);
   } else {
@@ -151,7 +150,7 @@ void CCommonFrameWnd::FrameRefreshSelection() {
     }
     ShowHistoryScoreButtons(false);
     if (m_sel.current->PointScore > kPresent) {
-      if (!HomeworkReviewMode) ShowHistoryScoreButtons(true);
+      if (!m_runState.homeworkReview.load()) ShowHistoryScoreButtons(true);
       if (m_controls.historyScoreBtn != nullptr) {
         m_controls.historyScoreBtn->SetText(
             (FormatScoreText(*m_sel.current, m_sel.current->FullScore) + "分").GetString());
@@ -187,8 +186,8 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
         "bordercolor", GetScoreBorderColor(m_sel.current->FullScore, m_sel.current->PointScore).GetString());
   }
   m_bars.ShowRankButton();
-  const bool useTime = CResourceUtil::IsPaperType4(m_open.pubNo) && HasHomework() && !HomeworkReviewMode &&
-                       (!(m_homework.Complete > 99.9999) || m_run.redo);
+  const bool useTime = CResourceUtil::IsPaperType4(m_open.pubNo) && HasHomework() &&
+                       !m_runState.homeworkReview.load() && (!(m_homework.Complete > 99.9999) || m_run.redo);
   m_bars.ShowUseTime(useTime);
 
   if (mode == 0 || CResourceUtil::IsPaperType6(m_open.pubNo) || !HasHomework()) return;
@@ -205,7 +204,7 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
 
 void CCommonFrameWnd::AfterSelectionRefresh() {
   if (m_strategy->Buttons().translationGuide) AccountSwitches::ShowTranslateGuideLater(m_hWnd, m_openers);
-  if (!HomeworkReviewMode || !HasHomework()) return;
+  if (!m_runState.homeworkReview.load() || !HasHomework()) return;
   if (m_homework.FirstColumnID != "103") {
     m_bars.ShowBottomPanel(true);
     UpdateRedoButton();

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
@@ -171,7 +170,7 @@ void CCommonFrameWnd::FinishHomeworkResult() {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(m_open.homeworkId, homework);
   if (!(homework.Complete > 99.9999)) return;
-  HomeworkReviewMode = true;
+  m_runState.homeworkReview.store(true);
   ShowReturnButtons(false);
   m_bars.ShowBottomPanel(true);
   UpdateRedoButton();

@@ -8,7 +8,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/choose_scores.h"
 #include "client/core/forced_end.h"
-#include "client/core/item_window_state.h"
 #include "client/core/paper_root_record.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
@@ -122,7 +121,7 @@ void CCommonFrameWnd::FrameInit() {
 
   if (m_controls.multiPractiseTips != nullptr) {
     ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo,
-                                          HomeworkReviewMode);
+                                          m_runState.homeworkReview.load());
   }
   HomeworkList::LoadHomework(m_open.homeworkId, m_homework);
   m_wait.ClearDone();

@@ -338,11 +338,13 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   std::shared_ptr<CPaperV2Reader> m_paperReader;
   CHomeworkTime& m_homeworkTime;
-  // The run's shared flags (the refresh job sets the wrongbook's count in them).
+  // The run's shared flags (the refresh job sets the wrongbook's count in them; the homework review
+  // flag the windows and their bars read).
   RunState& m_runState;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
-  WrongbookBars m_wrongbook{*this, m_open, m_homework, m_openers, ResourceRows::Of(m_services), m_services.tables};
-  HomeworkBars m_bars{*this, m_open, m_homeworkTime, m_services.requests.homeworkPractice};
+  WrongbookBars m_wrongbook{*this, m_open, m_homework, m_openers, ResourceRows::Of(m_services), m_services.tables,
+                            m_runState.homeworkReview};
+  HomeworkBars m_bars{*this, m_open, m_homeworkTime, m_services.requests.homeworkPractice, m_runState.homeworkReview};
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

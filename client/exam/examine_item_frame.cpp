@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "client/core/homework_time.h"
-#include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -166,7 +165,9 @@ void CExamineItemFrameWnd::Init() {
     m_submit->SetVisible((testVersion && !m_resultsShown) || m_singleSubmit);
   }
   m_runState.itemWindowKind.SetKind("Examine");
-  if (m_returnToExamine != nullptr && (HomeworkReviewMode || IsWrongbookDetail())) m_returnToExamine->SetVisible(false);
+  if (m_returnToExamine != nullptr && (m_runState.homeworkReview.load() || IsWrongbookDetail())) {
+    m_returnToExamine->SetVisible(false);
+  }
   if (m_resultsShown && m_originClass == "NorvVekExamineSimModeWnd") ShowResult(1);
   VEK_LOG(LOG_DEBUG, "CExamineItemFrameWnd::Init End >>>");
 }
@@ -367,7 +368,7 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
 
 void CExamineItemFrameWnd::UpdateReturnButton() {
   if (m_returnToExamine == nullptr) return;
-  bool hide = HomeworkReviewMode || m_open.wrongbookMode || IsColumn103Homework();
+  bool hide = m_runState.homeworkReview.load() || m_open.wrongbookMode || IsColumn103Homework();
   if (HasHomework()) {
     const tag_HomeworkItem homework = HomeworkList::GetHomework(m_open.homeworkId);
     if (homework.Complete > 99.9999 && (homework.Overtime == 1 || HomeworkList::IsEndTimePassed(m_open.homeworkId))) {
@@ -382,7 +383,7 @@ void CExamineItemFrameWnd::UpdateReturnButton() {
 void CExamineItemFrameWnd::ShowResult(int reason) {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   m_timedOut = false;
-  if (reason == 1 && !HomeworkReviewMode && HasHomework()) HomeworkTime().SetStartTime(0);
+  if (reason == 1 && !m_runState.homeworkReview.load() && HasHomework()) HomeworkTime().SetStartTime(0);
   for (PracticeItemInfo* section : m_sel.items) {
     if (reason == 1) section->Score.Score = 0;
     double total = section->Score.Score;
@@ -404,7 +405,7 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
   m_resultsShown = true;
   if (!m_run.redo) m_sel.index = 1;
   m_wrongbook.UpdateEntry(CanShowAnswer());
-  if (HasHomework()) HomeworkReviewMode = true;
+  if (HasHomework()) m_runState.homeworkReview.store(true);
   RefreshSelectionStatus();
   m_run.askBeforeExit = false;
   if (m_submit != nullptr) m_submit->SetVisible(false);
@@ -445,7 +446,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopCurrentStep();
     PrevOperFlow(false);
   } else if (sender == m_playBtn) {
-    HomeworkReviewMode = false;
+    m_runState.homeworkReview.store(false);
     if (!m_started) {
       if (m_contentLayout1 != nullptr) ShowResultLayout(0);
       ShowUnderTab(0);
@@ -549,7 +550,7 @@ void CExamineItemFrameWnd::Redo() {
     return;
   }
   m_run.redo = true;
-  HomeworkReviewMode = false;
+  m_runState.homeworkReview.store(false);
   m_resultsShown = false;
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   RefreshSelectionStatus();
@@ -598,7 +599,7 @@ LRESULT CExamineItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPAR
 void CExamineItemFrameWnd::OnPageInitComplete() {
   const bool autoStart = m_resume || (m_open.wrongbookMode && !IsWrongbookDetail());
   if (!autoStart) {
-    if (HomeworkReviewMode) return;
+    if (m_runState.homeworkReview.load()) return;
     ShowSelectIndex(false);
     m_started = false;
     SetStatus(m_noSimulation ? "开始" : "练习模式开始");

@@ -3,7 +3,6 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
-#include "client/core/item_window_state.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/paper_tables.h"
@@ -56,7 +55,7 @@ void HomeworkBars::ShowRankButton() {
 
 void HomeworkBars::ShowUseTime(bool show) {
   if (!open_.HasHomework()) return;
-  const bool effective = HomeworkReviewMode ? false : show;
+  const bool effective = review_.load() ? false : show;
   CControlUI* label = frame_.PaintManager().FindControl("UseTime");
   if (label != nullptr && label->IsVisible() == effective) return;
   if (label != nullptr) label->SetVisible(effective);

@@ -2,8 +2,9 @@
 // HomeworkBars: an item window's part that shows a homework's state at the bottom and in the
 // title: the bottom panel and its stand-in, the redo button by the window's rule, the rank
 // button and the use-time label with its one-second timer (the run's keeper's time). The window
-// owns one; it reads the window's controls and opening record, the keeper and the practice
-// state, which outlive it.
+// owns one; it reads the window's controls and opening record, the keeper, the practice state and
+// the run's review flag, which outlive it.
+#include <atomic>
 
 class CHomeworkTime;
 class HomeworkPracticeState;
@@ -17,9 +18,10 @@ class HomeworkBars {
  public:
   // practice: the run's homework practice state (the window's request services'; it outlives the
   // window), whose last completion the redo button's rule reads; null: none completed in this run.
+  // review: the run's homework review flag (RunState::homeworkReview), under which no use time shows.
   HomeworkBars(FrameSkeleton& frame, const ItemWindowOpening& open, const CHomeworkTime& homeworkTime,
-               const HomeworkPracticeState* practice)
-      : frame_(frame), open_(open), homeworkTime_(homeworkTime), practice_(practice) {}
+               const HomeworkPracticeState* practice, const std::atomic<bool>& review)
+      : frame_(frame), open_(open), homeworkTime_(homeworkTime), practice_(practice), review_(review) {}
   HomeworkBars(const HomeworkBars&) = delete;
   HomeworkBars& operator=(const HomeworkBars&) = delete;
 
@@ -41,4 +43,5 @@ class HomeworkBars {
   const ItemWindowOpening& open_;
   const CHomeworkTime& homeworkTime_;
   const HomeworkPracticeState* const practice_;
+  const std::atomic<bool>& review_;
 };

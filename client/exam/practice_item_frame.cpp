@@ -6,7 +6,6 @@
 #include <tinyxml2.h>
 
 #include "client/core/homework_time.h"
-#include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -560,7 +559,7 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
       return;
     }
     m_run.redo = true;
-    HomeworkReviewMode = false;
+    m_runState.homeworkReview.store(false);
     m_sel.index = 1;
     RefreshSelectionStatus();
     m_bars.ShowBottomPanel(false);
@@ -569,7 +568,7 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
     ShowListenButtons(false);
   } else if (data == "2") {
     m_run.redo = false;
-    HomeworkReviewMode = false;
+    m_runState.homeworkReview.store(false);
     m_bars.ShowBottomPanel(false);
     m_bars.ShowUseTime(true);
     RestartPractice();
@@ -593,7 +592,7 @@ void CPracticeItemFrameWnd::RestartPractice() {
   RefreshSelectionStatus();
   if (m_controls.multiPractiseTips != nullptr) {
     ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo,
-                                          HomeworkReviewMode);
+                                          m_runState.homeworkReview.load());
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/frame/frame_skeleton.h"
-#include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/db/practice_item_info.h"
@@ -78,7 +77,7 @@ void WrongbookBars::StartCheck(const std::shared_ptr<bool>& alive, const JobServ
 }
 
 void WrongbookBars::UpdateEntry(bool canShowAnswer) {
-  if (rows_.GetCurrentUserInfo().mistake_support == 0 || open_.wrongbookMode || HomeworkReviewMode ||
+  if (rows_.GetCurrentUserInfo().mistake_support == 0 || open_.wrongbookMode || review_.load() ||
       !canShowAnswer) {
     return;
   }

@@ -5,6 +5,7 @@
 // practice started). The window owns one; it reads the window's controls, opening record and
 // homework, which outlive it, and opens its toast, tip and answer notice through the window's
 // openers.
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,11 +22,14 @@ struct PracticeItemInfo;
 
 class WrongbookBars {
  public:
-  // The run's resource rows (the active item's mistake support) and the window's job services'
-  // tables (the score tables in use the correction bar reads) outlive the window.
+  // The run's resource rows (the active item's mistake support), the window's job services'
+  // tables (the score tables in use the correction bar reads) and the run's homework review flag
+  // (RunState::homeworkReview, under which the entry does not show) outlive the window.
   WrongbookBars(FrameSkeleton& frame, const ItemWindowOpening& open, const tag_HomeworkItem& homework,
-                const WindowOpeners& openers, const ResourceRows& rows, const JobServices::Tables& tables)
-      : frame_(frame), open_(open), homework_(homework), openers_(openers), rows_(rows), tables_(tables) {}
+                const WindowOpeners& openers, const ResourceRows& rows, const JobServices::Tables& tables,
+                const std::atomic<bool>& review)
+      : frame_(frame), open_(open), homework_(homework), openers_(openers), rows_(rows), tables_(tables),
+        review_(review) {}
   ~WrongbookBars();
   WrongbookBars(const WrongbookBars&) = delete;
   WrongbookBars& operator=(const WrongbookBars&) = delete;
@@ -59,6 +63,7 @@ class WrongbookBars {
   const WindowOpeners& openers_;
   const ResourceRows& rows_;
   const JobServices::Tables& tables_;
+  const std::atomic<bool>& review_;
   std::vector<CString> candidates_;
   bool completeAtOpening_ = false;
   // Guards the delayed tip of the entry.

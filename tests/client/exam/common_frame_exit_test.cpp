@@ -227,9 +227,34 @@ TEST_F(ItemExitTest, TheUseTimeLabelShowsForAHomeworkOutsideReview) {
   w->m_bars.ShowUseTime(false);
   EXPECT_FALSE(label->IsVisible());
 
-  HomeworkReviewMode = true;
+  run_.homeworkReview = true;  // the run's review flag the window and its bars were handed
   w->m_bars.ShowUseTime(true);
   EXPECT_FALSE(label->IsVisible()) << "a homework under review counts no time";
+}
+
+// A completed practice homework's result puts the run in review: the flag is the run's, which the
+// window's bars then read (no use time); an incomplete one leaves the run as it was.
+TEST_F(ItemExitTest, ACompletedPracticeHomeworkPutsTheRunInReview) {
+  Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, Complete) values ('H1', 'P100', '4', 100), "
+       "('H2', 'P100', '4', 50)");
+  TestItemWnd* w = Open([](TestItemWnd& t) {
+    ItemWindowOpening open = t.Opening();
+    open.homeworkId = "H2";
+    t.SetOpening(open);
+    t.SetKind(TestItemWnd::WindowKind::Practice);
+  });
+  ASSERT_NE(w, nullptr);
+  w->FinishHomeworkResult();
+  EXPECT_FALSE(run_.homeworkReview.load()) << "an incomplete homework is not reviewed";
+
+  ItemWindowOpening open = w->Opening();
+  open.homeworkId = "H1";
+  w->SetOpening(open);
+  w->FinishHomeworkResult();
+  EXPECT_TRUE(run_.homeworkReview.load());
+  EXPECT_TRUE(Control("BottomControlPanel_Invisible")->IsVisible());
+  w->m_bars.ShowUseTime(true);
+  EXPECT_FALSE(Control("UseTime")->IsVisible());
 }
 
 TEST_F(ItemExitTest, RedoWaitsForTheUploads) {

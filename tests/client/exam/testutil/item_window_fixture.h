@@ -18,7 +18,6 @@
 
 #include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
-#include "client/core/item_window_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
@@ -175,7 +174,6 @@ class ItemWindowFixture : public DbFixture {
     main_ = wintest::MakeWindow(&mainFn_, ProductTexts::Name().GetString(), nullptr, WS_VISIBLE);
     loading_ = wintest::MakeWindow(&loadingFn_, "CLoadingScoreWnd", nullptr, 0);
     mainWindow_.Set(main_);
-    HomeworkReviewMode = false;
   }
   void TearDown() override {
     for (HWND w : {wnd_ != nullptr ? wnd_->GetHWND() : nullptr}) {
@@ -192,7 +190,6 @@ class ItemWindowFixture : public DbFixture {
     ::DestroyWindow(loading_);
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
-    HomeworkReviewMode = false;
     harness_.reset();
     DbFixture::TearDown();
   }
