@@ -44,7 +44,6 @@
 #include "client/exam/level_tips.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/pprcheck_frame.h"
-#include "client/exam/pprcheck_handler.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -427,10 +426,9 @@ void InstallFrameMakers(AppContext& context) {
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services, context.openers);
   CListenSelectFrame::RegisterMaker(context.openers, context.services.tables);
-  // The paper check mode's window, and the initialisation its run begins with.
-  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests);
-  // The check scores on the local engine host: the run's engine choice says so once initialised.
-  CPPRCheckHandler::SetProgramInit([&context] {
+  // The paper check mode's window, handed the initialisation its run begins with: the check scores
+  // on the local engine host, which the run's engine choice says once initialised.
+  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests, [&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
                             context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
                             context.activationSteps);

@@ -30,8 +30,9 @@ constexpr int kRecheckCode = 28684;
 
 }  // namespace
 
-CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-    : handler_(std::make_shared<CPPRCheckHandler>(openers, requests)) {}
+CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests,
+                               CPPRCheckHandler::ProgramInit init)
+    : handler_(std::make_shared<CPPRCheckHandler>(openers, requests, std::move(init))) {}
 
 CPPRCheckFrame::~CPPRCheckFrame() = default;
 
@@ -220,9 +221,10 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }
 
-void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CPPRCheckFrame", [&openers, &requests](const FrameArgs&) {
-    auto* frame = new CPPRCheckFrame(openers, requests);
+void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                   CPPRCheckHandler::ProgramInit init) {
+  FrameMakers::Register("CPPRCheckFrame", [&openers, &requests, init = std::move(init)](const FrameArgs&) {
+    auto* frame = new CPPRCheckFrame(openers, requests, init);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

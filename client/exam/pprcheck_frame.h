@@ -34,8 +34,10 @@ class CPPRCheckFrame : public FrameSkeleton {
   static constexpr std::int64_t kReleaseAfterSeconds = 61;
   static constexpr int kPassRate = 60;
 
-  // The run's window openers: the batch engine test opens through them.
-  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests);
+  // The run's window openers: the batch engine test opens through them. init: the initialisation
+  // each check run begins with, handed to the window's run (CPPRCheckHandler::ProgramInit).
+  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests,
+                 CPPRCheckHandler::ProgramInit init);
   ~CPPRCheckFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PPRCheckFrame"; }
@@ -68,8 +70,10 @@ class CPPRCheckFrame : public FrameSkeleton {
   const std::string& PaperUnderTest() const { return paperNo_; }
 
   // Registers the window's maker with the window factory ("CPPRCheckFrame"); the maker keeps the
-  // run's openers by reference and hands each window a copy.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  // run's openers by reference and hands each window a copy, and each window's run the
+  // initialisation it keeps.
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                            CPPRCheckHandler::ProgramInit init);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Assist\\Assist_PPRCheck.xml"; }

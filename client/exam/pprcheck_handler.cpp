@@ -53,25 +53,16 @@ CString TaskIdNow(int itemId) {
   return id;
 }
 
-vek::Mutex g_programInitLock;
-std::function<void()>& ProgramInit() REQUIRES(g_programInitLock) {
-  static auto* init = new std::function<void()>;  // runs may outlive the exit handlers
-  return *init;
-}
-
 }  // namespace
 
-void CPPRCheckHandler::SetProgramInit(std::function<void()> init) {
-  vek::MutexLock lock(g_programInitLock);
-  ProgramInit() = std::move(init);
-}
-
-CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests)
+CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                   ProgramInit init)
     : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
       firstWav_(FirstWavPath()),
       cloudTaskFile_(CloudTaskFilePath()),
       openers_(openers),
-      requests_(requests) {}
+      requests_(requests),
+      programInit_(std::move(init)) {}
 
 CPPRCheckHandler::~CPPRCheckHandler() {
   if (runEvent_ != nullptr) ::CloseHandle(runEvent_);
@@ -232,12 +223,7 @@ int CPPRCheckHandler::RunCheck() {
   const CString wav = useSecond_ == 1 ? secondWav : firstWav_;
 
   Report("正在初始化...");
-  std::function<void()> init;
-  {
-    vek::MutexLock lock(g_programInitLock);
-    init = ProgramInit();
-  }
-  if (init) init();
+  if (programInit_) programInit_();
   EngineUtil::UseEngineChoice(false, nullptr);  // the check scores on the local engine host (the wait times)
 
   std::vector<CString> numbers = SplitPaperList(paperList_);

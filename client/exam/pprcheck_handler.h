@@ -37,18 +37,19 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   // The run waits on its event in slices of this length, so that it ends when the window is gone.
   static constexpr DWORD kWaitSliceMs = 1000;
 
+  // The program's initialisation a run begins with (the start-up's, in the paper check's form:
+  // VekGlobal::InitInstance(true) of client/app, after which the run's engine choice is the local
+  // engine host). The start-up hands it to the window's maker; a run without it goes on with what
+  // the process has already.
+  using ProgramInit = std::function<void()>;
+
   // The run's window openers: the batch engine test opens through them.
   // requests: the run's request services (the cloud batch's scoring resources), copied.
-  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests);
+  // init: the initialisation each run begins with (none: nothing initialised), copied.
+  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests, ProgramInit init);
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
-
-  // The program's initialisation a run begins with (the start-up's, in the paper check's form:
-  // VekGlobal::InitInstance(true) of client/app, after which the run's engine choice is the local
-  // engine host). The start-up installs it once; a run without it goes on with what the process
-  // has already.
-  static void SetProgramInit(std::function<void()> init);
 
   // Set by the window before a run starts.
   void Configure(int useSecond, const CString& windowTitle, const CString& paperList, HWND window);
@@ -110,6 +111,7 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CString cloudTaskFile_;
   const WindowOpeners openers_;
   const JobServices::Requests requests_;
+  const ProgramInit programInit_;
   std::vector<CString> paperNumbers_ GUARDED_BY(lock_);
   HWND window_ = nullptr;
   // (paper publish number, step publish id) -> region, filled by the run for every paper. Keyed

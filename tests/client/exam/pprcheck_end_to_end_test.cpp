@@ -96,8 +96,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   void TearDown() override {
     if (HWND batch = ::FindWindow(nullptr, "Vek中学")) ::DestroyWindow(batch);
     PPRCheckFixture::TearDown();
-    // The program's hooks keep this test's context by reference: none outlives it.
-    CPPRCheckHandler::SetProgramInit(nullptr);
+    // The program's hooks and the makers keep this test's context by reference: none outlives it.
     CReleaseResThread::SetRelease(nullptr);
     FrameMakers::Clear();
     DataFolder::SetDataFolder("");
