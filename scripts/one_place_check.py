@@ -266,6 +266,20 @@ RUN_STATE_ACCESSORS = {
                                                "by its maker to the synchronised-learning cards",
     "ListenClassRates::GetCompleteRate": "JobServices::classroomRates (client/core/job_services.h), handed by its "
                                          "maker to the synchronised-learning cards",
+    # The homework list's copy, the service-time anchor and the paper check's initialisation (the
+    # session of 2027-01-03).
+    "CHomeworkMemory::GetList": "the page the homework list's load publishes (AppContext::homeworkPage, "
+                                "JobServices::Requests::homeworkPage), which the caller hands "
+                                "CTblOpr::getHomeworkResourceRows",
+    "CHomeworkMemory::ReplaceList": "the page the homework list's load publishes (AppContext::homeworkPage, "
+                                    "through JobServices::Requests::homeworkPage)",
+    "CHomeworkMemory::ServiceTimeAnchor": "RunState::serviceTimeAnchor (client/core/run_state.h, AppContext::run), "
+                                          "which the caller hands CTblOpr::getHomeworkResourceRows",
+    "CHomeworkMemory::SetServiceTimeAnchor": "RunState::serviceTimeAnchor (client/core/run_state.h, "
+                                             "AppContext::run), which the caller hands "
+                                             "CTblOpr::getHomeworkResourceRows",
+    "SetProgramInit": "the initialisation the start-up hands the paper check window's maker "
+                      "(CPPRCheckFrame::RegisterMaker), which each window hands its run (CPPRCheckHandler)",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
@@ -282,6 +296,11 @@ STREAM_SCORE_GLOBAL = re.compile(r"(?<![\w:.>])StreamScoreOn\b(?!\s*\()")
 # route record (EngineHostWatch::Start). An installed copy coming back is refused, as is the watch
 # started anywhere else.
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
+# The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
+# shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
+# windows' makers hand them and they hand their bars. The process-wide bool of old is refused back:
+# the bare name, read, set or declared.
+HOMEWORK_REVIEW_GLOBAL = re.compile(r"(?<![\w:.>])HomeworkReviewMode\b")
 SCORE_ROUTE_WATCH_STARTERS = {"client/app/startup_order.cpp"}
 SCORE_ROUTE_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # where the watch keeps the record
 SCORE_ROUTE_WATCH_START = re.compile(r"\bEngineHostWatch\s*::\s*Start\b")
@@ -727,6 +746,9 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
                        f"switch through the score services the part is handed (JobServices::Scores::StreamScoreOn, "
                        f"SetStreamScoreOn; ScoreRouteRecord, AppContext::scoreRoute)")
+    out += unlisted_uses(rel, TEXT.sub('""', code), HOMEWORK_REVIEW_GLOBAL, set(),
+                         "HomeworkReviewMode is no process-wide value any more: read and set the run's flag the "
+                         "item window was handed (RunState::homeworkReview; its bars are handed the flag)")
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "

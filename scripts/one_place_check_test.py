@@ -536,6 +536,35 @@ class StreamScoreSwitchTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class HomeworkReviewFlagTest(unittest.TestCase):
+    GLOBAL = "HomeworkReviewMode is no process-wide value any more"
+
+    def test_the_old_flag_read_set_or_declared_fails(self):
+        cases = [
+            ("a read", "if (HomeworkReviewMode) return;", "client/exam/examine_item_frame.cpp"),
+            ("a write", "HomeworkReviewMode = true;", "client/exam/common_frame_exit.cpp"),
+            ("an argument", "ShowHomeworkReadCount(label, id, redo, HomeworkReviewMode);",
+             "client/exam/practice_item_frame.cpp"),
+            ("its declaration back", "extern bool HomeworkReviewMode;", "client/core/item_window_state.h"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.GLOBAL, found[0])
+
+    def test_the_runs_flag_texts_and_comments_pass(self):
+        passing = [
+            ("the run's flag", "if (m_runState.homeworkReview.load()) return;", "client/exam/examine_item_frame.cpp"),
+            ("the bars' flag", "const bool effective = review_.load() ? false : show;", "client/exam/homework_bars.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "HomeworkReviewMode %d", on);', "client/exam/a.cpp"),
+            ("a comment", "// HomeworkReviewMode of old", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
     COPY = "a process-wide copy of the score tables' switch"

@@ -20,6 +20,15 @@ namespace {
 class ItemExitTest : public ItemWindowFixture {
  protected:
   CString Title(const char* suffix) { return ProductTexts::Name() + suffix; }
+  // The practice window of a homework.
+  TestItemWnd* OpenPracticeHomework(const char* homeworkId) {
+    return Open([homeworkId](TestItemWnd& t) {
+      ItemWindowOpening open = t.Opening();
+      open.homeworkId = homeworkId;
+      t.SetOpening(open);
+      t.SetKind(TestItemWnd::WindowKind::Practice);
+    });
+  }
 };
 
 TEST_F(ItemExitTest, CloseWhileScoringWarnsAndStays) {
@@ -142,12 +151,7 @@ TEST_F(ItemExitTest, WithoutAnOriginTheMainWindowClosesItsFrames) {
 TEST_F(ItemExitTest, TheRedoButtonOfAPracticeHomework) {
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, PractiseCount, CompleteCount) values "
        "('H1', 'P100', '4', 3, 1)");
-  TestItemWnd* w = Open([](TestItemWnd& t) {
-    ItemWindowOpening open = t.Opening();
-    open.homeworkId = "H1";
-    t.SetOpening(open);
-    t.SetKind(TestItemWnd::WindowKind::Practice);
-  });
+  TestItemWnd* w = OpenPracticeHomework("H1");
   ASSERT_NE(w, nullptr);
   w->m_bars.ShowBottomPanel(true);
   EXPECT_FALSE(Control("BottomControlPanel")->IsVisible());
@@ -237,12 +241,7 @@ TEST_F(ItemExitTest, TheUseTimeLabelShowsForAHomeworkOutsideReview) {
 TEST_F(ItemExitTest, ACompletedPracticeHomeworkPutsTheRunInReview) {
   Exec("insert into homeworklist (HomeworkID, Set_ID, FirstColumnID, Complete) values ('H1', 'P100', '4', 100), "
        "('H2', 'P100', '4', 50)");
-  TestItemWnd* w = Open([](TestItemWnd& t) {
-    ItemWindowOpening open = t.Opening();
-    open.homeworkId = "H2";
-    t.SetOpening(open);
-    t.SetKind(TestItemWnd::WindowKind::Practice);
-  });
+  TestItemWnd* w = OpenPracticeHomework("H2");
   ASSERT_NE(w, nullptr);
   w->FinishHomeworkResult();
   EXPECT_FALSE(run_.homeworkReview.load()) << "an incomplete homework is not reviewed";
