@@ -34,8 +34,8 @@ struct RunState {
   // which its caller hands this field) from the service clock.
   std::atomic<std::int64_t> serviceTimeAnchor{0};
 
-  // Set while a homework's results are being reviewed (an exam window's homework handed in or its
-  // results shown, an item window's exit to the results): the item windows then hide the use-time
+  // Set while a homework's results are being reviewed (set when they show: the exam window's result
+  // of a homework, a completed practice homework's result): the item windows then hide the use-time
   // label and the history-score buttons and show the bottom panel with the redo button. Cleared
   // when a practice or a redo starts. The item windows read and write it on the UI thread.
   std::atomic<bool> homeworkReview{false};

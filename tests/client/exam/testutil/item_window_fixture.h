@@ -282,7 +282,8 @@ class ItemWindowFixture : public DbFixture {
 
   // The run's homework use-time keeper the windows are handed (it outlives them).
   CHomeworkTime homeworkTime_;
-  // The run's shared flags the windows are handed (the wrongbook's count their refresh job sets).
+  // The run's shared flags the windows are handed (the wrongbook's count their refresh job sets, the
+  // homework review flag); each test's run starts with all of them clear.
   RunState run_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   Factory factory_;
