@@ -55,7 +55,8 @@ struct JobServices {
     // The run's receiver of event reports (AppContext::events, which the start-up binds to the log
     // collector); not filled: a report is dropped.
     const EventReports* events = nullptr;
-    void TrackEvent(const CString& type, const CString& error, const CString& setId, const CString& linkType = "") const {
+    void TrackEvent(const CString& type, const CString& error, const CString& setId,
+                    const CString& linkType = "") const {
       if (events != nullptr) events->TrackEvent(type, error, setId, linkType);
     }
     std::function<bool()> isNetworkAvailable;

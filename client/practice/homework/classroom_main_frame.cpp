@@ -546,7 +546,10 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 // lesson closes (1228) and the next opens (1271).
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
-  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers, m_services.requests.events)) return;
+  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 &&
+      !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers, m_services.requests.events)) {
+    return;
+  }
   HWND main = m_openers.MainWindow();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   PostOpenPptCourse(m_openers.MainWindow(), m_nextLesson);

@@ -96,7 +96,9 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     // The lesson window's reports go to the run's receiver its request services carry.
     context_.services.requests.events = &context_.events;
     context_.events.Bind([this](const CString& type, const CString&, const CString& setId, const CString&,
-                                const CString&) { events_.push_back(std::string(type.GetString()) + " " + setId.GetString()); });
+                                const CString&) {
+      events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
+    });
   }
   void TearDown() override { HomeworkFixture::TearDown(); }
   static void Row(const char* id, const char* parent, const char* caption) {
