@@ -280,6 +280,13 @@ RUN_STATE_ACCESSORS = {
                                              "CTblOpr::getHomeworkResourceRows",
     "SetProgramInit": "the initialisation the start-up hands the paper check window's maker "
                       "(CPPRCheckFrame::RegisterMaker), which each window hands its run (CPPRCheckHandler)",
+    # The event reports' receiver (the session of 2027-01-03): the run's object, not an installed
+    # handler. A member's call (reports.TrackEvent, requests.TrackEvent) is not refused.
+    "EventReports::TrackEvent": ("AppContext::events (client/core/event_reports.h), reached through the request "
+                                 "services (JobServices::Requests::TrackEvent, requests.events) or handed by the "
+                                 "maker (the paper jobs, the downloads, the start-up watchers)"),
+    "EventReports::SetTrackEventHandler": ("AppContext::events (client/core/event_reports.h), bound by the start-up "
+                                           "to the run's log collector (LogCollector::InstallLogCollector)"),
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -18,6 +18,7 @@
 #include "client/core/cc_paper_items.h"
 #include "client/core/column_marks.h"
 #include "client/core/engine_choice_record.h"
+#include "client/core/event_reports.h"
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
@@ -132,6 +133,14 @@ struct AppContext {
   // openers exist); the job services' request slot (services.requests.sendRequest) sends through
   // it, so every window, helper and job handed the request services does.
   SignedRequester requester;
+
+  // ---- the run's event reports -------------------------------------------------------------
+  // The receiver of the run's event reports: bound by the start-up to the log collector
+  // (LogCollector::InstallLogCollector, over the facts, configuration, session and rows above),
+  // reached through the request services (services.requests.events, which the job services'
+  // install points here) and handed by the start-up to the paper import jobs, the downloads and
+  // the crash report of the last start. Before it is bound a report is dropped.
+  EventReports events;
 
   // ---- the run's step tables -----------------------------------------------------------------
   // The homework module's operations that the homework openers call (HomeworkSteps,

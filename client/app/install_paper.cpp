@@ -13,17 +13,17 @@ void InstallPaperServices(JobServices& services) {
   services.papers.reloadPaper = [](const CString& pubNo) { CPaperV2Acquire::CheckPaper(pubNo, true); };
 }
 
-void InstallPaperImportJobs(const WindowOpeners& openers) {
+void InstallPaperImportJobs(const WindowOpeners& openers, const EventReports& reports) {
   PaperImportJobs jobs;
   // The jobs read the openers when they run (the start-up sets them once its factory exists).
-  jobs.startPaperUnzip = [&openers](const CString& paperId, const CString& folder, int) {
-    std::make_shared<CPaperUtil>()->PostRequest(paperId, folder, openers);
+  jobs.startPaperUnzip = [&openers, &reports](const CString& paperId, const CString& folder, int) {
+    std::make_shared<CPaperUtil>(&reports)->PostRequest(paperId, folder, openers);
   };
-  jobs.startPptUnzip = [&openers](const CString& paperId, const CString& folder, int) {
-    std::make_shared<CPptUtil>()->PostRequest(paperId, folder, openers);
+  jobs.startPptUnzip = [&openers, &reports](const CString& paperId, const CString& folder, int) {
+    std::make_shared<CPptUtil>(&reports)->PostRequest(paperId, folder, openers);
   };
-  jobs.importCourseware = [&openers](HWND parent, const CString& paperId) {
-    return OnPptUnzipDone(parent, paperId, openers);
+  jobs.importCourseware = [&openers, &reports](HWND parent, const CString& paperId) {
+    return OnPptUnzipDone(parent, paperId, openers, &reports);
   };
   SetPaperImportJobs(std::move(jobs));
 }

@@ -15,7 +15,6 @@
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/data_folder.h"
-#include "client/core/event_reports.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
@@ -155,9 +154,7 @@ void InstallJobServices(AppContext& context) {
                                                             CString& body, int& code, CString& msg) {
     return requester.Send(route, std::move(params), body, code, msg);
   };
-  s.requests.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
-    EventReports::TrackEvent(type, error, setId, "");
-  };
+  s.requests.events = &context.events;  // the run's receiver of event reports (the log collector)
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.requests.session = &context.session;
   s.requests.rows = &context.resourceRows;  // the run's resource rows
@@ -202,10 +199,11 @@ void InstallJobServices(AppContext& context) {
     ScoreAdjust::AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
   });
 
-  // A paper's percents go to the run's main window while no download window is open.
-  s.papers.downloadFile = [&mainWindow = context.mainWindow](const CString& url, const CString& path,
-                                                             const CString& pubNo, bool cancellable) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, mainWindow.Get());
+  // A paper's percents go to the run's main window while no download window is open; its success is
+  // reported to the run's receiver.
+  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events](
+                              const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, mainWindow.Get(), &events);
   };
   s.papers.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
   s.papers.clearDownloadFlags = [] {
@@ -308,7 +306,7 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  InstallPaperImportJobs(context.openers);
+  InstallPaperImportJobs(context.openers, context.events);
   // A download whose host does not resolve asks the service for the host's addresses.
   CCurlEx::SetServiceHostLookup([&requests = context.services.requests](const CString& host) {
     return CNetCheck::ResolveHostByService(requests, host);
@@ -500,7 +498,7 @@ void InstallStartupSteps(AppContext& context) {
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName(context.config.Get().version, context.resourceRows.GetCurrentUserInfo().Account);
-    QueueCrashLastError();
+    QueueCrashLastError(context.events);
     const ProgramConfig config = context.config.Get();
     UploadDumpThread::Start(context.facts.Get(), config.version, config.ossName, context.services.requests);
   };

@@ -8,6 +8,7 @@
 #include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
+class EventReports;
 class SignedInSessionRecord;
 
 struct AppContext;
@@ -19,9 +20,10 @@ void InstallJobServices(AppContext& context);
 // configuration and openers; the job services' request slot sends through it.
 void InstallSignedRequester(AppContext& context);
 // The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs,
-// whose loading windows and toasts are the openers' (the run's, kept by reference).
+// whose loading windows and toasts are the openers' and whose failure and success reports go to
+// the event reports (both the run's, kept by reference).
 void InstallPaperServices(JobServices& services);
-void InstallPaperImportJobs(const WindowOpeners& openers);
+void InstallPaperImportJobs(const WindowOpeners& openers, const EventReports& reports);
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program. Also fills the main window's
 // feeds of the run's context and installs the update window opener of the menu and the

@@ -147,7 +147,7 @@ LONG TopLevelExceptionFilter(EXCEPTION_POINTERS* info) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-bool QueueCrashLastError() {
+bool QueueCrashLastError(const EventReports& reports) {
   HANDLE log = OpenEventLogA(nullptr, "Application");
   if (log == nullptr) return false;
   std::vector<char> buffer(4096);
@@ -191,6 +191,6 @@ bool QueueCrashLastError() {
   CUserOperTable::insert("CrashLastError", "", stamp);
   CString text;
   text.Format("errcode->%d,errmsg->%s", err, std::strerror(err));
-  EventReports::TrackEvent("Event_Crash_LastError", text, "", "");
+  reports.TrackEvent("Event_Crash_LastError", text, "", "");
   return true;
 }

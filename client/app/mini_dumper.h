@@ -17,6 +17,8 @@
 #include "platform/dbghelp/minidump.h"
 #include "platform/mfc/cstring.h"
 
+class EventReports;
+
 class MiniDumper {
  public:
   // The first instance installs the filter and stays the installed one; later ones install
@@ -64,5 +66,6 @@ CString GetCrashFolder();
 CString GetBackupFolder();
 
 // Queues "Event_Crash_LastError" ("errcode->%d,errmsg->%s" with the errno of the newest crash
-// record and its text) once per crash record; true when one was queued.
-bool QueueCrashLastError();
+// record and its text) once per crash record, to the run's event reports given; true when one was
+// queued. It runs at the next start, not in the crash handler.
+bool QueueCrashLastError(const EventReports& reports);

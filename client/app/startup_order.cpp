@@ -168,7 +168,8 @@ int VekMain(int argc, char** argv) {
   InstallHomeworkServices(context);
   InstallStartupSteps(context);
   InstallActivationSteps(context);
-  LogCollector::InstallLogCollector(context.facts, context.config, context.session, context.resourceRows);
+  LogCollector::InstallLogCollector(context.events, context.facts, context.config, context.session,
+                                    context.resourceRows);
   InstallFrameMakers(context);
   CMessageWindow::Instance();  // the UI thread's task window belongs to the UI thread
   CFrameFactory& factory = context.frameFactory;

@@ -11,7 +11,6 @@
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice_record.h"
-#include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/core/machine_facts.h"
 #include "client/core/machine_info.h"
@@ -234,7 +233,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     LoginStreamScoreOnUiThread(facts.Get().macAddress, session, ResourceRows::Of(services), config, steps);
   }
   Run(steps.reloadListenCompleteRate);
-  EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
+  services.requests.TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "");
   Run(steps.loadWordDict);
   return true;
 }

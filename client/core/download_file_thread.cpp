@@ -49,7 +49,7 @@ int CDownloadFileThread::Execute() {
   int result = -1;
   if (!pubNo_.IsEmpty() && !IsSafeName(pubNo_)) {
     VEK_LOG(LOG_ERROR, "Download refused: publish number %s is not a folder name", pubNo_.GetString());
-    if (services.requests.trackEvent) services.requests.trackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
+    services.requests.TrackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
     PaperDownloads::RemoveDownloadingPaper(pubNo_);
     PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
     delete this;
@@ -78,7 +78,7 @@ int CDownloadFileThread::Execute() {
       result = -1;
       if (!pubNo_.IsEmpty()) {
         VEK_LOG(LOG_ERROR, "file md5 validate failed, paper_pub_no:%s", pubNo_.GetString());
-        if (services.requests.trackEvent) services.requests.trackEvent("Event_Download_Paper_Fail_Final", "file md5 validate failed", pubNo_);
+        services.requests.TrackEvent("Event_Download_Paper_Fail_Final", "file md5 validate failed", pubNo_);
       }
     }
     if (!pubNo_.IsEmpty()) RemovePaperFolder(paperFolder);
@@ -87,7 +87,7 @@ int CDownloadFileThread::Execute() {
     RemoveIfExists(temp);
     result = 1;
   } else {
-    if (services.requests.trackEvent) services.requests.trackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
+    services.requests.TrackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
   }
   // Whoever the end is reported to, the paper no longer counts as being downloaded.
   if (!pubNo_.IsEmpty()) PaperDownloads::RemoveDownloadingPaper(pubNo_);

@@ -1,27 +1,13 @@
-// EventReports: event reports to the handler the start-up installs (the log collector); before
-// one is installed a report is dropped.
+// EventReports: the run's receiver of event reports, bound by the start-up to the log collector;
+// before that a report is dropped.
 #include "client/core/event_reports.h"
 
-#include "platform/base/mutex.h"
-
-namespace {
-
-vek::Mutex g_handlerLock;
-EventReports::TrackEventHandler g_trackHandler GUARDED_BY(g_handlerLock);
-
-}  // namespace
-
-void EventReports::TrackEvent(const CString& type, const CString& error, const CString& setId,
-                             const CString& linkType, const CString& extra) {
-  TrackEventHandler handler;
-  {
-    vek::MutexLock lock(g_handlerLock);
-    handler = g_trackHandler;
-  }
-  if (handler) handler(type, error, setId, linkType, extra);
+void EventReports::Bind(TrackEventHandler handler) {
+  vek::MutexLock lock(lock_);
+  handler_ = std::move(handler);
 }
 
-void EventReports::SetTrackEventHandler(TrackEventHandler handler) {
-  vek::MutexLock lock(g_handlerLock);
-  g_trackHandler = std::move(handler);
+EventReports::TrackEventHandler EventReports::Handler() const {
+  vek::MutexLock lock(lock_);
+  return handler_;
 }

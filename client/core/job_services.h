@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/core/choice_row.h"
+#include "client/core/event_reports.h"
 #include "client/core/machine_facts.h"
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
@@ -51,7 +52,13 @@ struct JobServices {
     // The signed service request: true when a reply envelope arrived; code 0 is success.
     std::function<bool(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg)>
         sendRequest;
-    std::function<void(const CString& type, const CString& error, const CString& setId)> trackEvent;
+    // The run's receiver of event reports (AppContext::events, which the start-up binds to the log
+    // collector); not filled: a report is dropped.
+    const EventReports* events = nullptr;
+    void TrackEvent(const CString& type, const CString& error, const CString& setId,
+                    const CString& linkType = "") const {
+      if (events != nullptr) events->TrackEvent(type, error, setId, linkType);
+    }
     std::function<bool()> isNetworkAvailable;
     // The run's signed-in session (AppContext::session), whose token and account name the
     // requests carry; not filled: none signed in (both "").

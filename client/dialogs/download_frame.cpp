@@ -40,15 +40,18 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
   c.unpack = [openers](HWND window, const CString& pubNo) {
     return PaperPackages::ImportPaper(window, pubNo, true, openers);
   };
-  c.importFollow = [](HWND window, const CString& pubNo) { return CPaperUtil::ImportFollowPaper(window, pubNo); };
+  c.importFollow = [events = services.requests.events](HWND window, const CString& pubNo) {
+    return CPaperUtil::ImportFollowPaper(window, pubNo, events);
+  };
   c.startDownload = [services](const CString& url, const CString& path, const CString& pubNo, HWND window) {
     auto* job = new CDownloadFileThread(url, path, nullptr, window, services);
     job->SetCancellable(true);
     job->SetPaperPubNo(pubNo);
     VekGlobal::GetThreadPool().PostRequest(job);
   };
-  c.downloadFollowPackage = [openers](const CString& url, const CString& path, const CString& pubNo) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, openers.MainWindow());
+  c.downloadFollowPackage = [openers, events = services.requests.events](const CString& url, const CString& path,
+                                                                        const CString& pubNo) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, openers.MainWindow(), events);
   };
   return c;
 }

@@ -1,7 +1,6 @@
 // The main window's exit: the question (with the pending-upload warning), then timers and
 // upload loops stopped, the cloud engine logged out, the global release under a busy window,
 // and the window closed.
-#include "client/core/event_reports.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/release_res_thread.h"
@@ -41,7 +40,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   HttpClient::StopAll(true);
   for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);
   StopUploading();
-  EventReports::TrackEvent("Event_CPU_Info", "", "", "", "");
+  m_services.requests.TrackEvent("Event_CPU_Info", "", "");
   if (!m_session.Token().empty() && m_services.scores.cloud != nullptr) m_services.scores.cloud->Uninit();
   CReleaseResThread::PostAndWait(m_hWnd, m_openers);
   Close(0);

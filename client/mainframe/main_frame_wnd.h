@@ -276,6 +276,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
                      m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
-  StartupWatchers m_watchers{m_run.closing};
+  StartupWatchers m_watchers{m_run.closing, m_services.requests.events};
   TelemetryRelay m_relay;
 };

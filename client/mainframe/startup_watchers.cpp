@@ -23,9 +23,11 @@ void StartupWatchers::Start(HWND window) {
   // A continuation run again (after the identity pages) finds the watchers already running.
   if (started_) return;
   started_ = true;
-  jobs_.Run([] {
+  jobs_.Run([reports = reports_] {
     try {
-      if (!CompanionPrograms::IsEngineAlive_byProcessName()) EventReports::TrackEvent("Event_Engine_Crash", "", "", "", "");
+      if (!CompanionPrograms::IsEngineAlive_byProcessName() && reports != nullptr) {
+        reports->TrackEvent("Event_Engine_Crash", "", "", "", "");
+      }
     } catch (...) {
       VEK_LOG(LOG_ERROR, "Get IsEngineAlive_byProcessName Fail");
     }

@@ -51,15 +51,15 @@ CString LastPptCourseId() {
   return g_lastPptCourseId;
 }
 
-bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers) {
+bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers, const EventReports* reports) {
   CString message;
   if (PaperPackages::ImportPptPaper(window, id, true, openers) != 0) {
     openers.ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
     message.Format("Ppt unzip failed! Ppt pub NO :%s", id.GetString());
-    EventReports::TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");
+    if (reports != nullptr) reports->TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");
     return false;
   }
   message.Format("Ppt unzip Success! Ppt pub NO :%s", id.GetString());
-  EventReports::TrackEvent("Event_UnZip_Paper_Success", message, id, "", "");
+  if (reports != nullptr) reports->TrackEvent("Event_UnZip_Paper_Success", message, id, "", "");
   return true;
 }

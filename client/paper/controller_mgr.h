@@ -12,6 +12,8 @@
 #include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
+class EventReports;
+
 class CControllerMgr {
  public:
   CControllerMgr() = default;
@@ -32,6 +34,6 @@ class CControllerMgr {
 void PostOpenPptCourse(HWND main, const CString& id);
 // The courseware id last asked for.
 CString LastPptCourseId();
-// UI thread: imports the courseware package; a failure shows the openers' toast and reports the
-// event.
-bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers);
+// UI thread: imports the courseware package; a failure shows the openers' toast. The failure or
+// the success is reported to the event reports given (the run's; none: not reported).
+bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers, const EventReports* reports);

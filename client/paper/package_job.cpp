@@ -28,7 +28,7 @@ int CPackageJob::Execute() {
     result = Unpack(number_, folder_);
   } catch (...) {
     result = -1;
-    ReportFailure("CException in unzip", number_);
+    ReportFailure(reports_, "CException in unzip", number_);
   }
   LogOutcome(number_, result);
   openers_.CloseLoading(result);
@@ -39,9 +39,9 @@ int CPackageJob::Execute() {
   return 0;
 }
 
-void CPackageJob::ReportFailure(const CString& message, const CString& number) {
+void CPackageJob::ReportFailure(const EventReports* reports, const CString& message, const CString& number) {
   VEK_LOG(LOG_ERROR, "%s", message.GetString());
-  EventReports::TrackEvent("Event_Unzip_Paper_Fail_Reason", message, number, "", "");
+  if (reports != nullptr) reports->TrackEvent("Event_Unzip_Paper_Fail_Reason", message, number, "", "");
 }
 
 void CPackageJob::LogOutcome(const CString& number, int result) {

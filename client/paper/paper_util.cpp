@@ -18,8 +18,6 @@
 
 namespace {
 
-void ReportFailure(const CString& message, const CString& pubNo) { CPackageJob::ReportFailure(message, pubNo); }
-
 // Deletes the earlier copy and imports the folder of the paper with its resource row.
 int ImportWithRow(const CString& folder, const CString& pubNo) {
   ResourceDetailRow row;
@@ -34,7 +32,7 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
   CString message;
   if (!CParsePaper::IsPlainName(pubNo)) {  // the number names folders and archives
     message.Format("Paper number is not a plain name: %s", pubNo.GetString());
-    ReportFailure(message, pubNo);
+    ReportFailure(Reports(), message, pubNo);
     return -1;
   }
   CString password;
@@ -44,7 +42,7 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
   int result = CZipUnzipUtil::Unzip(outer, folder, password);
   if (result != 0) {
     message.Format("Paper 1st unzip fail, errCode=%d", result);
-    ReportFailure(message, pubNo);
+    ReportFailure(Reports(), message, pubNo);
     return result;
   }
   VEK_LOG(LOG_INFO, "unzip success sFileName=%s", outer.GetString());
@@ -53,19 +51,19 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
   CPathUtil::CreateDirectories(folder);
   if (!LocalFiles::FileExists(inner)) {
     message = "Paper 2nd Zip not exist";
-    ReportFailure(message, pubNo);
+    ReportFailure(Reports(), message, pubNo);
     return -1;
   }
   result = CZipUnzipUtil::Unzip(inner, folder, password);
   if (result != 0) {
     message.Format("Paper 2nd unzip fail, errCode=%d", result);
-    ReportFailure(message, pubNo);
+    ReportFailure(Reports(), message, pubNo);
     return result;
   }
   VEK_LOG(LOG_INFO, "unzip success sFileName=%s", inner.GetString());
   if (ImportWithRow(folder, pubNo) != 0) {
     message = "ImportAPaper fail";
-    ReportFailure(message, pubNo);
+    ReportFailure(Reports(), message, pubNo);
     return -1;
   }
   VEK_LOG(LOG_INFO, "ImportAPaper success, sPaperPubNo=%s", pubNo.GetString());
@@ -96,7 +94,7 @@ int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, co
   return 0;
 }
 
-int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo) {
+int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo, const EventReports* reports) {
   int status = -1;
   try {
     CString pprUrl, paperUrl, pprZip, paperZip;
@@ -114,7 +112,7 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo) {
       int pprResult = CZipUnzipUtil::Unzip(pprZip, folder, password);
       if (paperResult == 0 && pprResult == 0) {
         if (ImportWithRow(folder, paperPubNo) != 0) {
-          ReportFailure("ImportAPaper fail", paperPubNo);
+          ReportFailure(reports, "ImportAPaper fail", paperPubNo);
         } else {
           VEK_LOG(LOG_INFO, "ImportAPaper success, sPaperPubNo=%s", paperPubNo.GetString());
           status = 0;

@@ -20,6 +20,7 @@ class WindowOpeners;
 // closes the loading window with the result (0, the failing unzip code, or -1).
 class CPaperUtil : public CPackageJob {
  public:
+  using CPackageJob::CPackageJob;
 
   // The trailer of a package archive: the last 336 bytes carry "KOVARTEC" at 0 or "QUPAN" and
   // a zero byte at 144, and the password seed from 16 up to its zero byte (at most 128 bytes).
@@ -35,8 +36,9 @@ class CPaperUtil : public CPackageJob {
                           const CString& column, const CString& paperPubNo, bool deleteEarlier = false);
   // Unpacks the two archives of a follow-reading paper and imports it; posts
   // WM_RELOAD_PAGE to the window. 0, or -2 when an archive does not unpack or the paper does
-  // not import (the download window's unpack failure).
-  static int ImportFollowPaper(HWND window, const CString& paperPubNo);
+  // not import (the download window's unpack failure); a failed import is reported to the event
+  // reports given (none: not reported).
+  static int ImportFollowPaper(HWND window, const CString& paperPubNo, const EventReports* reports);
   // Runs the download window for the paper until it succeeds or the user gives up; with
   // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp). Its
   // windows open through the openers.

@@ -30,7 +30,7 @@ int CPptUtil::Unpack(const CString& number, const CString& folder) {
   if (!CParsePaper::IsPlainName(number)) {  // the number names folders and archives
     CString message;
     message.Format("Courseware number is not a plain name: %s", number.GetString());
-    ReportFailure(message, number);
+    ReportFailure(Reports(), message, number);
     return -1;
   }
   CString password;
@@ -41,7 +41,7 @@ int CPptUtil::Unpack(const CString& number, const CString& folder) {
   if (result != 0) {
     CString message;
     message.Format("ppt 1st unzip fail, errCode=%d", result);
-    ReportFailure(message, number);
+    ReportFailure(Reports(), message, number);
     return result;
   }
   CString inner = folder + "\\html\\pc-class.zip";
@@ -49,13 +49,13 @@ int CPptUtil::Unpack(const CString& number, const CString& folder) {
   result = CZipUnzipUtil::Unzip(inner, folder + "\\html", password);
   if (result != 0) {
     VEK_LOG(LOG_ERROR, "ppt 2st unzip fail, errCode=%d", result);
-    ReportFailure("CException in unzip", number);
+    ReportFailure(Reports(), "CException in unzip", number);
     return -1;
   }
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(number, &row, "", true, "");
   if (ImportAPaper(folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type), row.Column) != 0) {
-    ReportFailure("ImportAPaper fail", number);
+    ReportFailure(Reports(), "ImportAPaper fail", number);
     return -1;
   }
   VEK_LOG(LOG_INFO, "ImportAPaper success, sPptNo=%s", number.GetString());

@@ -7,6 +7,7 @@
 
 class CPptUtil : public CPackageJob {
  public:
+  using CPackageJob::CPackageJob;
   // 0, or -1 when "ppt.res" or "mapping.json" is missing, "mapping.json" is not JSON or the
   // database did not store the pages. The three texts after the folder are accepted and not used.
   static int ImportAPaper(const CString& folder, const CString& paperName, const CString& moduleName,

@@ -335,7 +335,9 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     if (ok) {
       VEK_LOG(LOG_INFO, "DownloadFile() success: sUrl:%s, sDest=%s", RedactSecrets(url.GetString()).c_str(),
               destPath.GetString());
-      if (!paperPubNo.IsEmpty()) EventReports::TrackEvent("Event_Download_Paper_Success", "", paperPubNo, label);
+      if (!paperPubNo.IsEmpty() && reports_ != nullptr) {
+        reports_->TrackEvent("Event_Download_Paper_Success", "", paperPubNo, label);
+      }
     } else {
       CString utf8Url = CStringUtil::AnsiToUtf8String(url);
       CString utf8Dest = CStringUtil::AnsiToUtf8String(destPath);

@@ -41,9 +41,16 @@ struct DownloadState {
   static std::atomic<int> lastPercent;            // that window's last posted percent
 };
 
+class EventReports;
+
 class CCurlEx {
  public:
   using ProgressFunction = std::function<void(double percent)>;
+
+  CCurlEx() = default;
+  // A paper download's success goes to the event reports given (the run's, handed by whoever
+  // makes the transfer); without them it is not reported.
+  explicit CCurlEx(const EventReports* reports) : reports_(reports) {}
 
   bool Get_curl(CString url, CString& body, int& code);
   bool Post_curl(CString url, CString body, CString& reply);
@@ -83,6 +90,9 @@ class CCurlEx {
   // many callers that hold no request services). Empty: no look-up, the download goes to the name.
   using ServiceHostLookup = std::function<std::vector<CString>(const CString& host)>;
   static void SetServiceHostLookup(ServiceHostLookup lookup);
+
+ private:
+  const EventReports* reports_ = nullptr;
 };
 
 // A RapidJSON value written compactly.

@@ -42,7 +42,7 @@ CString CDownLoadFile::FileHostUrl(const CString& url) {
 }
 
 bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload,
-                                 HWND progressTarget) {
+                                 HWND progressTarget, const EventReports* reports) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   if (!CNetCheck::IsNetworkAvailable()) return false;
   if (url.IsEmpty()) {
@@ -55,7 +55,7 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
   }
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt == 2) url = FileHostUrl(url);
-    CCurlEx curl;
+    CCurlEx curl(reports);
     bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload, progressTarget);
     Observe(attempt, ok);
     if (paperDownload && DownloadState::cancel.load()) return false;

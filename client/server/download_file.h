@@ -6,14 +6,17 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class EventReports;
+
 class CDownLoadFile {
  public:
   // Up to four attempts; from the third on a host beginning with "cdn." begins with "file."
   // instead. A paper download stops with false when the download-cancel flag is set after an
   // attempt, even a successful one. A paper's percents go to the download window while it is
-  // open, else to progressTarget (the caller's main window; none: nowhere).
+  // open, else to progressTarget (the caller's main window; none: nowhere); its success goes to
+  // the event reports given (the run's; none: not reported).
   static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload,
-                           HWND progressTarget = nullptr);
+                           HWND progressTarget = nullptr, const EventReports* reports = nullptr);
   // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
   static CString FileHostUrl(const CString& url);
   // With an empty local path: nothing to do when the URL's file in the download folder exists

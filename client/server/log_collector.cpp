@@ -65,11 +65,11 @@ CString CpuType() {
 
 }  // namespace
 
-void LogCollector::InstallLogCollector(const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                                       const SignedInSessionRecord& session, const ResourceRows& rows) {
-  EventReports::SetTrackEventHandler([&facts, &config, &session, &rows](const CString& type, const CString& error,
-                                                                        const CString& setId, const CString& linkType,
-                                                                        const CString&) {
+void LogCollector::InstallLogCollector(EventReports& reports, const MachineFactsRecord& facts,
+                                       const ProgramConfigRecord& config, const SignedInSessionRecord& session,
+                                       const ResourceRows& rows) {
+  reports.Bind([&facts, &config, &session, &rows](const CString& type, const CString& error, const CString& setId,
+                                                  const CString& linkType, const CString&) {
     ReportRecord record{error, type, setId, linkType};
     RunReport("TrackEvent", type,
               [record, machine = facts.Get(), program = config.Get(), account = session.AccountName(),

@@ -1,7 +1,11 @@
 #pragma once
-// LogCollector: the log collector, the receiver of EventReports' event reports, and log uploads to
-// the collection service (log_collector.cpp). Before InstallLogCollector runs, a report is
-// dropped.
+// LogCollector: the log collector, the receiver the run's event reports (EventReports) are bound
+// to, and log uploads to the collection service (log_collector.cpp). Before InstallLogCollector
+// runs, a report is dropped.
+//
+// Its hosts and its count of reports in flight are the process's, not a run's: its reports are
+// jobs of the program's executor that may still run while the program ends, after the run's
+// context is gone, and they read the hosts then.
 #include <string>
 
 #include "client/core/machine_facts.h"
@@ -10,6 +14,7 @@
 #include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
 
+class EventReports;
 class ResourceRows;
 
 namespace LogCollector {
@@ -21,13 +26,13 @@ struct ReportRecord {
   CString setId;
   CString linkType;
 };
-// Installs the log collector as the receiver of TrackEvent: each report then runs on a
-// detached thread of its own (at most kMaxReportsInFlight at once; a report beyond that is
-// dropped with a WARNING line). The caller never waits, nor does the process exit. Each report
-// carries the machine's facts, the program's configuration (its version; its test switch picks the
-// host), the signed-in session's account name and the rows' active item as the records hold them
-// when it is made; the records must outlive the installation (the run's context's do).
-void InstallLogCollector(const MachineFactsRecord& facts, const ProgramConfigRecord& config,
+// Binds the run's event reports to the log collector: each report then runs as a job of the
+// program's executor (at most kMaxReportsInFlight at once; a report beyond that is dropped with a
+// WARNING line). The caller never waits, nor does the process exit. Each report carries the
+// machine's facts, the program's configuration (its version; its test switch picks the host), the
+// signed-in session's account name and the rows' active item as the records hold them when it is
+// made; the records must live as long as the reports stay bound (the run's context holds both).
+void InstallLogCollector(EventReports& reports, const MachineFactsRecord& facts, const ProgramConfigRecord& config,
                          const SignedInSessionRecord& session, const ResourceRows& rows);
 constexpr int kMaxReportsInFlight = 4;
 // Reports started and not yet finished (TrackEvent and UploadLogCollectorAsync together).

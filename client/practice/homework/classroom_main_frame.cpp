@@ -6,7 +6,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
-#include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -33,8 +32,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr char kVisitedColour[] = "#B2B2B2";
-
-void Track(const char* event, const CString& lesson) { EventReports::TrackEvent(event, "", lesson, "", ""); }
 
 CControlUI* Sub(CPaintManagerUI& pm, CControlUI* item, const char* name) {
   return item != nullptr ? pm.FindSubControlByName(item, name) : nullptr;
@@ -143,7 +140,7 @@ CString CClassroomMainFrame::NextPageId(const CString& id) const {
 // ---- opening -------------------------------------------------------------------------------------
 
 void CClassroomMainFrame::InitWindow() {
-  Track("Event_Ppt_Enter_Ppt", m_lesson);
+  m_services.requests.TrackEvent("Event_Ppt_Enter_Ppt", "", m_lesson);
   ListenClassUtil::LoadLastPage(m_classroom, m_services.requests, m_lesson);
   CControlUI* page = m_pm.FindControl("CefPage");
   m_page = page != nullptr ? static_cast<CCefBrowserUI*>(page->GetInterface("CefBrowser")) : nullptr;
@@ -229,7 +226,7 @@ void CClassroomMainFrame::ShowPage(const CString& id) {
   } else if (id == m_lastPage) {
     if (m_next != nullptr) m_next->SetEnabled(false);
     if (CResourceDetailTable::getNextClassPubNo(m_lesson).IsEmpty()) RunScript("nextHide()");
-    Track("Event_Ppt_Last_Page", m_lesson);
+    m_services.requests.TrackEvent("Event_Ppt_Last_Page", "", m_lesson);
   }
 }
 
@@ -425,7 +422,7 @@ LRESULT CClassroomMainFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
       }
       return 0;
     case WM_CLASS_PEN:
-      Track("Event_Ppt_Use_Pen", m_lesson);
+      m_services.requests.TrackEvent("Event_Ppt_Use_Pen", "", m_lesson);
       CMessageWindow::PostDelayed(m_hWnd, 100, [this] { OpenBlackboard(); });
       return 0;
     case WM_CLASS_RETURN:
@@ -549,7 +546,10 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 // lesson closes (1228) and the next opens (1271).
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
-  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers)) return;
+  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 &&
+      !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers, m_services.requests.events)) {
+    return;
+  }
   HWND main = m_openers.MainWindow();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   PostOpenPptCourse(m_openers.MainWindow(), m_nextLesson);

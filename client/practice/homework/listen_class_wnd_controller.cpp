@@ -34,11 +34,11 @@ void Show(CControlUI* tile, const char* name, bool shown) {
 }  // namespace
 
 CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager, const ResourceRows& rows,
-                                                     const ListenClassState& classroom)
+                                                     const ListenClassState& classroom, const EventReports* reports)
     : m_rows(rows), m_classroom(classroom) {
   m_pPaintManager = paintManager;
   m_pageKind = 10;
-  EventReports::TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
+  if (reports != nullptr) reports->TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
 }
 
 CListenClassWndController::~CListenClassWndController() {
@@ -49,7 +49,8 @@ CListenClassWndController::~CListenClassWndController() {
 void CListenClassWndController::RegisterMaker(MainFrameFeeds& feeds, const ListenClassState& classroom) {
   ControllerMakers::Register<CListenClassWndController>(
       "CListenClassWndController", [&classroom](const ControllerInputs& in) {
-        return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services), classroom);
+        return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services), classroom,
+                                             in.services != nullptr ? in.services->requests.events : nullptr);
       });
   feeds.classroomRefresh = [](CWndController* current) {
     if (!ControllerMakers::IsInstanceOf("CListenClassWndController", current)) return;

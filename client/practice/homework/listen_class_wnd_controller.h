@@ -11,14 +11,16 @@
 struct ListenClassState;
 struct MainFrameFeeds;
 
+class EventReports;
 class ResourceRows;
 
 class CListenClassWndController : public CWndController {
  public:
   // The run's resource rows (the active item's resource) and the classroom's progress record in
-  // memory (the lesson used last, the lessons' rates); both outlive the page.
+  // memory (the lesson used last, the lessons' rates); both outlive the page. The page's entry is
+  // reported to the event reports given (the run's; none: not reported).
   CListenClassWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows,
-                            const ListenClassState& classroom);
+                            const ListenClassState& classroom, const EventReports* reports);
   ~CListenClassWndController() override;
   // Registers the controller class "CListenClassWndController" and its answer to 1272.
   // The maker (its pages read the run's classroom record), and the main window's feed of 1272 in

@@ -196,10 +196,10 @@ TEST_F(DumpUploadTest, TheActivationPreparesTheDumpNameFromTheRunsRows) {
 
 TEST_F(DumpUploadTest, CrashLastErrorIsQueuedOncePerJournalRecord) {
   SetCrashJournalPath(dir_ + "/journal.bin");
-  EXPECT_FALSE(QueueCrashLastError());
+  EXPECT_FALSE(QueueCrashLastError(reports_));
   AppendCrashRecord(EVENTLOG_INFORMATION_TYPE, {"Vek.exe", "APPCRASH", "signal", "11", "errno", "2"}, 1000);
-  EXPECT_TRUE(QueueCrashLastError());
-  EXPECT_FALSE(QueueCrashLastError()) << "the same record is not reported twice";
+  EXPECT_TRUE(QueueCrashLastError(reports_));
+  EXPECT_FALSE(QueueCrashLastError(reports_)) << "the same record is not reported twice";
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].type, "Event_Crash_LastError");
   EXPECT_EQ(events_[0].error.rfind("errcode->2,errmsg->", 0), 0u) << events_[0].error;

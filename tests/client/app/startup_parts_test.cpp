@@ -226,7 +226,9 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(service_->CallCount("m/mistake/summary"), 1);
 
-  s.requests.trackEvent("Event_X", "why", "P1");
+  // The services carry the run's receiver.
+  CaptureEvents(context_.events);
+  s.requests.TrackEvent("Event_X", "why", "P1");
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].type, "Event_X");
   EXPECT_EQ(events_[0].setId, "P1");

@@ -91,6 +91,7 @@ class InitInstanceTest : public NetFixture {
       return 0;
     };
     InstallJobServices(context_);
+    CaptureEvents(context_.events);  // the run's reports, as the start-up binds them to its collector
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-a";

@@ -90,10 +90,12 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
       md5Rows.push_back({no.GetString(), md5.GetString()});
       return 1;
     };
-    s.requests.trackEvent = [&](const CString& type, const CString& error, const CString&) {
+    EventReports reports;
+    reports.Bind([&](const CString& type, const CString& error, const CString&, const CString&, const CString&) {
       EXPECT_EQ(type, "Event_Download_Paper_Fail_Final");
       events.push_back(error.GetString());
-    };
+    });
+    s.requests.events = &reports;
     bool safe = std::string(c.pubNo) != "../x";
     if (safe) fs::create_directories(data_ / (std::string(c.pubNo) + "/old"));
     std::string dest = load_ / "paper.zip";

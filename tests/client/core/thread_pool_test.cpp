@@ -326,7 +326,7 @@ class LateServicesJob : public ThreadRequest {
     while (!g_processEnding.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // By now the exit handlers registered after the pool's have run.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return services_.requests.trackEvent ? 0 : 1;
+    return services_.requests.isNetworkAvailable ? 0 : 1;
   }
 
  private:
@@ -349,7 +349,7 @@ TEST(ThreadPoolExitTest, JobsRunningWhileTheProcessEndsStillReadTheServices) {
         ThreadPool& pool = VekGlobal::GetThreadPool();
         JobServices services;
         const std::string kept(100, 'x');  // a capture large enough to live on the heap
-        services.requests.trackEvent = [kept](const CString&, const CString&, const CString&) {};
+        services.requests.isNetworkAvailable = [kept] { return true; };
         std::atexit([] { g_processEnding = true; });
         static LateServicesJob job(services);
         pool.PostRequest(&job);

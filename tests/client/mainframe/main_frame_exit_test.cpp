@@ -2,10 +2,14 @@
 // busy window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "client/core/event_reports.h"
 #include "client/core/release_res_thread.h"
 #include "client/core/homework_time.h"
 #include "client/core/thread_pool.h"
@@ -53,12 +57,29 @@ class BusyFrames : public mainframetest::RecordingFrames {
 
 class ExitTest : public mainframetest::MainFrameFixture {
  protected:
+  void SetUp() override {
+    MainFrameFixture::SetUp();
+    // The run's receiver of event reports, which the main window's services carry.
+    reports_.Bind([this](const CString& type, const CString&, const CString&, const CString&, const CString&) {
+      std::lock_guard<std::mutex> lock(eventsLock_);
+      events_.push_back(type.str());
+    });
+    services_.requests.events = &reports_;
+  }
   void TearDown() override {
     MainFrameFixture::TearDown();
     run_.closing.store(false);
     CReleaseResThread::SetRelease(nullptr);
     HttpClient::StopAll(false);  // an exit stops every download of the process
   }
+  int Reported(const std::string& type) {
+    std::lock_guard<std::mutex> lock(eventsLock_);
+    return static_cast<int>(std::count(events_.begin(), events_.end(), type));
+  }
+
+  std::mutex eventsLock_;
+  std::vector<std::string> events_;
+  EventReports reports_;
 };
 
 TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
@@ -70,6 +91,7 @@ TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
   EXPECT_TRUE(::IsWindow(main_));
   EXPECT_TRUE(frame->Uploads().KeepUploading());
   EXPECT_FALSE(run_.closing.load());
+  EXPECT_EQ(Reported("Event_CPU_Info"), 0);
 }
 
 TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
@@ -105,6 +127,7 @@ TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
   EXPECT_TRUE(run_.closing.load());
   EXPECT_EQ(released.load(), 1);
   EXPECT_FALSE(::IsWindow(main_));
+  EXPECT_EQ(Reported("Event_CPU_Info"), 1) << "the exit reports to the run's receiver";
 }
 
 TEST_F(ExitTest, QuickReleaseClosesTheBusyWindowByItsHandle) {

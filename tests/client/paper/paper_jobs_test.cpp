@@ -50,14 +50,12 @@ class PackageJobTest : public DbFixture {
     data_ = dir_ + "/data";
     DataFolder::SetDataFolder(data_.c_str());
     mainWindow_.Set(inbox_.hwnd);
-    EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& id,
-                                             const CString&, const CString&) {
+    reports_.Bind([this](const CString& type, const CString& error, const CString& id, const CString&, const CString&) {
       std::lock_guard<std::mutex> lock(frames_.m);
       events_.push_back(type.str() + ":" + error.str() + ":" + id.str());
     });
   }
   void TearDown() override {
-    EventReports::SetTrackEventHandler(nullptr);
     mainWindow_.Set(nullptr);
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
@@ -93,6 +91,8 @@ class PackageJobTest : public DbFixture {
   MainWindowRecord mainWindow_;
   WindowOpeners Openers() { return WindowOpeners(&frames_, &mainWindow_); }
   std::vector<std::string> events_;
+  // The test's event reports, which the jobs are made with: they go to events_.
+  EventReports reports_;
 };
 
 TEST_F(PackageJobTest, OlderDoubleArchives) {
@@ -126,7 +126,7 @@ TEST_F(PackageJobTest, OlderDoubleArchives) {
     std::filesystem::remove_all(data_ + "/" + no);
     events_.clear();
     paperfix::WriteFile(LoadZip(no + ".zip"), c.outer);
-    int code = Run(std::make_shared<CPaperUtil>(), no);
+    int code = Run(std::make_shared<CPaperUtil>(&reports_), no);
     if (c.code == -1000) {
       EXPECT_NE(code, 0);
       EXPECT_NE(code, -1);
@@ -145,7 +145,7 @@ TEST_F(PackageJobTest, OlderDoubleArchives) {
 
   // A paper number that is not a plain name never becomes a path.
   events_.clear();
-  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(), "../x"), -1);
+  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(&reports_), "../x"), -1);
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0], "Event_Unzip_Paper_Fail_Reason:Paper number is not a plain name: ../x:../x");
 }
@@ -154,7 +154,7 @@ TEST_F(PackageJobTest, FailingOlderImportKeepsTheEarlierCopy) {
   const std::string no = "5002";
   paperfix::WriteFile(LoadZip(no + ".zip"),
                       paperfix::PackageBytes({{no + ".zip", paperfix::PackageBytes({{"paper.res", PaperRes(no)}}, "i")}}, "o"));
-  ASSERT_EQ(Run(std::make_shared<CPaperUtil>(), no), 0);
+  ASSERT_EQ(Run(std::make_shared<CPaperUtil>(&reports_), no), 0);
   ASSERT_EQ(Int("select count(*) from Item"), 2);
   // A choice item whose answer file is missing fails the structure import.
   paperfix::Package bad;
@@ -162,7 +162,7 @@ TEST_F(PackageJobTest, FailingOlderImportKeepsTheEarlierCopy) {
   bad.sections = {{"Choose", "choose", {{"subitem", "2", "Q_1"}}}};
   paperfix::WriteFile(LoadZip(no + ".zip"),
                       paperfix::PackageBytes({{no + ".zip", paperfix::PackageBytes({{"paper.res", paperfix::ResText(bad)}}, "i")}}, "o"));
-  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(), no), -1);
+  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(&reports_), no), -1);
   EXPECT_EQ(Int("select count(*) from Item"), 2);
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '5002'"), 1);
   ASSERT_FALSE(events_.empty());
@@ -178,7 +178,7 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   CResourceDetailTable::saveRow(&row);
   paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", PaperRes("6001")}}, "paper"));
   paperfix::WriteFile(LoadZip("6001_ppr.zip"), paperfix::PackageBytes({{"ppr/1.ppr", "p"}}, "ppr"));
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), 0);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001", &reports_), 0);
   EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE, 1000));
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '6001'"), 1);
   EXPECT_EQ(testutil::ReadText(data_ + "/6001/ppr/1.ppr"), "p");
@@ -186,7 +186,7 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   // A paper that does not unpack or import is not reported as ready: the download window
   // closes with the unpack failure and its callers ask again.
   paperfix::WriteFile(LoadZip("6001_ppr.zip"), "not a zip");
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), -2);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001", &reports_), -2);
   EXPECT_NE(Log().find("Fail in unzip #follow, paper[0], ppr["), std::string::npos);
   EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE, 1000)) << "the page reloads whatever the outcome";
 
@@ -195,8 +195,8 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   bad.publishNo = "6001";
   bad.sections = {{"Choose", "choose", {{"subitem", "2", "Q_1"}}}};  // its answer file is missing
   paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", paperfix::ResText(bad)}}, "paper"));
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001"), -2);
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, "../6001"), -2) << "a number that is not a plain name";
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001", &reports_), -2);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, "../6001", &reports_), -2) << "a number that is not a plain name";
 }
 
 TEST_F(PackageJobTest, Coursewares) {
@@ -210,7 +210,7 @@ TEST_F(PackageJobTest, Coursewares) {
                       package("P1", R"([{"id":"i1","html":"a.html","ppr":{"k":[1,2]}},{"id":"i2","html":"b.html","ppr":"x"},)"
                                     R"({"id":"nobody","html":"c.html","ppr":1}])",
                               ""));
-  ASSERT_EQ(Run(std::make_shared<CPptUtil>(), "7001"), 0);
+  ASSERT_EQ(Run(std::make_shared<CPptUtil>(&reports_), "7001"), 0);
   EXPECT_EQ(testutil::ReadText(data_ + "/7001/html/index.html"), "<html/>");
   std::vector<PptPageRow> pages;
   ASSERT_EQ(CPptPageTable::getPages("P1", pages), 4);
@@ -224,18 +224,18 @@ TEST_F(PackageJobTest, Coursewares) {
 
   // A second courseware replaces the first; a broken mapping fails after the tree was stored.
   paperfix::WriteFile(LoadZip("7002.zip"), package("P2", "[]", "b"));
-  ASSERT_EQ(Run(std::make_shared<CPptUtil>(), "7002"), 0);
+  ASSERT_EQ(Run(std::make_shared<CPptUtil>(&reports_), "7002"), 0);
   EXPECT_EQ(Int("select count(*) from PptPage where PptID = 'P1'"), 0);
   EXPECT_EQ(Int("select count(*) from PptPage where PptID = 'P2'"), 4);
   paperfix::WriteFile(LoadZip("7003.zip"), package("P3", "{not json", ""));
-  EXPECT_EQ(Run(std::make_shared<CPptUtil>(), "7003"), -1);
+  EXPECT_EQ(Run(std::make_shared<CPptUtil>(&reports_), "7003"), -1);
   EXPECT_NE(Log().find("decode error ["), std::string::npos);
   EXPECT_EQ(events_.back(), "Event_Unzip_Paper_Fail_Reason:ImportAPaper fail:7003");
 
   // The page archive without a trailer and with a wrong password fails the second stage.
   paperfix::WriteFile(LoadZip("7004.zip"),
                       paperfix::PackageBytes({{"ppt.res", "<ppt/>"}, {"html/pc-class.zip", paperfix::ZipBytes({{"a", "b"}}, "other")}}, "ppt"));
-  EXPECT_EQ(Run(std::make_shared<CPptUtil>(), "7004"), -1);
+  EXPECT_EQ(Run(std::make_shared<CPptUtil>(&reports_), "7004"), -1);
   EXPECT_NE(Log().find("ppt 2st unzip fail, errCode="), std::string::npos);
   EXPECT_EQ(events_.back(), "Event_Unzip_Paper_Fail_Reason:CException in unzip:7004");
 }
@@ -262,7 +262,7 @@ TEST_F(PackageJobTest, CoursewareNotifications) {
   EXPECT_NE(Log().find("CControllerMgr IsActive->0, never"), std::string::npos);
 
   // Without an unzip job the courseware import fails: toast and event.
-  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", Openers()));
+  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", Openers(), &reports_));
   ASSERT_EQ(frames_.warnings.size(), 1u);
   EXPECT_EQ(frames_.warnings[0], "解压ppt失败, 请重试/0/2000/330");
   EXPECT_EQ(events_.back(), "Event_UnZip_Paper_Fail:Ppt unzip failed! Ppt pub NO :7009:7009");

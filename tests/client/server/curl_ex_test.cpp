@@ -292,7 +292,7 @@ TEST_F(CurlExTest, DownloadOutside2xxFailsAndLeavesNoFile) {
     std::string path = "/f" + std::to_string(status);
     std::string url = host.AddFile(path, "content", {status});
     std::string dest = TempPath("dl" + std::to_string(status));
-    CCurlEx curl;
+    CCurlEx curl(&reports_);
     EXPECT_FALSE(curl.DownloadFile(url.c_str(), dest.c_str(), "77", false)) << status;
     EXPECT_FALSE(Exists(dest)) << status;
   }
@@ -356,7 +356,7 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
   for (const Case& c : cases) {
     events_.clear();
     std::string dest = TempPath("paper.zip");
-    CCurlEx curl;
+    CCurlEx curl(&reports_);
     ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
     EXPECT_EQ(Read(dest), "zipbytes");
     EXPECT_FALSE(PaperDownloads::IsPaperDownloading("1234")) << "the ended transfer no longer counts";
@@ -367,7 +367,7 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
   }
   // A download without a publish number reports nothing.
   events_.clear();
-  CCurlEx curl;
+  CCurlEx curl(&reports_);
   EXPECT_TRUE(curl.DownloadFile(server_.Url("/paper.zip").c_str(), TempPath("p2").c_str(), "", false));
   EXPECT_TRUE(events_.empty());
 }

@@ -182,8 +182,9 @@ TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
 
 TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   hold_ = true;
-  LogCollector::InstallLogCollector(Facts(), Config(), Session(), Rows());
-  EventReports::TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
+  EventReports reports;
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  reports.TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
   // The call came back while the service still holds the reply.
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 1; }));
   EXPECT_EQ(LogCollector::ReportsInFlight(), 1);
@@ -205,7 +206,8 @@ TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
 // switch is what the next report carries.
 TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
-  LogCollector::InstallLogCollector(Facts(), Config(), Session(), Rows());
+  EventReports reports;
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
   Session().SetAccountName("stu02");
   ResourceRow later;
   later.ID = "item-8";
@@ -216,7 +218,7 @@ TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
     c.version = "5.2.0";
     c.testVersion = true;
   });
-  EventReports::TrackEvent("Event_Later", "", "", "");
+  reports.TrackEvent("Event_Later", "", "", "");
   ASSERT_TRUE(WaitFor([this] { return Bodies("/test/log_collector").size() == 1u; }));
   const std::string body = Bodies("/test/log_collector")[0];
   EXPECT_NE(body.find("&version=5.2.0&"), std::string::npos) << body;
@@ -228,8 +230,9 @@ TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
 
 TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   hold_ = true;
-  LogCollector::InstallLogCollector(Facts(), Config(), Session(), Rows());
-  for (int i = 0; i < 40; ++i) EventReports::TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
+  EventReports reports;
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  for (int i = 0; i < 40; ++i) reports.TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
   for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1", false);
   EXPECT_EQ(LogCollector::ReportsInFlight(), LogCollector::kMaxReportsInFlight);
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 4; }));
@@ -241,8 +244,29 @@ TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 4);
 
   // Slots free again once the reports ended.
-  EventReports::TrackEvent("Event_After", "", "", "");
+  reports.TrackEvent("Event_After", "", "", "");
   EXPECT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 5; }));
+}
+
+// The reports go to the receiver of the run that bound them: before its binding, and on another
+// run's receiver, nothing is posted.
+TEST_F(LogCollectorTest, OnlyTheBoundReceiverPostsAndNotBeforeItIsBound) {
+  EventReports reports, other;
+  reports.TrackEvent("Event_Early", "", "", "");
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  other.TrackEvent("Event_Other", "", "", "");
+  reports.TrackEvent("Event_Bound", "", "", "cdn");
+  ASSERT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
+  ASSERT_EQ(Bodies().size(), 1u);
+  const std::string body = Bodies()[0];
+  EXPECT_NE(body.find("&type=Event_Bound&"), std::string::npos) << body;
+  EXPECT_NE(body.find("&download_link_type=cdn&"), std::string::npos) << body;
+  // Unbound again, a report is dropped: no report starts.
+  reports.Bind(nullptr);
+  reports.TrackEvent("Event_Unbound", "", "", "");
+  EXPECT_EQ(LogCollector::ReportsInFlight(), 0);
+  EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
+  EXPECT_EQ(Bodies().size(), 1u);
 }
 
 TEST_F(LogCollectorTest, ProgramExitsWithReportsPending) {

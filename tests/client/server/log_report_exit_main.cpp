@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
   static ProgramConfigRecord config;
   static SignedInSessionRecord session;
   static ResourceRows rows(&session);
-  LogCollector::InstallLogCollector(facts, config, session, rows);
-  EventReports::TrackEvent("Event_Exit", "pending", "", "");
-  EventReports::TrackEvent("Event_Exit", "pending", "", "");
+  static EventReports reports;
+  LogCollector::InstallLogCollector(reports, facts, config, session, rows);
+  reports.TrackEvent("Event_Exit", "pending", "", "");
+  reports.TrackEvent("Event_Exit", "pending", "", "");
   char byte;
   while (read(0, &byte, 1) > 0) {
   }

@@ -93,15 +93,14 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     servertest::FillSignedRequests(context_.services.requests, &context_.session);
     context_.services.requests.rows = &resourceRows_;  // the records' resource id: the active row's
     InstallListenClassServices(context_.services.requests, context_.listenClass, context_.listenClassSteps);
-    EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
-                                             const CString&, const CString&) {
+    // The lesson window's reports go to the run's receiver its request services carry.
+    context_.services.requests.events = &context_.events;
+    context_.events.Bind([this](const CString& type, const CString&, const CString& setId, const CString&,
+                                const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
     });
   }
-  void TearDown() override {
-    EventReports::SetTrackEventHandler(nullptr);
-    HomeworkFixture::TearDown();
-  }
+  void TearDown() override { HomeworkFixture::TearDown(); }
   static void Row(const char* id, const char* parent, const char* caption) {
     PptPageRow row;
     row.PptID = "L1";

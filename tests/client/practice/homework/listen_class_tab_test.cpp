@@ -74,7 +74,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     frame_ = OpenMain();
     sink_ = Sink::Open();
     sinkWindow_.Set(sink_->GetHWND());
-    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_, classroom_);
+    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_, classroom_, nullptr);
     // As the controller makers hand them: the sink is the main window its requests go to.
     controller_->HandOpeners(WindowOpeners(&frames_, &sinkWindow_));
     frame_->Pages().SetController(controller_);

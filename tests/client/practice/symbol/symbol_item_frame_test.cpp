@@ -1038,6 +1038,7 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_TRUE(win::CreateDirectories(zip.substr(0, zip.rfind('/'))));
   ASSERT_TRUE(win::WriteFileBytes(zip, archive));
   struct Unpacker : CPaperUtil {
+    Unpacker() : CPaperUtil(nullptr) {}  // its failures are not reported
     using CPaperUtil::Unpack;
   };
   ASSERT_EQ(Unpacker().Unpack(pubNo.c_str(), (dir_ + "/data/" + pubNo).c_str()), 0)

@@ -37,8 +37,14 @@ class NetFixture : public DbFixture {
     CNetCheck::SetNetworkTestForTest([] { return true; });
     // A download's host the resolver does not find is asked of the service, as the run fills it.
     CCurlEx::SetServiceHostLookup([this](const CString& host) { return CNetCheck::ResolveHostByService(requests_, host); });
-    EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& setId,
-                                             const CString& linkType, const CString&) {
+    // The test's own event reports, which its request services carry, go to events_.
+    CaptureEvents(reports_);
+    requests_.events = &reports_;
+  }
+  // The reports given (the test's own, a context's) go to events_ from now on.
+  void CaptureEvents(EventReports& reports) {
+    reports.Bind([this](const CString& type, const CString& error, const CString& setId, const CString& linkType,
+                        const CString&) {
       events_.push_back({type.GetString(), error.GetString(), setId.GetString(), linkType.GetString()});
     });
   }
@@ -50,7 +56,6 @@ class NetFixture : public DbFixture {
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::accountClosed = false;
     CNetCheck::SetNetworkTestForTest(nullptr);
-    EventReports::SetTrackEventHandler(nullptr);
     CCurlEx::SetHostResolver(nullptr);
     CCurlEx::SetServiceHostLookup(nullptr);
     HttpClient::SetCaFile("");
@@ -76,6 +81,7 @@ class NetFixture : public DbFixture {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::vector<TrackedEvent> events_;
+  EventReports reports_;
 
   // ---- the request services the builders are handed ----------------------------------------
   // The signed request over the fake service, carrying the test's own session (none signed in
