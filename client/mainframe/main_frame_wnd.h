@@ -44,6 +44,7 @@
 #include "client/mainframe/wrongbook_badges.h"
 
 class CHomeworkTime;
+class FrameMakers;
 class CHomepageHandler;
 class CStudyInfoHandler;
 class CMainHandler;

@@ -49,7 +49,6 @@ class LoadingTest : public ::testing::Test {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     Pump();
     CSrvInterface::shuttingDown = false;
-    FrameMakers::Clear();
   }
   static void Pump() {
     MSG msg;

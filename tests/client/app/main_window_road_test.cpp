@@ -139,7 +139,6 @@ class MainWindowRoadTest : public DbFixture {
     context_.run.closing.store(false);
     CClientSettings::ResetForTest();
     CSrvInterface::SetCachedServerName("");
-    FrameMakers::Clear();
     DbFixture::TearDown();
     server_.Stop();
     service_.reset();

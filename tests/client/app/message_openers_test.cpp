@@ -44,7 +44,6 @@ class OpenersTest : public ::testing::Test {
     ::DestroyWindow(parent_);
     ui_.PumpUntilIdle();
     CSrvInterface::shuttingDown = false;
-    FrameMakers::Clear();
   }
   // Runs in the modal loop of the frame about to open.
   static void InItsLoop(std::function<void()> task) { CMessageWindow::Post(nullptr, std::move(task)); }

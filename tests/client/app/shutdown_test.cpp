@@ -53,7 +53,6 @@ class ShutdownTest : public ::testing::Test {
     CSrvInterface::startupWndCreated = false;
     CFrameFactory::SetRestartProgramForTest("");
     apptest::EndOnlyOwnProcesses();
-    FrameMakers::Clear();
   }
 
   CFrameFactory frameFactory_;  // the test's own window factory
@@ -161,7 +160,6 @@ class LogoutTest : public NetFixture {
     service_->Script("user/logout", {fake::ServiceReply::Ok("{}")});
   }
   void TearDown() override {
-    FrameMakers::Clear();
     NetFixture::TearDown();
   }
   void PendingUpload() {

@@ -44,7 +44,6 @@ class UiRequestTest : public NetFixture {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-    FrameMakers::Clear();
     NetFixture::TearDown();
   }
   struct Outcome {

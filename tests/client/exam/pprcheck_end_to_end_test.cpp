@@ -99,7 +99,6 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     // The program's hooks keep this test's context by reference: none outlives it.
     CPPRCheckHandler::SetProgramInit(nullptr);
     CReleaseResThread::SetRelease(nullptr);
-    FrameMakers::Clear();
     DataFolder::SetDataFolder("");
     factory_->UsePaperCheckMode(0);
   }

@@ -29,7 +29,6 @@ class LimitReachedTest : public ::testing::Test {
   void TearDown() override {
     while (HWND w = ::FindWindow(CLimitReachedFrame::kClassName, nullptr)) ::DestroyWindow(w);
     ui_.PumpUntilIdle();
-    FrameMakers::Clear();
   }
 };
 
