@@ -544,6 +544,7 @@ class ReadWriteLoadingTest : public DbFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     CFrameFactory& factory = frameFactory_;
+    factory.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     factory.UseMainWindow(&context_.mainWindow);
     factory.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
     factory.UseWriteShared(&context_.writeShared);

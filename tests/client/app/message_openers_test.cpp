@@ -32,6 +32,7 @@ class OpenersTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(&frameFactory_);
     WNDCLASS wc;
     wc.lpfnWndProc = &::DefWindowProc;

@@ -38,6 +38,7 @@ class ShutdownTest : public ::testing::Test {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(factory_);
     // No companion program of this user is ended by the tests.
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
@@ -122,6 +123,7 @@ TEST(ShutdownEndTest, ShutdownEndsTheProcessWithZero) {
         InstallFrameMakers(context);
         CMessageWindow::Instance();
         CFrameFactory factory;
+        factory.UseFrameMakers(&context.frameMakers);
         WindowOpeners(&factory).Shutdown(false);
       },
       ::testing::ExitedWithCode(0), "");
@@ -146,6 +148,7 @@ class LogoutTest : public NetFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();
     context_.openers = WindowOpeners(&factory_);
+    factory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     factory_.UseResourceRows(&context_.resourceRows);  // as the start-up hands the run's
     UserRow user;
     user.Account = "13800000009";

@@ -86,6 +86,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(factory_);
     CEngineTest::endProcess = nullptr;
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
