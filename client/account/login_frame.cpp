@@ -116,7 +116,8 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run, SignedInSessionRecord& session,
+void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
+                                SignedInSessionRecord& session,
                                const WindowOpeners& openers,
                                const MachineFactsRecord& facts, const ProgramConfigRecord& config) {
   makers.Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config](const FrameArgs& args) {

@@ -95,8 +95,8 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // session and the openers (a copy of them), the machine's facts and the configuration, which must outlive the registration. The
   // release job
   // CloseProgram runs is the start-up's global release.
-  static void RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                            const WindowOpeners& openers,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
+                            SignedInSessionRecord& session, const WindowOpeners& openers,
                             const MachineFactsRecord& facts, const ProgramConfigRecord& config);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).

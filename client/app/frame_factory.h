@@ -66,7 +66,8 @@ class CFrameFactory : public IWindowOpeners {
   // maker on first use; null (as until one is handed): the factory's own registry, empty until
   // something registers in it.
   void UseFrameMakers(FrameMakers* makers) { makers_ = makers; }
-  FrameMakers& Makers() const { return makers_ != nullptr ? *makers_ : ownMakers_; }
+  FrameMakers& Makers() { return makers_ != nullptr ? *makers_ : ownMakers_; }
+  const FrameMakers& Makers() const { return makers_ != nullptr ? *makers_ : ownMakers_; }
   // Placement rules.
   static void MakeTopMost(HWND window);
   // x = owner.left + owner width / 2 - own width / 2, y = owner.bottom - 80, top-most, size kept.
@@ -204,7 +205,7 @@ class CFrameFactory : public IWindowOpeners {
   WriteSharedData* writeShared_ = nullptr;
   WriteSharedData ownWriteShared_;
   FrameMakers* makers_ = nullptr;
-  mutable FrameMakers ownMakers_;
+  FrameMakers ownMakers_;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

@@ -23,26 +23,41 @@ const std::map<std::string, Opener>& Openers() {
   using namespace HomeworkWindows;
   static const auto* openers = new std::map<std::string, Opener>{
       // ---- page windows ----
-      {"OpenPracticeList", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenPracticeList(f, Text(c, 0), c.mainWindow); }},
-      {"OpenTextList", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenTextList(f, Text(c, 0), c.mainWindow); }},
-      {"OpenPracticeItem", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenPracticeItem(f, Request(c), c.mainWindow); }},
-      {"OpenSpecialItem", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenSpecialItem(f, Text(c, 0), Text(c, 1), c.mainWindow); }},
-      {"OpenListenList", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenListenList(f, Text(c, 0), Text(c, 1), c.mainWindow); }},
-      {"OpenListenItem", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenListenItem(f, Request(c), c.mainWindow); }},
-      {"OpenFollowList", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenFollowList(f, Text(c, 0), Text(c, 1)); }},
+      {"OpenPracticeList",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenPracticeList(f, Text(c, 0), c.mainWindow); }},
+      {"OpenTextList",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenTextList(f, Text(c, 0), c.mainWindow); }},
+      {"OpenPracticeItem",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenPracticeItem(f, Request(c), c.mainWindow); }},
+      {"OpenSpecialItem",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenSpecialItem(f, Text(c, 0), Text(c, 1), c.mainWindow); }},
+      {"OpenListenList",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenListenList(f, Text(c, 0), Text(c, 1), c.mainWindow); }},
+      {"OpenListenItem",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenListenItem(f, Request(c), c.mainWindow); }},
+      {"OpenFollowList",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenFollowList(f, Text(c, 0), Text(c, 1)); }},
       {"OpenFollowStudy", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenFollowStudy(f, Request(c)); }},
       {"OpenFollowItem", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenFollowItem(f, Request(c)); }},
       {"OpenFollowResult",
-       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenFollowResult(f, Request(c), Text(c, 0), Flag(c, 0), Flag(c, 1)); }},
+       [](const CFrameFactory& f, PageCall& c) {
+         c.frame = OpenFollowResult(f, Request(c), Text(c, 0), Flag(c, 0), Flag(c, 1));
+       }},
       {"OpenDubPractice", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenDubPractice(f, Request(c)); }},
       {"OpenDubResult", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenDubResult(f, Request(c)); }},
       {"OpenDubList", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenDubList(f); }},
-      {"OpenWordPrac", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordPrac(f, Number(c, 0), Request(c)); }},
-      {"OpenWordDetail", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordDetail(f, Number(c, 0), Request(c)); }},
-      {"OpenWordResult", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordResult(f, Number(c, 0), Request(c)); }},
-      {"OpenWordList", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordList(f, Number(c, 0), Request(c)); }},
-      {"OpenSymbolLearn", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenSymbolLearn(f, Text(c, 0), Text(c, 1), c.mainWindow); }},
-      {"OpenSymbolItem", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenSymbolItem(f, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
+      {"OpenWordPrac",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordPrac(f, Number(c, 0), Request(c)); }},
+      {"OpenWordDetail",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordDetail(f, Number(c, 0), Request(c)); }},
+      {"OpenWordResult",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordResult(f, Number(c, 0), Request(c)); }},
+      {"OpenWordList",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWordList(f, Number(c, 0), Request(c)); }},
+      {"OpenSymbolLearn",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenSymbolLearn(f, Text(c, 0), Text(c, 1), c.mainWindow); }},
+      {"OpenSymbolItem",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenSymbolItem(f, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
       {"OpenStudyPlan", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenStudyPlan(f); }},
       {"OpenZxxlDetail", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenZxxlDetail(f, Number(c, 0)); }},
       {"OpenCcPaper", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenCcPaper(f, Text(c, 0)); }},
@@ -54,17 +69,27 @@ const std::map<std::string, Opener>& Openers() {
        [](const CFrameFactory& f, PageCall& c) {
          c.result = ShowCountDown(f, c.owner, Text(c, 0), Text(c, 1), Flag(c, 0), Number(c, 1), Number(c, 2), c.anchor);
        }},
-      {"ShowLimitTimeTip", [](const CFrameFactory& f, PageCall& c) { c.result = ShowLimitTimeTip(f, c.owner, Text(c, 0)); }},
+      {"ShowLimitTimeTip",
+       [](const CFrameFactory& f, PageCall& c) { c.result = ShowLimitTimeTip(f, c.owner, Text(c, 0)); }},
       {"CreateLoadingScoreWnd",
-       [](const CFrameFactory& f, PageCall& c) { c.window = CreateLoadingScoreWnd(f, c.owner, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
+       [](const CFrameFactory& f, PageCall& c) {
+         c.window = CreateLoadingScoreWnd(f, c.owner, Text(c, 0), Text(c, 1), Flag(c, 0));
+       }},
       {"OpenHomeworkHomePage",
-       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenHomeworkHomePage(f, Text(c, 0), Text(c, 1), Flag(c, 0), c.mainWindow); }},
+       [](const CFrameFactory& f, PageCall& c) {
+         c.frame = OpenHomeworkHomePage(f, Text(c, 0), Text(c, 1), Flag(c, 0), c.mainWindow);
+       }},
       {"OpenEssayForExam",
-       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenEssayForExam(f, Text(c, 0), Text(c, 1), Flag(c, 0), Text(c, 2), c.mainWindow); }},
+       [](const CFrameFactory& f, PageCall& c) {
+         c.frame = OpenEssayForExam(f, Text(c, 0), Text(c, 1), Flag(c, 0), Text(c, 2), c.mainWindow);
+       }},
       {"OpenWriteHomePage", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteHomePage(f, c.mainWindow); }},
-      {"OpenWriteItem", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteItem(f, Number(c, 0), c.mainWindow); }},
-      {"OpenWriteNavi", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteNavi(f, Number(c, 0), c.mainWindow); }},
-      {"OpenWriteSelect", [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteSelect(f, Request(c), c.mainWindow); }},
+      {"OpenWriteItem",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteItem(f, Number(c, 0), c.mainWindow); }},
+      {"OpenWriteNavi",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteNavi(f, Number(c, 0), c.mainWindow); }},
+      {"OpenWriteSelect",
+       [](const CFrameFactory& f, PageCall& c) { c.frame = OpenWriteSelect(f, Request(c), c.mainWindow); }},
   };
   return *openers;
 }
@@ -107,11 +132,18 @@ const std::map<std::string, FactoryOpener>& FactoryOpeners() {
        [](const CFrameFactory& f, PageCall& c, const Handed& h) {
          c.frame = OpenSymbolNavi(f, Request(c), Number(c, 0), c.mainWindow, h.homework);
        }},
-      {"OpenClassroom", [](const CFrameFactory& f, PageCall& c, const Handed& h) { c.frame = OpenClassroom(f, Text(c, 0), h.classroom); }},
+      {"OpenClassroom",
+       [](const CFrameFactory& f, PageCall& c, const Handed& h) {
+         c.frame = OpenClassroom(f, Text(c, 0), h.classroom);
+       }},
       {"ShowHomeworkFeedback",
-       [](const CFrameFactory& f, PageCall& c, const Handed& h) { ShowHomeworkFeedback(f, c.owner, Text(c, 0), Number(c, 0), h.homework); }},
+       [](const CFrameFactory& f, PageCall& c, const Handed& h) {
+         ShowHomeworkFeedback(f, c.owner, Text(c, 0), Number(c, 0), h.homework);
+       }},
       {"ShowHomeworkFail",
-       [](const CFrameFactory& f, PageCall& c, const Handed& h) { c.result = ShowHomeworkFail(f, c.owner, Text(c, 0), h.homework); }},
+       [](const CFrameFactory& f, PageCall& c, const Handed& h) {
+         c.result = ShowHomeworkFail(f, c.owner, Text(c, 0), h.homework);
+       }},
       {"OpenHomeworkById",
        [](const CFrameFactory&, PageCall& c, const Handed& h) {
          c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0), c.mainWindow, h.homework) ? 1 : 0;

@@ -62,7 +62,8 @@ bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h, const Ho
 std::string Ansi(const CString& utf8) { return win::Utf8ToAnsi(utf8.str()); }
 
 // The reading-writing windows: main rectangle, overlapped, created visible and hidden at once.
-CWindowWnd* OpenWriteFrame(const CFrameFactory& factory, HWND mainWindow, const char* frameClass, const char* suffix, FrameArgs args = {}) {
+CWindowWnd* OpenWriteFrame(const CFrameFactory& factory, HWND mainWindow, const char* frameClass, const char* suffix,
+                           FrameArgs args = {}) {
   const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = frameClass;
@@ -133,7 +134,8 @@ namespace HomeworkWindows {
 
 bool NeedsMultiplePractise(const tag_HomeworkItem& h) { return h.PractiseCount > 1 || h.CompleteCount > h.PractiseCount; }
 
-void ShowHomeworkFeedback(const CFrameFactory& factory, HWND owner, const CString& homeworkId, int value, const HomeworkSteps& steps) {
+void ShowHomeworkFeedback(const CFrameFactory& factory, HWND owner, const CString& homeworkId, int value,
+                          const HomeworkSteps& steps) {
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   CString id = homeworkId;
   if (!NoId(h.ParentHWID)) {
@@ -216,8 +218,8 @@ int ShowHomeworkMultiPractiseTips(const CFrameFactory& factory, HWND owner, cons
   return made.window->ShowModal() == 11 ? 2 : 1;
 }
 
-int ShowCountDown(const CFrameFactory& factory, HWND owner, const CString& homeworkId, CString text, bool skipChecks, int a, int b,
-                  CControlUI* anchor) {
+int ShowCountDown(const CFrameFactory& factory, HWND owner, const CString& homeworkId, CString text, bool skipChecks,
+                  int a, int b, CControlUI* anchor) {
   if (!skipChecks) {
     if (NoId(homeworkId)) return -1;
     tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
@@ -260,7 +262,8 @@ int ShowLimitTimeTip(const CFrameFactory& factory, HWND owner, const CString& te
   return 0;
 }
 
-HWND CreateLoadingScoreWnd(const CFrameFactory& factory, HWND owner, const CString& setId, const CString& homeworkId, bool flag) {
+HWND CreateLoadingScoreWnd(const CFrameFactory& factory, HWND owner, const CString& setId, const CString& homeworkId,
+                           bool flag) {
   VEK_LOG(LOG_INFO, "CreateLoadingScoreWnd setid[%s], homeworkid[%s]", setId.GetString(), homeworkId.GetString());
   const RECT own = RectOf(owner);
   FrameRequest r;
@@ -348,7 +351,8 @@ bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const Hom
   return true;
 }
 
-CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& text1, const CString& text2, bool flag, HWND mainWindow) {
+CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& text1, const CString& text2, bool flag,
+                                 HWND mainWindow) {
   const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = "CHomeworkHomePageFrame";
@@ -362,7 +366,8 @@ CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& te
   return factory.CreateFrame(r).window;
 }
 
-CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essayId, bool flag, CWindowWnd** window, const CString& homeworkId,
+CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essayId, bool flag, CWindowWnd** window,
+                              const CString& homeworkId,
                               const CString& examId, const CString& module, HWND main, const HomeworkSteps& steps) {
   if (steps.getEssayInfo) steps.getEssayInfo(essayId);
   EssayRow essay;
@@ -389,15 +394,15 @@ CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essay
   return frame;
 }
 
-CWindowWnd* OpenEssayPage(const CFrameFactory& factory, const CString& essayId, bool flag, const CString& homeworkId, const CString& examId,
-                          const CString& module, HWND main, const HomeworkSteps& steps) {
+CWindowWnd* OpenEssayPage(const CFrameFactory& factory, const CString& essayId, bool flag, const CString& homeworkId,
+                          const CString& examId, const CString& module, HWND main, const HomeworkSteps& steps) {
   CWindowWnd* frame = nullptr;
   OpenEssayPractice(factory, essayId, flag, &frame, homeworkId, examId, module, main, steps);
   return frame;
 }
 
-CWindowWnd* OpenEssayForExam(const CFrameFactory& factory, const CString& examId, const CString& essayId, bool flag, const CString& title,
-                             HWND main) {
+CWindowWnd* OpenEssayForExam(const CFrameFactory& factory, const CString& examId, const CString& essayId, bool flag,
+                             const CString& title, HWND main) {
   EssayRow essay;
   const bool haveEssay = EssayTbl::GetEssay(essayId, essay) > 0;
   auto write = std::make_shared<EssayWriteRow>();
@@ -407,7 +412,9 @@ CWindowWnd* OpenEssayForExam(const CFrameFactory& factory, const CString& examId
   return CreateEssayWindow(factory, main, FrameArgs::Of(CString(), flag, param));
 }
 
-CWindowWnd* OpenWriteHomePage(const CFrameFactory& factory, HWND main) { return OpenWriteFrame(factory, main, "CWriteHomePageFrame", "-读写同步-首页"); }
+CWindowWnd* OpenWriteHomePage(const CFrameFactory& factory, HWND main) {
+  return OpenWriteFrame(factory, main, "CWriteHomePageFrame", "-读写同步-首页");
+}
 
 CWindowWnd* OpenWriteItem(const CFrameFactory& factory, int kind, HWND main) {
   if (kind == 0) return OpenWriteFrame(factory, main, "CWriteItemFrame", "-读写同步-练习页");

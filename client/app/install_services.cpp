@@ -361,7 +361,8 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(makers, context.services, context.run, context.session, context.openers, context.facts, context.config);
+  CLoginFrame::RegisterMaker(makers, context.services, context.run, context.session, context.openers, context.facts,
+                             context.config);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
@@ -371,7 +372,8 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers(makers);
-  RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice, context.openers);
+  RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice,
+                            context.openers);
   RegisterAccountFrameMakers(makers, context.session, context.openers, context.services.requests, context.services);
   RegisterDistrictSelectMaker(makers);
   CPrivacyWnd::RegisterMaker(makers, context.config);
@@ -380,21 +382,25 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker(makers, context.openers, context.services.tables);
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CExamineSimModeWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                    context.openers);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CExamineItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                      context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
   RegisterPracticeFrames(makers, context.services, context.openers, feeds.study);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(makers, context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(makers, context.services.scores, context.words, context.openers, context.feeds.study, context.services.requests);
+  RegisterWordFrames(makers, context.services.scores, context.words, context.openers, context.feeds.study,
+                     context.services.requests);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker(makers, context.homeworkTime, context.openers, context.config, context.services.requests);
+  CEssayPraticeFrame::RegisterMaker(makers, context.homeworkTime, context.openers, context.config,
+                                    context.services.requests);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker(makers);
   RegisterWriteController(feeds, context.openers, context.services.requests, context.writeShared);
@@ -403,19 +409,21 @@ void InstallFrameMakers(AppContext& context) {
   CWriteItemFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
   CWriteAnswerSheetFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
   CWriteReportFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
-  CWriteResultItemFrame::RegisterMaker(makers, context.openers, context.config, context.services.requests, context.writeShared);
+  CWriteResultItemFrame::RegisterMaker(makers, context.openers, context.config, context.services.requests,
+                                       context.writeShared);
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.openers);
   CFollowFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.openers);
   CFollowListFrame::RegisterMaker(makers, context.services, context.openers);
-  CFollowResultWnd::RegisterMaker(makers, context.homeworkTime, context.openers, context.resourceRows, context.services.tables,
-                                  context.homeworkPractice);
+  CFollowResultWnd::RegisterMaker(makers, context.homeworkTime, context.openers, context.resourceRows,
+                                  context.services.tables, context.homeworkPractice);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(makers, context.services, context.openers);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CSpecialItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                      context.openers);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
@@ -425,7 +433,8 @@ void InstallFrameMakers(AppContext& context) {
   CWrongbookWndController::RegisterMaker(feeds, context.writeShared);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CListenItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                     context.openers);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(makers, context.services, context.openers);
   CListenSelectFrame::RegisterMaker(makers, context.openers, context.services.tables);
@@ -447,8 +456,8 @@ void InstallFrameMakers(AppContext& context) {
   CDubResultFrame::RegisterMaker(makers, context.feeds.dubs, context.openers, context.services.requests);
   CLevelTipsFrame::RegisterMaker(makers);
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(makers, feeds, context.services, context.homeworkTime, context.words.structure, context.openers,
-                         context.listenClass);
+  RegisterHomeworkFrames(makers, feeds, context.services, context.homeworkTime, context.words.structure,
+                         context.openers, context.listenClass);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds, context.listenClass);
   // The study plan window (1303) and the module entries' plan reader.

@@ -26,8 +26,8 @@ RECT RectOf(HWND window) {
   return r;
 }
 
-MadeFrame Open(const CFrameFactory& factory, const char* frameClass, FrameArgs args, const std::string& title, Place place,
-               DWORD style = frame_styles::kOverlapped, HWND main = nullptr) {
+MadeFrame Open(const CFrameFactory& factory, const char* frameClass, FrameArgs args, const std::string& title,
+               Place place, DWORD style = frame_styles::kOverlapped, HWND main = nullptr) {
   FrameRequest r;
   r.frameClass = frameClass;
   r.args = std::move(args);
@@ -87,13 +87,14 @@ namespace PageWindows {
 std::pair<bool, bool> MockExamFlags(int mode) { return {mode == 4 || mode == 5, mode == 5}; }
 
 CWindowWnd* OpenPracticeList(const CFrameFactory& factory, const CString& text, HWND main) {
-  return Open(factory, "CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main, frame_styles::kOverlapped,
-              main)
+  return Open(factory, "CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main,
+              frame_styles::kOverlapped, main)
       .window;
 }
 
 CWindowWnd* OpenTextList(const CFrameFactory& factory, const CString& text, HWND main) {
-  return Open(factory, "CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main, frame_styles::kOverlapped, main).window;
+  return Open(factory, "CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main, frame_styles::kOverlapped,
+              main).window;
 }
 
 CWindowWnd* OpenPracticeItem(const CFrameFactory& factory, MainWndMsgParam r, HWND main) {
@@ -134,8 +135,8 @@ CWindowWnd* OpenListenItem(const CFrameFactory& factory, MainWndMsgParam r, HWND
   return made.window;
 }
 
-CWindowWnd* OpenExamineItem(const CFrameFactory& factory, MainWndMsgParam r, int examKind, bool resume, const ProgramConfigRecord& config,
-                            HWND main) {
+CWindowWnd* OpenExamineItem(const CFrameFactory& factory, MainWndMsgParam r, int examKind, bool resume,
+                            const ProgramConfigRecord& config, HWND main) {
   MadeFrame made;
   if (examKind == 2) {
     const CString version = config.Get().ExamSimModeVersion;
@@ -157,14 +158,15 @@ CWindowWnd* OpenExamineItem(const CFrameFactory& factory, MainWndMsgParam r, int
       args.Add(true);
       args.Add(r.idList);
     }
-    made = Open(factory, "CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main, frame_styles::kOverlapped, main);
+    made = Open(factory, "CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main, frame_styles::kOverlapped,
+                main);
   }
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenVoiceTest(const CFrameFactory& factory, const CString& text1, const CString& text2, const CString& text3, const CString& text4,
-                          const ProgramConfigRecord& config, HWND main) {
+CWindowWnd* OpenVoiceTest(const CFrameFactory& factory, const CString& text1, const CString& text2,
+                          const CString& text3, const CString& text4, const ProgramConfigRecord& config, HWND main) {
   const CString version = config.Get().ExamSimModeVersion;
   const FrameArgs args = FrameArgs::Of(text3, text1, text2, text4);
   const std::string title = P("-语音测试");
@@ -204,7 +206,8 @@ CWindowWnd* OpenFollowItem(const CFrameFactory& factory, MainWndMsgParam r) {
       .window;
 }
 
-CWindowWnd* OpenFollowResult(const CFrameFactory& factory, MainWndMsgParam r, const CString& text, bool flagA, bool flagB) {
+CWindowWnd* OpenFollowResult(const CFrameFactory& factory, MainWndMsgParam r, const CString& text, bool flagA,
+                             bool flagB) {
   auto [sim, sim5] = MockExamFlags(r.mode);
   return Open(factory, "CFollowResultWnd",
               FrameArgs::Of(r.name, r.id, r.text4, sim, sim5, r.number2, r.number1, r.idList, r.option5, text, flagA,
@@ -223,7 +226,9 @@ CWindowWnd* OpenDubResult(const CFrameFactory& factory, MainWndMsgParam r) {
   return Open(factory, "CDubResultFrame", FrameArgs::Of(r.name, r.number5, r.option1), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenDubList(const CFrameFactory& factory) { return Open(factory, "CDubListFrame", {}, B(), Place::Zero).window; }
+CWindowWnd* OpenDubList(const CFrameFactory& factory) {
+  return Open(factory, "CDubListFrame", {}, B(), Place::Zero).window;
+}
 
 CWindowWnd* OpenWordPrac(const CFrameFactory& factory, int, MainWndMsgParam r) {
   const bool hasId = !r.name.IsEmpty() && r.name != "0";
@@ -255,7 +260,8 @@ CWindowWnd* OpenSymbolItem(const CFrameFactory& factory, const CString& text1, c
   return made.window;
 }
 
-CWindowWnd* OpenSymbolNavi(const CFrameFactory& factory, MainWndMsgParam r, int kind, HWND main, const HomeworkSteps& steps) {
+CWindowWnd* OpenSymbolNavi(const CFrameFactory& factory, MainWndMsgParam r, int kind, HWND main,
+                           const HomeworkSteps& steps) {
   MadeFrame made = Open(factory, "CSymbolNaviFrame",
                         FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.option1),
                         P("-音标练习-答题卡"), Place::Main, frame_styles::kOverlapped, main);
@@ -292,7 +298,9 @@ CWindowWnd* OpenClassroom(const CFrameFactory& factory, const CString& lessonId,
   return made.window;
 }
 
-CWindowWnd* OpenStudyPlan(const CFrameFactory& factory) { return Open(factory, "CStudyPlanFrame", {}, B(), Place::Zero).window; }
+CWindowWnd* OpenStudyPlan(const CFrameFactory& factory) {
+  return Open(factory, "CStudyPlanFrame", {}, B(), Place::Zero).window;
+}
 
 CWindowWnd* OpenZxxlDetail(const CFrameFactory& factory, int module) {
   MadeFrame made = Open(factory, "CZxxlDetailFrame", FrameArgs::Of(module), ProductTexts::Name().str(), Place::Zero);

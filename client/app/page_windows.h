@@ -50,12 +50,14 @@ DuiLib::CWindowWnd* OpenListenItem(const CFrameFactory& factory, MainWndMsgParam
 // simulation version.
 DuiLib::CWindowWnd* OpenExamineItem(const CFrameFactory& factory, MainWndMsgParam request, int examKind, bool resume,
                                     const ProgramConfigRecord& config, HWND main);
-DuiLib::CWindowWnd* OpenVoiceTest(const CFrameFactory& factory, const CString& text1, const CString& text2, const CString& text3,
+DuiLib::CWindowWnd* OpenVoiceTest(const CFrameFactory& factory, const CString& text1, const CString& text2,
+                                  const CString& text3,
                                   const CString& text4, const ProgramConfigRecord& config, HWND main);
 DuiLib::CWindowWnd* OpenFollowList(const CFrameFactory& factory, const CString& text1, const CString& text2);
 DuiLib::CWindowWnd* OpenFollowStudy(const CFrameFactory& factory, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenFollowItem(const CFrameFactory& factory, MainWndMsgParam request);
-DuiLib::CWindowWnd* OpenFollowResult(const CFrameFactory& factory, MainWndMsgParam request, const CString& text, bool flagA, bool flagB);
+DuiLib::CWindowWnd* OpenFollowResult(const CFrameFactory& factory, MainWndMsgParam request, const CString& text,
+                                     bool flagA, bool flagB);
 DuiLib::CWindowWnd* OpenDubPractice(const CFrameFactory& factory, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenDubResult(const CFrameFactory& factory, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenDubList(const CFrameFactory& factory);
@@ -63,9 +65,11 @@ DuiLib::CWindowWnd* OpenWordPrac(const CFrameFactory& factory, int first, MainWn
 DuiLib::CWindowWnd* OpenWordDetail(const CFrameFactory& factory, int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenWordResult(const CFrameFactory& factory, int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenWordList(const CFrameFactory& factory, int first, MainWndMsgParam request);
-DuiLib::CWindowWnd* OpenSymbolLearn(const CFrameFactory& factory, const CString& text1, const CString& text2, HWND main);
+DuiLib::CWindowWnd* OpenSymbolLearn(const CFrameFactory& factory, const CString& text1, const CString& text2,
+                                    HWND main);
 DuiLib::CWindowWnd* OpenSymbolItem(const CFrameFactory& factory, const CString& text1, const CString& text2, bool flag);
-DuiLib::CWindowWnd* OpenSymbolNavi(const CFrameFactory& factory, MainWndMsgParam request, int kind, HWND main, const HomeworkSteps& steps);
+DuiLib::CWindowWnd* OpenSymbolNavi(const CFrameFactory& factory, MainWndMsgParam request, int kind, HWND main,
+                                   const HomeworkSteps& steps);
 DuiLib::CWindowWnd* OpenClassroom(const CFrameFactory& factory, const CString& lessonId, const ListenClassSteps& steps);
 DuiLib::CWindowWnd* OpenStudyPlan(const CFrameFactory& factory);
 // The special-training window: visible, titled with the product name, centred on the screen.

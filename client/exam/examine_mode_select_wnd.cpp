@@ -59,7 +59,8 @@ CExamineModeSelectWnd* CExamineModeSelectWnd::Open(HWND mainWindow, const CStrin
   return wnd;
 }
 
-void CExamineModeSelectWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Tables& tables) {
+void CExamineModeSelectWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                          const JobServices::Tables& tables) {
   makers.Register("CExamineModeSelectWnd", [&openers, tables](const FrameArgs& args) {
     auto* wnd = new CExamineModeSelectWnd(openers, tables);
     wnd->SetPaperName(args.Get<CString>(0));

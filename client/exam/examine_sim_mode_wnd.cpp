@@ -57,8 +57,8 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
   return "Layout\\Examine\\ExamineSimMode.xml";
 }
 
-void CExamineSimModeWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
-                                       CHomeworkTime& homeworkTime, RunState& run,
+void CExamineSimModeWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                       const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
   makers.Register("CExamineSimModeWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime, run, openers);

@@ -88,8 +88,8 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   m_sectionType = request.sectionType;
 }
 
-void CListenItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
-                                        CHomeworkTime& homeworkTime, RunState& run,
+void CListenItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                        const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
   makers.Register("CListenItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime, run, openers);

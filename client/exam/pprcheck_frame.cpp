@@ -220,7 +220,8 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }
 
-void CPPRCheckFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests) {
+void CPPRCheckFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                   const JobServices::Requests& requests) {
   makers.Register("CPPRCheckFrame", [&openers, &requests](const FrameArgs&) {
     auto* frame = new CPPRCheckFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};

@@ -44,7 +44,8 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   // The frame maker of "CPracticeItemFrameWnd" (the practice opener's arguments).
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker) and the run's homework use-time keeper.
-  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                            RunState& run,
       const WindowOpeners& openers);
   // The product title followed by "-同步练习".
   static CString WindowTitle();

@@ -47,8 +47,8 @@ CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const Pr
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime, RunState& run,
+void CSpecialItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                         const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
   makers.Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime, run, openers);

@@ -12,7 +12,8 @@
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
-void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study, const WindowOpeners& openers) {
+void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                         const WindowOpeners& openers) {
   const struct {
     const char* classKey;
     void (*registerClass)();

@@ -9,4 +9,5 @@ class FrameMakers;
 struct JobServices;
 class CStudyContext;
 class WindowOpeners;
-void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);
+void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                         const WindowOpeners& openers);

@@ -55,4 +55,5 @@ class CTextListFrame : public FrameSkeleton {
 
 // The window's maker; each window made gets the services and a copy of the openers (both kept by
 // reference: they outlive the maker).
-void RegisterTextListFrameMaker(FrameMakers& makers, const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);
+void RegisterTextListFrameMaker(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                                const WindowOpeners& openers);

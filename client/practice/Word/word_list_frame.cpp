@@ -322,8 +322,8 @@ void CWordListFrame::ResumePractice() {
   Close(0);
 }
 
-void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                        const CStudyContext& study,
+void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                        const WindowOpeners& openers, const CStudyContext& study,
                         const JobServices::Requests& requests) {
   makers.Register("CWordListFrame", [&stores, &openers, &study, &requests](const FrameArgs& args) {
     auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers, study, requests);

@@ -80,6 +80,6 @@ class CWordListFrame : public FrameSkeleton {
 // controller, over the run's score services, word stores, window openers and study context and request services (which
 //
 // outlive them).
-void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                        const CStudyContext& study,
+void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                        const WindowOpeners& openers, const CStudyContext& study,
                         const JobServices::Requests& requests);

@@ -64,8 +64,8 @@ class CWordPracFrame : public FrameSkeleton {
   // Registers the maker of "CWordPracFrame" (the opener hands the task id, the homework flag and
   // the request); the windows copy the run's score services and openers and keep its word stores,
   // which outlive the maker.
-  static void RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                            const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                            const WindowOpeners& openers, const JobServices::Requests& requests);
 
   // "click", "textchanged" (a letter box) and "setfocus" (the animations that stop).
   void Notify(DuiLib::TNotifyUI& msg) override;

@@ -38,7 +38,8 @@ class CWordResultFrame : public FrameSkeleton {
   // Registers the maker of "CWordResultFrame" (the opener hands the task id and the request); the
   // windows keep the run's word stores and copy its openers; the score services are kept by
   // reference for each window's construction. All outlive the maker.
-  static void RegisterMaker(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers, const JobServices::Scores& scores);
+  static void RegisterMaker(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
+                            const JobServices::Scores& scores);
 
   // The notebook states the detail window hands back: applied to the switches, or, for an empty
   // map, asked of the service again.

@@ -329,7 +329,8 @@ LRESULT CWordTipFrame::OnClose(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
 
 // ---- makers ------------------------------------------------------------------------------------------------
 
-void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests) {
+void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
+                             const JobServices::Requests& requests) {
   makers.Register("CWordSelFrame", [&openers](const FrameArgs&) {
     auto* frame = new CWordSelFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};

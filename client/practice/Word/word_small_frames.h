@@ -121,4 +121,5 @@ int RunWordStructLoad(const JobServices::Requests& requests, HWND owner, std::ve
 // The makers of the four windows (frame classes "CWordSelFrame", "CWordPracSettingFrame",
 // "CWordSettingFrame", "CWordTipFrame"), over the run's stores, openers and request services
 // (which outlive them).
-void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests);
+void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
+                             const JobServices::Requests& requests);

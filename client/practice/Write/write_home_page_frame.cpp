@@ -85,8 +85,8 @@ int LoadPaper(const JobServices::Requests& requests, WriteSharedData& held, Writ
 
 }  // namespace
 
-void CWriteHomePageFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
-                                        WriteSharedData& shared) {
+void CWriteHomePageFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                        const JobServices::Requests& requests, WriteSharedData& shared) {
   makers.Register("CWriteHomePageFrame", [&openers, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteHomePageFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};

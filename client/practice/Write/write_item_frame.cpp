@@ -38,8 +38,8 @@ void ShowLimitReachedModal(const WindowOpeners& openers, HWND owner) {
 
 }  // namespace write_item
 
-void CWriteItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
-                                    WriteSharedData& shared) {
+void CWriteItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                    const JobServices::Requests& requests, WriteSharedData& shared) {
   makers.Register("CWriteItemFrame", [&openers, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteItemFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};

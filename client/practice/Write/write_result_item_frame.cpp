@@ -19,7 +19,8 @@
 
 using namespace DuiLib;
 
-void CWriteResultItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const ProgramConfigRecord& config,
+void CWriteResultItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                          const ProgramConfigRecord& config,
                                           const JobServices::Requests& requests, WriteSharedData& shared) {
   makers.Register("CWriteResultItemFrame", [&openers, &config, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteResultItemFrame(openers, config, requests, shared);

@@ -41,8 +41,8 @@ void SetSelectionKey(WriteSharedData& shared, const CString& key) {
 
 }  // namespace
 
-void CWriteSelectFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
-                                      WriteSharedData& shared) {
+void CWriteSelectFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                      const JobServices::Requests& requests, WriteSharedData& shared) {
   makers.Register("CWriteSelectFrame", [&openers, &requests, &shared](const FrameArgs& args) {
     auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};

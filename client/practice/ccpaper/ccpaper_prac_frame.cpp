@@ -21,7 +21,8 @@ CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(tex
 
 using namespace ccpaper_prac;
 
-void CCcPaperPracFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Scores& scores) {
+void CCcPaperPracFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                      const JobServices::Scores& scores) {
   makers.Register("CCcPaperPracFrame", [&openers, &scores](const FrameArgs& args) {
     auto* frame = new CCcPaperPracFrame(args.Get<CString>(0), openers, scores);
     return MadeFrame{frame, &frame->PaintManager()};

@@ -39,7 +39,8 @@ class CDubResultFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubResultFrame"; }
   // Registers the maker of "CDubResultFrame" (homework id, module number, view-mode flag); the
   // windows get the run's dubbing data and a copy of its window openers (both outlive the maker).
-  static void RegisterMaker(FrameMakers& makers, DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, DubData& dubs, const WindowOpeners& openers,
+                            const JobServices::Requests& requests);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnVideoControl(int command);

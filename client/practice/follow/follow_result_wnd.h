@@ -57,7 +57,8 @@ class CFollowResultWnd : public FrameSkeleton {
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
-  static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ResourceRows& rows,
+  static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                            const ResourceRows& rows,
                             const JobServices::Tables& tables, const HomeworkPracticeState& practice);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.

@@ -6,8 +6,8 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
-                            const WordStructStore& words,
+void RegisterHomeworkFrames(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services,
+                            CHomeworkTime& homeworkTime, const WordStructStore& words,
                             const WindowOpeners& openers, ListenClassState& classroom) {
   CHomeworkHomePageFrame::RegisterMaker(makers, services, feeds.dubs, words, openers);
   CHomeworkFailFrame::RegisterMaker(makers, services, homeworkTime, openers);

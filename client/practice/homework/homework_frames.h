@@ -14,6 +14,6 @@ class WindowOpeners;
 struct MainFrameFeeds;
 struct JobServices;
 struct ListenClassState;
-void RegisterHomeworkFrames(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
-                            const WordStructStore& words,
+void RegisterHomeworkFrames(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services,
+                            CHomeworkTime& homeworkTime, const WordStructStore& words,
                             const WindowOpeners& openers, ListenClassState& classroom);

@@ -88,7 +88,8 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Each page gets a copy of the openers (the run's, kept by reference: they outlive the maker).
-  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const DubData& dubs, const WordStructStore& words, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const DubData& dubs,
+                            const WordStructStore& words, const WindowOpeners& openers);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.

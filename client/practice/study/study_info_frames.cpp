@@ -20,7 +20,8 @@ CStudyInfoListFrame::~CStudyInfoListFrame() {
   });
 }
 
-void CStudyInfoListFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices& services) {
+void CStudyInfoListFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                        const JobServices& services) {
   makers.Register("CStudyInfoListFrame", [&openers, &services](const FrameArgs&) {
     auto* frame = new CStudyInfoListFrame(openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};

@@ -55,4 +55,5 @@ class CPracticeListFrame : public FrameSkeleton {
 
 // Registers the list window's frame maker (its windows get the services and the openers, which
 // outlive the maker) and the practice module's page controller.
-void RegisterPracticeFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers, const CStudyContext& study);
+void RegisterPracticeFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers,
+                            const CStudyContext& study);

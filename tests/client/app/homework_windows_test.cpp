@@ -60,7 +60,8 @@ TEST_F(HomeworkWindowsTest, CountDownNamesTheReadingsUntilOneIsDone) {
 TEST_F(HomeworkWindowsTest, FailNoticeComparesTheAverageWithTheDifficulty) {
   Shell("CHomeworkFailFrame");
   Homework("('f599', '2', 1, 100, 1, 1, 59.9, 0.6, 1, '', 0), ('f60', '2', 1, 100, 1, 1, 60, 0.6, 1, '', 0)");
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f599", homeworkSteps_), -1) << "not while no homework was launched";
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f599", homeworkSteps_),
+            -1) << "not while no homework was launched";
   FrameState::homeworkLaunched = true;
   EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f599", homeworkSteps_), 0);
   EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f60", homeworkSteps_), -1);

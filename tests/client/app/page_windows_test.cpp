@@ -293,7 +293,8 @@ TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
     mainWindow_.Set(owner_);
     MainWndMsgParam request;
-    for (CWindowWnd* w : {PageWindows::OpenDubPractice(*factory_, request), PageWindows::OpenDubResult(*factory_, request),
+    for (CWindowWnd* w : {PageWindows::OpenDubPractice(*factory_,
+                                                       request), PageWindows::OpenDubResult(*factory_, request),
                           HomeworkWindows::OpenWriteHomePage(*factory_, mainWindow_.Get())}) {
       ASSERT_NE(w, nullptr);
       const RECT r = apptest::RectOf(w->GetHWND());

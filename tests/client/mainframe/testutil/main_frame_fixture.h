@@ -148,8 +148,8 @@ class MainFrameFixture : public DbFixture {
     // The upload loops send through the score services' copy, as the start-up copies them in.
     services_.requests.config = &config_;
     services_.scores.requests = services_.requests;
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_,
-                                    *mainSession_, *mainMakers_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_,
+                                    timers_, *mainSession_, *mainMakers_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
