@@ -90,7 +90,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // The start message the login page shows once (WindowOpeners::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
-  // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
+  // Registers the frame class "CLoginFrame" in the registry handed (the start message pair, as
   // WindowOpeners::OpenLogin hands it over); each frame gets the services, the run's state, the
   // session and the openers (a copy of them), the machine's facts and the configuration, which must outlive the registration. The
   // release job

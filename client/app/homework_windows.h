@@ -33,7 +33,8 @@ class CControlUI;
 
 // EssayPracParam, the essay window's parameter block, comes with the window.
 
-// The homework openers of the factory (frame classes by FrameMakers).
+// The homework openers of the factory they are handed (frame classes of its registry of frame
+// makers).
 class CFrameFactory;
 
 namespace HomeworkWindows {

@@ -1,9 +1,10 @@
 #pragma once
-// The page windows of the factory: the windows in which the student works, each covering the
-// main window's rectangle or the page rectangle (FrameState::PageRect), made by FrameMakers from
-// what the page request carries. The request is taken by value, as the page controller passes
-// it. The classroom's lesson services are a seam filled by the classroom feature (ListenClassSteps,
-// the run's record in the application context, which the factory hands the classroom's opener;
+// The page windows of the factory they are handed: the windows in which the student works, each
+// covering the main window's rectangle or the page rectangle (FrameState::PageRect), made from the
+// factory's registry of frame makers from what the page request carries. The request is taken by
+// value, as the page controller passes it. The classroom's lesson services are a seam filled by
+// the classroom feature (ListenClassSteps, the run's record in the application context, which the
+// factory hands the classroom's opener;
 // the answer sheet's notices get the homework module's steps likewise). Callers outside
 // this folder reach the openers through the WindowOpeners they are handed
 // (client/core/window_openers_front.h).

@@ -23,7 +23,7 @@ class CPrivacyWnd : public FrameSkeleton {
   // The page the window loads for its layout (privacy policy or registration terms).
   CString PageUrl() const;
 
-  // Registers the frame class with FrameMakers (the layout name and the confirmation flag, as
+  // Registers the frame class in the registry handed (the layout name and the confirmation flag, as
   // ShowPrivacy hands them over), over the run's configuration.
   static void RegisterMaker(FrameMakers& makers, const ProgramConfigRecord& config);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Registers the makers of the common pop-up windows with FrameMakers: "CBoardFrame",
+// Registers the makers of the common pop-up windows in the registry handed: "CBoardFrame",
 // "CTipsFrame", "CWndProgreeBar", "CWrongbookTipFrame", "CWrongbookFixRespFrame", "CRemarkWnd",
 // "CNoteWnd", "CPlayerFrame", "CWebViewFontConfigFrame", "CWndInfoList", "CScoreBestTipsFrame"
 // and "CScoreRankFrame" (its plan mode over the run's study plan cache, which outlives the windows;
