@@ -287,9 +287,28 @@ RUN_STATE_ACCESSORS = {
                                  "maker (the paper jobs, the downloads, the start-up watchers)"),
     "EventReports::SetTrackEventHandler": ("AppContext::events (client/core/event_reports.h), bound by the start-up "
                                            "to the run's log collector (LogCollector::InstallLogCollector)"),
+    # The registry of frame makers (the session of 2027-01-03): an object of the run, no process-wide
+    # map; its members are called on the registry a part is handed.
+    "FrameMakers::Register": "AppContext::frameMakers (client/app/app_context.h), handed to every Register... "
+                             "function of the start-up (FrameMakers& makers, the first parameter); tests make "
+                             "their own registry",
+    "FrameMakers::IsRegistered": "AppContext::frameMakers (client/app/app_context.h), asked through the registry "
+                                 "handed (the window factory's Makers(), the main window's page links)",
+    "FrameMakers::Make": "AppContext::frameMakers (client/app/app_context.h), made from through the window factory "
+                         "(CFrameFactory::UseFrameMakers) or the registry a window was handed (the title bar, the "
+                         "drop-down menu, the Me page)",
+    "FrameMakers::Clear": "a registry of the test's own (tests make theirs; the run's is AppContext::frameMakers)",
+    "CFrameFactory::CreateFrame": "the creation sequence of the factory a caller is handed (a member: "
+                                  "factory.CreateFrame, from the registry the factory was handed)",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
+# The names above that stay members of an object of the run (called on the object handed, never
+# by the class's name): their own definitions (a return type at the start of the line, then the
+# qualified name) are no use of the run's state.
+RUN_STATE_MEMBERS = ("FrameMakers::Register", "FrameMakers::IsRegistered", "FrameMakers::Make",
+                     "CFrameFactory::CreateFrame")
+RUN_STATE_MEMBER_DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\(" % "|".join(RUN_STATE_MEMBERS))
 
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
 # record (ScoreRouteRecord::StreamScoreOn, client/core/score_route_record.h, AppContext::scoreRoute),
@@ -710,7 +729,7 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: VekGlobal::{partly.group(1)} is a copy kept for the listed readers only: "
                        f"read {PARTLY_MOVED_GLOBALS[partly.group(1)][0]}")
         accessor = RUN_STATE_ACCESSOR_USE and RUN_STATE_ACCESSOR_USE.search(TEXT.sub('""', line))
-        if accessor:
+        if accessor and not RUN_STATE_MEMBER_DEFINITION.match(TEXT.sub('""', line)):
             out.append(f"{rel}:{number}: the run's state handed out by {accessor.group(1)} again: it is "
                        f"{RUN_STATE_ACCESSORS[accessor.group(1)]}")
         shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))

@@ -451,6 +451,30 @@ class RunStateAccessorTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/db/a.cpp"), [])
 
 
+class FrameMakersRegistryTest(unittest.TestCase):
+    """The registry of frame makers and the factory's creation sequence are reached through the object
+    a part is handed, never by their class's name; the members' own definitions stay."""
+
+    def test_the_registry_reached_by_its_class_name_fails(self):
+        for line in ['FrameMakers::Register("CLoginFrame", maker);', 'made = FrameMakers::Make("CDropDownMenu", {});',
+                     'if (!FrameMakers::IsRegistered("CMessageFrame")) Register();', "FrameMakers::Clear();",
+                     "MadeFrame made = CFrameFactory::CreateFrame(r);",
+                     'const bool kRegistered = FrameMakers::Register("CMessageFrame", maker);']:
+            with self.subTest(line):
+                found = faults(line, "client/mainframe/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("the run's state handed out by", found[0])
+
+    def test_the_handed_registry_and_the_members_definitions_pass(self):
+        for line in ['makers.Register("CLoginFrame", maker);', 'made = m_makers.Make("CDropDownMenu", {});',
+                     'if (!makers_->IsRegistered("CMessageFrame")) Register();', "made = factory.CreateFrame(r);",
+                     "void FrameMakers::Register(const std::string& frameClass, FrameMaker maker) {",
+                     "MadeFrame FrameMakers::Make(const std::string& frameClass, const FrameArgs& args) const {",
+                     "MadeFrame CFrameFactory::CreateFrame(const FrameRequest& r) const {"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/ui/frame_makers.cpp"), [])
+
+
 class InstalledStudyContextTest(unittest.TestCase):
     READ = "the installed study context read by a helper not listed"
     INSTALL = "the study context installed outside the start-up"

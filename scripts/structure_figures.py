@@ -154,6 +154,8 @@ The figures, in the order printed:
                           and the files they are in.
   MainFrameFeeds statics  static members of struct MainFrameFeeds
                           (client/mainframe/main_frame_feeds.h).
+  frame maker registry statics   static members of class FrameMakers (client/ui/frame_makers.h),
+                          the registry of frame makers (none: the registry is an object of the run).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
                           option record's text mirror of the values it reads).
   main window handle reads   reads of the main window's process-wide handle
@@ -782,6 +784,7 @@ SINGLETON_USE = re.compile(r"\b\w+::(Instance|getInstance|GetInstance)\s*\(\s*\)
 JOB_SERVICES = "client/core/job_services.h"
 JOB_SERVICES_READ = re.compile(r"\bCJobServices::Current\s*\(\s*\)")
 FEEDS = "client/mainframe/main_frame_feeds.h"
+FRAME_MAKERS = "client/ui/frame_makers.h"
 FRAME_UTIL = "client/core/frame_util.h"
 # The window factory's interface: where it is now, and where it was declared before.
 OPENERS = (("client/core/window_openers.h", "IWindowOpeners"), (FRAME_UTIL, "IFrameUtil"))
@@ -790,9 +793,10 @@ DECLARATION_HEAD = re.compile(r"^[A-Za-z_][^;{}()=#\n]*?\b([A-Za-z_]\w*)\s*\(", 
 VARS_RECORD = re.compile(r"\bstruct\s+(\w+_vars)\b\s*\{")
 
 
-def struct_text(tree, header, name):
-    """The body of struct name in the header's code, or None when the tree lacks either."""
-    body = re.search(r"\bstruct\s+%s\s*\{" % name, tree.code.get(header, ""))
+def struct_text(tree, header, name, kind="struct"):
+    """The body of the struct (or class) name in the header's code, or None when the tree lacks
+    either."""
+    body = re.search(r"\b%s\s+%s\s*\{" % (kind, name), tree.code.get(header, ""))
     return None if body is None else tree.code[header][body.end():matching_close(tree.code[header], body.end())]
 
 
@@ -845,6 +849,8 @@ def context_figures(tree):
                   if f.startswith("engine/") and f.endswith((".h", ".hpp")))
     feeds = struct_text(tree, FEEDS, "MainFrameFeeds")
     feed_statics = ABSENT if feeds is None else len(re.findall(r"\bstatic\b", feeds))
+    makers = struct_text(tree, FRAME_MAKERS, "FrameMakers", "class")
+    maker_statics = ABSENT if makers is None else len(re.findall(r"\bstatic\b", makers))
     text_options = sum(len(one_place_check.text_numbers(
         one_place_check.strip_comments(tree.text[f]),
         one_place_check.strip_comments(tree.text.get(f[:-4] + ".h", "")) if f.endswith(".cpp") else ""))
@@ -854,7 +860,8 @@ def context_figures(tree):
             ("VekGlobal uses", f"{global_uses} in {len(global_files)} files"),
             ("JobServices slots", slots),
             ("installed JobServices reads", uses_in_files(tree, JOB_SERVICES_READ)),
-            ("MainFrameFeeds statics", feed_statics), ("_vars records", records),
+            ("MainFrameFeeds statics", feed_statics), ("frame maker registry statics", maker_statics),
+            ("_vars records", records),
             ("option numbers kept as texts", text_options)]
 
 

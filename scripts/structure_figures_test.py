@@ -109,7 +109,8 @@ class StructureFiguresTest(unittest.TestCase):
         for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
                      "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
                      "umbrella core lines", "longest function of the CTC path", "JobServices slots",
-                     "MainFrameFeeds statics", "names both networks define", "window factory virtuals"):
+                     "MainFrameFeeds statics", "frame maker registry statics", "names both networks define",
+                     "window factory virtuals"):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], "absent")
         self.assertEqual(got["umbrella headers"], "0")
@@ -130,6 +131,9 @@ class StructureFiguresTest(unittest.TestCase):
             "client/mainframe/main_frame_feeds.h": ("#pragma once\nstruct Badge {\n  static int n;\n};\n"
                                                     "struct MainFrameFeeds {\n  std::function<void()> a;\n"
                                                     "  static std::function<void()> b;\n  void ForceClose() const;\n};\n"),
+            "client/ui/frame_makers.h": ("#pragma once\nstruct FrameArgs {\n  static FrameArgs Of();\n};\n"
+                                         "class FrameMakers {\n public:\n  static void Register();\n"
+                                         "  bool IsRegistered() const;\n  static MadeFrame Make();\n};\n"),
             "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); CJobServices::Current(); }\n",
             "engine/decode/opts.h": "#pragma once\nstruct a_vars {\n  int x;\n};\nstruct b_vars;\n",
             "engine/decode/keys.h": "#pragma once\nstruct k_options {\n  std::string beam, name;\n  double w = 1;\n"
@@ -154,6 +158,7 @@ class StructureFiguresTest(unittest.TestCase):
             ("JobServices slots", "2 (no groups)"),  # the slots of a record without groups
             ("installed JobServices reads", "3 in 2 files"),  # an install is no read; test code none
             ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's
+            ("frame maker registry statics", "2"),  # the handed values' static is not the registry's
             ("_vars records", "1"),  # a declaration without a body is no record
             ("option numbers kept as texts", "1"),  # a text under a number's rule; a name or a double is none
             ("longest function of the CTC path", "5 (long_one)"),

@@ -10,38 +10,38 @@
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterAccountFrameMakers(SignedInSessionRecord& session, const WindowOpeners& openers,
+void RegisterAccountFrameMakers(FrameMakers& makers, SignedInSessionRecord& session, const WindowOpeners& openers,
                                 const JobServices::Requests& requests,
                                 const JobServices& services) {
-  FrameMakers::Register("CChgStudentInfoFrame", [&openers, &requests](const FrameArgs& args) {
+  makers.Register("CChgStudentInfoFrame", [&openers, &requests](const FrameArgs& args) {
     auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers, &requests, &session](const FrameArgs& args) {
+  makers.Register("CUpgradeStuInfoFrame", [&openers, &requests, &session](const FrameArgs& args) {
     auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
                                            args.Get<CString>(2).str(), openers, requests, session);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers, &services](const FrameArgs&) {
+  makers.Register("CMeUnRegisterWnd", [&session, &openers, &services](const FrameArgs&) {
     auto* frame = new CMeUnRegisterWnd(session, openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {
+  makers.Register("CDisclaimerFrame", [](const FrameArgs& args) {
     auto* frame = new CDisclaimerFrame(args.Get<CString>(0).str(), args.Get<int>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CEduExtLoginFrame", [](const FrameArgs& args) {
+  makers.Register("CEduExtLoginFrame", [](const FrameArgs& args) {
     auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeInfoFrame", [&session, &openers](const FrameArgs&) {
+  makers.Register("CMeInfoFrame", [&session, &openers](const FrameArgs&) {
     auto* frame = new CMeInfoFrame(session, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterDistrictSelectMaker() {
-  FrameMakers::Register("CDistrictSelectFrame", [](const FrameArgs& args) {
+void RegisterDistrictSelectMaker(FrameMakers& makers) {
+  makers.Register("CDistrictSelectFrame", [](const FrameArgs& args) {
     auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
     auto callback = args.Get<std::shared_ptr<void>>(2);
     frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));

@@ -19,14 +19,15 @@
 #include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 
+class FrameMakers;
 class SignedInSessionRecord;
 struct JobServices;
 
 // The student information frames send their requests through the run's request services
 // (kept by reference too).
-void RegisterAccountFrameMakers(SignedInSessionRecord& session, const WindowOpeners& openers,
+void RegisterAccountFrameMakers(FrameMakers& makers, SignedInSessionRecord& session, const WindowOpeners& openers,
                                 const JobServices::Requests& requests,
                                 const JobServices& services);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
-void RegisterDistrictSelectMaker();
+void RegisterDistrictSelectMaker(FrameMakers& makers);

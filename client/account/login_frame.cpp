@@ -116,10 +116,11 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
+                                SignedInSessionRecord& session,
                                const WindowOpeners& openers,
                                const MachineFactsRecord& facts, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config](const FrameArgs& args) {
+  makers.Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config](const FrameArgs& args) {
     auto* frame = new CLoginFrame(services, run, session, openers, facts, config);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};

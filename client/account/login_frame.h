@@ -90,13 +90,13 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // The start message the login page shows once (WindowOpeners::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
-  // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
+  // Registers the frame class "CLoginFrame" in the registry handed (the start message pair, as
   // WindowOpeners::OpenLogin hands it over); each frame gets the services, the run's state, the
   // session and the openers (a copy of them), the machine's facts and the configuration, which must outlive the registration. The
   // release job
   // CloseProgram runs is the start-up's global release.
-  static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                            const WindowOpeners& openers,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
+                            SignedInSessionRecord& session, const WindowOpeners& openers,
                             const MachineFactsRecord& facts, const ProgramConfigRecord& config);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).

@@ -40,8 +40,14 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/server/homework_struct.h"
 #include "client/server/signed_requester.h"
+#include "client/ui/frame_makers.h"
 
 struct AppContext {
+  // The run's registry of frame makers: the start-up registers every frame class's maker in it
+  // (InstallFrameMakers) and hands it to the window factory, which makes its frames from it and
+  // registers the notices' overlay in it on first use; the main window's menu, its pages and the
+  // drop-down menu's sound test are handed it by their makers. Tests make their own.
+  FrameMakers frameMakers;
   // The run's window factory: the start-up hands it the context's records (its Use… setters) and
   // points the openers at it; the context outlives every window it opens. Tests that open windows
   // make their own factory.

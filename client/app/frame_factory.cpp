@@ -72,8 +72,8 @@ HWND HandleOf(const MadeFrame& made) { return made.window != nullptr ? made.wind
 
 }  // namespace
 
-MadeFrame CFrameFactory::CreateFrame(const FrameRequest& r) {
-  MadeFrame made = FrameMakers::Make(r.frameClass, r.args);
+MadeFrame CFrameFactory::CreateFrame(const FrameRequest& r) const {
+  MadeFrame made = Makers().Make(r.frameClass, r.args);
   if (made.window == nullptr) return {};
   // Without a class or a living owner no window can be made: the frame was never attached.
   if ((r.owner != nullptr && !::IsWindow(r.owner)) || !made.window->RegisterWindowClass()) {

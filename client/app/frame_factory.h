@@ -1,6 +1,7 @@
 #pragma once
 // The window factory: WindowOpeners' implementation. Every opener follows one creation sequence:
-// the frame comes from FrameMakers by its class name with what the opener hands over, a fixed
+// the frame comes from the registry of frame makers it was handed (UseFrameMakers) by its class
+// name with what the opener hands over, a fixed
 // size is set as the window's minimum and maximum when the opener fixes one, the window is
 // created under its owner with its fixed title, style and size, the icon is set, the window is
 // placed, then shown, run modally or left as it is. Each frame made is registered for the screen
@@ -59,7 +60,14 @@ class CFrameFactory : public IWindowOpeners {
  public:
   // Steps 1 to 5 of the creation sequence; an empty MadeFrame when no frame or window was made
   // (a frame whose window could not be created is deleted).
-  static MadeFrame CreateFrame(const FrameRequest& request);
+  MadeFrame CreateFrame(const FrameRequest& request) const;
+  // The run's registry of frame makers (AppContext::frameMakers, it outlives the factory's use),
+  // from which the factory makes its frames and in which the notices register the overlay's
+  // maker on first use; null (as until one is handed): the factory's own registry, empty until
+  // something registers in it.
+  void UseFrameMakers(FrameMakers* makers) { makers_ = makers; }
+  FrameMakers& Makers() { return makers_ != nullptr ? *makers_ : ownMakers_; }
+  const FrameMakers& Makers() const { return makers_ != nullptr ? *makers_ : ownMakers_; }
   // Placement rules.
   static void MakeTopMost(HWND window);
   // x = owner.left + owner width / 2 - own width / 2, y = owner.bottom - 80, top-most, size kept.
@@ -196,6 +204,8 @@ class CFrameFactory : public IWindowOpeners {
  private:
   WriteSharedData* writeShared_ = nullptr;
   WriteSharedData ownWriteShared_;
+  FrameMakers* makers_ = nullptr;
+  FrameMakers ownMakers_;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

@@ -13,14 +13,14 @@ using namespace DuiLib;
 
 namespace {
 
-MadeFrame MakeDownload(HWND owner, const std::string& paperId) {
+MadeFrame MakeDownload(const CFrameFactory& factory, HWND owner, const std::string& paperId) {
   FrameRequest r;
   r.frameClass = "CDownloadFrame";
   r.args = FrameArgs::Of(paperId);
   r.owner = owner;
   r.title = "正在下载";
   r.style = frame_styles::kPopup;
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window == nullptr) return made;
   DownloadState::downloadWindow.store(made.window->GetHWND());
   made.window->CenterWindow();
@@ -30,12 +30,12 @@ MadeFrame MakeDownload(HWND owner, const std::string& paperId) {
 }  // namespace
 
 int CFrameFactory::ShowDownload(HWND owner, const std::string& paperId) {
-  MadeFrame made = MakeDownload(owner, paperId);
+  MadeFrame made = MakeDownload(*this, owner, paperId);
   return made.window != nullptr ? static_cast<int>(made.window->ShowModal()) : -1;
 }
 
 CWindowWnd* CFrameFactory::ShowDownloadModeless(HWND owner, const std::string& paperId) {
-  return MakeDownload(owner, paperId).window;
+  return MakeDownload(*this, owner, paperId).window;
 }
 
 void CFrameFactory::ShowListenSelect(const std::string& paperId, const std::string& text) {

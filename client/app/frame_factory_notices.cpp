@@ -32,9 +32,9 @@ POINT BelowAnchor(HWND owner, const RECT& anchor, HWND own, int gap) {
                base.top + anchor.bottom + gap};
 }
 
-void EnsureTransLayoutMaker() {
-  if (FrameMakers::IsRegistered("CTransLayoutFrameWnd")) return;
-  FrameMakers::Register("CTransLayoutFrameWnd", [](const FrameArgs&) {
+void EnsureTransLayoutMaker(FrameMakers& makers) {
+  if (makers.IsRegistered("CTransLayoutFrameWnd")) return;
+  makers.Register("CTransLayoutFrameWnd", [](const FrameArgs&) {
     auto* frame = new CTransLayoutFrameWnd;
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -195,7 +195,7 @@ CWindowWnd* CFrameFactory::ShowWrongbookFixResp(HWND owner, int flag) {
 
 HWND CFrameFactory::OpenTransLayout(HWND owner) {
   if (HWND existing = ::FindWindow(nullptr, "TransLayoutFrameWnd")) return existing;
-  EnsureTransLayoutMaker();
+  EnsureTransLayoutMaker(Makers());
   const RECT base = WindowRect(owner);
   FrameRequest r;
   r.frameClass = "CTransLayoutFrameWnd";

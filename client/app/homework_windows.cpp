@@ -62,7 +62,8 @@ bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h, const Ho
 std::string Ansi(const CString& utf8) { return win::Utf8ToAnsi(utf8.str()); }
 
 // The reading-writing windows: main rectangle, overlapped, created visible and hidden at once.
-CWindowWnd* OpenWriteFrame(HWND mainWindow, const char* frameClass, const char* suffix, FrameArgs args = {}) {
+CWindowWnd* OpenWriteFrame(const CFrameFactory& factory, HWND mainWindow, const char* frameClass, const char* suffix,
+                           FrameArgs args = {}) {
   const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = frameClass;
@@ -73,14 +74,14 @@ CWindowWnd* OpenWriteFrame(HWND mainWindow, const char* frameClass, const char* 
   r.y = main.top;
   r.width = main.right - main.left;
   r.height = main.bottom - main.top;
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window == nullptr) return nullptr;
   WindowPlacement::CentreOn(made.window->GetHWND(), main);
   made.window->ShowWindow(false, false);
   return made.window;
 }
 
-CWindowWnd* CreateEssayWindow(HWND mainWindow, FrameArgs args) {
+CWindowWnd* CreateEssayWindow(const CFrameFactory& factory, HWND mainWindow, FrameArgs args) {
   const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = "CEssayPraticeFrame";
@@ -92,7 +93,7 @@ CWindowWnd* CreateEssayWindow(HWND mainWindow, FrameArgs args) {
   r.width = main.right - main.left;
   r.height = main.bottom - main.top;
   // Its layout is larger than the main window: it stands centred on it.
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window != nullptr) WindowPlacement::CentreOn(made.window->GetHWND(), main);
   return made.window;
 }
@@ -133,7 +134,8 @@ namespace HomeworkWindows {
 
 bool NeedsMultiplePractise(const tag_HomeworkItem& h) { return h.PractiseCount > 1 || h.CompleteCount > h.PractiseCount; }
 
-void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value, const HomeworkSteps& steps) {
+void ShowHomeworkFeedback(const CFrameFactory& factory, HWND owner, const CString& homeworkId, int value,
+                          const HomeworkSteps& steps) {
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   CString id = homeworkId;
   if (!NoId(h.ParentHWID)) {
@@ -164,10 +166,10 @@ void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value, cons
   r.style = frame_styles::kHiddenPopup;
   r.width = own.right - left;
   r.height = own.bottom - top;
-  CFrameFactory::CreateFrame(r);
+  factory.CreateFrame(r);
 }
 
-int ShowHomeworkFail(HWND owner, const CString& homeworkId, const HomeworkSteps& steps) {
+int ShowHomeworkFail(const CFrameFactory& factory, HWND owner, const CString& homeworkId, const HomeworkSteps& steps) {
   if (!FrameState::homeworkLaunched.load()) return -1;
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   const double rate = h.DifficultyRate;
@@ -188,13 +190,13 @@ int ShowHomeworkFail(HWND owner, const CString& homeworkId, const HomeworkSteps&
     if (steps.practiceStateFlag && steps.practiceStateFlag()) return -1;
   }
   FrameRequest r = CoverRequest(owner, "CHomeworkFailFrame", FrameArgs::Of(rate, homeworkId));
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window == nullptr) return -1;
   made.window->ShowWindow(true, true);
   return 0;
 }
 
-int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId) {
+int ShowHomeworkMultiPractiseTips(const CFrameFactory& factory, HWND owner, const CString& homeworkId) {
   if (NoId(homeworkId)) return -1;
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   if (!(Is(h.FirstColumnID, "4") || Is(h.FirstColumnID, "9"))) return -1;
@@ -210,14 +212,14 @@ int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId) {
   r.style = frame_styles::kHiddenPopup;
   r.width = own.right - own.left;
   r.height = own.bottom - own.top;
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window == nullptr) return 1;
   made.window->CenterWindow();
   return made.window->ShowModal() == 11 ? 2 : 1;
 }
 
-int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skipChecks, int a, int b,
-                  CControlUI* anchor) {
+int ShowCountDown(const CFrameFactory& factory, HWND owner, const CString& homeworkId, CString text, bool skipChecks,
+                  int a, int b, CControlUI* anchor) {
   if (!skipChecks) {
     if (NoId(homeworkId)) return -1;
     tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
@@ -247,20 +249,21 @@ int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skip
     r.width = own.right - own.left;
     r.height = own.bottom - own.top;
   }
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window == nullptr) return -1;
   if (anchor == nullptr) made.window->CenterWindow();
   return static_cast<int>(made.window->ShowModal());
 }
 
-int ShowLimitTimeTip(HWND owner, const CString& text) {
+int ShowLimitTimeTip(const CFrameFactory& factory, HWND owner, const CString& text) {
   FrameRequest r = CoverRequest(owner, "CLimitTimeTipFrame", FrameArgs::Of(text));
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window != nullptr) made.window->ShowModal();
   return 0;
 }
 
-HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag) {
+HWND CreateLoadingScoreWnd(const CFrameFactory& factory, HWND owner, const CString& setId, const CString& homeworkId,
+                           bool flag) {
   VEK_LOG(LOG_INFO, "CreateLoadingScoreWnd setid[%s], homeworkid[%s]", setId.GetString(), homeworkId.GetString());
   const RECT own = RectOf(owner);
   FrameRequest r;
@@ -272,7 +275,7 @@ HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& home
   r.width = own.right - own.left;
   r.height = own.bottom - own.top;
   r.fixedSize = true;
-  MadeFrame made = CFrameFactory::CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(r);
   if (made.window == nullptr) return nullptr;
   ::SetWindowPos(HandleOf(made), nullptr, own.left, own.top, r.width, r.height, SWP_NOACTIVATE | SWP_NOZORDER);
   made.window->ShowWindow(true, true);
@@ -348,7 +351,8 @@ bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const Hom
   return true;
 }
 
-CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag, HWND mainWindow) {
+CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& text1, const CString& text2, bool flag,
+                                 HWND mainWindow) {
   const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = "CHomeworkHomePageFrame";
@@ -359,10 +363,11 @@ CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, boo
   r.y = main.top;
   r.width = main.right - main.left;
   r.height = main.bottom - main.top;
-  return CFrameFactory::CreateFrame(r).window;
+  return factory.CreateFrame(r).window;
 }
 
-CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** window, const CString& homeworkId,
+CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essayId, bool flag, CWindowWnd** window,
+                              const CString& homeworkId,
                               const CString& examId, const CString& module, HWND main, const HomeworkSteps& steps) {
   if (steps.getEssayInfo) steps.getEssayInfo(essayId);
   EssayRow essay;
@@ -384,45 +389,47 @@ CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** wi
   const CString title = haveHomework && !homework.Name.IsEmpty() ? homework.Name : CString();
   EssayPracParam param = FillEssay(mode, examId, homeworkId, essayId, haveEssay, essay, ex.get(),
                                    haveHomework ? &homework : nullptr, title);
-  CWindowWnd* frame = CreateEssayWindow(main, FrameArgs::Of(module, flag, param));
+  CWindowWnd* frame = CreateEssayWindow(factory, main, FrameArgs::Of(module, flag, param));
   if (window != nullptr) *window = frame;
   return frame;
 }
 
-CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId, const CString& examId,
-                          const CString& module, HWND main, const HomeworkSteps& steps) {
+CWindowWnd* OpenEssayPage(const CFrameFactory& factory, const CString& essayId, bool flag, const CString& homeworkId,
+                          const CString& examId, const CString& module, HWND main, const HomeworkSteps& steps) {
   CWindowWnd* frame = nullptr;
-  OpenEssayPractice(essayId, flag, &frame, homeworkId, examId, module, main, steps);
+  OpenEssayPractice(factory, essayId, flag, &frame, homeworkId, examId, module, main, steps);
   return frame;
 }
 
-CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag, const CString& title,
-                             HWND main) {
+CWindowWnd* OpenEssayForExam(const CFrameFactory& factory, const CString& examId, const CString& essayId, bool flag,
+                             const CString& title, HWND main) {
   EssayRow essay;
   const bool haveEssay = EssayTbl::GetEssay(essayId, essay) > 0;
   auto write = std::make_shared<EssayWriteRow>();
   const bool haveEx = !examId.IsEmpty() && EssayTbl::LoadExRow(EssayTbl::kExamTable, examId, essayId, write) > 0;
   EssayPracParam param = FillEssay(1, examId, "", essayId, haveEssay, essay, haveEx ? write.get() : nullptr, nullptr,
                                    title);
-  return CreateEssayWindow(main, FrameArgs::Of(CString(), flag, param));
+  return CreateEssayWindow(factory, main, FrameArgs::Of(CString(), flag, param));
 }
 
-CWindowWnd* OpenWriteHomePage(HWND main) { return OpenWriteFrame(main, "CWriteHomePageFrame", "-读写同步-首页"); }
+CWindowWnd* OpenWriteHomePage(const CFrameFactory& factory, HWND main) {
+  return OpenWriteFrame(factory, main, "CWriteHomePageFrame", "-读写同步-首页");
+}
 
-CWindowWnd* OpenWriteItem(int kind, HWND main) {
-  if (kind == 0) return OpenWriteFrame(main, "CWriteItemFrame", "-读写同步-练习页");
-  if (kind == 1) return OpenWriteFrame(main, "CWriteResultItemFrame", "-读写同步-答案页");
+CWindowWnd* OpenWriteItem(const CFrameFactory& factory, int kind, HWND main) {
+  if (kind == 0) return OpenWriteFrame(factory, main, "CWriteItemFrame", "-读写同步-练习页");
+  if (kind == 1) return OpenWriteFrame(factory, main, "CWriteResultItemFrame", "-读写同步-答案页");
   return nullptr;
 }
 
-CWindowWnd* OpenWriteNavi(int kind, HWND main) {
-  if (kind == 0) return OpenWriteFrame(main, "CWriteAnswerSheetFrame", "-读写同步-答题卡");
-  if (kind == 1) return OpenWriteFrame(main, "CWriteReportFrame", "-读写同步-报告");
+CWindowWnd* OpenWriteNavi(const CFrameFactory& factory, int kind, HWND main) {
+  if (kind == 0) return OpenWriteFrame(factory, main, "CWriteAnswerSheetFrame", "-读写同步-答题卡");
+  if (kind == 1) return OpenWriteFrame(factory, main, "CWriteReportFrame", "-读写同步-报告");
   return nullptr;
 }
 
-CWindowWnd* OpenWriteSelect(MainWndMsgParam request, HWND main) {
-  return OpenWriteFrame(main, "CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(request.sourceTitle));
+CWindowWnd* OpenWriteSelect(const CFrameFactory& factory, MainWndMsgParam request, HWND main) {
+  return OpenWriteFrame(factory, main, "CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(request.sourceTitle));
 }
 
 }  // namespace HomeworkWindows

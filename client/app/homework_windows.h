@@ -33,18 +33,23 @@ class CControlUI;
 
 // EssayPracParam, the essay window's parameter block, comes with the window.
 
-// The homework openers of the factory (frame classes by FrameMakers).
+// The homework openers of the factory they are handed (frame classes of its registry of frame
+// makers).
+class CFrameFactory;
+
 namespace HomeworkWindows {
 bool NeedsMultiplePractise(const tag_HomeworkItem& h);
 // The notices after a practice ask the homework module's steps handed (its average and its
 // practice's flag).
-void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value, const HomeworkSteps& steps);
-int ShowHomeworkFail(HWND owner, const CString& homeworkId, const HomeworkSteps& steps);
-int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId);
-int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skipChecks, int a, int b,
-                  DuiLib::CControlUI* anchor);
-int ShowLimitTimeTip(HWND owner, const CString& text);
-HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag);
+void ShowHomeworkFeedback(const CFrameFactory& factory, HWND owner, const CString& homeworkId, int value,
+                          const HomeworkSteps& steps);
+int ShowHomeworkFail(const CFrameFactory& factory, HWND owner, const CString& homeworkId, const HomeworkSteps& steps);
+int ShowHomeworkMultiPractiseTips(const CFrameFactory& factory, HWND owner, const CString& homeworkId);
+int ShowCountDown(const CFrameFactory& factory, HWND owner, const CString& homeworkId, CString text, bool skipChecks,
+                  int a, int b, DuiLib::CControlUI* anchor);
+int ShowLimitTimeTip(const CFrameFactory& factory, HWND owner, const CString& text);
+HWND CreateLoadingScoreWnd(const CFrameFactory& factory, HWND owner, const CString& setId, const CString& homeworkId,
+                           bool flag);
 HWND GetLoadingScoreWnd();
 // The reading-writing homework's opening; its preparation runs on a worker behind the openers'
 // loading window, which the preparation closes with its answer (the factory hands its own). The
@@ -59,17 +64,20 @@ void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& op
 // handed its handle. The opening by id ends the homework's use timing through the steps handed;
 // the essay window's opener asks them for the essay first.
 bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const HomeworkSteps& steps);
-DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag, HWND main);
-DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,
+DuiLib::CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& text1, const CString& text2,
+                                         bool flag, HWND main);
+DuiLib::CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essayId, bool flag,
+                                      DuiLib::CWindowWnd** window,
                                       const CString& homeworkId, const CString& examId, const CString& module,
                                       HWND main, const HomeworkSteps& steps);
-DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
-                                  const CString& examId, const CString& module, HWND main,
+DuiLib::CWindowWnd* OpenEssayPage(const CFrameFactory& factory, const CString& essayId, bool flag,
+                                  const CString& homeworkId, const CString& examId, const CString& module, HWND main,
                                   const HomeworkSteps& steps);
-DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
-                                     const CString& title, HWND main);
-DuiLib::CWindowWnd* OpenWriteHomePage(HWND main);
-DuiLib::CWindowWnd* OpenWriteItem(int kind, HWND main);
-DuiLib::CWindowWnd* OpenWriteNavi(int kind, HWND main);
-DuiLib::CWindowWnd* OpenWriteSelect(MainWndMsgParam request, HWND main);  // hands over text 9
+DuiLib::CWindowWnd* OpenEssayForExam(const CFrameFactory& factory, const CString& examId, const CString& essayId,
+                                     bool flag, const CString& title, HWND main);
+DuiLib::CWindowWnd* OpenWriteHomePage(const CFrameFactory& factory, HWND main);
+DuiLib::CWindowWnd* OpenWriteItem(const CFrameFactory& factory, int kind, HWND main);
+DuiLib::CWindowWnd* OpenWriteNavi(const CFrameFactory& factory, int kind, HWND main);
+DuiLib::CWindowWnd* OpenWriteSelect(const CFrameFactory& factory, MainWndMsgParam request,
+                                    HWND main);  // hands over text 9
 }  // namespace HomeworkWindows

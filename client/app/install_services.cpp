@@ -316,16 +316,17 @@ void InstallJobServices(AppContext& context) {
 }
 
 void InstallFrameMakers(AppContext& context) {
+  FrameMakers& makers = context.frameMakers;
   MainFrameFeeds& feeds = context.feeds;
   const ApplicationShell shells[] = {
       {"CLoginFrame", {"NorvLoginWnd", "Layout\\Login.xml", true}},
       {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
   };
-  for (const ApplicationShell& shell : shells) FrameMakers::Register(shell.frameClass, CShellFrame::Maker(shell.kind));
+  for (const ApplicationShell& shell : shells) makers.Register(shell.frameClass, CShellFrame::Maker(shell.kind));
   // The scoring routes' own windows replace their shells.
-  RegisterScoringFrameMakers(context.cloud);
+  RegisterScoringFrameMakers(makers, context.cloud);
   // The start-up window starts the global initialisation once its window exists.
-  FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
+  makers.Register("CStartupFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CStartupFrameWnd(
         [&context] {
           return new CVekGlobalThread(context.services, context.config, context.run, context.facts, context.timers,
@@ -335,9 +336,10 @@ void InstallFrameMakers(AppContext& context) {
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
+  makers.Register("CMainFrameWnd", [&context, &makers](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
-                                    context.homeworkTime, context.run, context.timers, context.session);
+                                    context.homeworkTime, context.run, context.timers, context.session,
+                                    makers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -356,7 +358,8 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers, context.facts, context.config);
+  CLoginFrame::RegisterMaker(makers, context.services, context.run, context.session, context.openers, context.facts,
+                             context.config);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
@@ -365,68 +368,76 @@ void InstallFrameMakers(AppContext& context) {
     secret::ReleaseThreadState();
   });
 
-  RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers(context.session, context.openers, context.services.requests, context.services);
-  RegisterDistrictSelectMaker();
-  CPrivacyWnd::RegisterMaker(context.config);
+  RegisterMessageFrameMakers(makers);
+  RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice,
+                            context.openers);
+  RegisterAccountFrameMakers(makers, context.session, context.openers, context.services.requests, context.services);
+  RegisterDistrictSelectMaker(makers);
+  CPrivacyWnd::RegisterMaker(makers, context.config);
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests, context.session);
+  RegisterPopupFrameMakers(makers, feeds.studyPlans, context.openers, context.services.requests, context.session);
   // The exam item player's windows.
-  CExamineModeSelectWnd::RegisterMaker(context.openers, context.services.tables);
+  CExamineModeSelectWnd::RegisterMaker(makers, context.openers, context.services.tables);
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CExamineSimModeWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                    context.openers);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CExamineItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                      context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
-  RegisterPracticeFrames(context.services, context.openers, feeds.study);
+  CPracticeItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
+  RegisterPracticeFrames(makers, context.services, context.openers, feeds.study);
   // A textbook unit's text list (the text pages' list window).
-  RegisterTextListFrameMaker(context.services, feeds.study, context.openers);
+  RegisterTextListFrameMaker(makers, context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(context.services.scores, context.words, context.openers, context.feeds.study, context.services.requests);
+  RegisterWordFrames(makers, context.services.scores, context.words, context.openers, context.feeds.study,
+                     context.services.requests);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers, context.config, context.services.requests);
+  CEssayPraticeFrame::RegisterMaker(makers, context.homeworkTime, context.openers, context.config,
+                                    context.services.requests);
   // The read-write paper's time-limit notice.
-  CLimitReachedFrame::RegisterMaker();
+  CLimitReachedFrame::RegisterMaker(makers);
   RegisterWriteController(feeds, context.openers, context.services.requests, context.writeShared);
-  CWriteHomePageFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
-  CWriteSelectFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
-  CWriteItemFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
-  CWriteAnswerSheetFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
-  CWriteReportFrame::RegisterMaker(context.openers, context.services.requests, context.writeShared);
-  CWriteResultItemFrame::RegisterMaker(context.openers, context.config, context.services.requests, context.writeShared);
+  CWriteHomePageFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
+  CWriteSelectFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
+  CWriteItemFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
+  CWriteAnswerSheetFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
+  CWriteReportFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
+  CWriteResultItemFrame::RegisterMaker(makers, context.openers, context.config, context.services.requests,
+                                       context.writeShared);
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
-  CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
-  CFollowListFrame::RegisterMaker(context.services, context.openers);
-  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers, context.resourceRows, context.services.tables,
-                                  context.homeworkPractice);
+  CFollowItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.openers);
+  CFollowFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.openers);
+  CFollowListFrame::RegisterMaker(makers, context.services, context.openers);
+  CFollowResultWnd::RegisterMaker(makers, context.homeworkTime, context.openers, context.resourceRows,
+                                  context.services.tables, context.homeworkPractice);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
-  RegisterCcPaperFrames(context.services, context.openers);
+  RegisterCcPaperFrames(makers, context.services, context.openers);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CSpecialItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                      context.openers);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
-  CSymbolLearnWnd::RegisterMaker(context.openers, context.run);
-  CSymbolNaviFrame::RegisterMaker(context.openers, context.resourceRows, context.services.tables);
+  CSymbolItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
+  CSymbolLearnWnd::RegisterMaker(makers, context.openers, context.run);
+  CSymbolNaviFrame::RegisterMaker(makers, context.openers, context.resourceRows, context.services.tables);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds, context.writeShared);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
+  CListenItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
+                                     context.openers);
   CListenWndController::RegisterMaker();
-  CListenListFrame::RegisterMaker(context.services, context.openers);
-  CListenSelectFrame::RegisterMaker(context.openers, context.services.tables);
+  CListenListFrame::RegisterMaker(makers, context.services, context.openers);
+  CListenSelectFrame::RegisterMaker(makers, context.openers, context.services.tables);
   // The paper check mode's window, handed the initialisation its run begins with: the check scores
   // on the local engine host, which the run's engine choice says once initialised.
-  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests, [&context] {
+  CPPRCheckFrame::RegisterMaker(makers, context.openers, context.services.requests, [&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
                             context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
                             context.activationSteps);
@@ -434,33 +445,33 @@ void InstallFrameMakers(AppContext& context) {
     context.scoreRoute.SetStreamScoreOn(false);  // scored through the engine host
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
-  CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
-  CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
+  CExamineVoiceTestWnd::RegisterMaker(makers, context.config, context.openers);
+  CDubListFrame::RegisterMaker(makers, context.feeds.dubs, context.openers, context.services.requests);
   // The dubbing practice window (1295) and its result window (1296).
-  CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs, context.openers);
-  CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
-  CLevelTipsFrame::RegisterMaker();
+  CDubPracticeFrame::RegisterMaker(makers, context.services, context.feeds.dubs, context.openers);
+  CDubResultFrame::RegisterMaker(makers, context.feeds.dubs, context.openers, context.services.requests);
+  CLevelTipsFrame::RegisterMaker(makers);
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure, context.openers,
-                         context.listenClass);
+  RegisterHomeworkFrames(makers, feeds, context.services, context.homeworkTime, context.words.structure,
+                         context.openers, context.listenClass);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds, context.listenClass);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames(context.services, feeds.studyPlans, context.openers);
+  RegisterStudyPlanFrames(makers, context.services, feeds.studyPlans, context.openers);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(feeds, context.words.list, context.writeShared, context.listenClass);
   RegisterSkillAdvanceController();
-  CItemSelectFrame::RegisterMaker();
+  CItemSelectFrame::RegisterMaker(makers);
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
   feeds.makeStudyInfoHandler = [&context] { return std::make_shared<CStudyInfoHandler>(context.services.requests); };
-  CStudyInfoListFrame::RegisterMaker(context.openers, context.services);
-  CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers, context.writeShared);
-  CStudyInfoItemFrame::RegisterMaker();
+  CStudyInfoListFrame::RegisterMaker(makers, context.openers, context.services);
+  CZxxlDetailFrame::RegisterMaker(makers, context.services, feeds.study, context.openers, context.writeShared);
+  CStudyInfoItemFrame::RegisterMaker(makers);
   // The frames of client/mainframe and client/account over the run's window openers (each frame
   // they make gets a copy).
-  RegisterMessageFrameMaker(context.openers, context.services);
+  RegisterMessageFrameMaker(makers, context.openers, context.services);
 }
 
 void LoadInstallationSettings() {

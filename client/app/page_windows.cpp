@@ -26,8 +26,8 @@ RECT RectOf(HWND window) {
   return r;
 }
 
-MadeFrame Open(const char* frameClass, FrameArgs args, const std::string& title, Place place,
-               DWORD style = frame_styles::kOverlapped, HWND main = nullptr) {
+MadeFrame Open(const CFrameFactory& factory, const char* frameClass, FrameArgs args, const std::string& title,
+               Place place, DWORD style = frame_styles::kOverlapped, HWND main = nullptr) {
   FrameRequest r;
   r.frameClass = frameClass;
   r.args = std::move(args);
@@ -40,11 +40,11 @@ MadeFrame Open(const char* frameClass, FrameArgs args, const std::string& title,
     r.width = base.right - base.left;
     r.height = base.bottom - base.top;
     // A layout of another size stands centred on the rectangle.
-    MadeFrame made = CFrameFactory::CreateFrame(r);
+    MadeFrame made = factory.CreateFrame(r);
     if (made.window != nullptr) WindowPlacement::CentreOn(made.window->GetHWND(), base);
     return made;
   }
-  return CFrameFactory::CreateFrame(r);
+  return factory.CreateFrame(r);
 }
 
 std::string P(const char* suffix) { return ProductTexts::PageTitle(suffix).str(); }
@@ -86,32 +86,33 @@ namespace PageWindows {
 
 std::pair<bool, bool> MockExamFlags(int mode) { return {mode == 4 || mode == 5, mode == 5}; }
 
-CWindowWnd* OpenPracticeList(const CString& text, HWND main) {
-  return Open("CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main, frame_styles::kOverlapped,
-              main)
+CWindowWnd* OpenPracticeList(const CFrameFactory& factory, const CString& text, HWND main) {
+  return Open(factory, "CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main,
+              frame_styles::kOverlapped, main)
       .window;
 }
 
-CWindowWnd* OpenTextList(const CString& text, HWND main) {
-  return Open("CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main, frame_styles::kOverlapped, main).window;
+CWindowWnd* OpenTextList(const CFrameFactory& factory, const CString& text, HWND main) {
+  return Open(factory, "CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main, frame_styles::kOverlapped,
+              main).window;
 }
 
-CWindowWnd* OpenPracticeItem(MainWndMsgParam r, HWND main) {
+CWindowWnd* OpenPracticeItem(const CFrameFactory& factory, MainWndMsgParam r, HWND main) {
   auto [sim, sim5] = MockExamFlags(r.mode);
-  return Open("CPracticeItemFrameWnd",
+  return Open(factory, "CPracticeItemFrameWnd",
               FrameArgs::Of(r.option3, TitleOf(r), r.id, r.name, r.sourceTitle, r.text4, r.number1, sim, sim5,
                             r.option1),
               P("-同步练习"), Place::Main, frame_styles::kOverlapped, main)
       .window;
 }
 
-CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text, HWND main) {
-  return Open("CSpecialItemFrameWnd", FrameArgs::Of(CResourceDetailTable::getPaperName(paper), paper, text),
+CWindowWnd* OpenSpecialItem(const CFrameFactory& factory, const CString& paper, const CString& text, HWND main) {
+  return Open(factory, "CSpecialItemFrameWnd", FrameArgs::Of(CResourceDetailTable::getPaperName(paper), paper, text),
               P("-专项训练"), Place::Main, frame_styles::kOverlapped, main)
       .window;
 }
 
-CWindowWnd* OpenListenList(const CString& text1, const CString& text2, HWND main) {
+CWindowWnd* OpenListenList(const CFrameFactory& factory, const CString& text1, const CString& text2, HWND main) {
   FrameRequest q;
   q.frameClass = "CListenListFrame";
   q.args = FrameArgs::Of(text1, text2);
@@ -119,27 +120,27 @@ CWindowWnd* OpenListenList(const CString& text1, const CString& text2, HWND main
   q.title = S();
   q.style = frame_styles::kOverlapped;
   q.height = CW_USEDEFAULT;
-  MadeFrame made = CFrameFactory::CreateFrame(q);
+  MadeFrame made = factory.CreateFrame(q);
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenListenItem(MainWndMsgParam r, HWND main) {
+CWindowWnd* OpenListenItem(const CFrameFactory& factory, MainWndMsgParam r, HWND main) {
   auto [sim, sim5] = MockExamFlags(r.mode);
   // The section selector's section type comes as the request's second number.
-  MadeFrame made = Open("CListenItemFrameWnd",
+  MadeFrame made = Open(factory, "CListenItemFrameWnd",
                         FrameArgs::Of(r.id, r.name, r.subId, r.text4, sim, sim5, r.number1, r.number2),
                         P("-听说同步"), Place::Main, frame_styles::kOverlapped, main);
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const ProgramConfigRecord& config,
-                            HWND main) {
+CWindowWnd* OpenExamineItem(const CFrameFactory& factory, MainWndMsgParam r, int examKind, bool resume,
+                            const ProgramConfigRecord& config, HWND main) {
   MadeFrame made;
   if (examKind == 2) {
     const CString version = config.Get().ExamSimModeVersion;
-    made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main,
+    made = Open(factory, "CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main,
                 frame_styles::kOverlapped, main);
     HWND w = made.window != nullptr ? made.window->GetHWND() : nullptr;
     if (version == "1") {
@@ -157,56 +158,58 @@ CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const 
       args.Add(true);
       args.Add(r.idList);
     }
-    made = Open("CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main, frame_styles::kOverlapped, main);
+    made = Open(factory, "CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main, frame_styles::kOverlapped,
+                main);
   }
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3, const CString& text4,
-                          const ProgramConfigRecord& config, HWND main) {
+CWindowWnd* OpenVoiceTest(const CFrameFactory& factory, const CString& text1, const CString& text2,
+                          const CString& text3, const CString& text4, const ProgramConfigRecord& config, HWND main) {
   const CString version = config.Get().ExamSimModeVersion;
   const FrameArgs args = FrameArgs::Of(text3, text1, text2, text4);
   const std::string title = P("-语音测试");
   MadeFrame made;
   auto handle = [&made] { return made.window != nullptr ? made.window->GetHWND() : nullptr; };
   if (version == "1") {
-    made = Open("CExamineVoiceTestWnd", args, title, Place::Zero);
+    made = Open(factory, "CExamineVoiceTestWnd", args, title, Place::Zero);
     PlaceSimWindow(main, handle(), 1024, 768, SimWindowsFullScreen());
   } else if (version == "2") {
-    made = Open("CWndExamineVoiceTestUT", args, title, Place::Main, frame_styles::kVoiceTest, main);
+    made = Open(factory, "CWndExamineVoiceTestUT", args, title, Place::Main, frame_styles::kVoiceTest, main);
   } else if (version == "4") {
-    made = Open("CExamineVoiceTestShenzhenWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
+    made = Open(factory, "CExamineVoiceTestShenzhenWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
     PlaceSimWindow(main, handle(), 1000, 753, false);
   } else if (version == "5") {
-    made = Open("CExamineVoiceTestYunnanWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
+    made = Open(factory, "CExamineVoiceTestYunnanWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
     PlaceSimWindow(main, handle(), 1024, 768, false);
   } else {
-    made = Open("CWndExamineVoiceTestHYT", args, title, Place::Main, frame_styles::kVoiceTest, main);
+    made = Open(factory, "CWndExamineVoiceTestHYT", args, title, Place::Main, frame_styles::kVoiceTest, main);
   }
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenFollowList(const CString& text1, const CString& text2) {
-  return Open("CFollowListFrame", FrameArgs::Of(text1, text2), P("-课文跟读"), Place::Page).window;
+CWindowWnd* OpenFollowList(const CFrameFactory& factory, const CString& text1, const CString& text2) {
+  return Open(factory, "CFollowListFrame", FrameArgs::Of(text1, text2), P("-课文跟读"), Place::Page).window;
 }
 
-CWindowWnd* OpenFollowStudy(MainWndMsgParam r) {
-  return Open("CFollowFrameWnd", FrameArgs::Of(r), P("-课文跟读-学习页"), Place::Page, frame_styles::kPagePopup)
+CWindowWnd* OpenFollowStudy(const CFrameFactory& factory, MainWndMsgParam r) {
+  return Open(factory, "CFollowFrameWnd", FrameArgs::Of(r), P("-课文跟读-学习页"), Place::Page, frame_styles::kPagePopup)
       .window;
 }
 
-CWindowWnd* OpenFollowItem(MainWndMsgParam r) {
+CWindowWnd* OpenFollowItem(const CFrameFactory& factory, MainWndMsgParam r) {
   auto [sim, sim5] = MockExamFlags(r.mode);
-  return Open("CFollowItemFrameWnd", FrameArgs::Of(r.id, r.name, r.text4, r.sourceTitle, sim, sim5, r.number2),
+  return Open(factory, "CFollowItemFrameWnd", FrameArgs::Of(r.id, r.name, r.text4, r.sourceTitle, sim, sim5, r.number2),
               P("-课文跟读-练习页"), Place::Page)
       .window;
 }
 
-CWindowWnd* OpenFollowResult(MainWndMsgParam r, const CString& text, bool flagA, bool flagB) {
+CWindowWnd* OpenFollowResult(const CFrameFactory& factory, MainWndMsgParam r, const CString& text, bool flagA,
+                             bool flagB) {
   auto [sim, sim5] = MockExamFlags(r.mode);
-  return Open("CFollowResultWnd",
+  return Open(factory, "CFollowResultWnd",
               FrameArgs::Of(r.name, r.id, r.text4, sim, sim5, r.number2, r.number1, r.idList, r.option5, text, flagA,
                             flagB),
               P("-课文跟读-结果页"), Place::Page, frame_styles::kPagePopup)
@@ -215,62 +218,66 @@ CWindowWnd* OpenFollowResult(MainWndMsgParam r, const CString& text, bool flagA,
 
 // The dubbing windows: the homework id, the dub list's module number and, for the result, the
 // view-mode byte.
-CWindowWnd* OpenDubPractice(MainWndMsgParam r) {
-  return Open("CDubPracticeFrame", FrameArgs::Of(r.name, r.number5), S(), Place::Page).window;
+CWindowWnd* OpenDubPractice(const CFrameFactory& factory, MainWndMsgParam r) {
+  return Open(factory, "CDubPracticeFrame", FrameArgs::Of(r.name, r.number5), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenDubResult(MainWndMsgParam r) {
-  return Open("CDubResultFrame", FrameArgs::Of(r.name, r.number5, r.option1), S(), Place::Page).window;
+CWindowWnd* OpenDubResult(const CFrameFactory& factory, MainWndMsgParam r) {
+  return Open(factory, "CDubResultFrame", FrameArgs::Of(r.name, r.number5, r.option1), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenDubList() { return Open("CDubListFrame", {}, B(), Place::Zero).window; }
+CWindowWnd* OpenDubList(const CFrameFactory& factory) {
+  return Open(factory, "CDubListFrame", {}, B(), Place::Zero).window;
+}
 
-CWindowWnd* OpenWordPrac(int, MainWndMsgParam r) {
+CWindowWnd* OpenWordPrac(const CFrameFactory& factory, int, MainWndMsgParam r) {
   const bool hasId = !r.name.IsEmpty() && r.name != "0";
-  return Open("CWordPracFrame", FrameArgs::Of(r.name, hasId, r), S(), Place::Page).window;
+  return Open(factory, "CWordPracFrame", FrameArgs::Of(r.name, hasId, r), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenWordDetail(int, MainWndMsgParam r) {
-  return Open("CWordDetailFrame", FrameArgs::Of(r), S(), Place::Page).window;
+CWindowWnd* OpenWordDetail(const CFrameFactory& factory, int, MainWndMsgParam r) {
+  return Open(factory, "CWordDetailFrame", FrameArgs::Of(r), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenWordResult(int, MainWndMsgParam r) {
-  return Open("CWordResultFrame", FrameArgs::Of(r.name, r), S(), Place::Page).window;
+CWindowWnd* OpenWordResult(const CFrameFactory& factory, int, MainWndMsgParam r) {
+  return Open(factory, "CWordResultFrame", FrameArgs::Of(r.name, r), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenWordList(int, MainWndMsgParam r) {
-  return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.unitId), S(), Place::Page).window;
+CWindowWnd* OpenWordList(const CFrameFactory& factory, int, MainWndMsgParam r) {
+  return Open(factory, "CWordListFrame", FrameArgs::Of(r.name, r.wordContext.unitId), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2, HWND main) {
-  MadeFrame made = Open("CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main,
+CWindowWnd* OpenSymbolLearn(const CFrameFactory& factory, const CString& text1, const CString& text2, HWND main) {
+  MadeFrame made = Open(factory, "CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main,
                         frame_styles::kOverlapped, main);
   Hide(made);
   return made.window;
 }
 
-CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag) {
-  MadeFrame made = Open("CSymbolItemFrameWnd", FrameArgs::Of(text2, text1, flag), P("-音标练习-练习页"), Place::Zero);
+CWindowWnd* OpenSymbolItem(const CFrameFactory& factory, const CString& text1, const CString& text2, bool flag) {
+  MadeFrame made = Open(factory, "CSymbolItemFrameWnd", FrameArgs::Of(text2, text1, flag), P("-音标练习-练习页"), Place::Zero);
   Hide(made);
   return made.window;
 }
 
-CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind, HWND main, const HomeworkSteps& steps) {
-  MadeFrame made = Open("CSymbolNaviFrame",
+CWindowWnd* OpenSymbolNavi(const CFrameFactory& factory, MainWndMsgParam r, int kind, HWND main,
+                           const HomeworkSteps& steps) {
+  MadeFrame made = Open(factory, "CSymbolNaviFrame",
                         FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.option1),
                         P("-音标练习-答题卡"), Place::Main, frame_styles::kOverlapped, main);
   Hide(made);
   if (made.window == nullptr || WindowLookup::IsStudyPlanOpen()) return made.window;
   HWND sheet = made.window->GetHWND();
-  // The result check runs once the answer sheet settled; it goes with the sheet's window.
-  CMessageWindow::PostDelayed(sheet, 100, [sheet, copy = r, steps] {
-    if (HomeworkWindows::ShowHomeworkFail(sheet, copy.name, steps) == -1)
-      HomeworkWindows::ShowHomeworkFeedback(sheet, copy.name, 3000, steps);
+  // The result check runs once the answer sheet settled; it goes with the sheet's window (the
+  // factory outlives its windows).
+  CMessageWindow::PostDelayed(sheet, 100, [sheet, copy = r, steps, &factory] {
+    if (HomeworkWindows::ShowHomeworkFail(factory, sheet, copy.name, steps) == -1)
+      HomeworkWindows::ShowHomeworkFeedback(factory, sheet, copy.name, 3000, steps);
   });
   return made.window;
 }
 
-CWindowWnd* OpenClassroom(const CString& lessonId, const ListenClassSteps& steps) {
+CWindowWnd* OpenClassroom(const CFrameFactory& factory, const CString& lessonId, const ListenClassSteps& steps) {
   if (steps.setCurrentLesson) steps.setCurrentLesson(lessonId);
   if (steps.getCompleteRate) steps.getCompleteRate();
   if (steps.startLessonJob) steps.startLessonJob(lessonId);
@@ -286,26 +293,28 @@ CWindowWnd* OpenClassroom(const CString& lessonId, const ListenClassSteps& steps
     entry.complete = steps.isPageComplete ? steps.isPageComplete(row.Id, lessonId) : false;
     pages.emplace_back(entry, row.PId);
   }
-  MadeFrame made = Open("CClassroomMainFrame", FrameArgs::Of(lessonId, pages), P("-听说课堂"), Place::Zero);
+  MadeFrame made = Open(factory, "CClassroomMainFrame", FrameArgs::Of(lessonId, pages), P("-听说课堂"), Place::Zero);
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenStudyPlan() { return Open("CStudyPlanFrame", {}, B(), Place::Zero).window; }
+CWindowWnd* OpenStudyPlan(const CFrameFactory& factory) {
+  return Open(factory, "CStudyPlanFrame", {}, B(), Place::Zero).window;
+}
 
-CWindowWnd* OpenZxxlDetail(int module) {
-  MadeFrame made = Open("CZxxlDetailFrame", FrameArgs::Of(module), ProductTexts::Name().str(), Place::Zero);
+CWindowWnd* OpenZxxlDetail(const CFrameFactory& factory, int module) {
+  MadeFrame made = Open(factory, "CZxxlDetailFrame", FrameArgs::Of(module), ProductTexts::Name().str(), Place::Zero);
   Centre(made);
   if (made.window != nullptr) made.window->ShowWindow(true, true);
   return made.window;
 }
 
-CWindowWnd* OpenCcPaper(const CString& text) {
-  return Open("CCcPaperFrame", FrameArgs::Of(text), B(), Place::Zero).window;
+CWindowWnd* OpenCcPaper(const CFrameFactory& factory, const CString& text) {
+  return Open(factory, "CCcPaperFrame", FrameArgs::Of(text), B(), Place::Zero).window;
 }
 
-CWindowWnd* OpenCcPaperPrac(const CString& text) {
-  return Open("CCcPaperPracFrame", FrameArgs::Of(text), B(), Place::Zero).window;
+CWindowWnd* OpenCcPaperPrac(const CFrameFactory& factory, const CString& text) {
+  return Open(factory, "CCcPaperPracFrame", FrameArgs::Of(text), B(), Place::Zero).window;
 }
 
 }  // namespace PageWindows

@@ -52,8 +52,8 @@ LRESULT CPrivacyWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHandl
   return 0;
 }
 
-void CPrivacyWnd::RegisterMaker(const ProgramConfigRecord& config) {
-  FrameMakers::Register("CPrivacyWnd", [&config](const FrameArgs& args) {
+void CPrivacyWnd::RegisterMaker(FrameMakers& makers, const ProgramConfigRecord& config) {
+  makers.Register("CPrivacyWnd", [&config](const FrameArgs& args) {
     auto* frame = new CPrivacyWnd(args.Get<CString>(0).str(), args.Get<int>(1), config);
     return MadeFrame{frame, &frame->PaintManager()};
   });

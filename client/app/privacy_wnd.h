@@ -10,6 +10,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CPrivacyWnd : public FrameSkeleton {
  public:
   // The layout file is "Layout\Privacy\" + layout name. The run's configuration (which outlives
@@ -21,9 +23,9 @@ class CPrivacyWnd : public FrameSkeleton {
   // The page the window loads for its layout (privacy policy or registration terms).
   CString PageUrl() const;
 
-  // Registers the frame class with FrameMakers (the layout name and the confirmation flag, as
+  // Registers the frame class in the registry handed (the layout name and the confirmation flag, as
   // ShowPrivacy hands them over), over the run's configuration.
-  static void RegisterMaker(const ProgramConfigRecord& config);
+  static void RegisterMaker(FrameMakers& makers, const ProgramConfigRecord& config);
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvPrivacyWnd"; }

@@ -173,6 +173,7 @@ int VekMain(int argc, char** argv) {
   InstallFrameMakers(context);
   CMessageWindow::Instance();  // the UI thread's task window belongs to the UI thread
   CFrameFactory& factory = context.frameFactory;
+  factory.UseFrameMakers(&context.frameMakers);
   factory.UseConfig(&context.config);
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);

@@ -24,57 +24,57 @@ MadeFrame Made(A&&... args) {
 
 }  // namespace
 
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+void RegisterCommonDialogMakers(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                                 const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                 const WindowOpeners& openers) {
-  FrameMakers::Register("CEngineConfigFrame",
-                        [&engineChoice, &services](const FrameArgs&) {
-                          return Made<CEngineConfigFrame>(engineChoice, services.scores.route);
-                        });
-  FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
-  FrameMakers::Register("CAppConfigFrame",
-                        [&engineChoice, &services, &openers](const FrameArgs&) {
-                          return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers, services.requests);
-                        });
-  FrameMakers::Register("CComplainFrameWnd",
-                        [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CIdentifyFrameWnd",
-                        [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CAboutVekFrameWnd",
-                        [&openers, &config](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers, config); });
-  FrameMakers::Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
-  FrameMakers::Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
-  FrameMakers::Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });
-  FrameMakers::Register("CScoreResultFrame", [](const FrameArgs& a) {
+  makers.Register("CEngineConfigFrame",
+                  [&engineChoice, &services](const FrameArgs&) {
+                    return Made<CEngineConfigFrame>(engineChoice, services.scores.route);
+                  });
+  makers.Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
+  makers.Register("CAppConfigFrame",
+                  [&engineChoice, &services, &openers](const FrameArgs&) {
+                    return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers, services.requests);
+                  });
+  makers.Register("CComplainFrameWnd",
+                  [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
+  makers.Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
+  makers.Register("CIdentifyFrameWnd",
+                  [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
+  makers.Register("CAboutVekFrameWnd",
+                  [&openers, &config](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers, config); });
+  makers.Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
+  makers.Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
+  makers.Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });
+  makers.Register("CScoreResultFrame", [](const FrameArgs& a) {
     return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
                                    a.Get<int>(5));
   });
-  FrameMakers::Register("CUploadLogFrameWnd",
-                        [&facts, &openers, &config, &services](const FrameArgs&) {
-                          return Made<CUploadLogFrameWnd>(facts, openers, config, services.requests);
-                        });
-  FrameMakers::Register("CDownloadFrame",
-                        [&services, &openers](const FrameArgs& a) {
-                          return Made<CDownloadFrame>(a.Get<CString>(0), services, openers);
-                        });
-  FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
+  makers.Register("CUploadLogFrameWnd",
+                  [&facts, &openers, &config, &services](const FrameArgs&) {
+                    return Made<CUploadLogFrameWnd>(facts, openers, config, services.requests);
+                  });
+  makers.Register("CDownloadFrame",
+                  [&services, &openers](const FrameArgs& a) {
+                    return Made<CDownloadFrame>(a.Get<CString>(0), services, openers);
+                  });
+  makers.Register("CCountDownFrame", [](const FrameArgs& a) {
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
-  FrameMakers::Register("CCustomerServiceFrame",
-                        [&openers, &facts, &config](const FrameArgs&) {
-                          return Made<CCustomerServiceFrame>(openers, facts, config);
-                        });
-  FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
-  FrameMakers::Register("CJKReportFrame", [&config, &services](const FrameArgs&) {
+  makers.Register("CCustomerServiceFrame",
+                  [&openers, &facts, &config](const FrameArgs&) {
+                    return Made<CCustomerServiceFrame>(openers, facts, config);
+                  });
+  makers.Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
+  makers.Register("CJKReportFrame", [&config, &services](const FrameArgs&) {
     return Made<CJKReportFrame>(nullptr, config, services.requests.session);
   });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
-  FrameMakers::Register("CDropDownMenu",
-                        [&config, &facts, &openers, &services](const FrameArgs&) {
-                          return Made<CDropDownMenu>(config, facts, openers, services.requests);
-                        });
-  FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
+  makers.Register("CDropDownMenu",
+                  [&config, &facts, &openers, &services, &makers](const FrameArgs&) {
+                    return Made<CDropDownMenu>(config, facts, openers, services.requests, makers);
+                  });
+  makers.Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });
 }

@@ -12,48 +12,48 @@
 #include "client/db/resource_rows.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
+void RegisterDialogFrameMakers(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                const WindowOpeners& openers) {
-  FrameMakers::Register("CExamineResumeFrame", [&openers](const FrameArgs& args) {
+  makers.Register("CExamineResumeFrame", [&openers](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame(openers);
     frame->SetMessage(args.Get<CString>(0).str());
     frame->SetModeText(args.Get<CString>(1).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CLoadingScoreWnd", [&openers, &services](const FrameArgs& args) {
+  makers.Register("CLoadingScoreWnd", [&openers, &services](const FrameArgs& args) {
     auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
                                        args.Get<bool>(3), openers, services.scores,
                                        ResourceRows::Of(services));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [&services](const FrameArgs& args) {
+  makers.Register("CHomeworkMutilPractiseTipsFrame", [&services](const FrameArgs& args) {
     auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0), services.requests.homeworkPractice);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CSoundTestFrameWnd", [&openers](const FrameArgs&) {
+  makers.Register("CSoundTestFrameWnd", [&openers](const FrameArgs&) {
     auto* frame = new CSoundTestFrameWnd(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [&config, &openers](const FrameArgs& args) {
+  makers.Register("CExamineVoiceTestShenzhenWnd", [&config, &openers](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestShenzhenWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                                    args.Get<CString>(3), config, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [&config, &openers](const FrameArgs& args) {
+  makers.Register("CExamineVoiceTestYunnanWnd", [&config, &openers](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestYunnanWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                                  args.Get<CString>(3), config, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWndExamineVoiceTestHYT", [&openers](const FrameArgs& args) {
+  makers.Register("CWndExamineVoiceTestHYT", [&openers](const FrameArgs& args) {
     auto* frame = new CWndExamineVoiceTestHYT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                               args.Get<CString>(3), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWndExamineVoiceTestUT", [&openers](const FrameArgs& args) {
+  makers.Register("CWndExamineVoiceTestUT", [&openers](const FrameArgs& args) {
     auto* frame = new CWndExamineVoiceTestUT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                              args.Get<CString>(3), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers(services, config, facts, engineChoice, openers);
+  RegisterCommonDialogMakers(makers, services, config, facts, engineChoice, openers);
 }

@@ -12,12 +12,13 @@
 // and the menu, the run's machine facts (kept the same way) to the menu and the feedback dialog,
 // its engine choice (kept the same way) to the practice-mode and application-configuration dialogs, the run's window openers (kept the same way) to every window that opens a notice,
 // a question or another window.
+class FrameMakers;
 struct JobServices;
 class ProgramConfigRecord;
 class MachineFactsRecord;
 class EngineChoiceRecord;
 class WindowOpeners;
-void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
+void RegisterDialogFrameMakers(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                const WindowOpeners& openers);
 
@@ -27,6 +28,6 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
 // the menu the configuration, the menu and the feedback dialog ("CUploadLogFrameWnd") the
 // machine facts, the practice-mode ("CEngineConfigFrame") and application-configuration
 // ("CAppConfigFrame") dialogs the engine choice, the windows that open others the openers.
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+void RegisterCommonDialogMakers(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                                 const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                 const WindowOpeners& openers);

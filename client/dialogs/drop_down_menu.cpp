@@ -171,7 +171,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     RECT base{};
     ::GetWindowRect(byClass, &base);
     const HWND overlay = m_openers.OpenTransLayout(byClass);
-    MadeFrame made = FrameMakers::Make("CSoundTestFrameWnd", FrameArgs());
+    MadeFrame made = m_makers.Make("CSoundTestFrameWnd", FrameArgs());
     if (made.window == nullptr) return;
     if (made.window->Create(overlay, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560) == nullptr) return;
     CSoundTestFrameWnd::PlaceOn(made.window->GetHWND(), base);

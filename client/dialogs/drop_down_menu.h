@@ -14,15 +14,18 @@
 #include "client/mainframe/drop_down_menu_view.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
   // The run's configuration (the copyright entry's switch) and machine facts (the log upload's
   // feedback), which outlive the menu, and the
   // run's window openers (the entries' windows and notices) and request services (the service
-  // pages' addresses; a copy).
+  // pages' addresses; a copy), and the run's registry of frame makers the sound test is made
+  // from (it outlives the menu too).
   CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts, const WindowOpeners& openers,
-                const JobServices::Requests& requests)
-      : m_config(config), m_facts(facts), m_openers(openers), m_requests(requests) {}
+                const JobServices::Requests& requests, const FrameMakers& makers)
+      : m_config(config), m_facts(facts), m_openers(openers), m_requests(requests), m_makers(makers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -58,6 +61,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   const MachineFactsRecord& m_facts;
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  const FrameMakers& m_makers;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

@@ -38,8 +38,9 @@ CDubListFrame::~CDubListFrame() {
   m_handler.reset();
 }
 
-void CDubListFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CDubListFrame", [&dubs, &openers, &requests](const FrameArgs&) {
+void CDubListFrame::RegisterMaker(FrameMakers& makers, DubData& dubs, const WindowOpeners& openers,
+                                  const JobServices::Requests& requests) {
+  makers.Register("CDubListFrame", [&dubs, &openers, &requests](const FrameArgs&) {
     auto* frame = new CDubListFrame(dubs, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -18,6 +18,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class FrameMakers;
 class CDubHandler;
 class DubData;
 struct DubGroup;
@@ -33,7 +34,8 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubListFrame"; }
   // Registers the frame class "CDubListFrame" (no arguments); the windows get the run's dubbing
   // data and a copy of its window openers (both outlive the maker).
-  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, DubData& dubs, const WindowOpeners& openers,
+                            const JobServices::Requests& requests);
 
   // The pager's page change: covers still loading are dropped, then the page is asked for.
   void OnPageChanged(int pageIndex);

@@ -60,10 +60,10 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
   if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
-void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime, RunState& run,
+void CExamineItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                         const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
-  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+  makers.Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime, run, openers);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;

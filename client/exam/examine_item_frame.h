@@ -19,6 +19,7 @@
 #include "client/core/program_config.h"
 #include "client/exam/step_item_frame.h"
 
+class FrameMakers;
 struct TaskResource;
 struct SendStepContext;
 
@@ -38,7 +39,7 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                             CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers);
 

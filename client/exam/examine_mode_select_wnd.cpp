@@ -59,8 +59,9 @@ CExamineModeSelectWnd* CExamineModeSelectWnd::Open(HWND mainWindow, const CStrin
   return wnd;
 }
 
-void CExamineModeSelectWnd::RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables) {
-  FrameMakers::Register("CExamineModeSelectWnd", [&openers, tables](const FrameArgs& args) {
+void CExamineModeSelectWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                          const JobServices::Tables& tables) {
+  makers.Register("CExamineModeSelectWnd", [&openers, tables](const FrameArgs& args) {
     auto* wnd = new CExamineModeSelectWnd(openers, tables);
     wnd->SetPaperName(args.Get<CString>(0));
     wnd->SetPaperPubNo(args.Get<CString>(1));

@@ -12,6 +12,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CExamineModeSelectWnd : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kTimerDisableMain = 1034;
@@ -35,7 +37,7 @@ class CExamineModeSelectWnd : public FrameSkeleton {
   static CExamineModeSelectWnd* Open(HWND mainWindow, const CString& paperName, const CString& pubNo);
   // Registers the frame class "CExamineModeSelectWnd" (arguments: paper name, publish number); the
   // run's openers outlive the maker.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Tables& tables);
 
   // What the buttons choose: 1 check scores, 2 simulated test, 3 practice. Nothing is opened here.
   virtual void OnModeSelected(int mode) { (void)mode; }

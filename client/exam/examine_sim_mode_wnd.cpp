@@ -57,10 +57,10 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
   return "Layout\\Examine\\ExamineSimMode.xml";
 }
 
-void CExamineSimModeWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                       CHomeworkTime& homeworkTime, RunState& run,
+void CExamineSimModeWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                       const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
-  FrameMakers::Register("CExamineSimModeWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+  makers.Register("CExamineSimModeWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime, run, openers);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));

@@ -24,6 +24,7 @@
 #include "client/ui/item_cursor.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CHomeworkTime;
 class CMediaPlayer;
 class CVolumeUtil;
@@ -65,7 +66,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // Registers the frame class "CExamineSimModeWnd", made with what the opener hands over in its
   // order: the request text (the request's second text), the set id (the paper's publish number),
   // the homework id and the resume flag.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                             CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers);
   // The layout file of a layout version ("1" and any unknown value: the default layout).

@@ -20,8 +20,9 @@ void SetState(CControlUI* button, int value, bool recorded) {
 
 }  // namespace
 
-void CExamineVoiceTestWnd::RegisterMaker(const ProgramConfigRecord& config, const WindowOpeners& openers) {
-  FrameMakers::Register("CExamineVoiceTestWnd", [&config, &openers](const FrameArgs& args) {
+void CExamineVoiceTestWnd::RegisterMaker(FrameMakers& makers, const ProgramConfigRecord& config,
+                                         const WindowOpeners& openers) {
+  makers.Register("CExamineVoiceTestWnd", [&config, &openers](const FrameArgs& args) {
     auto* wnd = new CExamineVoiceTestWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
                                          args.Get<CString>(3), config, openers);
     return MadeFrame{wnd, &wnd->PaintManager()};

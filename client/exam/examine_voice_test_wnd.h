@@ -13,6 +13,7 @@
 // system close of this window ends only the message loop (the frame skeleton's SC_CLOSE).
 #include "client/dialogs/voice_test_wnd_base.h"
 
+class FrameMakers;
 class CRecordWaveUI;
 
 class CExamineVoiceTestWnd : public CVoiceTestWndBase {
@@ -31,7 +32,7 @@ class CExamineVoiceTestWnd : public CVoiceTestWndBase {
 
   // Registers the frame class "CExamineVoiceTestWnd" (arguments: the four texts of the opener);
   // its windows get the run's configuration, which outlives them.
-  static void RegisterMaker(const ProgramConfigRecord& config, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const ProgramConfigRecord& config, const WindowOpeners& openers);
 
   // The frame's four texts as the opener handed them over.
   const CString& Text(int index) const { return m_texts[index]; }

@@ -38,8 +38,8 @@ CString Encoded(const CString& value) { return CStringUtil::UrlEncode(value, fal
 
 }  // namespace
 
-void CLevelTipsFrame::RegisterMaker() {
-  FrameMakers::Register("CLevelTipsFrame", [](const FrameArgs&) {
+void CLevelTipsFrame::RegisterMaker(FrameMakers& makers) {
+  makers.Register("CLevelTipsFrame", [](const FrameArgs&) {
     auto* frame = new CLevelTipsFrame;
     return MadeFrame{frame, &frame->PaintManager()};
   });

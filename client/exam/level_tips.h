@@ -9,13 +9,15 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CLevelTipsFrame : public FrameSkeleton {
  public:
   static constexpr UINT kClosed = 1;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "LevelTipsFrame"; }
   // Registers the frame class "CLevelTipsFrame" (no arguments).
-  static void RegisterMaker();
+  static void RegisterMaker(FrameMakers& makers);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\SkillAdvance\\LevelTipsFrame.xml"; }

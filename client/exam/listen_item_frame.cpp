@@ -88,10 +88,10 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   m_sectionType = request.sectionType;
 }
 
-void CListenItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                        CHomeworkTime& homeworkTime, RunState& run,
+void CListenItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                        const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
-  FrameMakers::Register("CListenItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+  makers.Register("CListenItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime, run, openers);
     wnd->SetOpenRequest(RequestOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};

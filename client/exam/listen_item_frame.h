@@ -26,6 +26,7 @@
 #include "client/exam/step_item_frame.h"
 #include "client/ui/tree_navi_ui.h"
 
+class FrameMakers;
 class FrameArgs;
 struct PaperItemRow;
 
@@ -64,7 +65,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // Registers the frame class "CListenItemFrameWnd".
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                             CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers);
   // The product title followed by "-听说同步".

@@ -221,9 +221,9 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }
 
-void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                   CPPRCheckHandler::ProgramInit init) {
-  FrameMakers::Register("CPPRCheckFrame", [&openers, &requests, init = std::move(init)](const FrameArgs&) {
+void CPPRCheckFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                   const JobServices::Requests& requests, CPPRCheckHandler::ProgramInit init) {
+  makers.Register("CPPRCheckFrame", [&openers, &requests, init = std::move(init)](const FrameArgs&) {
     auto* frame = new CPPRCheckFrame(openers, requests, init);
     return MadeFrame{frame, &frame->PaintManager()};
   });

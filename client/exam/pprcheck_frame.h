@@ -17,6 +17,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/exam/pprcheck_handler.h"
 
+class FrameMakers;
+
 // What the window reads of one engine answer.
 struct PPRCheckAnswer {
   std::string id;
@@ -72,7 +74,7 @@ class CPPRCheckFrame : public FrameSkeleton {
   // Registers the window's maker with the window factory ("CPPRCheckFrame"); the maker keeps the
   // run's openers by reference and hands each window a copy, and each window's run the
   // initialisation it keeps.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
                             CPPRCheckHandler::ProgramInit init);
 
  protected:

@@ -155,11 +155,12 @@ CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
 
-void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+void CPracticeItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                                          RunState& run,
       const WindowOpeners& openers) {
   // The practice opener hands: resume flag, paper title, publish number, homework id, return
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
-  FrameMakers::Register("CPracticeItemFrameWnd", [&services, &homeworkTime, &run, &openers](const FrameArgs& args) {
+  makers.Register("CPracticeItemFrameWnd", [&services, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CPracticeItemFrameWnd(services, homeworkTime, run, openers);
     const CString homework = args.Get<CString>(3);
     ItemWindowOpening open;

@@ -14,6 +14,7 @@
 
 #include "client/exam/common_frame_wnd.h"
 
+class FrameMakers;
 struct TaskResource;
 
 class CPracticeItemFrameWnd : public CCommonFrameWnd {
@@ -43,7 +44,8 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   // The frame maker of "CPracticeItemFrameWnd" (the practice opener's arguments).
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker) and the run's homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                            RunState& run,
       const WindowOpeners& openers);
   // The product title followed by "-同步练习".
   static CString WindowTitle();

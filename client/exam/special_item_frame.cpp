@@ -47,10 +47,10 @@ CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const Pr
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime, RunState& run,
+void CSpecialItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services,
+                                         const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers) {
-  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+  makers.Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime, run, openers);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;

@@ -21,6 +21,7 @@
 #include "client/core/program_config.h"
 #include "client/exam/step_item_frame.h"
 
+class FrameMakers;
 struct TaskResource;
 struct ScoreReply;
 struct ScoreVerdict;
@@ -40,7 +41,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   // paper id (publish number), homework id.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                             CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers);
   // The window's title: the product title followed by "-专项训练".

@@ -6,8 +6,8 @@
 #include "client/frame/warning_frame_wnd.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterMessageFrameMakers() {
-  FrameMakers::Register("CLoadingFrameWnd", [](const FrameArgs& args) {
+void RegisterMessageFrameMakers(FrameMakers& makers) {
+  makers.Register("CLoadingFrameWnd", [](const FrameArgs& args) {
     auto* frame = new CLoadingFrameWnd;
     frame->SetAutoCloseTime(args.Get<int>(0));
     frame->SetShowDelay(args.Get<int>(1));
@@ -15,16 +15,16 @@ void RegisterMessageFrameMakers() {
     if (int quit = args.Get<int>(5); quit > 0) frame->SetQuit(quit);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWarningFrameWnd", [](const FrameArgs& args) {
+  makers.Register("CWarningFrameWnd", [](const FrameArgs& args) {
     auto* frame = new CWarningFrameWnd(args.Get<CString>(0).str(), args.Get<int>(1), args.Get<int>(2));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CInfoFrame", [](const FrameArgs& args) {
+  makers.Register("CInfoFrame", [](const FrameArgs& args) {
     auto* frame = new CInfoFrame(args.Get<int>(0));
     frame->SetTexts(args.Get<CString>(1).str(), args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CConfirmFrame", [](const FrameArgs& args) {
+  makers.Register("CConfirmFrame", [](const FrameArgs& args) {
     auto* frame = new CConfirmFrame;
     frame->SetMessage(args.Get<CString>(0).str());
     frame->SetOkText(args.Get<CString>(1).str());

@@ -21,6 +21,7 @@ class SignedInSessionRecord;
 class ProgramConfigRecord;
 class CWndController;
 class AdvertStore;
+class FrameMakers;
 class CHomepageHandler;
 class CStudyInfoHandler;
 struct JobServices;
@@ -63,6 +64,10 @@ struct ControllerInputs {
   // The main window's feeds' store (which outlives its pages): the study centre's and skill
   // advance's banners show its lists; null: no banner.
   const AdvertStore* adverts = nullptr;
+  // ---- the run's frame makers -----------------------------------------------------------------
+  // The run's registry of frame makers (the main window's, which outlives its pages): the Me
+  // page makes its modal frames from it; null: it opens none.
+  const FrameMakers* frameMakers = nullptr;
 };
 
 class ControllerMakers {

@@ -44,6 +44,7 @@
 #include "client/mainframe/wrongbook_badges.h"
 
 class CHomeworkTime;
+class FrameMakers;
 class CHomepageHandler;
 class CStudyInfoHandler;
 class CMainHandler;
@@ -54,7 +55,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                 const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                const TimerConfigRecord& timers, SignedInSessionRecord& session);
+                const TimerConfigRecord& timers, SignedInSessionRecord& session, FrameMakers& makers);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -242,10 +243,13 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The run's signed-in session (a special account: no class invitation, no phone change); the
   // title bar and the pages read it, the identity, district and Me pages change its row.
   SignedInSessionRecord& m_session;
+  // The run's registry of frame makers: the title bar makes its menu from it, the pages their
+  // modal frames, and the page links register the message and text list windows in it.
+  FrameMakers& m_makers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
-  TitleBar m_titleBar{m_pm, m_session, ResourceRows::Of(m_services)};
+  TitleBar m_titleBar{m_pm, m_session, ResourceRows::Of(m_services), m_makers};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads{m_run, m_services.scores, m_openers};
   // The home page's handler and the study information handler (made at window initialisation;
@@ -273,7 +277,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
                      m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
-                     m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts};
+                     m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts, m_makers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_run.closing, m_services.requests.events};

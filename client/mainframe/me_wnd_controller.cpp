@@ -51,9 +51,10 @@ CListLabelElementUI* ListElement(const CString& text) {
 
 CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
                                    const WindowOpeners& openers, CControllerMgr& controllers,
-                                   SignedInSessionRecord& session, const ProgramConfigRecord* config)
+                                   SignedInSessionRecord& session, const ProgramConfigRecord* config,
+                                   const FrameMakers* makers)
     : m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers),
-      m_session(session), m_config(config) {
+      m_session(session), m_config(config), m_makers(makers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
@@ -433,7 +434,7 @@ void RegisterMeController() {
       "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.session != nullptr
                    ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers, *in.session,
-                                          in.config)
+                                          in.config, in.frameMakers)
                    : nullptr;
       });
 }

@@ -19,6 +19,7 @@
 #include "platform/base/mutex.h"
 
 class CControllerMgr;
+class FrameMakers;
 struct UserRow;
 
 class CMeWndController : public CWndController, public ThreadRequest, public CImgCacheQueueInterface {
@@ -30,10 +31,12 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   // The main window's paint manager, the run's services the profile changes are sent with
   // (null: none, each slot unavailable), its window openers, the run's registry the page is
   // alive in and the run's signed-in session whose row the page shows and changes (both
-  // outliving the page and its jobs), and the run's configuration whose object-store address the
-  // head picture is uploaded with (null: none, the upload fails).
+  // outliving the page and its jobs), the run's configuration whose object-store address the
+  // head picture is uploaded with (null: none, the upload fails), and the run's registry of frame
+  // makers the student information and unregistering frames are made from (null: neither opens).
   CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services, const WindowOpeners& openers,
-                   CControllerMgr& controllers, SignedInSessionRecord& session, const ProgramConfigRecord* config);
+                   CControllerMgr& controllers, SignedInSessionRecord& session, const ProgramConfigRecord* config,
+                   const FrameMakers* makers);
   ~CMeWndController() override;
 
   // ---- the page (me_wnd_controller.cpp) ------------------------------------------------------
@@ -105,6 +108,7 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   CControllerMgr& m_controllers;
   SignedInSessionRecord& m_session;
   const ProgramConfigRecord* m_config;
+  const FrameMakers* m_makers;
   void OnItemSelect(const CString& suffix, DuiLib::TNotifyUI& msg);
   void OnPeriodSelected(const CString& periodName);
   bool InitProfileControls();

@@ -58,9 +58,11 @@ bool EndsWithNoCase(const CString& text, const char* tail) {
   return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
 }
 
-// A frame of the window factory, created as a pop-up of the main window and run modally.
-void RunModalFrame(const char* frameClass, HWND owner, const FrameArgs& args) {
-  MadeFrame made = FrameMakers::Make(frameClass, args);
+// A frame of the run's registry, created as a pop-up of the main window and run modally; none
+// without a registry.
+void RunModalFrame(const FrameMakers* makers, const char* frameClass, HWND owner, const FrameArgs& args) {
+  if (makers == nullptr) return;
+  MadeFrame made = makers->Make(frameClass, args);
   if (made.window == nullptr) return;
   if (made.window->Create(owner, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0) == nullptr) return;
   made.window->CenterWindow();
@@ -533,13 +535,13 @@ void CMeWndController::OpenStudentInfo() {
   if (!ResourceRows::Of(m_services).FindUserInfo(ResourceRows::Of(m_services).GetCurrentUserInfo().ID)) return;
   // The frame edits the record it is given; it lives for the modal run.
   ResourceRow record = ResourceRows::Of(m_services).GetCurrentUserInfo();
-  RunModalFrame("CChgStudentInfoFrame", m_pPaintManager->GetPaintWindow(), FrameArgs::Of(&record));
+  RunModalFrame(m_makers, "CChgStudentInfoFrame", m_pPaintManager->GetPaintWindow(), FrameArgs::Of(&record));
   ResourceRows::Of(m_services).PutResourceRow(record.ID, record);
   ShowClassInfo();
 }
 
 void CMeWndController::OpenUnRegister() {
-  RunModalFrame("CMeUnRegisterWnd", m_pPaintManager->GetPaintWindow(), FrameArgs());
+  RunModalFrame(m_makers, "CMeUnRegisterWnd", m_pPaintManager->GetPaintWindow(), FrameArgs());
 }
 
 void CMeWndController::OnPartnerAccountAction() {

@@ -84,8 +84,8 @@ void RegisterMessageController() {
       [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager, in.openers, in.services); });
 }
 
-void RegisterMessageFrameMaker(const WindowOpeners& openers, const JobServices& services) {
-  FrameMakers::Register("CMessageFrame", [&openers, &services](const FrameArgs&) {
+void RegisterMessageFrameMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices& services) {
+  makers.Register("CMessageFrame", [&openers, &services](const FrameArgs&) {
     auto* frame = new CMessageFrame(openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -100,13 +100,11 @@ void QueryUnreadBadge(const JobServices::Requests& requests, HWND guard, std::fu
 }
 
 namespace {
-// The message tab's controller and window join their factories when the client starts (the main
-// window's badge query lives in this file, so it is always linked in).
+// The message tab's controller joins its factory when the client starts (the main window's
+// badge query lives in this file, so it is always linked in); its window's maker is registered
+// in the run's registry by the start-up and the main window's page links.
 const bool kRegistered = [] {
   RegisterMessageController();
-  static const WindowOpeners kNone;  // until the start-up registers the run's
-  static const JobServices kNoServices;
-  RegisterMessageFrameMaker(kNone, kNoServices);
   return true;
 }();
 }  // namespace

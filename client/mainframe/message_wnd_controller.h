@@ -13,6 +13,8 @@
 #include "client/mainframe/message_list_view.h"
 #include "client/mainframe/wnd_controller.h"
 
+class FrameMakers;
+
 class CMessageWndController : public CWndController {
  public:
   // The openers are the page's (its list's notices open through them), and so are the request
@@ -63,7 +65,7 @@ void RegisterMessageController();
 // The message window's maker; each window it makes gets a copy of the openers, which the maker
 // keeps by reference and which must outlive it (the start-up registers it over the run's, after
 // the registration of the client's start over none); the services likewise.
-void RegisterMessageFrameMaker(const WindowOpeners& openers, const JobServices& services);
+void RegisterMessageFrameMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices& services);
 
 // The main window's badge: asks for the unread count in the background through the request
 // services and runs apply with it on the UI thread, only while guard is still a window.

@@ -12,7 +12,8 @@
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
-void LinkPageControllers(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers) {
+void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                         const WindowOpeners& openers) {
   const struct {
     const char* classKey;
     void (*registerClass)();
@@ -30,6 +31,6 @@ void LinkPageControllers(const JobServices& services, const CStudyContext& study
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
-  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker(openers, services);
-  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(services, study, openers);
+  if (!makers.IsRegistered("CMessageFrame")) RegisterMessageFrameMaker(makers, openers, services);
+  if (!makers.IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(makers, services, study, openers);
 }

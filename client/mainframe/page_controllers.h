@@ -5,7 +5,9 @@
 // maker, when the start-up has not registered it, gets the main window's services and the run's
 // study context and openers
 // (as does the message window's).
+class FrameMakers;
 struct JobServices;
 class CStudyContext;
 class WindowOpeners;
-void LinkPageControllers(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);
+void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                         const WindowOpeners& openers);

@@ -148,6 +148,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.study = &study_;
   inputs.config = &config_;
   inputs.adverts = &adverts_;
+  inputs.frameMakers = &makers_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -30,6 +30,7 @@ struct JobServices;
 class ProgramConfigRecord;
 class DubData;
 class SPCache;
+class FrameMakers;
 class CHomeworkTime;
 struct RunState;
 class SignedInSessionRecord;
@@ -51,10 +52,11 @@ class PageRouter {
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
              SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
-             SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts)
+             SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts,
+             const FrameMakers& makers)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
         controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
-        dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts) {}
+        dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts), makers_(makers) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -163,6 +165,7 @@ class PageRouter {
   // The run's study context, handed on to the pages.
   CStudyContext& study_;
   const AdvertStore& adverts_;
+  const FrameMakers& makers_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

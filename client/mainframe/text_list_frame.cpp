@@ -226,8 +226,9 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
   return true;
 }
 
-void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers) {
-  FrameMakers::Register("CTextListFrame", [&services, &study, &openers](const FrameArgs& args) {
+void RegisterTextListFrameMaker(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                                const WindowOpeners& openers) {
+  makers.Register("CTextListFrame", [&services, &study, &openers](const FrameArgs& args) {
     auto* frame = new CTextListFrame(args.Get<CString>(0), services, study, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -13,6 +13,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CTextListFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of a prepared paper), and so is the
@@ -53,4 +55,5 @@ class CTextListFrame : public FrameSkeleton {
 
 // The window's maker; each window made gets the services and a copy of the openers (both kept by
 // reference: they outlive the maker).
-void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);
+void RegisterTextListFrameMaker(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+                                const WindowOpeners& openers);

@@ -72,7 +72,7 @@ void TitleBar::ShowDropDownMenu(HWND main) {
   } else {
     // None yet (or its window is gone, and the object with it): a new one.
     menu_.Forget();
-    MadeFrame made = FrameMakers::Make("CDropDownMenu", FrameArgs());
+    MadeFrame made = makers_.Make("CDropDownMenu", FrameArgs());
     view = ViewOf(made.window);
     if (view == nullptr) {
       delete made.window;

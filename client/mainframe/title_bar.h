@@ -11,15 +11,18 @@ namespace DuiLib {
 class CControlUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
+class FrameMakers;
 class ResourceRows;
 class SignedInSessionRecord;
 
 class TitleBar {
  public:
   // The main window's paint manager and the run's signed-in session (both outlive the part).
-  // The run's resource rows (the active item's class; they outlive the part too).
-  TitleBar(DuiLib::CPaintManagerUI& pm, const SignedInSessionRecord& session, const ResourceRows& rows)
-      : pm_(pm), session_(session), rows_(rows) {}
+  // The run's resource rows (the active item's class) and its registry of frame makers, from
+  // which the menu is made (they outlive the part too).
+  TitleBar(DuiLib::CPaintManagerUI& pm, const SignedInSessionRecord& session, const ResourceRows& rows,
+           const FrameMakers& makers)
+      : pm_(pm), session_(session), rows_(rows), makers_(makers) {}
   ~TitleBar() { CloseMenu(); }
   TitleBar(const TitleBar&) = delete;
   TitleBar& operator=(const TitleBar&) = delete;
@@ -71,6 +74,7 @@ class TitleBar {
   DuiLib::CPaintManagerUI& pm_;
   const SignedInSessionRecord& session_;
   const ResourceRows& rows_;
+  const FrameMakers& makers_;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::CControlUI* head_ = nullptr;
   DuiLib::CControlUI* nickName_ = nullptr;

@@ -19,45 +19,45 @@ MadeFrame Made(T* frame) {
 }
 }  // namespace
 
-void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers,
+void RegisterPopupFrameMakers(FrameMakers& makers, const SPCache& studyPlans, const WindowOpeners& openers,
                               const JobServices::Requests& requests,
                               const SignedInSessionRecord& session) {
-  FrameMakers::Register("CBoardFrame", [](const FrameArgs&) { return Made(new CBoardFrame); });
+  makers.Register("CBoardFrame", [](const FrameArgs&) { return Made(new CBoardFrame); });
   // The picture and the text.
-  FrameMakers::Register("CTipsFrame", [](const FrameArgs& args) {
+  makers.Register("CTipsFrame", [](const FrameArgs& args) {
     return Made(new CTipsFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str()));
   });
   // The files to import: one step each.
-  FrameMakers::Register("CWndProgreeBar", [](const FrameArgs& args) {
+  makers.Register("CWndProgreeBar", [](const FrameArgs& args) {
     const auto files = args.Get<std::vector<std::string>>(0);
     return Made(new CWndProgreeBar(static_cast<int>(files.size())));
   });
-  FrameMakers::Register("CWrongbookTipFrame", [](const FrameArgs&) { return Made(new CWrongbookTipFrame); });
-  FrameMakers::Register("CWrongbookFixRespFrame",
-                        [](const FrameArgs& args) { return Made(new CWrongbookFixRespFrame(args.Get<int>(0) != 0)); });
-  FrameMakers::Register("CRemarkWnd", [](const FrameArgs&) { return Made(new CRemarkWnd); });
+  makers.Register("CWrongbookTipFrame", [](const FrameArgs&) { return Made(new CWrongbookTipFrame); });
+  makers.Register("CWrongbookFixRespFrame",
+                  [](const FrameArgs& args) { return Made(new CWrongbookFixRespFrame(args.Get<int>(0) != 0)); });
+  makers.Register("CRemarkWnd", [](const FrameArgs&) { return Made(new CRemarkWnd); });
   // (value, number, x, y, anchor window, layout name, text): the text is set, then the layout
   // shown, once the window exists.
-  FrameMakers::Register("CNoteWnd", [](const FrameArgs& args) {
+  makers.Register("CNoteWnd", [](const FrameArgs& args) {
     auto* note = new CNoteWnd(args.Get<HWND>(4), args.Get<int>(2), args.Get<int>(3));
     note->SetPending(args.Get<CString>(6).str(), args.Get<CString>(5).str());
     return Made(note);
   });
-  FrameMakers::Register("CWebViewFontConfigFrame",
-                        [](const FrameArgs& args) { return Made(new CWebViewFontConfigFrame(args.Get<HWND>(0))); });
-  FrameMakers::Register("CWndInfoList", [](const FrameArgs& args) {
+  makers.Register("CWebViewFontConfigFrame",
+                  [](const FrameArgs& args) { return Made(new CWebViewFontConfigFrame(args.Get<HWND>(0))); });
+  makers.Register("CWndInfoList", [](const FrameArgs& args) {
     return Made(new CWndInfoList(args.Get<std::vector<std::string>>(0)));
   });
   // (owner, anchor or 0, score, better flag).
-  FrameMakers::Register("CScoreBestTipsFrame", [](const FrameArgs& args) {
+  makers.Register("CScoreBestTipsFrame", [](const FrameArgs& args) {
     return Made(new CScoreBestTipsFrame(args.Get<HWND>(0), nullptr, args.Get<double>(2), args.Get<bool>(3)));
   });
   // (homework id, plan id).
-  FrameMakers::Register("CScoreRankFrame", [&studyPlans, &openers, &requests, &session](const FrameArgs& args) {
+  makers.Register("CScoreRankFrame", [&studyPlans, &openers, &requests, &session](const FrameArgs& args) {
     return Made(
         
         new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans, openers, requests, session));
   });
-  FrameMakers::Register("CPlayerFrame",
-                        [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });
+  makers.Register("CPlayerFrame",
+                  [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });
 }

@@ -125,8 +125,8 @@ void CEngineTest::OnFinalMessage(HWND hWnd) {
   if (endProcess) endProcess();
 }
 
-void RegisterScoringFrameMakers(CAICloudEngine& cloud) {
-  FrameMakers::Register("CEngineTest", [&cloud](const FrameArgs& args) {
+void RegisterScoringFrameMakers(FrameMakers& makers, CAICloudEngine& cloud) {
+  makers.Register("CEngineTest", [&cloud](const FrameArgs& args) {
     auto* frame = new CEngineTest(args.Get<CString>(0).str(), args.Get<bool>(1), cloud);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -10,6 +10,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/scoring/engine_batch.h"
 
+class FrameMakers;
+
 class CEngineTest : public FrameSkeleton {
  public:
   // The run goes through the cloud route's facade given (the run's), logged in at once and
@@ -52,4 +54,4 @@ class CEngineTest : public FrameSkeleton {
 
 // Registers the window's maker with the window factory ("CEngineTest": data file, auto-start),
 // each window made on the run's cloud route facade (which outlives the makers).
-void RegisterScoringFrameMakers(CAICloudEngine& cloud);
+void RegisterScoringFrameMakers(FrameMakers& makers, CAICloudEngine& cloud);

@@ -1,15 +1,19 @@
 #pragma once
 // The frames the window factory opens, by frame class name ("CLoginFrame"). A feature registers
-// the maker of its frame class; a maker receives what the opener hands over, in order, builds
-// the frame (constructor and setters) and returns it with its paint manager, before its window
-// exists. The factory then creates, places and shows the window. Classes whose features have
-// not landed are registered with a shell (CShellFrame) by the start-up.
+// the maker of its frame class in the registry it is handed (the run's is AppContext::frameMakers,
+// which the run's window factory makes its frames from); a maker receives what the opener hands
+// over, in order, builds the frame (constructor and setters) and returns it with its paint
+// manager, before its window exists. The factory then creates, places and shows the window.
+// Classes whose features have not landed are registered with a shell (CShellFrame) by the
+// start-up.
 #include <any>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/mfc/cstring.h"
 
 namespace DuiLib {
@@ -56,13 +60,22 @@ struct MadeFrame {
 
 using FrameMaker = std::function<MadeFrame(const FrameArgs& args)>;
 
+// A registry of frame makers by frame class. Its holder outlives every window made from it; the
+// makers may be registered and asked from any thread.
 class FrameMakers {
  public:
+  FrameMakers() = default;
+  FrameMakers(const FrameMakers&) = delete;
+  FrameMakers& operator=(const FrameMakers&) = delete;
+
   // Registers (or replaces) the maker of a frame class.
-  static void Register(const std::string& frameClass, FrameMaker maker);
-  static bool IsRegistered(const std::string& frameClass);
+  void Register(const std::string& frameClass, FrameMaker maker);
+  bool IsRegistered(const std::string& frameClass) const;
   // A new frame of the class; an empty MadeFrame when no maker is registered or it made none.
-  static MadeFrame Make(const std::string& frameClass, const FrameArgs& args);
-  // Forgets every maker (tests).
-  static void Clear();
+  // The maker runs outside the registry's lock (it may register or ask for others).
+  MadeFrame Make(const std::string& frameClass, const FrameArgs& args) const;
+
+ private:
+  mutable vek::Mutex lock_;
+  std::map<std::string, FrameMaker> makers_ GUARDED_BY(lock_);
 };

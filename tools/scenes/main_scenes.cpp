@@ -31,6 +31,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/ui/frame_makers.h"
 #include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/listen_class_util.h"
@@ -71,6 +72,13 @@ MainFrameFeeds& SceneFeeds() {
     return *made;
   }();
   return feeds;
+}
+
+// The scene program's registry of frame makers, which its main window and pages make their
+// frames from, for the program's whole run.
+FrameMakers& SceneMakers() {
+  static FrameMakers& makers = *new FrameMakers;
+  return makers;
 }
 
 // A program folder of the scene's own: a copy of the built database, so the scene reads and
@@ -192,12 +200,12 @@ void ScriptStudyCentre(fake::SignedService& service) {
   const std::string student = "20001";  // the scenes' session's account, whose settings these are
   CUserUtil::SetCurrentBook(21, student);
   CUserUtil::SetCurrentUnit(21, 42, student);
-  CStudyInfoItemFrame::RegisterMaker();
+  CStudyInfoItemFrame::RegisterMaker(SceneMakers());
   static WordListStore& words = *new WordListStore;  // the scenes' unit word list
   static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
   static ListenClassState& classroom = *new ListenClassState;  // the scenes' classroom record: no lesson begun
   RegisterStudyCenterController(SceneFeeds(), words, shared, classroom);
-  CItemSelectFrame::RegisterMaker();
+  CItemSelectFrame::RegisterMaker(SceneMakers());
 }
 
 // The student's wrongbook: four listening and speaking mistakes to correct (one corrected), two
@@ -422,7 +430,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   // itself in, as the run's do.
   static MainWindowRecord& mainRecord = *new MainWindowRecord;
   auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(nullptr, &mainRecord), config, homeworkTime, run,
-                                  timers, session);
+                                  timers, session, SceneMakers());
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;

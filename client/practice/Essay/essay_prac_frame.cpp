@@ -103,9 +103,9 @@ CEssayPraticeFrame::~CEssayPraticeFrame() {
   if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
 }
 
-void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+void CEssayPraticeFrame::RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                                        const ProgramConfigRecord& config, const JobServices::Requests& requests) {
-  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime, &openers, &config, &requests](const FrameArgs& args) {
+  makers.Register("CEssayPraticeFrame", [&homeworkTime, &openers, &config, &requests](const FrameArgs& args) {
     auto* frame = new CEssayPraticeFrame(homeworkTime, openers, config, requests);
     frame->SetHostName(args.Get<CString>(0));
     frame->SetOpenOnResult(args.Get<bool>(1) ? 1 : 0);

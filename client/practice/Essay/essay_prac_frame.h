@@ -20,6 +20,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CCefBrowserUI;
 class CHomeworkTime;
 namespace DuiLib {
@@ -99,8 +100,8 @@ class CEssayPraticeFrame : public FrameSkeleton {
   ~CEssayPraticeFrame() override;
 
   // The maker "CEssayPraticeFrame": arguments host name, open-on-result flag, parameter block.
-  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ProgramConfigRecord& config,
-                            const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                            const ProgramConfigRecord& config, const JobServices::Requests& requests);
 
   void SetParam(EssayPracParam param) { m_param = std::move(param); }
   void SetOpenOnResult(int flag) { m_openOnResult = static_cast<unsigned char>(flag); }

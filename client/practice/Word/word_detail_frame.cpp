@@ -48,9 +48,9 @@ CWordDetailFrame::~CWordDetailFrame() {
   m_alive.reset();
 }
 
-void CWordDetailFrame::RegisterMaker(const JobServices::Scores& scores, WordStores& stores,
+void CWordDetailFrame::RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
                                      const WindowOpeners& openers) {
-  FrameMakers::Register("CWordDetailFrame", [&scores, &stores, &openers](const FrameArgs& args) {
+  makers.Register("CWordDetailFrame", [&scores, &stores, &openers](const FrameArgs& args) {
     auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0), scores, stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

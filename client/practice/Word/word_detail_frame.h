@@ -22,6 +22,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/practice/Word/word_handlers.h"
 
+class FrameMakers;
+
 class CWordDetailFrame : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kResultTimer = CWordBaseHandler::kResultTimer;
@@ -37,7 +39,8 @@ class CWordDetailFrame : public FrameSkeleton {
 
   // Registers the maker of "CWordDetailFrame" (the opener hands the request); the windows copy
   // the run's score services and openers and keep its word stores, which outlive the maker.
-  static void RegisterMaker(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                            const WindowOpeners& openers);
 
   // "click", "selectchanged" and "setfocus" (the animations that stop); "windowinit" and "link"
   // do nothing.

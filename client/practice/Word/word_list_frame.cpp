@@ -322,16 +322,16 @@ void CWordListFrame::ResumePractice() {
   Close(0);
 }
 
-void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                        const CStudyContext& study,
+void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                        const WindowOpeners& openers, const CStudyContext& study,
                         const JobServices::Requests& requests) {
-  FrameMakers::Register("CWordListFrame", [&stores, &openers, &study, &requests](const FrameArgs& args) {
+  makers.Register("CWordListFrame", [&stores, &openers, &study, &requests](const FrameArgs& args) {
     auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers, study, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterWordSmallFrames(stores, openers, requests);
-  CWordPracFrame::RegisterMaker(scores, stores, openers, requests);
-  CWordDetailFrame::RegisterMaker(scores, stores, openers);
-  CWordResultFrame::RegisterMaker(stores, openers, scores);
+  RegisterWordSmallFrames(makers, stores, openers, requests);
+  CWordPracFrame::RegisterMaker(makers, scores, stores, openers, requests);
+  CWordDetailFrame::RegisterMaker(makers, scores, stores, openers);
+  CWordResultFrame::RegisterMaker(makers, stores, openers, scores);
   RegisterWordController(stores.list);
 }

@@ -17,6 +17,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Word/word_handlers.h"
 
+class FrameMakers;
+
 class CWordListFrame : public FrameSkeleton {
  public:
   // Over the run's word stores and study context (which outlive it), with a copy of the openers
@@ -78,6 +80,6 @@ class CWordListFrame : public FrameSkeleton {
 // controller, over the run's score services, word stores, window openers and study context and request services (which
 //
 // outlive them).
-void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                        const CStudyContext& study,
+void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                        const WindowOpeners& openers, const CStudyContext& study,
                         const JobServices::Requests& requests);

@@ -70,9 +70,9 @@ CWordPracFrame::~CWordPracFrame() {
   for (UINT_PTR timer : {kRecordTimer, kResultTimer, kScorePopupTimer, kUseTimeTimer}) ::KillTimer(m_hWnd, timer);
 }
 
-void CWordPracFrame::RegisterMaker(const JobServices::Scores& scores, WordStores& stores,
+void CWordPracFrame::RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
                                    const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWordPracFrame", [&scores, &stores, &openers, &requests](const FrameArgs& args) {
+  makers.Register("CWordPracFrame", [&scores, &stores, &openers, &requests](const FrameArgs& args) {
     auto* frame =
         new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2), scores, stores, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};

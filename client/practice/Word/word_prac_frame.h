@@ -26,6 +26,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/practice/Word/word_prac_handler.h"
 
+class FrameMakers;
+
 // A spoken word passes when its point (0..100) is above this: 79.9999, or, in a test version
 // (Config "System"/"IsTestVersion" "1"), the integer of Config "WordPrac"/"SpeakPassScore" when
 // it exists. testVersion is the run's configuration's test switch (JobServices::Scores::TestVersion).
@@ -62,8 +64,8 @@ class CWordPracFrame : public FrameSkeleton {
   // Registers the maker of "CWordPracFrame" (the opener hands the task id, the homework flag and
   // the request); the windows copy the run's score services and openers and keep its word stores,
   // which outlive the maker.
-  static void RegisterMaker(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                            const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+                            const WindowOpeners& openers, const JobServices::Requests& requests);
 
   // "click", "textchanged" (a letter box) and "setfocus" (the animations that stop).
   void Notify(DuiLib::TNotifyUI& msg) override;

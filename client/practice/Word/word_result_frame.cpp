@@ -46,9 +46,9 @@ CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam&
 
 CWordResultFrame::~CWordResultFrame() { m_alive.reset(); }
 
-void CWordResultFrame::RegisterMaker(WordStores& stores, const WindowOpeners& openers,
+void CWordResultFrame::RegisterMaker(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
                                      const JobServices::Scores& scores) {
-  FrameMakers::Register("CWordResultFrame", [&stores, &openers, &scores](const FrameArgs& args) {
+  makers.Register("CWordResultFrame", [&stores, &openers, &scores](const FrameArgs& args) {
     auto* frame = new CWordResultFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(1), stores, openers, scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -23,6 +23,8 @@
 #include "client/db/homework_list.h"
 #include "client/practice/Word/word_prac_handler.h"
 
+class FrameMakers;
+
 class CWordResultFrame : public FrameSkeleton {
  public:
   // stores: the run's word stores (the set and its passes); openers: the run's window openers;
@@ -36,7 +38,8 @@ class CWordResultFrame : public FrameSkeleton {
   // Registers the maker of "CWordResultFrame" (the opener hands the task id and the request); the
   // windows keep the run's word stores and copy its openers; the score services are kept by
   // reference for each window's construction. All outlive the maker.
-  static void RegisterMaker(WordStores& stores, const WindowOpeners& openers, const JobServices::Scores& scores);
+  static void RegisterMaker(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
+                            const JobServices::Scores& scores);
 
   // The notebook states the detail window hands back: applied to the switches, or, for an empty
   // map, asked of the service again.

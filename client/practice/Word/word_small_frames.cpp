@@ -329,20 +329,21 @@ LRESULT CWordTipFrame::OnClose(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
 
 // ---- makers ------------------------------------------------------------------------------------------------
 
-void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CWordSelFrame", [&openers](const FrameArgs&) {
+void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
+                             const JobServices::Requests& requests) {
+  makers.Register("CWordSelFrame", [&openers](const FrameArgs&) {
     auto* frame = new CWordSelFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWordPracSettingFrame", [&stores, &openers, &requests](const FrameArgs& args) {
+  makers.Register("CWordPracSettingFrame", [&stores, &openers, &requests](const FrameArgs& args) {
     auto* frame = new CWordPracSettingFrame(args.Get<int>(0), args.Get<int>(1), stores, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWordSettingFrame", [](const FrameArgs&) {
+  makers.Register("CWordSettingFrame", [](const FrameArgs&) {
     auto* frame = new CWordSettingFrame;
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWordTipFrame", [](const FrameArgs& args) {
+  makers.Register("CWordTipFrame", [](const FrameArgs& args) {
     auto word = std::static_pointer_cast<WordExData>(args.Get<std::shared_ptr<void>>(1));
     auto* frame = new CWordTipFrame(args.Get<HWND>(0), word ? *word : WordExData());
     return MadeFrame{frame, &frame->PaintManager()};

@@ -19,6 +19,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Word/word_data.h"
 
+class FrameMakers;
+
 class CWordSelFrame : public FrameSkeleton {
  public:
   explicit CWordSelFrame(const WindowOpeners& openers) : m_openers(openers) {}
@@ -119,4 +121,5 @@ int RunWordStructLoad(const JobServices::Requests& requests, HWND owner, std::ve
 // The makers of the four windows (frame classes "CWordSelFrame", "CWordPracSettingFrame",
 // "CWordSettingFrame", "CWordTipFrame"), over the run's stores, openers and request services
 // (which outlive them).
-void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests);
+void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const WindowOpeners& openers,
+                             const JobServices::Requests& requests);

@@ -2,8 +2,8 @@
 
 #include "client/ui/frame_makers.h"
 
-void CLimitReachedFrame::RegisterMaker() {
-  FrameMakers::Register("CLimitReachedFrame", [](const FrameArgs&) {
+void CLimitReachedFrame::RegisterMaker(FrameMakers& makers) {
+  makers.Register("CLimitReachedFrame", [](const FrameArgs&) {
     auto* frame = new CLimitReachedFrame;
     return MadeFrame{frame, &frame->PaintManager()};
   });

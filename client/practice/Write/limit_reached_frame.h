@@ -10,11 +10,13 @@
 
 #include "client/frame/frame_skeleton.h"
 
+class FrameMakers;
+
 class CLimitReachedFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "LimitReachedFrame";
   // The maker "CLimitReachedFrame".
-  static void RegisterMaker();
+  static void RegisterMaker(FrameMakers& makers);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 

@@ -34,9 +34,9 @@ void PostReport(HWND main) {
 
 }  // namespace
 
-void CWriteAnswerSheetFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                           WriteSharedData& shared) {
-  FrameMakers::Register("CWriteAnswerSheetFrame", [&openers, &requests, &shared](const FrameArgs&) {
+void CWriteAnswerSheetFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                           const JobServices::Requests& requests, WriteSharedData& shared) {
+  makers.Register("CWriteAnswerSheetFrame", [&openers, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteAnswerSheetFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

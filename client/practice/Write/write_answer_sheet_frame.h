@@ -11,10 +11,12 @@
 #include "client/core/main_wnd_records.h"
 #include "client/practice/Write/write_navi_frame.h"
 
+class FrameMakers;
+
 class CWriteAnswerSheetFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答题卡";
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
                            WriteSharedData& shared);
 
   CWriteAnswerSheetFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)

@@ -85,9 +85,9 @@ int LoadPaper(const JobServices::Requests& requests, WriteSharedData& held, Writ
 
 }  // namespace
 
-void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                        WriteSharedData& shared) {
-  FrameMakers::Register("CWriteHomePageFrame", [&openers, &requests, &shared](const FrameArgs&) {
+void CWriteHomePageFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                        const JobServices::Requests& requests, WriteSharedData& shared) {
+  makers.Register("CWriteHomePageFrame", [&openers, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteHomePageFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

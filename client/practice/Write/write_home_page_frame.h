@@ -21,13 +21,15 @@
 #include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CWriteHomePageFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "WriteHomePageFrame";
   // The maker "CWriteHomePageFrame".
   // The maker keeps the run's openers and request services by reference and hands each window a
   // copy.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
                            WriteSharedData& shared);
   CWriteHomePageFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
       : m_openers(openers), m_requests(requests), m_shared(shared) {}

@@ -38,9 +38,9 @@ void ShowLimitReachedModal(const WindowOpeners& openers, HWND owner) {
 
 }  // namespace write_item
 
-void CWriteItemFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                    WriteSharedData& shared) {
-  FrameMakers::Register("CWriteItemFrame", [&openers, &requests, &shared](const FrameArgs&) {
+void CWriteItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                    const JobServices::Requests& requests, WriteSharedData& shared) {
+  makers.Register("CWriteItemFrame", [&openers, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteItemFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

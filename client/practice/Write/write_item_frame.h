@@ -31,6 +31,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/imm.h"
 
+class FrameMakers;
 class CCefBrowserUI;
 struct WriteJumpRequest;
 
@@ -57,7 +58,7 @@ class CWriteItemFrame : public FrameSkeleton {
   ~CWriteItemFrame() override;
   // The maker "CWriteItemFrame" (it keeps the run's openers and request services by reference and
   // hands each window a copy).
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
                            WriteSharedData& shared);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }

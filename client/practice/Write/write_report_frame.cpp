@@ -29,9 +29,9 @@ std::shared_ptr<RWDataStruct::UISharedData::MistakeDetail> Mistake(WriteSharedDa
 
 }  // namespace
 
-void CWriteReportFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                      WriteSharedData& shared) {
-  FrameMakers::Register("CWriteReportFrame", [&openers, &requests, &shared](const FrameArgs&) {
+void CWriteReportFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                      const JobServices::Requests& requests, WriteSharedData& shared) {
+  makers.Register("CWriteReportFrame", [&openers, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteReportFrame(openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

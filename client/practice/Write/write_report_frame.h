@@ -13,11 +13,13 @@
 
 #include "client/practice/Write/write_navi_frame.h"
 
+class FrameMakers;
+
 class CWriteReportFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-报告";
   static constexpr const char* kAnswerViewSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
                            WriteSharedData& shared);
 
   CWriteReportFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)

@@ -19,9 +19,10 @@
 
 using namespace DuiLib;
 
-void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config,
+void CWriteResultItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                          const ProgramConfigRecord& config,
                                           const JobServices::Requests& requests, WriteSharedData& shared) {
-  FrameMakers::Register("CWriteResultItemFrame", [&openers, &config, &requests, &shared](const FrameArgs&) {
+  makers.Register("CWriteResultItemFrame", [&openers, &config, &requests, &shared](const FrameArgs&) {
     auto* frame = new CWriteResultItemFrame(openers, config, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

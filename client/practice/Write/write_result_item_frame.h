@@ -9,10 +9,12 @@
 #include "client/core/program_config.h"
 #include "client/practice/Write/write_item_frame.h"
 
+class FrameMakers;
+
 class CWriteResultItemFrame : public CWriteItemFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答案页";
-  static void RegisterMaker(const WindowOpeners& openers, const ProgramConfigRecord& config,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const ProgramConfigRecord& config,
                             const JobServices::Requests& requests, WriteSharedData& shared);
 
   // The run's configuration (which outlives the window) chooses the composition result page's

@@ -41,9 +41,9 @@ void SetSelectionKey(WriteSharedData& shared, const CString& key) {
 
 }  // namespace
 
-void CWriteSelectFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                      WriteSharedData& shared) {
-  FrameMakers::Register("CWriteSelectFrame", [&openers, &requests, &shared](const FrameArgs& args) {
+void CWriteSelectFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                      const JobServices::Requests& requests, WriteSharedData& shared) {
+  makers.Register("CWriteSelectFrame", [&openers, &requests, &shared](const FrameArgs& args) {
     auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers, requests, shared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -18,13 +18,15 @@
 #include "client/practice/Write/write_shared_data_holder.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CWriteSelectFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "NorvVekWriteSelect";
   // The maker "CWriteSelectFrame" (argument: the origin text).
   // The maker keeps the run's openers and request services by reference and hands each window a
   // copy.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
                            WriteSharedData& shared);
 
   CWriteSelectFrame(const CString& origin, const WindowOpeners& openers, const JobServices::Requests& requests,

@@ -60,16 +60,16 @@ int FetchSetData(const JobServices::Requests& requests, const CString& setId, in
 
 using namespace ccpaper_frame;
 
-void CCcPaperFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
-  FrameMakers::Register("CCcPaperFrame", [&services, &openers](const FrameArgs& args) {
+void CCcPaperFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers) {
+  makers.Register("CCcPaperFrame", [&services, &openers](const FrameArgs& args) {
     auto* frame = new CCcPaperFrame(args.Get<CString>(0), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterCcPaperFrames(const JobServices& services, const WindowOpeners& openers) {
-  CCcPaperFrame::RegisterMaker(services, openers);
-  CCcPaperPracFrame::RegisterMaker(openers, services.scores);
+void RegisterCcPaperFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers) {
+  CCcPaperFrame::RegisterMaker(makers, services, openers);
+  CCcPaperPracFrame::RegisterMaker(makers, openers, services.scores);
 }
 
 CCcPaperFrame::CCcPaperFrame(const CString& columnKey, const JobServices& services, const WindowOpeners& openers)

@@ -26,6 +26,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 using CcPaperSetPtr = std::shared_ptr<const CcPaperSet>;
 using CcPaperUnitPtr = std::shared_ptr<const CcPaperUnit>;
 
@@ -49,7 +51,7 @@ class CCcPaperFrame : public FrameSkeleton {
   ~CCcPaperFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperFrame"; }
 
-  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers);
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // ---- the page's views of the store's lists ---------------------------------------------------
@@ -106,4 +108,4 @@ class CCcPaperFrame : public FrameSkeleton {
 // The frame makers of the grade-and-unit pages (selection and practice); the selection page gets
 // the services, both pages a copy of the run's openers (kept by reference: the start-up sets them
 // after the registration).
-void RegisterCcPaperFrames(const JobServices& services, const WindowOpeners& openers);
+void RegisterCcPaperFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers);

@@ -21,8 +21,9 @@ CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(tex
 
 using namespace ccpaper_prac;
 
-void CCcPaperPracFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Scores& scores) {
-  FrameMakers::Register("CCcPaperPracFrame", [&openers, &scores](const FrameArgs& args) {
+void CCcPaperPracFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                      const JobServices::Scores& scores) {
+  makers.Register("CCcPaperPracFrame", [&openers, &scores](const FrameArgs& args) {
     auto* frame = new CCcPaperPracFrame(args.Get<CString>(0), openers, scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });

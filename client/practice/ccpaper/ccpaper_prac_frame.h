@@ -15,6 +15,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/ccpaper/ccpaper_handler.h"
 
+class FrameMakers;
+
 class CCcPaperPracFrame : public FrameSkeleton {
  public:
   // The page and its handler open their notices through the openers (a copy of the run's).
@@ -23,7 +25,7 @@ class CCcPaperPracFrame : public FrameSkeleton {
   ~CCcPaperPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperPracFrame"; }
 
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Scores& scores);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Scores& scores);
   void Notify(DuiLib::TNotifyUI& msg) override;
   CCcPracHandler& Handler() { return m_handler; }
   // A record-area control's action by its user data n: state n + 1, then record, stop or replay.

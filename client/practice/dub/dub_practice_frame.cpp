@@ -107,8 +107,9 @@ CDubPracticeFrame::~CDubPracticeFrame() {
   m_handler.ClearTaskId();
 }
 
-void CDubPracticeFrame::RegisterMaker(const JobServices& services, DubData& dubs, const WindowOpeners& openers) {
-  FrameMakers::Register("CDubPracticeFrame", [&services, &dubs, &openers](const FrameArgs& args) {
+void CDubPracticeFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, DubData& dubs,
+                                      const WindowOpeners& openers) {
+  makers.Register("CDubPracticeFrame", [&services, &dubs, &openers](const FrameArgs& args) {
     auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1), services, dubs, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

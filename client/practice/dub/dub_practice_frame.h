@@ -22,6 +22,7 @@
 #include "client/img_cache/img_cache_manager.h"
 #include "platform/win/job_executor.h"
 
+class FrameMakers;
 class CMediaPlayer;
 class CVideoControlWnd;
 
@@ -43,7 +44,8 @@ class CDubPracticeFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubPracticeFrame"; }
   // Registers the maker of "CDubPracticeFrame" (homework id, module number); the windows get the
   // run's services and dubbing data and a copy of its window openers (all outlive the maker).
-  static void RegisterMaker(const JobServices& services, DubData& dubs, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, DubData& dubs,
+                            const WindowOpeners& openers);
 
   // "click", "setfocus" (the animations' ends) and "selectchanged" (nothing).
   void Notify(DuiLib::TNotifyUI& msg) override;

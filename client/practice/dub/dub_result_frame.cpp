@@ -68,9 +68,9 @@ CDubResultFrame::~CDubResultFrame() {
   }
 }
 
-void CDubResultFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers,
+void CDubResultFrame::RegisterMaker(FrameMakers& makers, DubData& dubs, const WindowOpeners& openers,
                                     const JobServices::Requests& requests) {
-  FrameMakers::Register("CDubResultFrame", [&dubs, &openers, &requests](const FrameArgs& args) {
+  makers.Register("CDubResultFrame", [&dubs, &openers, &requests](const FrameArgs& args) {
     auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2), dubs, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });

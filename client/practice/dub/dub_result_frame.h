@@ -17,6 +17,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class FrameMakers;
 class CMediaPlayer;
 class CVideoControlWnd;
 
@@ -38,7 +39,8 @@ class CDubResultFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubResultFrame"; }
   // Registers the maker of "CDubResultFrame" (homework id, module number, view-mode flag); the
   // windows get the run's dubbing data and a copy of its window openers (both outlive the maker).
-  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, DubData& dubs, const WindowOpeners& openers,
+                            const JobServices::Requests& requests);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnVideoControl(int command);

@@ -51,9 +51,9 @@ using namespace follow_frame;
 
 CString CFollowFrameWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-学习页"); }
 
-void CFollowFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime,
+void CFollowFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
                                     const WindowOpeners& openers) {
-  FrameMakers::Register("CFollowFrameWnd", [&services, &homeworkTime, &openers](const FrameArgs& args) {
+  makers.Register("CFollowFrameWnd", [&services, &homeworkTime, &openers](const FrameArgs& args) {
     auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), services, homeworkTime, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -18,6 +18,7 @@
 #include "client/practice/follow/follow_practise_handler.h"
 #include "platform/base/mutex.h"
 
+class FrameMakers;
 class CFollowBaseHandler;
 class CHomeworkTime;
 class CMediaPlayer;
@@ -36,7 +37,8 @@ class CFollowFrameWnd : public FrameSkeleton {
   UINT GetClassStyle() const override { return DuiLib::CS_HREDRAW | DuiLib::CS_VREDRAW; }
 
   // The frame maker of "CFollowFrameWnd" (the opener's request record).
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WindowOpeners& openers);
   static CString WindowTitle();
   // The ItemID of the first sentence with BeginTime ≤ t < EndTime (seconds), 0 for none.
   static int SentenceAt(const std::vector<WordRowPtr>& sentences, std::int64_t ms);

@@ -96,9 +96,9 @@ void CFollowItemFrameWnd::SaveMode(int mode) {
   CConfigTable::SetValueNow("User", "FollowType", value);
 }
 
-void CFollowItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime,
+void CFollowItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
                                         const WindowOpeners& openers) {
-  FrameMakers::Register("CFollowItemFrameWnd", [&services, &homeworkTime, &openers](const FrameArgs& args) {
+  makers.Register("CFollowItemFrameWnd", [&services, &homeworkTime, &openers](const FrameArgs& args) {
     FollowItemRequest r;
     r.textId = args.Get<CString>(0);
     r.homeworkId = args.Get<CString>(1);

@@ -22,6 +22,7 @@
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "client/practice/follow/follow_step_machine.h"
 
+class FrameMakers;
 class CFollowBaseHandler;
 class CHomeworkTime;
 struct ResourceDetailRow;
@@ -66,7 +67,8 @@ class CFollowItemFrameWnd : public FrameSkeleton {
 
   // The frame maker of "CFollowItemFrameWnd" (the opener's id, name, text4, sourceTitle, the two
   // correction flags and number2).
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WindowOpeners& openers);
   static CString WindowTitle();
   // The text of LbTitle: the text's name, or its kind of practice for a follow-reading text
   // (type "9") of a group.

@@ -19,8 +19,8 @@ using namespace DuiLib;
 
 CString CFollowListFrame::WindowTitle() { return ProductTexts::PageTitle("-课文跟读"); }
 
-void CFollowListFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
-  FrameMakers::Register("CFollowListFrame", [&services, &openers](const FrameArgs& args) {
+void CFollowListFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers) {
+  makers.Register("CFollowListFrame", [&services, &openers](const FrameArgs& args) {
     auto* frame = new CFollowListFrame(args.Get<CString>(0), args.Get<CString>(1), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -16,6 +16,8 @@
 #include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CFollowListFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of an opened text).
@@ -24,7 +26,7 @@ class CFollowListFrame : public FrameSkeleton {
   ~CFollowListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowListFrame"; }
 
-  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers);
   static CString WindowTitle();
   // The text's star value: 5 above 94.99999, else whole fifths plus a half from 10 over.
   static double StarValue(double avgPoint);

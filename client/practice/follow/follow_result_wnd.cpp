@@ -57,12 +57,12 @@ using namespace follow_result;
 
 CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-结果页"); }
 
-void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                                      const ResourceRows& rows, const JobServices::Tables& tables,
                                      const HomeworkPracticeState& practice) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice](const FrameArgs& args) {
+  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);

@@ -24,6 +24,7 @@
 #include "client/db/word_table.h"
 #include "client/practice/follow/follow_result_handler.h"
 
+class FrameMakers;
 class CHomeworkTime;
 class CMediaPlayer;
 class HomeworkPracticeState;
@@ -56,7 +57,8 @@ class CFollowResultWnd : public FrameSkeleton {
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
-  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const ResourceRows& rows,
+  static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
+                            const ResourceRows& rows,
                             const JobServices::Tables& tables, const HomeworkPracticeState& practice);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.

@@ -53,9 +53,9 @@ std::vector<CString> Ordered(const std::vector<std::shared_ptr<ClassPageNode>>& 
 
 }  // namespace
 
-void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services,
+void CClassroomMainFrame::RegisterMaker(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services,
                                         const WindowOpeners& openers, ListenClassState& classroom) {
-  FrameMakers::Register("CClassroomMainFrame", [&feeds, &services, &openers, &classroom](const FrameArgs& args) {
+  makers.Register("CClassroomMainFrame", [&feeds, &services, &openers, &classroom](const FrameArgs& args) {
     auto* frame = new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); }, services, openers,
                                           classroom);
     using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;

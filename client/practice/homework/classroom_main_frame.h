@@ -21,6 +21,7 @@
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 struct ListenClassState;
 struct MainFrameFeeds;
 class CCefBrowserUI;
@@ -71,8 +72,8 @@ class CClassroomMainFrame : public FrameSkeleton {
   // (each with its parent id); the frames end the program through the feeds' forced close and
   // get a copy of the services and of the window openers (the run's, kept by reference: they
   // outlive the maker), and the run's classroom record.
-  static void RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                            ListenClassState& classroom);
+  static void RegisterMaker(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services,
+                            const WindowOpeners& openers, ListenClassState& classroom);
 
   // Adds a page: a top-level page of an id already there replaces that node's texts; a child goes
   // under its parent, or under an empty placeholder page of the parent's id when there is none.

@@ -17,9 +17,9 @@
 
 using namespace DuiLib;
 
-void CHomeworkFailFrame::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime,
+void CHomeworkFailFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
                                        const WindowOpeners& openers) {
-  FrameMakers::Register("CHomeworkFailFrame", [&services, &homeworkTime, &openers](const FrameArgs& args) {
+  makers.Register("CHomeworkFailFrame", [&services, &homeworkTime, &openers](const FrameArgs& args) {
     auto* frame = new CHomeworkFailFrame(args.Get<double>(0), services, homeworkTime, openers);
     frame->SetHomeworkId(args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};

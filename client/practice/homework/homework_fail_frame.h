@@ -13,6 +13,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CHomeworkTime;
 
 class CHomeworkFailFrame : public FrameSkeleton {
@@ -25,7 +26,8 @@ class CHomeworkFailFrame : public FrameSkeleton {
                      const WindowOpeners& openers)
       : m_homeworkTime(homeworkTime), m_passLine(passLine), m_services(services), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WindowOpeners& openers);
   void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
 
  protected:

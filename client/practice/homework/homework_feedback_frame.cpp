@@ -13,8 +13,9 @@
 
 using namespace DuiLib;
 
-void CHomeworkFeedbackFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CHomeworkFeedbackFrame", [&openers, &requests](const FrameArgs& args) {
+void CHomeworkFeedbackFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                           const JobServices::Requests& requests) {
+  makers.Register("CHomeworkFeedbackFrame", [&openers, &requests](const FrameArgs& args) {
     auto* frame = new CHomeworkFeedbackFrame(args.Get<int>(0), args.Get<HWND>(1), openers, requests);
     frame->SetPendingShow(args.Get<CString>(2), args.Get<int>(3));
     return MadeFrame{frame, &frame->PaintManager()};

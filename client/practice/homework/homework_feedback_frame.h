@@ -17,6 +17,8 @@
 #include "client/practice/homework/homework_feedback_handler.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CHomeworkFeedbackFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "NorvaneHomeworkResultFrame";
@@ -29,7 +31,7 @@ class CHomeworkFeedbackFrame : public FrameSkeleton {
   ~CHomeworkFeedbackFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Each frame gets a copy of the openers (the run's, kept by reference: they outlive the maker).
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests);
   // What the opener hands over: Show runs with it once the window exists.
   void SetPendingShow(const CString& homeworkId, int closeDelayMs) {
     m_pendingId = homeworkId;

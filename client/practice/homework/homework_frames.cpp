@@ -6,12 +6,12 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
-                            const WordStructStore& words,
+void RegisterHomeworkFrames(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services,
+                            CHomeworkTime& homeworkTime, const WordStructStore& words,
                             const WindowOpeners& openers, ListenClassState& classroom) {
-  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, words, openers);
-  CHomeworkFailFrame::RegisterMaker(services, homeworkTime, openers);
-  CHomeworkFeedbackFrame::RegisterMaker(openers, services.requests);
-  CLimitTimeTipFrame::RegisterMaker();
-  CClassroomMainFrame::RegisterMaker(feeds, services, openers, classroom);
+  CHomeworkHomePageFrame::RegisterMaker(makers, services, feeds.dubs, words, openers);
+  CHomeworkFailFrame::RegisterMaker(makers, services, homeworkTime, openers);
+  CHomeworkFeedbackFrame::RegisterMaker(makers, openers, services.requests);
+  CLimitTimeTipFrame::RegisterMaker(makers);
+  CClassroomMainFrame::RegisterMaker(makers, feeds, services, openers, classroom);
 }

@@ -7,12 +7,13 @@
 // run's keeper; the home page reads the run's word set (kept by reference).
 // The makers keep the run's window openers by reference and hand each window a copy
 // (its warnings, loading window and notices open through it).
+class FrameMakers;
 class CHomeworkTime;
 class WordStructStore;
 class WindowOpeners;
 struct MainFrameFeeds;
 struct JobServices;
 struct ListenClassState;
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
-                            const WordStructStore& words,
+void RegisterHomeworkFrames(FrameMakers& makers, const MainFrameFeeds& feeds, const JobServices& services,
+                            CHomeworkTime& homeworkTime, const WordStructStore& words,
                             const WindowOpeners& openers, ListenClassState& classroom);

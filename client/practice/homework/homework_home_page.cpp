@@ -48,9 +48,9 @@ CString Format(const char* format, double value) {
 
 }  // namespace
 
-void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services, const DubData& dubs,
+void CHomeworkHomePageFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, const DubData& dubs,
                                            const WordStructStore& words, const WindowOpeners& openers) {
-  FrameMakers::Register("CHomeworkHomePageFrame", [&services, &dubs, &words, &openers](const FrameArgs& args) {
+  makers.Register("CHomeworkHomePageFrame", [&services, &dubs, &words, &openers](const FrameArgs& args) {
     auto* frame = new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services,
                                              dubs, words, openers);
     return MadeFrame{frame, &frame->PaintManager()};

@@ -27,6 +27,7 @@
 #include "client/practice/Word/word_data.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 struct EssayRow;
 
 // One row of the page's list: a part of an ordinary homework, or a wrong-question set (key, status
@@ -87,7 +88,8 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Each page gets a copy of the openers (the run's, kept by reference: they outlive the maker).
-  static void RegisterMaker(const JobServices& services, const DubData& dubs, const WordStructStore& words, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const DubData& dubs,
+                            const WordStructStore& words, const WindowOpeners& openers);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.

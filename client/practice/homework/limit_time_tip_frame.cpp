@@ -7,8 +7,8 @@
 
 using namespace DuiLib;
 
-void CLimitTimeTipFrame::RegisterMaker() {
-  FrameMakers::Register("CLimitTimeTipFrame", [](const FrameArgs& args) {
+void CLimitTimeTipFrame::RegisterMaker(FrameMakers& makers) {
+  makers.Register("CLimitTimeTipFrame", [](const FrameArgs& args) {
     auto* frame = new CLimitTimeTipFrame(args.Get<CString>(0));
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -10,12 +10,14 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CLimitTimeTipFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "LimitTimeTipFrame";
   explicit CLimitTimeTipFrame(const CString& homeworkId) : m_homeworkId(homeworkId) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker();
+  static void RegisterMaker(FrameMakers& makers);
   // Fills "LblLimit", "LblMsg", "LblTitle" and "BtnClose".
   void InitTexts();
 

@@ -29,8 +29,8 @@ CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& home
       m_accounts(services.accounts),
       m_openers(openers) {}
 
-void CListenListFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
-  FrameMakers::Register("CListenListFrame", [&services, &openers](const FrameArgs& args) {
+void CListenListFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers) {
+  makers.Register("CListenListFrame", [&services, &openers](const FrameArgs& args) {
     auto* frame = new CListenListFrame(args.Get<CString>(0), args.Get<CString>(1), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -15,6 +15,8 @@
 #include "client/practice/listen/listen_handler.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CListenListFrame : public FrameSkeleton {
  public:
   // The unit's paper publish number; the homework id (empty outside a homework).
@@ -24,7 +26,7 @@ class CListenListFrame : public FrameSkeleton {
                    const WindowOpeners& openers);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ListenListFrame"; }
   // Registers the frame class "CListenListFrame" (message 1211's opener: unit, homework).
-  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers);
 
   // Fills the list (only when "MainFrame" and "UnitName" exist); a unit without rows stays empty.
   void FillList();

@@ -18,8 +18,9 @@ CListenSelectFrame::CListenSelectFrame(const CString& paperId, const CString& pa
                                        const JobServices::Tables& tables)
     : m_paperId(paperId), m_paperName(paperName), m_openers(openers), m_tables(tables) {}
 
-void CListenSelectFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables) {
-  FrameMakers::Register("CListenSelectFrame", [&openers, tables](const FrameArgs& args) {
+void CListenSelectFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                       const JobServices::Tables& tables) {
+  makers.Register("CListenSelectFrame", [&openers, tables](const FrameArgs& args) {
     auto* frame = new CListenSelectFrame(args.Get<CString>(1), args.Get<CString>(0), openers, tables);
     return MadeFrame{frame, &frame->PaintManager()};
   });

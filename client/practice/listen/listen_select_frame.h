@@ -13,6 +13,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CListenSelectFrame : public FrameSkeleton {
  public:
   static constexpr int kMaxRows = 4;
@@ -23,7 +25,7 @@ class CListenSelectFrame : public FrameSkeleton {
                      const JobServices::Tables& tables);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekListenSelect"; }
   // Registers the frame class "CListenSelectFrame" (the opener's arguments: name, paper id).
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Tables& tables);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Tables& tables);
 
   // The rows (only when "MainFrame" and "PaperName" exist).
   void FillList();

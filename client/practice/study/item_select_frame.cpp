@@ -37,8 +37,8 @@ CString Decimal(int value) {
 
 CItemSelectFrame::CItemSelectFrame(std::shared_ptr<CStudyCenterHandler> handler) : m_handler(std::move(handler)) {}
 
-void CItemSelectFrame::RegisterMaker() {
-  FrameMakers::Register("CItemSelectFrame", [](const FrameArgs& args) {
+void CItemSelectFrame::RegisterMaker(FrameMakers& makers) {
+  makers.Register("CItemSelectFrame", [](const FrameArgs& args) {
     auto handler = std::static_pointer_cast<CStudyCenterHandler>(args.Get<std::shared_ptr<void>>(0));
     auto* frame = new CItemSelectFrame(std::move(handler));
     return MadeFrame{frame, &frame->PaintManager()};

@@ -10,13 +10,14 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CStudyCenterHandler;
 
 class CItemSelectFrame : public FrameSkeleton {
  public:
   explicit CItemSelectFrame(std::shared_ptr<CStudyCenterHandler> handler);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ItemSelectFrame"; }
-  static void RegisterMaker();
+  static void RegisterMaker(FrameMakers& makers);
 
   void FillSeries();
   void FillVolumes(const CString& seriesName);

@@ -20,8 +20,9 @@ CStudyInfoListFrame::~CStudyInfoListFrame() {
   });
 }
 
-void CStudyInfoListFrame::RegisterMaker(const WindowOpeners& openers, const JobServices& services) {
-  FrameMakers::Register("CStudyInfoListFrame", [&openers, &services](const FrameArgs&) {
+void CStudyInfoListFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
+                                        const JobServices& services) {
+  makers.Register("CStudyInfoListFrame", [&openers, &services](const FrameArgs&) {
     auto* frame = new CStudyInfoListFrame(openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -46,8 +47,8 @@ bool CStudyInfoItemFrame::IsLoadableAddress(const CString& address) {
   return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
 }
 
-void CStudyInfoItemFrame::RegisterMaker() {
-  FrameMakers::Register("CStudyInfoItemFrame", [](const FrameArgs& args) {
+void CStudyInfoItemFrame::RegisterMaker(FrameMakers& makers) {
+  makers.Register("CStudyInfoItemFrame", [](const FrameArgs& args) {
     auto* frame = new CStudyInfoItemFrame(args.Get<CString>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });

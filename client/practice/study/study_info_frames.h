@@ -14,6 +14,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CStudyInfoHandler;
 class CStudyInfoWndController;
 
@@ -25,7 +26,7 @@ class CStudyInfoListFrame : public FrameSkeleton {
   ~CStudyInfoListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyInfoListFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices& services);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices& services);
   CStudyInfoWndController* Controller() const { return m_controller; }
   const std::shared_ptr<CStudyInfoHandler>& Handler() const { return m_handler; }
 
@@ -45,7 +46,7 @@ class CStudyInfoItemFrame : public FrameSkeleton {
   CStudyInfoItemFrame(const CString& title, const CString& address) : m_title(title), m_address(address) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CStudyInfoItemFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
-  static void RegisterMaker();
+  static void RegisterMaker(FrameMakers& makers);
   // An address the article window loads: http or https only.
   static bool IsLoadableAddress(const CString& address);
 

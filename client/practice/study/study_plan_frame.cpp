@@ -31,15 +31,17 @@ const char* StudyPlanScoreColour(double value) {
   return "#FA4F4F";
 }
 
-void CStudyPlanFrame::RegisterMaker(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers) {
-  FrameMakers::Register("CStudyPlanFrame", [&services, &studyPlans, &openers](const FrameArgs&) {
+void CStudyPlanFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, SPCache& studyPlans,
+                                    const WindowOpeners& openers) {
+  makers.Register("CStudyPlanFrame", [&services, &studyPlans, &openers](const FrameArgs&) {
     auto* frame = new CStudyPlanFrame(services, studyPlans, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers) {
-  CStudyPlanFrame::RegisterMaker(services, studyPlans, openers);
+void RegisterStudyPlanFrames(FrameMakers& makers, const JobServices& services, SPCache& studyPlans,
+                             const WindowOpeners& openers) {
+  CStudyPlanFrame::RegisterMaker(makers, services, studyPlans, openers);
   // The module entries read the current plan from the cache; the tag shows the homework still
   // to do (the second counter less the first).
   SetCurrentStudyPlanReader([&studyPlans]() -> std::shared_ptr<const StudyPlanCounts> {

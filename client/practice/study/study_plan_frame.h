@@ -27,6 +27,7 @@
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CPagingLayoutUI;
 
 class CStudyPlanFrame : public FrameSkeleton {
@@ -45,7 +46,8 @@ class CStudyPlanFrame : public FrameSkeleton {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyPlanFrame"; }
   // Registers the frame class "CStudyPlanFrame" (no arguments); each window gets the services and
   // the openers and is over the cache.
-  static void RegisterMaker(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, SPCache& studyPlans,
+                            const WindowOpeners& openers);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
@@ -127,4 +129,5 @@ const char* StudyPlanScoreColour(double value);
 // entries (completion, average, and the homework done and in the plan as the counters whose
 // difference the entry's tag shows), both over the run's cache. Called once at start-up, with the
 // run's services.
-void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers);
+void RegisterStudyPlanFrames(FrameMakers& makers, const JobServices& services, SPCache& studyPlans,
+                             const WindowOpeners& openers);

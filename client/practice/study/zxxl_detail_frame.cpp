@@ -75,9 +75,9 @@ void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
   });
 }
 
-void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
-                                     WriteSharedData& writeShared) {
-  FrameMakers::Register("CZxxlDetailFrame", [&services, &study, &openers, &writeShared](const FrameArgs& args) {
+void CZxxlDetailFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, CStudyContext& study,
+                                     const WindowOpeners& openers, WriteSharedData& writeShared) {
+  makers.Register("CZxxlDetailFrame", [&services, &study, &openers, &writeShared](const FrameArgs& args) {
     auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, study, openers, writeShared);
     return MadeFrame{frame, &frame->PaintManager()};
   });

@@ -18,6 +18,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CZxxlHandler;
 class CEssayWndController;
 class CFloatLayoutUI;
@@ -37,8 +38,8 @@ class CZxxlDetailFrame : public FrameSkeleton {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
   // Registers the frame class "CZxxlDetailFrame" (the module number); each window gets a copy of
   // the services (kept by reference: the run's, which outlive the maker).
-  static void RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
-                            WriteSharedData& writeShared);
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CStudyContext& study,
+                            const WindowOpeners& openers, WriteSharedData& writeShared);
 
   void SelectModule(const CString& id);
   void SelectColumn(const CString& columnId);

@@ -50,9 +50,10 @@ CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   if (m_services.scores.StreamScoreOn() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
-void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+void CSymbolItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                                        RunState& run,
       const WindowOpeners& openers) {
-  FrameMakers::Register("CSymbolItemFrameWnd", [&services, &homeworkTime, &run, &openers](const FrameArgs& args) {
+  makers.Register("CSymbolItemFrameWnd", [&services, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CSymbolItemFrameWnd(services, homeworkTime, run, openers);
     ItemWindowOpening open;
     open.homeworkId = args.Get<CString>(0);

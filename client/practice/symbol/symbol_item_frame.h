@@ -20,6 +20,7 @@
 #include "client/exam/step_item_frame.h"
 #include "client/practice/symbol/symbol_item_strategy.h"
 
+class FrameMakers;
 struct ScoreReply;
 struct ScoreVerdict;
 
@@ -46,7 +47,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // paper publish number, the from-learning flag.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker) and the run's homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+  static void RegisterMaker(FrameMakers& makers, const JobServices& services, CHomeworkTime& homeworkTime,
+                            RunState& run,
       const WindowOpeners& openers);
   // The window's title: the product title followed by "-音标练习-练习页".
   static CString WindowTitle();

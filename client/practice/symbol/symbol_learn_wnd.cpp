@@ -28,8 +28,8 @@ CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo, const Wi
 
 CSymbolLearnWnd::~CSymbolLearnWnd() = default;
 
-void CSymbolLearnWnd::RegisterMaker(const WindowOpeners& openers, RunState& run) {
-  FrameMakers::Register("CSymbolLearnWnd", [&openers, &run](const FrameArgs& args) {
+void CSymbolLearnWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run) {
+  makers.Register("CSymbolLearnWnd", [&openers, &run](const FrameArgs& args) {
     auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers, run);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });

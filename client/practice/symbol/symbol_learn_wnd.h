@@ -14,6 +14,7 @@
 #include "client/core/mic_recorder.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class CMediaPlayer;
 struct RunState;
 
@@ -30,7 +31,7 @@ class CSymbolLearnWnd : public FrameSkeleton {
   // Registers the frame class "CSymbolLearnWnd" (its values: homework id, publish number); the
   // maker keeps the run's openers and state by reference and hands each page a copy of the openers
   // and the state.
-  static void RegisterMaker(const WindowOpeners& openers, RunState& run);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }

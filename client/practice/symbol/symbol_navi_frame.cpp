@@ -91,9 +91,9 @@ CSymbolNaviFrame::CSymbolNaviFrame(CString homeworkId, CString publishNo, bool f
 
 CSymbolNaviFrame::~CSymbolNaviFrame() = default;
 
-void CSymbolNaviFrame::RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows,
+void CSymbolNaviFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const ResourceRows& rows,
                                      const JobServices::Tables& tables) {
-  FrameMakers::Register("CSymbolNaviFrame", [&openers, &rows, tables](const FrameArgs& args) {
+  makers.Register("CSymbolNaviFrame", [&openers, &rows, tables](const FrameArgs& args) {
     auto* wnd = new CSymbolNaviFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<unsigned char>(2) != 0,
                                      args.Get<std::vector<CString>>(3), args.Get<bool>(4), openers, rows, tables);
     return MadeFrame{wnd, &wnd->PaintManager()};

@@ -16,6 +16,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
 class ResourceRows;
 
 class CSymbolNaviFrame : public FrameSkeleton {
@@ -59,7 +60,8 @@ class CSymbolNaviFrame : public FrameSkeleton {
   // Registers the frame class "CSymbolNaviFrame" with those values; the maker keeps the run's
   // openers and rows by reference and hands each card a copy of the openers, the rows themselves
   // and a copy of the tables.
-  static void RegisterMaker(const WindowOpeners& openers, const ResourceRows& rows, const JobServices::Tables& tables);
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const ResourceRows& rows,
+                            const JobServices::Tables& tables);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }

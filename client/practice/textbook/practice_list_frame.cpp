@@ -164,8 +164,9 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   return true;
 }
 
-void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers, const CStudyContext& study) {
-  FrameMakers::Register("CPracticeListFrame", [&services, &openers, &study](const FrameArgs& args) {
+void RegisterPracticeFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers,
+                            const CStudyContext& study) {
+  makers.Register("CPracticeListFrame", [&services, &openers, &study](const FrameArgs& args) {
     auto* frame = new CPracticeListFrame(args.Get<CString>(0), services, openers, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });

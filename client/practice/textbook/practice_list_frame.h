@@ -14,6 +14,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class FrameMakers;
+
 class CPracticeListFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of an opened paper), and so are the
@@ -53,4 +55,5 @@ class CPracticeListFrame : public FrameSkeleton {
 
 // Registers the list window's frame maker (its windows get the services and the openers, which
 // outlive the maker) and the practice module's page controller.
-void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers, const CStudyContext& study);
+void RegisterPracticeFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers,
+                            const CStudyContext& study);

@@ -37,15 +37,16 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
  protected:
   void SetUp() override {
     LoginFixture::SetUp();
+    frameFactory_.UseFrameMakers(&makers_);
     openers_ = WindowOpeners(&frameFactory_);
     // The requests on the UI thread wait in the loading window of the test's factory, as the
     // run's requester's do.
     requester_ = SignedRequester({&session_, &config_, openers_});
     services_.requests = RequesterRequests(requester_);
-    RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
-    RegisterAccountFrameMakers(session_, openers_, services_.requests, services_);
-    FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
+    RegisterMessageFrameMakers(makers_);
+    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_);
+    RegisterAccountFrameMakers(makers_, session_, openers_, services_.requests, services_);
+    makers_.Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};
     });
@@ -82,7 +83,6 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     SetOwnControlFactory("Cef", nullptr);
     LoginPageSettings::Set(LoginPageSettings());
     CSrvInterface::uiStarted = false;
-    FrameMakers::Clear();
     LoginFixture::TearDown();
   }
 
@@ -206,7 +206,9 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   std::thread ticker_;
   std::vector<CCefBrowserUI*> controls_;
   std::unique_ptr<CMainMessageLoopWin> loop_;
-  // The test's own window factory: the windows and the requests' loading windows open in it.
+  // The test's own registry of frame makers and window factory: the windows and the requests'
+  // loading windows open in it.
+  FrameMakers makers_;
   CFrameFactory frameFactory_;
   SignedRequester requester_;  // the login's requests
   // The openers over the real factory the makers keep by reference.

@@ -25,21 +25,21 @@ class LoginEndToEndTest : public logintest::LoginFixture {
  protected:
   void SetUp() override {
     LoginFixture::SetUp();
+    frameFactory_.UseFrameMakers(&makers_);
     openers_ = WindowOpeners(&frameFactory_);
     // The requests on the UI thread wait in the loading window of the test's factory, as the
     // run's requester's do.
     requester_ = SignedRequester({&session_, &config_, openers_});
     services_.requests = RequesterRequests(requester_);
-    RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
-    FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
+    RegisterMessageFrameMakers(makers_);
+    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_);
+    makers_.Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};
     });
   }
   void TearDown() override {
     CSrvInterface::uiStarted = false;
-    FrameMakers::Clear();
     LoginFixture::TearDown();
   }
   // A reply that notes whether the factory's loading window was up while the request ran. The job
@@ -53,7 +53,9 @@ class LoginEndToEndTest : public logintest::LoginFixture {
     };
   }
 
-  // The test's own window factory: the windows and the requests' loading windows open in it.
+  // The test's own registry of frame makers and window factory: the windows and the requests'
+  // loading windows open in it.
+  FrameMakers makers_;
   CFrameFactory frameFactory_;
   SignedRequester requester_;  // the login's requests
   // The openers over the real factory the makers keep by reference.

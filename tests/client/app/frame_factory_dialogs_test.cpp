@@ -34,10 +34,11 @@ class DialogOpenersTest : public DbFixture {
     DbFixture::SetUp();
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&makers_);
     factory_->UseResourceRows(&resourceRows_);
     for (const char* frameClass : {"CDownloadFrame", "CListenSelectFrame", "CDisclaimerFrame", "CWarningFrameWnd"}) {
       FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
-      FrameMakers::Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
+      makers_.Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
         opened_.push_back({frameClass, args});
         return shell(args);
       });
@@ -45,7 +46,6 @@ class DialogOpenersTest : public DbFixture {
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
-    FrameMakers::Clear();
     factory_->UseResourceRows(nullptr);
     DownloadState::downloadWindow = nullptr;
     DbFixture::TearDown();
@@ -66,6 +66,7 @@ class DialogOpenersTest : public DbFixture {
   }
 
   CUiHarness ui_;
+  FrameMakers makers_;  // the test's own registry of frame makers, the factory's
   CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   std::vector<Opened> opened_;

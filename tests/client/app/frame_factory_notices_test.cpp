@@ -48,19 +48,19 @@ class NoticeOpenersTest : public DbFixture {
     // The windows' own layouts, as the program has them (the overlay's carries a size of its own).
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&makers_);
     frameFactory_.UseMainWindow(&mainWindow_);
     frameFactory_.UsePaperReadiness(&readiness_);
     openers_ = WindowOpeners(&frameFactory_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
-    FrameMakers::Clear();
     DbFixture::TearDown();
   }
   // A shell for each class; the next modal loop of a class closes with the queued code.
   void Shell(const char* frameClass) {
     FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
-    FrameMakers::Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
+    makers_.Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
       opened_.push_back({frameClass, args});
       MadeFrame made = shell(args);
       auto it = codes_.find(frameClass);
@@ -88,6 +88,7 @@ class NoticeOpenersTest : public DbFixture {
   MainWindowRecord mainWindow_;
   // The run's paper checks the factory asks (empty unless a test fills them: every paper missing).
   PaperReadiness readiness_;
+  FrameMakers makers_;  // the test's own registry of frame makers, the factory's
   CFrameFactory frameFactory_;  // the test's own window factory
   WindowOpeners openers_;  // the test's factory's openers, as the start-up hands the run's
 };
@@ -274,7 +275,7 @@ class AnchoredOpenersTest : public NoticeOpenersTest {
   // ("Norv" + name for the font setting, which is found by it). A queued code closes the next
   // modal loop after the window's place was noted.
   void Sized(const char* frameClass, const char* windowClass) {
-    FrameMakers::Register(frameClass, [this, frameClass, windowClass](const FrameArgs& args) {
+    makers_.Register(frameClass, [this, frameClass, windowClass](const FrameArgs& args) {
       auto* frame = new SizedShell(windowClass, args, SIZE{120, 90});
       placed_.push_back({frameClass, args});
       const std::size_t index = placed_.size() - 1;

@@ -73,6 +73,7 @@ class FactoryTest : public ::testing::Test {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     factory_->UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(factory_, &context_.mainWindow);
     g_received = &received_;
@@ -99,7 +100,6 @@ class FactoryTest : public ::testing::Test {
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::shuttingDown = false;
     ProductTexts::ResetForTest();
-    FrameMakers::Clear();
     CEngineTest::endProcess = savedEngineEnd_;
   }
   HWND Keep(HWND w) {
@@ -310,7 +310,7 @@ TEST_F(FactoryTest, RequestsPostedToTheMainWindow) {
 }
 
 TEST_F(FactoryTest, FramesAreCapturedWhileTheyLive) {
-  FrameMakers::Register("CMainFrameWnd", CShellFrame::Maker({"NorvVekMainWndForPC",
+  context_.frameMakers.Register("CMainFrameWnd", CShellFrame::Maker({"NorvVekMainWndForPC",
                                                              "<Window><Control bkcolor=\"#FFFF0000\"/></Window>",
                                                              false}));
   HWND main = WindowOpeners(factory_).OpenMainFrame();

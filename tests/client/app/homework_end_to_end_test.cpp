@@ -271,7 +271,9 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     SetOwnControlFactory("Cef", nullptr);
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
+    mainMakers_ = &context_.frameMakers;
     waiting_.real = &real;
+    real.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     real.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
     real.UseWriteShared(&context_.writeShared);
     real.UseListenClassSteps(&context_.listenClassSteps);
@@ -536,7 +538,6 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   if (::IsWindow(feedback)) ::DestroyWindow(feedback);
   SettlePoolOnTheClock();
   DataFolder::SetDataFolder("");
-  FrameMakers::Clear();
 }
 
 // The study plan on the real main window: the "StudyPlan" module entry opens the plan window
@@ -601,7 +602,6 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   ::DestroyWindow(planWindow);
   ui_.PumpUntilIdle();
   DataFolder::SetDataFolder("");
-  FrameMakers::Clear();
 }
 
 }  // namespace

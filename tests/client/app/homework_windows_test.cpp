@@ -39,9 +39,9 @@ class HomeworkWindowsTest : public apptest::OpenerFixture {};
 TEST_F(HomeworkWindowsTest, RepeatPractiseTipsOpenUntilEveryReadingIsDone) {
   Shell("CHomeworkMutilPractiseTipsFrame", 11);
   Homework("('hw2', '4', 1, 99.99995, 3, 2, 0, 0, 1, '', 0), ('hw3', '4', 1, 99.99995, 3, 3, 0, 0, 1, '', 0)");
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkMultiPractiseTips(owner_, "hw2"), 2);
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkMultiPractiseTips(owner_, "hw3"), -1);
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkMultiPractiseTips(owner_, "0"), -1);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkMultiPractiseTips(*factory_, owner_, "hw2"), 2);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkMultiPractiseTips(*factory_, owner_, "hw3"), -1);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkMultiPractiseTips(*factory_, owner_, "0"), -1);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].args.Get<CString>(0), "hw2");
 }
@@ -49,21 +49,22 @@ TEST_F(HomeworkWindowsTest, RepeatPractiseTipsOpenUntilEveryReadingIsDone) {
 TEST_F(HomeworkWindowsTest, CountDownNamesTheReadingsUntilOneIsDone) {
   Shell("CCountDownFrame", 0);
   Homework("('c0', '4', 1, 0, 3, 0, 0, 0, 1, '', 0), ('c1', '4', 1, 0, 3, 1, 0, 0, 1, '', 0)");
-  EXPECT_EQ(HomeworkWindows::ShowCountDown(owner_, "c0", "", false, 3, 5, nullptr), 0);
+  EXPECT_EQ(HomeworkWindows::ShowCountDown(*factory_, owner_, "c0", "", false, 3, 5, nullptr), 0);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].args.Get<CString>(0), "老师要求读3遍哦");
   EXPECT_EQ(opened_[0].args.Get<int>(1), 3);
-  EXPECT_EQ(HomeworkWindows::ShowCountDown(owner_, "c1", "", false, 3, 5, nullptr), -1);
+  EXPECT_EQ(HomeworkWindows::ShowCountDown(*factory_, owner_, "c1", "", false, 3, 5, nullptr), -1);
   EXPECT_EQ(opened_.size(), 1u);
 }
 
 TEST_F(HomeworkWindowsTest, FailNoticeComparesTheAverageWithTheDifficulty) {
   Shell("CHomeworkFailFrame");
   Homework("('f599', '2', 1, 100, 1, 1, 59.9, 0.6, 1, '', 0), ('f60', '2', 1, 100, 1, 1, 60, 0.6, 1, '', 0)");
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f599", homeworkSteps_), -1) << "not while no homework was launched";
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f599", homeworkSteps_),
+            -1) << "not while no homework was launched";
   FrameState::homeworkLaunched = true;
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f599", homeworkSteps_), 0);
-  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(owner_, "f60", homeworkSteps_), -1);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f599", homeworkSteps_), 0);
+  EXPECT_EQ(HomeworkWindows::ShowHomeworkFail(*factory_, owner_, "f60", homeworkSteps_), -1);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_DOUBLE_EQ(opened_[0].args.Get<double>(0), 0.6);
 }
@@ -72,7 +73,7 @@ TEST_F(HomeworkWindowsTest, FeedbackKeepsItsOwnerAboveTheWorkAreaBottom) {
   Shell("CHomeworkFeedbackFrame");
   Homework("('fb', '2', 1, 100, 1, 1, 0, 0, 1, '', 1)");
   ::SetWindowPos(owner_, nullptr, 50, 900, 800, 300, SWP_NOZORDER);
-  HomeworkWindows::ShowHomeworkFeedback(owner_, "fb", 3000, homeworkSteps_);
+  HomeworkWindows::ShowHomeworkFeedback(*factory_, owner_, "fb", 3000, homeworkSteps_);
   const RECT r = apptest::RectOf(owner_);
   EXPECT_EQ(r.top, CWindowWnd::kWorkAreaHeight - 300 - 40);
   EXPECT_EQ(r.left, 50);
@@ -135,7 +136,7 @@ TEST_F(HomeworkWindowsTest, FeedbackOfAPartSpeaksOfItsParentOnceTheParentIsCompl
   Shell("CHomeworkFeedbackFrame");
   Homework("('part1', '4', 1, 100, 1, 1, 0, 0, 1, 'whole1', 0), ('whole1', '112', 1, 99.9999, 1, 1, 0, 0, 1, '', 0), "
            "('part2', '4', 1, 100, 1, 1, 0, 0, 1, 'whole2', 0), ('whole2', '112', 1, 99.99, 1, 1, 0, 0, 1, '', 0)");
-  HomeworkWindows::ShowHomeworkFeedback(owner_, "part2", 7, homeworkSteps_);
+  HomeworkWindows::ShowHomeworkFeedback(*factory_, owner_, "part2", 7, homeworkSteps_);
   EXPECT_TRUE(opened_.empty()) << "the parent is not complete";
   WindowOpeners(factory_).ShowHomeworkFeedback(owner_, "part1", 7);
   ASSERT_EQ(opened_.size(), 1u);
@@ -281,7 +282,7 @@ TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
   CControlUI anchor;
   anchor.SetPos(RECT{30, 40, 130, 90}, false);
   RECT placed{};
-  FrameMakers::Register("CCountDownFrame", [&placed](const FrameArgs& args) {
+  makers_.Register("CCountDownFrame", [&placed](const FrameArgs& args) {
     MadeFrame made = CShellFrame::Maker({"CountDownProbe", "", false})(args);
     CWindowWnd* window = made.window;
     CMessageWindow::Post(nullptr, [window, &placed] {
@@ -544,6 +545,7 @@ class ReadWriteLoadingTest : public DbFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     CFrameFactory& factory = frameFactory_;
+    factory.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     factory.UseMainWindow(&context_.mainWindow);
     factory.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
     factory.UseWriteShared(&context_.writeShared);
@@ -557,7 +559,6 @@ class ReadWriteLoadingTest : public DbFixture {
     for (const Posted& p : posted_)
       if (p.msg == 1226) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     g_posted = nullptr;
-    FrameMakers::Clear();
     DbFixture::TearDown();
   }
   HWND owner_ = nullptr;

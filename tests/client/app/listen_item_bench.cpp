@@ -75,10 +75,11 @@ class ListenItemBench : public DbFixture {
     });
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     frameFactory_.UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     // The benchmark's window measures its own first step.
-    FrameMakers::Register("CListenItemFrameWnd", [this](const FrameArgs& args) {
+    context_.frameMakers.Register("CListenItemFrameWnd", [this](const FrameArgs& args) {
       auto* wnd = new BenchListenWnd(JobServices(), context_.config, context_.homeworkTime, context_.run, context_.openers);
       wnd->SetOpenRequest(CListenItemFrameWnd::RequestOf(args));
       return MadeFrame{wnd, &wnd->PaintManager()};
@@ -99,7 +100,6 @@ class ListenItemBench : public DbFixture {
     ::DestroyWindow(main_);
     Pump();
     GetPaperDownloadMgr().ClearAcquiredPapers();
-    FrameMakers::Clear();
     DataFolder::SetDataFolder("");
     harness_.reset();
     DbFixture::TearDown();

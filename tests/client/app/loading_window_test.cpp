@@ -42,6 +42,7 @@ class LoadingTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     frameFactory_.UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
   }
@@ -49,7 +50,6 @@ class LoadingTest : public ::testing::Test {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     Pump();
     CSrvInterface::shuttingDown = false;
-    FrameMakers::Clear();
   }
   static void Pump() {
     MSG msg;

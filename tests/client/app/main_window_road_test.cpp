@@ -105,6 +105,7 @@ class MainWindowRoadTest : public DbFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     frameFactory_.UseMainWindow(&context_.mainWindow);
     // The run's step tables, as the start-up hands them (the homework services' install fills them).
     frameFactory_.UseHomeworkSteps(&context_.homeworkSteps);
@@ -139,7 +140,6 @@ class MainWindowRoadTest : public DbFixture {
     context_.run.closing.store(false);
     CClientSettings::ResetForTest();
     CSrvInterface::SetCachedServerName("");
-    FrameMakers::Clear();
     DbFixture::TearDown();
     server_.Stop();
     service_.reset();

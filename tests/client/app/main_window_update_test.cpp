@@ -38,6 +38,7 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     context_.openers = WindowOpeners(nullptr, &mainWindow_);
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
+    mainMakers_ = &context_.frameMakers;
     mainHomeworkTime_ = &context_.homeworkTime;
     mainSession_ = &context_.session;
     // The prompt window would start the updater: the test notes its owner instead.
@@ -47,7 +48,6 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     updater::openPrompt = nullptr;
     SetUpdateWindowOpener(nullptr);
-    FrameMakers::Clear();
     context_.feeds.advertJob = nullptr;
     context_.feeds.policyAuthUrl = nullptr;
     CReleaseResThread::SetRelease(nullptr);

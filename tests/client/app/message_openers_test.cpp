@@ -32,6 +32,7 @@ class OpenersTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(&frameFactory_);
     WNDCLASS wc;
     wc.lpfnWndProc = &::DefWindowProc;
@@ -44,7 +45,6 @@ class OpenersTest : public ::testing::Test {
     ::DestroyWindow(parent_);
     ui_.PumpUntilIdle();
     CSrvInterface::shuttingDown = false;
-    FrameMakers::Clear();
   }
   // Runs in the modal loop of the frame about to open.
   static void InItsLoop(std::function<void()> task) { CMessageWindow::Post(nullptr, std::move(task)); }

@@ -50,8 +50,8 @@ TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
   config_.Set(config);
   MainWndMsgParam request;
   request.id = "p1";
-  CWindowWnd* exam = PageWindows::OpenExamineItem(request, 2, false, config_, mainWindow_.Get());
-  CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_, mainWindow_.Get());
+  CWindowWnd* exam = PageWindows::OpenExamineItem(*factory_, request, 2, false, config_, mainWindow_.Get());
+  CWindowWnd* voice = PageWindows::OpenVoiceTest(*factory_, "a", "b", "c", "d", config_, mainWindow_.Get());
   for (CWindowWnd* w : {exam, voice}) {
     ASSERT_NE(w, nullptr);
     const RECT r = apptest::RectOf(w->GetHWND());
@@ -63,7 +63,7 @@ TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
   EXPECT_EQ(opened_[1].args.Get<CString>(0), "c") << "voice tests get text 3 first";
   config.ExamSimModeVersion = "9";  // any other version: the HYT voice test at the main rectangle
   config_.Set(config);
-  CWindowWnd* hyt = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_, mainWindow_.Get());
+  CWindowWnd* hyt = PageWindows::OpenVoiceTest(*factory_, "a", "b", "c", "d", config_, mainWindow_.Get());
   ASSERT_NE(hyt, nullptr);
   EXPECT_EQ(opened_.back().frameClass, "CWndExamineVoiceTestHYT");
   EXPECT_EQ(apptest::RectOf(hyt->GetHWND()).right - apptest::RectOf(hyt->GetHWND()).left, 800);
@@ -85,7 +85,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
     ::RegisterClass(&wc);
   }
   HWND plan = ::CreateWindowEx(0, "StudyPlanFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get(), homeworkSteps_);
+  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(*factory_, request, 1, mainWindow_.Get(), homeworkSteps_);
   ASSERT_NE(sheet, nullptr);
   ui_.Advance(150);
   EXPECT_EQ(opened_.size(), 1u);
@@ -93,7 +93,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
   ::DestroyWindow(sheet->GetHWND());
 
   opened_.clear();
-  sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get(), homeworkSteps_);
+  sheet = PageWindows::OpenSymbolNavi(*factory_, request, 1, mainWindow_.Get(), homeworkSteps_);
   ASSERT_NE(sheet, nullptr);
   ui_.Advance(99);
   EXPECT_EQ(opened_.size(), 1u) << "the check waits 100 ms";
@@ -114,7 +114,7 @@ TEST_F(PageWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
   ListenClassSteps steps;
   steps.setCurrentLesson = [&calls](const CString& id) { calls.push_back("current " + id); };
   steps.startLessonJob = [&calls](const CString& id) { calls.push_back("job " + id); };
-  CWindowWnd* room = PageWindows::OpenClassroom("L1", steps);
+  CWindowWnd* room = PageWindows::OpenClassroom(*factory_, "L1", steps);
   ASSERT_NE(room, nullptr);
   ASSERT_EQ(opened_.size(), 1u);
   using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
@@ -142,8 +142,8 @@ TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
     config.ExamSimModeVersion = c.version;
     config_.Set(config);
     opened_.clear();
-    CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_, mainWindow_.Get());
-    CWindowWnd* exam = PageWindows::OpenExamineItem(MainWndMsgParam{}, 2, false, config_, mainWindow_.Get());
+    CWindowWnd* voice = PageWindows::OpenVoiceTest(*factory_, "a", "b", "c", "d", config_, mainWindow_.Get());
+    CWindowWnd* exam = PageWindows::OpenExamineItem(*factory_, MainWndMsgParam{}, 2, false, config_, mainWindow_.Get());
     ASSERT_NE(voice, nullptr) << c.version;
     ASSERT_NE(exam, nullptr) << c.version;
     EXPECT_EQ(opened_[0].frameClass, c.voiceClass) << c.version;
@@ -179,7 +179,7 @@ TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam
     request.id = c.paper;
     request.mode = c.mode;
     request.idList = {"q1", "q2"};
-    CWindowWnd* item = PageWindows::OpenExamineItem(request, c.examKind, true, config_, mainWindow_.Get());
+    CWindowWnd* item = PageWindows::OpenExamineItem(*factory_, request, c.examKind, true, config_, mainWindow_.Get());
     ASSERT_NE(item, nullptr);
     const FrameArgs& a = opened_[0].args;
     EXPECT_EQ(a.Get<CString>(0), c.title) << c.paper << c.mode;
@@ -255,12 +255,12 @@ TEST_F(PageWindowsTest, UnitPaperListOpensCentredBelowTheMainWindowsBar) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
   static const WindowOpeners kNoOpeners;
-  CListenListFrame::RegisterMaker(kNoServices, kNoOpeners);
+  CListenListFrame::RegisterMaker(makers_, kNoServices, kNoOpeners);
   for (const SIZE main : {SIZE{960, 630}, SIZE{1280, 800}}) {
     SCOPED_TRACE(std::to_string(main.cx) + " x " + std::to_string(main.cy));
     ::SetWindowPos(owner_, nullptr, 300, 200, main.cx, main.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     mainWindow_.Set(owner_);
-    CWindowWnd* list = PageWindows::OpenListenList("U1", "", mainWindow_.Get());
+    CWindowWnd* list = PageWindows::OpenListenList(*factory_, "U1", "", mainWindow_.Get());
     ASSERT_NE(list, nullptr);
     const RECT r = apptest::RectOf(list->GetHWND());
     EXPECT_EQ((r.left + r.right) / 2, 300 + main.cx / 2);
@@ -277,7 +277,7 @@ TEST_F(PageWindowsTest, UnitPaperListOpensCentredBelowTheMainWindowsBar) {
 TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
   for (const char* frameClass : {"CDubPracticeFrame", "CDubResultFrame", "CWriteHomePageFrame"}) {
     const ShellKind kind{std::string(frameClass) + "Probe", "Layout\\Main.xml", false};
-    FrameMakers::Register(frameClass, CShellFrame::Maker(kind));
+    makers_.Register(frameClass, CShellFrame::Maker(kind));
   }
   const struct {
     RECT page;
@@ -293,8 +293,9 @@ TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
     mainWindow_.Set(owner_);
     MainWndMsgParam request;
-    for (CWindowWnd* w : {PageWindows::OpenDubPractice(request), PageWindows::OpenDubResult(request),
-                          HomeworkWindows::OpenWriteHomePage(mainWindow_.Get())}) {
+    for (CWindowWnd* w : {PageWindows::OpenDubPractice(*factory_,
+                                                       request), PageWindows::OpenDubResult(*factory_, request),
+                          HomeworkWindows::OpenWriteHomePage(*factory_, mainWindow_.Get())}) {
       ASSERT_NE(w, nullptr);
       const RECT r = apptest::RectOf(w->GetHWND());
       EXPECT_EQ(r.right - r.left, 960);

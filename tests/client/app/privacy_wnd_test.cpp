@@ -19,11 +19,11 @@ class PrivacyWndTest : public ::testing::Test {
   void SetUp() override {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();  // the UI thread's task window
-    CPrivacyWnd::RegisterMaker(config_);
+    frameFactory_.UseFrameMakers(&makers_);
+    CPrivacyWnd::RegisterMaker(makers_, config_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
-    FrameMakers::Clear();
   }
   CPrivacyWnd* Open(const char* layout, int confirm) {
     CWindowWnd* made = WindowOpeners(&frameFactory_).ShowPrivacy(nullptr, layout, confirm);
@@ -47,6 +47,7 @@ class PrivacyWndTest : public ::testing::Test {
   }
   ProgramConfigRecord config_;  // the run's configuration, as the start-up hands it to the maker
   CUiHarness ui_;
+  FrameMakers makers_;  // the test's own registry of frame makers, the factory's
   CFrameFactory frameFactory_;  // the test's own window factory
   std::vector<bool> clicked_;
 };

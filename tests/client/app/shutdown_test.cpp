@@ -38,6 +38,7 @@ class ShutdownTest : public ::testing::Test {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(factory_);
     // No companion program of this user is ended by the tests.
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
@@ -53,7 +54,6 @@ class ShutdownTest : public ::testing::Test {
     CSrvInterface::startupWndCreated = false;
     CFrameFactory::SetRestartProgramForTest("");
     apptest::EndOnlyOwnProcesses();
-    FrameMakers::Clear();
   }
 
   CFrameFactory frameFactory_;  // the test's own window factory
@@ -123,6 +123,7 @@ TEST(ShutdownEndTest, ShutdownEndsTheProcessWithZero) {
         InstallFrameMakers(context);
         CMessageWindow::Instance();
         CFrameFactory factory;
+        factory.UseFrameMakers(&context.frameMakers);
         WindowOpeners(&factory).Shutdown(false);
       },
       ::testing::ExitedWithCode(0), "");
@@ -147,6 +148,7 @@ class LogoutTest : public NetFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();
     context_.openers = WindowOpeners(&factory_);
+    factory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     factory_.UseResourceRows(&context_.resourceRows);  // as the start-up hands the run's
     UserRow user;
     user.Account = "13800000009";
@@ -161,7 +163,6 @@ class LogoutTest : public NetFixture {
     service_->Script("user/logout", {fake::ServiceReply::Ok("{}")});
   }
   void TearDown() override {
-    FrameMakers::Clear();
     NetFixture::TearDown();
   }
   void PendingUpload() {

@@ -33,6 +33,7 @@ class UiRequestTest : public NetFixture {
     NetFixture::SetUp();
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(&frameFactory_);
     context_.config.Update([](ProgramConfig& c) { c.version = "7.1.3"; });
     // The run's requester over the context's openers: the requests wait in their loading windows.
@@ -44,7 +45,6 @@ class UiRequestTest : public NetFixture {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
-    FrameMakers::Clear();
     NetFixture::TearDown();
   }
   struct Outcome {

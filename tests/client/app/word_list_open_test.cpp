@@ -42,6 +42,7 @@ class WordListOpenTest : public NetFixture {
     servertest::FillSignedRequests(context_.services.requests, &session_);
     context_.services.requests.rows = &resourceRows_;
     InstallFrameMakers(context_);
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     frameFactory_.UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -64,7 +65,6 @@ class WordListOpenTest : public NetFixture {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     wintest::Pump();
     ::DestroyWindow(main_);
-    FrameMakers::Clear();
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
@@ -130,7 +130,7 @@ TEST_F(WordListOpenTest, TheListWindowResumesTheUnitsSavedPractice) {
   CWordPracHistTable::saveQuestions({open}, 2, 1, 1);
   // The real choice window, remembered so that the test can answer it.
   CWordSelFrame* choice = nullptr;
-  FrameMakers::Register("CWordSelFrame", [this, &choice](const FrameArgs&) {
+  context_.frameMakers.Register("CWordSelFrame", [this, &choice](const FrameArgs&) {
     choice = new CWordSelFrame(context_.openers);
     return MadeFrame{choice, &choice->PaintManager()};
   });

@@ -15,6 +15,7 @@
 #include "client/core/time_util.h"
 #include "client/dialogs/app_config_frame.h"
 #include "client/core/client_settings.h"
+#include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
-    menu_ = new CDropDownMenu(config_, facts_, WindowOpeners(&menuFrames_, &mainWindow_), services_.requests);
+    menu_ = new CDropDownMenu(config_, facts_, WindowOpeners(&menuFrames_, &mainWindow_), services_.requests, makers_);
     menuWindow_ = menu_->Create(owner_, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(menuWindow_, nullptr);
     menu_->ShowWindow(true, false);
@@ -107,6 +108,7 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
   }
 
   MenuFrames menuFrames_{ui_};
+  FrameMakers makers_;  // the run's registry of frame makers the menu is handed: none registered
   // The run's configuration the menu is made with (the copyright entry's switch).
   ProgramConfigRecord config_;
   CDropDownMenu* menu_ = nullptr;

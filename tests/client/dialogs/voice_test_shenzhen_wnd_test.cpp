@@ -160,17 +160,17 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   const JobServices services;  // the makers keep them until the Clear below
   const MachineFactsRecord facts;
   EngineChoiceRecord engineChoice;
-  RegisterDialogFrameMakers(services, config_, facts, engineChoice, openers_);
+  FrameMakers makers;
+  RegisterDialogFrameMakers(makers, services, config_, facts, engineChoice, openers_);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
-    EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;
+    EXPECT_TRUE(makers.IsRegistered(frameClass)) << frameClass;
   }
-  MadeFrame made = FrameMakers::Make("CExamineVoiceTestShenzhenWnd", FrameArgs::Of(std::string("a"), std::string("b"),
-                                                                                   std::string("c"), std::string("d")));
+  MadeFrame made = makers.Make("CExamineVoiceTestShenzhenWnd", FrameArgs::Of(std::string("a"), std::string("b"),
+                                                                             std::string("c"), std::string("d")));
   ASSERT_NE(made.window, nullptr);
   EXPECT_NE(dynamic_cast<CExamineVoiceTestShenzhenWnd*>(made.window), nullptr);
   delete made.window;
-  FrameMakers::Clear();
 }
 
 // The program ends; the relay and the updater of another program of this user run on.

@@ -317,8 +317,9 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   EXPECT_EQ(request->name, "") << "no homework id: the work is practised outside any homework";
   EXPECT_EQ(request->number5, 4);
   EXPECT_STREQ(frame_->GetWindowClassName(), "DubListFrame");
-  CDubListFrame::RegisterMaker(dubs_, openers_, requests_);
-  MadeFrame made = FrameMakers::Make("CDubListFrame", FrameArgs());
+  FrameMakers makers;
+  CDubListFrame::RegisterMaker(makers, dubs_, openers_, requests_);
+  MadeFrame made = makers.Make("CDubListFrame", FrameArgs());
   EXPECT_NE(dynamic_cast<CDubListFrame*>(made.window), nullptr);
   delete made.window;
 }

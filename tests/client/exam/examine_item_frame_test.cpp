@@ -141,8 +141,9 @@ TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
                            "Layout/Examine/ExamineTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CExamineItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_, openers_);
-  MadeFrame made = FrameMakers::Make(
+  FrameMakers makers;
+  CExamineItemFrameWnd::RegisterMaker(makers, services_, config_, homeworkTime_, run_, openers_);
+  MadeFrame made = makers.Make(
       "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
                                             false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
                                             false, false));
@@ -152,7 +153,6 @@ TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
   EXPECT_STREQ(exam->GetWindowClassName(), "NorvVekExamine");
   EXPECT_TRUE(exam->ResultsShown());
   delete made.window;
-  FrameMakers::Clear();
 }
 
 TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {

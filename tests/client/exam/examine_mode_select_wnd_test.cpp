@@ -106,12 +106,12 @@ TEST_F(ModeSelectTest, MainWindowIsDisabledAfterHalfASecondAndCloseHandsThePaper
 }
 
 TEST_F(ModeSelectTest, TheFrameClassIsRegistered) {
-  CExamineModeSelectWnd::RegisterMaker(openers_, tables_);
-  MadeFrame made = FrameMakers::Make("CExamineModeSelectWnd", FrameArgs::Of(CString("Unit 2"), CString("P200")));
+  FrameMakers makers;
+  CExamineModeSelectWnd::RegisterMaker(makers, openers_, tables_);
+  MadeFrame made = makers.Make("CExamineModeSelectWnd", FrameArgs::Of(CString("Unit 2"), CString("P200")));
   ASSERT_NE(made.window, nullptr);
   EXPECT_EQ(made.paintManager, &static_cast<CExamineModeSelectWnd*>(made.window)->PaintManager());
   delete made.window;
-  FrameMakers::Clear();
 }
 
 }  // namespace

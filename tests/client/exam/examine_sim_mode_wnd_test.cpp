@@ -181,11 +181,12 @@ TEST_F(SimModeTest, LayoutFilesAndRegistration) {
   }
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CExamineSimModeWnd::RegisterMaker(kNoServices, config_, homeworkTime_, run_, openers_);
+  FrameMakers makers;
+  CExamineSimModeWnd::RegisterMaker(makers, kNoServices, config_, homeworkTime_, run_, openers_);
   // In the opener's order: the request's title text, the paper, the homework, the resume flag
   // (the paper in the first place found no sections: the window showed no items).
-  MadeFrame made = FrameMakers::Make("CExamineSimModeWnd",
-                                     FrameArgs::Of(CString("朗读示范卷 Reading Aloud"), CString("S1"), CString("0"), true));
+  MadeFrame made = makers.Make("CExamineSimModeWnd",
+                               FrameArgs::Of(CString("朗读示范卷 Reading Aloud"), CString("S1"), CString("0"), true));
   ASSERT_NE(made.window, nullptr);
   auto* sim = dynamic_cast<CExamineSimModeWnd*>(made.window);
   ASSERT_NE(sim, nullptr);

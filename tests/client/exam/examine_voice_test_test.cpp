@@ -207,9 +207,10 @@ TEST_F(VoiceTestTest, SpeakerSliderSetsTheMixerAndTheMakerBuildsTheWindow) {
   voice_->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 61u);
 
-  CExamineVoiceTestWnd::RegisterMaker(config_, openers_);
-  MadeFrame made = FrameMakers::Make("CExamineVoiceTestWnd", FrameArgs::Of(CString("a"), CString("b"), CString("c"),
-                                                                          CString("d")));
+  FrameMakers makers;
+  CExamineVoiceTestWnd::RegisterMaker(makers, config_, openers_);
+  MadeFrame made = makers.Make("CExamineVoiceTestWnd", FrameArgs::Of(CString("a"), CString("b"), CString("c"),
+                                                                    CString("d")));
   auto* built = dynamic_cast<CExamineVoiceTestWnd*>(made.window);
   ASSERT_NE(built, nullptr);
   EXPECT_EQ(built->Text(0), "a");

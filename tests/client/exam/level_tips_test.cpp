@@ -24,8 +24,9 @@ using itemtest::ItemWindowFixture;
 class LevelTipsTest : public ItemWindowFixture {};
 
 TEST_F(LevelTipsTest, CloseButtonEndsTheModalLoopWithOne) {
-  CLevelTipsFrame::RegisterMaker();
-  MadeFrame made = FrameMakers::Make("CLevelTipsFrame", FrameArgs());
+  FrameMakers makers;
+  CLevelTipsFrame::RegisterMaker(makers);
+  MadeFrame made = makers.Make("CLevelTipsFrame", FrameArgs());
   auto* tips = dynamic_cast<CLevelTipsFrame*>(made.window);
   ASSERT_NE(tips, nullptr);
   ASSERT_NE(tips->Create(main_, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 520, 400), nullptr);

@@ -120,7 +120,8 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
   const Case cases[] = {{fromList, 6, "P9", "H7", "", "", false, false},
                         {fromHomework, 4, "P8", "H8", "Caption", "M1", true, false},
                         {fromHomework, 5, "P8", "H8", "Caption", "M1", true, true}};
-  CListenItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_, openers_);
+  FrameMakers makers;
+  CListenItemFrameWnd::RegisterMaker(makers, services_, config_, homeworkTime_, run_, openers_);
   for (const Case& c : cases) {
     const MainWndMsgParam& r = c.request;
     // As the page opener hands them to the window factory.
@@ -134,7 +135,7 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
     EXPECT_EQ(got.mistakeId, c.mistake);
     EXPECT_EQ(got.sim, c.sim);
     EXPECT_EQ(got.sim5, c.sim5);
-    MadeFrame made = FrameMakers::Make("CListenItemFrameWnd", args);
+    MadeFrame made = makers.Make("CListenItemFrameWnd", args);
     auto* listen = dynamic_cast<CListenItemFrameWnd*>(made.window);
     ASSERT_NE(listen, nullptr);
     EXPECT_STREQ(listen->GetWindowClassName(), "NorvVekListen");
@@ -146,7 +147,6 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
     EXPECT_EQ(listen->IsWrongbookDetail(), c.sim5);
     delete made.window;
   }
-  FrameMakers::Clear();
   EXPECT_EQ(std::string(CListenItemFrameWnd::WindowTitle().GetString()),
             std::string(ProductTexts::Name().GetString()) + "-听说同步");
 }

@@ -86,6 +86,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(factory_);
     CEngineTest::endProcess = nullptr;
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
@@ -98,7 +99,6 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     PPRCheckFixture::TearDown();
     // The program's hooks and the makers keep this test's context by reference: none outlives it.
     CReleaseResThread::SetRelease(nullptr);
-    FrameMakers::Clear();
     DataFolder::SetDataFolder("");
     factory_->UsePaperCheckMode(0);
   }

@@ -120,14 +120,14 @@ TEST_F(SpecialItemTest, RegistrationLayoutsAndTitle) {
                            "Layout/Special/SpecialTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CSpecialItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_, openers_);
-  MadeFrame made = FrameMakers::Make("CSpecialItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("S1"), CString("")));
+  FrameMakers makers;
+  CSpecialItemFrameWnd::RegisterMaker(makers, services_, config_, homeworkTime_, run_, openers_);
+  MadeFrame made = makers.Make("CSpecialItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("S1"), CString("")));
   ASSERT_NE(made.window, nullptr);
   auto* special = dynamic_cast<CSpecialItemFrameWnd*>(made.window);
   ASSERT_NE(special, nullptr);
   EXPECT_STREQ(special->GetWindowClassName(), "NorvVekSpecial");
   delete made.window;
-  FrameMakers::Clear();
   EXPECT_EQ(std::string(CSpecialItemFrameWnd::WindowTitle().GetString()), std::string(ProductTexts::Name().GetString()) + "-专项训练");
 }
 

@@ -13,6 +13,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/ui/frame_makers.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"
@@ -68,10 +69,11 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   RunState run;
   const TimerConfigRecord timers;
   SignedInSessionRecord session;
+  FrameMakers makers;
   OnUi([&] {
     // The main window notes itself in the run's record, which the pages' bridge reads.
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow_), config, homeworkTime, run,
-                                   timers, session);
+                                   timers, session, makers);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

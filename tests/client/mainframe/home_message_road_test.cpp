@@ -135,11 +135,12 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
+  FrameMakers makers;
 
   MainWindowRecord mainWindow;  // the run's main window's record, which the main window notes itself in
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow), config, homeworkTime, run,
-                                   timers, session);
+                                   timers, session, makers);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

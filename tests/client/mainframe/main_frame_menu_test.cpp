@@ -23,12 +23,11 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     dialogOpeners_ = MainOpeners();
-    RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_, dialogOpeners_);
+    RegisterCommonDialogMakers(makers_, services_, config_, facts_, engineChoice_, dialogOpeners_);
     CClientSettings::ResetForTest();
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    FrameMakers::Clear();
     CClientSettings::ResetForTest();
   }
   static int MenuWindows() {
@@ -50,6 +49,8 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
   }
   // The openers the menu's makers keep (the main window's).
   WindowOpeners dialogOpeners_;
+  // A registry in which nothing is registered until a test registers the menu's maker in it.
+  FrameMakers laterMakers_;
 };
 
 TEST_F(MainFrameMenuTest, TwoClicksShowOneMenuUnderTheButtonRefreshedTheSecondTime) {
@@ -103,12 +104,12 @@ TEST_F(MainFrameMenuTest, TwoClicksShowOneMenuUnderTheButtonRefreshedTheSecondTi
 }
 
 TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
-  CMainFrameWnd* frame = OpenMain();
   // No maker: the click shows nothing, and a later one with the maker makes the menu.
-  FrameMakers::Clear();
+  mainMakers_ = &laterMakers_;
+  CMainFrameWnd* frame = OpenMain();
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 0);
-  RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_, dialogOpeners_);
+  RegisterCommonDialogMakers(laterMakers_, services_, config_, facts_, engineChoice_, dialogOpeners_);
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 1);
   ::DestroyWindow(::FindWindow(kMenuClass, nullptr));

@@ -373,7 +373,8 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   RunState run;
   const TimerConfigRecord timers;
   SignedInSessionRecord session;
-  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
+  FrameMakers makers;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session, makers);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

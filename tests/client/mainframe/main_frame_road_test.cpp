@@ -37,10 +37,11 @@ class Frames : public mainframetest::RecordingFrames {
     RecordingFrames::OpenMainFrame();
     services.mainWindow = &mainWindow;
     main = new CMainFrameWnd(feeds, services, WindowOpeners(this, &mainWindow), config, homeworkTime, run, timers,
-                             session);
+                             session, makers);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
+  FrameMakers makers;  // the run's registry of frame makers: none registered
   JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
   ProgramConfigRecord config;  // the run's configuration: the defaults
   CHomeworkTime homeworkTime;  // the run's keeper, as the program's window gets the context's

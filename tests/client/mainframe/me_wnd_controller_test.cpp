@@ -48,7 +48,7 @@ TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   // Without the page's controls the notification is dropped with the warning, and tried again.
   {
     CMeWndController early(&frame_->PaintManager(), &services_, MainOpeners(), mainFeeds_->controllers, session_,
-                          &config_);
+                          &config_, mainMakers_);
     TNotifyUI init;
     init.sType = "InitMeWnd";
     early.Notify(CString(), 0, init);

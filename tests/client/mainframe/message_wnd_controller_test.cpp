@@ -273,11 +273,8 @@ TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
   ::SetWindowPos(mainWindow_.Get(), nullptr, 480, 205, 960, 630, SWP_NOZORDER | SWP_NOACTIVATE);
   // The start-up's maker: the window's notices open through the run's openers.
   const WindowOpeners openers = MainOpeners();
-  RegisterMessageFrameMaker(openers, services_);
-  MadeFrame made = FrameMakers::Make("CMessageFrame", FrameArgs());
-  static const WindowOpeners kNone;
-  static const JobServices kNoServices;
-  RegisterMessageFrameMaker(kNone, kNoServices);  // none of this test's kept past it
+  RegisterMessageFrameMaker(makers_, openers, services_);
+  MadeFrame made = makers_.Make("CMessageFrame", FrameArgs());
   ASSERT_NE(made.window, nullptr);
   auto* frame = static_cast<CMessageFrame*>(made.window);
   HWND hwnd = frame->Create(frame_->GetHWND(), "messages", WS_POPUP, 0, 0, 0, 0, 0);

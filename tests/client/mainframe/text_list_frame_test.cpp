@@ -37,8 +37,8 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
   }
   CTextListFrame* Open(const char* paper) {
     listOpeners_ = MainOpeners();
-    RegisterTextListFrameMaker(services_, mainFeeds_->study, listOpeners_);
-    MadeFrame made = FrameMakers::Make("CTextListFrame", FrameArgs::Of(CString(paper)));
+    RegisterTextListFrameMaker(makers_, services_, mainFeeds_->study, listOpeners_);
+    MadeFrame made = makers_.Make("CTextListFrame", FrameArgs::Of(CString(paper)));
     auto* frame = static_cast<CTextListFrame*>(made.window);
     if (frame == nullptr) return nullptr;
     hwnd_ = frame->Create(nullptr, "texts", WS_POPUP, 0, 0, 0, 0, 0);

@@ -43,7 +43,7 @@ class BatchTest : public DbFixture {
     path_.emplace("PATH", (bin_ + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str());
     defaultEnd_ = CEngineTest::endProcess;
     CEngineTest::endProcess = [this] { ended_ = true; };
-    RegisterScoringFrameMakers(cloud_);
+    RegisterScoringFrameMakers(makers_, cloud_);
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -60,7 +60,7 @@ class BatchTest : public DbFixture {
     return path;
   }
   CEngineTest* Open(const std::string& file, bool autoStart) {
-    MadeFrame made = FrameMakers::Make("CEngineTest", FrameArgs::Of(file, autoStart));
+    MadeFrame made = makers_.Make("CEngineTest", FrameArgs::Of(file, autoStart));
     auto* frame = static_cast<CEngineTest*>(made.window);
     pm_ = made.paintManager;
     hwnd_ = frame->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 409);
@@ -87,6 +87,7 @@ class BatchTest : public DbFixture {
   SignedInSessionRecord session_;
   ResourceRows rows_{&session_};
   CAICloudEngine cloud_{rows_};
+  FrameMakers makers_;  // the test's own registry of frame makers
   DuiLib::CUiHarness ui_;
   std::optional<testutil::ScopedEnv> path_;
   std::vector<std::string> boxes_;

@@ -26,25 +26,53 @@ TEST(FrameArgs, ValuesInOrderWithTheirTypes) {
 }
 
 TEST(FrameMakers, MakersByClassReplaceableAndNothingWithoutOne) {
-  FrameMakers::Clear();
-  EXPECT_FALSE(FrameMakers::IsRegistered("CLoginFrame"));
-  EXPECT_EQ(FrameMakers::Make("CLoginFrame", {}).window, nullptr);
+  FrameMakers makers;
+  EXPECT_FALSE(makers.IsRegistered("CLoginFrame"));
+  EXPECT_EQ(makers.Make("CLoginFrame", {}).window, nullptr);
   int made = 0;
-  FrameMakers::Register("CLoginFrame", [&](const FrameArgs& args) {
+  makers.Register("CLoginFrame", [&](const FrameArgs& args) {
     made = args.Get<int>(0);
     return MadeFrame{};
   });
-  FrameMakers::Make("CLoginFrame", FrameArgs::Of(7));
+  makers.Make("CLoginFrame", FrameArgs::Of(7));
   EXPECT_EQ(made, 7);
-  FrameMakers::Register("CLoginFrame", [](const FrameArgs& args) {
+  makers.Register("CLoginFrame", [](const FrameArgs& args) {
     auto* frame = new duitest::TestFrame(args.Get<CString>(1).str());
     return MadeFrame{frame, &frame->pm};
   });
-  MadeFrame built = FrameMakers::Make("CLoginFrame", FrameArgs::Of(1, "<Window/>"));
+  MadeFrame built = makers.Make("CLoginFrame", FrameArgs::Of(1, "<Window/>"));
   ASSERT_NE(built.window, nullptr);
   EXPECT_EQ(built.paintManager, &static_cast<duitest::TestFrame*>(built.window)->pm);
   delete built.window;
-  FrameMakers::Clear();
+}
+
+// Each registry holds its own makers: what one registers, another neither has nor makes.
+TEST(FrameMakers, RegistriesAreSeparate) {
+  FrameMakers first;
+  FrameMakers second;
+  int made = 0;
+  first.Register("CLoginFrame", [&](const FrameArgs&) {
+    ++made;
+    return MadeFrame{};
+  });
+  EXPECT_TRUE(first.IsRegistered("CLoginFrame"));
+  EXPECT_FALSE(second.IsRegistered("CLoginFrame"));
+  second.Make("CLoginFrame", {});
+  EXPECT_EQ(made, 0);
+  first.Make("CLoginFrame", {});
+  EXPECT_EQ(made, 1);
+}
+
+// A maker may register another class in the registry that runs it (the factory's overlay is
+// registered on first use while a frame is being made).
+TEST(FrameMakers, AMakerMayRegisterInItsOwnRegistry) {
+  FrameMakers makers;
+  makers.Register("COuter", [&makers](const FrameArgs&) {
+    makers.Register("CInner", [](const FrameArgs&) { return MadeFrame{}; });
+    return MadeFrame{};
+  });
+  makers.Make("COuter", {});
+  EXPECT_TRUE(makers.IsRegistered("CInner"));
 }
 
 class FrameControlsTest : public ::testing::Test {

@@ -56,6 +56,7 @@ class OpenerFixture : public DbFixture {
     DbFixture::SetUp();
     CMessageWindow::Instance();  // the UI thread's task window
     factory_ = &frameFactory_;
+    factory_->UseFrameMakers(&makers_);
     factory_->UseConfig(&config_);
     factory_->UseMainWindow(&mainWindow_);
     factory_->UseHomeworkSteps(&homeworkSteps_);
@@ -74,7 +75,6 @@ class OpenerFixture : public DbFixture {
       if (p.msg == WM_OPEN_WRITE_REPORT) delete reinterpret_cast<MainWndMsgParam*>(p.wParam);
     }
     g_posted = nullptr;
-    FrameMakers::Clear();
     factory_->UseConfig(nullptr);
     factory_->UseMainWindow(nullptr);
     FrameState::homeworkLaunched = false;
@@ -83,7 +83,7 @@ class OpenerFixture : public DbFixture {
   }
   void Shell(const char* frameClass, int closeWith = -100) {
     FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
-    FrameMakers::Register(frameClass, [this, shell, frameClass, closeWith](const FrameArgs& args) {
+    makers_.Register(frameClass, [this, shell, frameClass, closeWith](const FrameArgs& args) {
       MadeFrame made = shell(args);
       opened_.push_back({frameClass, args});
       DuiLib::CWindowWnd* window = made.window;
@@ -114,6 +114,7 @@ class OpenerFixture : public DbFixture {
   WriteSharedData writeShared_;  // the run's shared read-write record of the test
   ListenClassSteps listenClassSteps_;
   PaperReadiness readiness_;
+  FrameMakers makers_;  // the test's own registry of frame makers, the factory's
   CFrameFactory frameFactory_;  // the test's own window factory
   CFrameFactory* factory_ = nullptr;
   HWND owner_ = nullptr;

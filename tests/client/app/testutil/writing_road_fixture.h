@@ -66,6 +66,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallHomeworkServices(context_);
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     frameFactory_.UseMainWindow(&context_.mainWindow);
     frameFactory_.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's
     frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
@@ -75,7 +76,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     RegisterOwnControls(&itemWindowKind_, &context_.mainWindow);
   }
   void TearDown() override {
-    FrameMakers::Clear();
     SetFirstPageCountsListener(nullptr);  // it fills this test's context
     // The word homework's progress listener reaches this test's word set.
     WordHomeworkProgress::SetListener(nullptr);

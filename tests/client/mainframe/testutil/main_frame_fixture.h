@@ -34,6 +34,7 @@
 #include "client/scoring/score_switches.h"
 #include "tests/client/server/testutil/closed_service.h"
 #include "tests/client/server/testutil/signed_requests.h"
+#include "client/ui/frame_makers.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {
@@ -147,7 +148,8 @@ class MainFrameFixture : public DbFixture {
     // The upload loops send through the score services' copy, as the start-up copies them in.
     services_.requests.config = &config_;
     services_.scores.requests = services_.requests;
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_, *mainSession_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_,
+                                    timers_, *mainSession_, *mainMakers_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -189,6 +191,10 @@ class MainFrameFixture : public DbFixture {
   // program's makers points mainFeeds_ at its context's, as the program's window gets those).
   MainFrameFeeds feeds_;
   MainFrameFeeds* mainFeeds_ = &feeds_;
+  // The registry of frame makers of the test's run, likewise (the context's where mainFeeds_ is):
+  // the main window's menu, pages and page links use it.
+  FrameMakers makers_;
+  FrameMakers* mainMakers_ = &makers_;
   // The homework use-time keeper of the test's run, likewise (the context's where mainFeeds_ is).
   CHomeworkTime homeworkTime_;
   CHomeworkTime* mainHomeworkTime_ = &homeworkTime_;

@@ -24,12 +24,12 @@ class LimitReachedTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
+    frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(&frameFactory_);
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(CLimitReachedFrame::kClassName, nullptr)) ::DestroyWindow(w);
     ui_.PumpUntilIdle();
-    FrameMakers::Clear();
   }
 };
 

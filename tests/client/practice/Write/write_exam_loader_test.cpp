@@ -48,7 +48,7 @@ class WriteExamLoaderTest : public writetest::WriteWindowFixture {
     CReadWriteTable::saveStructRow(exam);
     for (const char* frameClass : {"CWriteHomePageFrame", "CWriteSelectFrame"}) {
       FrameMaker shell = CShellFrame::Maker({std::string(frameClass) + "Probe", "", false});
-      FrameMakers::Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
+      context_.frameMakers.Register(frameClass, [this, shell, frameClass](const FrameArgs& args) {
         opened_.push_back(frameClass + std::string(args.size() > 0 ? " " + args.Get<CString>(0).str() : ""));
         return shell(args);
       });

@@ -50,12 +50,13 @@ class StudyFrameTest : public followtest::StudyFrameFixture<DbFixture> {};
 TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CFollowFrameWnd::RegisterMaker(kNoServices, homeworkTime_, openers_);
+  FrameMakers makers;
+  CFollowFrameWnd::RegisterMaker(makers, kNoServices, homeworkTime_, openers_);
   MainWndMsgParam r;
   r.id = "7101";
   r.name = "HW9";
   r.option4 = true;
-  const MadeFrame made = FrameMakers::Make("CFollowFrameWnd", FrameArgs::Of(r));
+  const MadeFrame made = makers.Make("CFollowFrameWnd", FrameArgs::Of(r));
   auto* frame = dynamic_cast<CFollowFrameWnd*>(made.window);
   ASSERT_NE(frame, nullptr);
   EXPECT_STREQ(frame->GetWindowClassName(), "UIFollowFrameWnd");
@@ -64,7 +65,6 @@ TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
   EXPECT_TRUE(frame->Request().option4);
   EXPECT_FALSE(frame->HomeworkSerial().IsEmpty());  // a homework's attempt has a serial
   delete frame;
-  FrameMakers::Clear();
 }
 
 // The page controller shows a page at the main window's corner: the study page (1000 x 680, larger

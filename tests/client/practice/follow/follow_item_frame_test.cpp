@@ -246,8 +246,9 @@ class FollowPageTest : public DbFixture {
 TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CFollowItemFrameWnd::RegisterMaker(kNoServices, homeworkTime_, openers_);
-  const MadeFrame made = FrameMakers::Make(
+  FrameMakers makers;
+  CFollowItemFrameWnd::RegisterMaker(makers, kNoServices, homeworkTime_, openers_);
+  const MadeFrame made = makers.Make(
       "CFollowItemFrameWnd", FrameArgs::Of(CString("7001"), CString("HW1"), CString("req"), CString("back"), true, true, 1));
   auto* page = dynamic_cast<CFollowItemFrameWnd*>(made.window);
   ASSERT_NE(page, nullptr);
@@ -260,7 +261,6 @@ TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
   EXPECT_TRUE(page->Request().extended);
   EXPECT_EQ(page->Request().correctionKind, 1);
   delete page;
-  FrameMakers::Clear();
 }
 
 TEST_F(FollowPageTest, ModeValuesOfTheConfigRow) {

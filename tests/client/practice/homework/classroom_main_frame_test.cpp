@@ -112,9 +112,10 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
-    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure, openers_,
-                           context_.listenClass);
-    CWindowWnd* window = PageWindows::OpenClassroom("L1", context_.listenClassSteps);
+    RegisterHomeworkFrames(context_.frameMakers, context_.feeds, context_.services, context_.homeworkTime,
+                           context_.words.structure, openers_, context_.listenClass);
+    context_.frameFactory.UseFrameMakers(&context_.frameMakers);
+    CWindowWnd* window = PageWindows::OpenClassroom(context_.frameFactory, "L1", context_.listenClassSteps);
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());
     ui_.PumpUntilIdle();

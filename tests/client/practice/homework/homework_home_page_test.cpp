@@ -42,17 +42,16 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
     session_.SetToken("tok-hw");
     services_.requests = SignedRequests(&session_);  // the signed request to the fake service
     services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_, classroom_);
+    RegisterHomeworkFrames(makers_, feeds_, services_, homeworkTime_, words_, openers_, classroom_);
   }
   void TearDown() override {
-    FrameMakers::Clear();
     HomeworkFixture::TearDown();
   }
   // The page of a stored homework, built by its maker as the window factory does; null when the
   // page closed while it was built.
   CHomeworkHomePageFrame* Open(const char* id, bool autoPractise = false) {
-    MadeFrame made = FrameMakers::Make("CHomeworkHomePageFrame",
-                                       FrameArgs::Of(CString(id), HomeworkList::GetHomework(id).SetID, autoPractise));
+    MadeFrame made = makers_.Make("CHomeworkHomePageFrame",
+                                  FrameArgs::Of(CString(id), HomeworkList::GetHomework(id).SetID, autoPractise));
     auto* page = static_cast<CHomeworkHomePageFrame*>(made.window);
     if (page == nullptr) return nullptr;
     const HWND w = page->Create(nullptr, "homework page", frame_styles::kHiddenOverlapped, 0, 0, 0, 960, 630);

@@ -59,20 +59,19 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
     session_.SetToken("tok-hw");
     services_.requests = SignedRequests(&session_);  // the signed request to the fake service
     services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_, classroom_);
+    RegisterHomeworkFrames(makers_, feeds_, services_, homeworkTime_, words_, openers_, classroom_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);
   }
   void TearDown() override {
     g_ownerGot = nullptr;
-    FrameMakers::Clear();
     HomeworkFixture::TearDown();
   }
   // A frame made by its maker and created hidden at the owner's rectangle, as the openers do.
   template <class T>
   T* Make(const char* frameClass, const FrameArgs& args) {
-    MadeFrame made = FrameMakers::Make(frameClass, args);
+    MadeFrame made = makers_.Make(frameClass, args);
     auto* frame = dynamic_cast<T*>(made.window);
     if (frame == nullptr) return nullptr;
     RECT own{};

@@ -631,7 +631,8 @@ TEST_F(StudyPlanFrameTest, ActionAndRowButtonsOpenHomeworkByTheirRules) {
 TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  RegisterStudyPlanFrames(kNoServices, plans_, WindowOpeners());
+  FrameMakers makers;
+  RegisterStudyPlanFrames(makers, kNoServices, plans_, WindowOpeners());
   EXPECT_EQ(ReadCurrentStudyPlan(), nullptr);
   Cached(PlanJson("c1", 3, 8, 72.5));
   const auto counts = ReadCurrentStudyPlan();
@@ -643,7 +644,6 @@ TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   EXPECT_EQ(counts->second_day_count - counts->first_day_count, CStudyPlanHandler::GetUnfinishedCount(plans_));
   EXPECT_EQ(counts->second_day_count - counts->first_day_count, 5);
   SetCurrentStudyPlanReader(nullptr);
-  FrameMakers::Clear();
 }
 
 }  // namespace

@@ -193,14 +193,14 @@ TEST_F(SymbolItemTest, RegisteredUnderItsClassWithTheOpenersValues) {
   for (const char* file : {"Layout/Symbol/SymbolBottomControlPanel.xml", "Layout/Symbol/SymbolUnderBrowserLayout.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CSymbolItemFrameWnd::RegisterMaker(services_, homeworkTime_, run_, openers_);
-  MadeFrame made = FrameMakers::Make("CSymbolItemFrameWnd", FrameArgs::Of(CString("H9"), CString("Y1"), true));
+  FrameMakers makers;
+  CSymbolItemFrameWnd::RegisterMaker(makers, services_, homeworkTime_, run_, openers_);
+  MadeFrame made = makers.Make("CSymbolItemFrameWnd", FrameArgs::Of(CString("H9"), CString("Y1"), true));
   ASSERT_NE(made.window, nullptr);
   auto* symbol = dynamic_cast<CSymbolItemFrameWnd*>(made.window);
   ASSERT_NE(symbol, nullptr);
   EXPECT_STREQ(symbol->GetWindowClassName(), "NorvVekSymbolItemWnd");
   delete made.window;
-  FrameMakers::Clear();
   EXPECT_EQ(std::string(CSymbolItemFrameWnd::WindowTitle().GetString()),
             std::string(ProductTexts::Name().GetString()) + "-音标练习-练习页");
 }

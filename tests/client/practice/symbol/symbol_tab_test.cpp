@@ -155,21 +155,21 @@ class SymbolTabTest : public Base {
 // The openers' values reach the windows: the learning page (homework id, publish number) and
 // the answer card (homework id, publish number, the flag, the candidates, the completion flag).
 TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
-  CSymbolLearnWnd::RegisterMaker(tabOpeners_, run_);
-  CSymbolNaviFrame::RegisterMaker(tabOpeners_, resourceRows_, services_.tables);
-  MadeFrame learn = FrameMakers::Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
+  FrameMakers makers;
+  CSymbolLearnWnd::RegisterMaker(makers, tabOpeners_, run_);
+  CSymbolNaviFrame::RegisterMaker(makers, tabOpeners_, resourceRows_, services_.tables);
+  MadeFrame learn = makers.Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
   auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
   ASSERT_NE(learnWnd, nullptr);
   EXPECT_STREQ(learnWnd->GetWindowClassName(), "SymbollearnWnd");
-  MadeFrame card = FrameMakers::Make("CSymbolNaviFrame", FrameArgs::Of(CString("H1"), CString("Y1"),
-                                                                       static_cast<unsigned char>(1),
-                                                                       std::vector<CString>{"I11"}, true));
+  MadeFrame card = makers.Make("CSymbolNaviFrame", FrameArgs::Of(CString("H1"), CString("Y1"),
+                                                                 static_cast<unsigned char>(1),
+                                                                 std::vector<CString>{"I11"}, true));
   auto* cardWnd = dynamic_cast<CSymbolNaviFrame*>(card.window);
   ASSERT_NE(cardWnd, nullptr);
   EXPECT_STREQ(cardWnd->GetWindowClassName(), "NorvVekSymbolNavi");
   delete learn.window;
   delete card.window;
-  FrameMakers::Clear();
   EXPECT_EQ(std::string(CSymbolNaviFrame::WindowTitle().GetString()),
             std::string(ProductTexts::Name().GetString()) + "-音标练习-答题卡");
 }

@@ -150,6 +150,7 @@ class WriteWindowFixture : public WriteFixture {
     // The windows are handed the recorder through the makers; the program's own factory is
     // installed for the main window's page rows (client/mainframe) the stand-in runs.
     CMessageWindow::Instance();  // the UI thread's task window
+    frames_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(&frames_, &context_.mainWindow);
     main_ = MainSink::Open();
     main_->openers = WindowOpeners(&frames_);
@@ -162,7 +163,6 @@ class WriteWindowFixture : public WriteFixture {
     ::DestroyWindow(main_->GetHWND());
     Pump();
     context_.mainWindow.Set(nullptr);
-    FrameMakers::Clear();
     WriteFixture::TearDown();
   }
   static void Pump() {

@@ -33,6 +33,7 @@
 #include "client/server/homework_list_load.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/dialog_builder_callback.h"
+#include "client/ui/frame_makers.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/signed_service.h"
@@ -285,6 +286,8 @@ class HomeworkFixture : public DbFixture {
   // run's main window's record (the stand-in's).
   MainWindowRecord mainWindow_;
   WindowOpeners openers_{&frames_, &mainWindow_};
+  // The test's own registry of frame makers, in which the homework windows' makers are registered.
+  FrameMakers makers_;
   // The run's resource rows (the account "e1" of resource "r1" active in their own session), which
   // the request services the tests make carry.
   SignedInSessionRecord rowsSession_;
