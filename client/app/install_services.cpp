@@ -172,6 +172,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
+  s.scores.hostWatch = &context.hostWatch;  // the run's watch of the engine host's tasks
   s.scores.facts = &context.facts;
   s.scores.paperRoot = &context.paperRoot;  // the run's paper root folder
   s.scores.session = &context.session;
@@ -179,7 +180,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.requests = s.requests;  // the file scoring's and the word windows' requests
   s.tables.homeworkScoreTables = &context.run.homeworkScoreTables;  // the run's score tables in use
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
-    EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
+    EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn(), &route);
   };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
@@ -428,14 +429,14 @@ void InstallFrameMakers(AppContext& context) {
   CListenListFrame::RegisterMaker(context.services, context.openers);
   CListenSelectFrame::RegisterMaker(context.openers, context.services.tables);
   // The paper check mode's window, and the initialisation its run begins with.
-  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests);
+  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests, &context.hostWatch);
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
                             context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
                             context.activationSteps);
     context.engineChoice.SetOnline(false);
-    context.scoreRoute.SetStreamScoreOn(false);  // scored through the engine host
+    EngineUtil::UseEngineChoice(false, &context.scoreRoute);  // scored through the engine host (its wait times)
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);

@@ -30,8 +30,9 @@ constexpr int kRecheckCode = 28684;
 
 }  // namespace
 
-CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-    : handler_(std::make_shared<CPPRCheckHandler>(openers, requests)) {}
+CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests,
+                               EngineHostWatch* watch)
+    : watch_(watch), handler_(std::make_shared<CPPRCheckHandler>(openers, requests, watch)) {}
 
 CPPRCheckFrame::~CPPRCheckFrame() = default;
 
@@ -97,7 +98,7 @@ std::string CPPRCheckFrame::GetItemWords(int itemId) {
 
 LRESULT CPPRCheckFrame::OnCopyData(const COPYDATASTRUCT* data) {
   PPRCheckAnswer answer;
-  if (!ParseAnswer(win::CopyDataText(data), answer)) {
+  if (!ParseAnswer(win::CopyDataText(data), answer, watch_)) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
@@ -220,9 +221,10 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }
 
-void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
-  FrameMakers::Register("CPPRCheckFrame", [&openers, &requests](const FrameArgs&) {
-    auto* frame = new CPPRCheckFrame(openers, requests);
+void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                                   EngineHostWatch* watch) {
+  FrameMakers::Register("CPPRCheckFrame", [&openers, &requests, watch](const FrameArgs&) {
+    auto* frame = new CPPRCheckFrame(openers, requests, watch);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -17,6 +17,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/exam/pprcheck_handler.h"
 
+class EngineHostWatch;
+
 // What the window reads of one engine answer.
 struct PPRCheckAnswer {
   std::string id;
@@ -34,8 +36,10 @@ class CPPRCheckFrame : public FrameSkeleton {
   static constexpr std::int64_t kReleaseAfterSeconds = 61;
   static constexpr int kPassRate = 60;
 
-  // The run's window openers: the batch engine test opens through them.
-  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests);
+  // The run's window openers: the batch engine test opens through them. watch: the run's watch of
+  // the engine host's tasks (AppContext::hostWatch), told of the check's tasks and their answers;
+  // null: nothing is watched.
+  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests, EngineHostWatch* watch);
   ~CPPRCheckFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PPRCheckFrame"; }
@@ -44,8 +48,9 @@ class CPPRCheckFrame : public FrameSkeleton {
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // ---- the answer readers (pure) -----------------------------------------------------------------
-  // False when the text is not a JSON object; missing members read as empty texts and 0.
-  static bool ParseAnswer(const std::string& text, PPRCheckAnswer& out);
+  // False when the text is not a JSON object; missing members read as empty texts and 0. A
+  // "resultmark" read is no longer watched by the watch given (none: nothing is told).
+  static bool ParseAnswer(const std::string& text, PPRCheckAnswer& out, EngineHostWatch* watch);
   // The item id in a task id of three "_" parts; 0 for any other shape.
   static int ItemIdOfTask(const std::string& taskId);
   // The recognised text of a result for the item's category ("read_chapter" gets one blank
@@ -69,7 +74,8 @@ class CPPRCheckFrame : public FrameSkeleton {
 
   // Registers the window's maker with the window factory ("CPPRCheckFrame"); the maker keeps the
   // run's openers by reference and hands each window a copy.
-  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests,
+                            EngineHostWatch* watch);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Assist\\Assist_PPRCheck.xml"; }
@@ -96,5 +102,6 @@ class CPPRCheckFrame : public FrameSkeleton {
   std::string paperNo_;
   std::map<std::string, std::string> taskDescriptions_;
   std::set<std::string> recheck_;
+  EngineHostWatch* const watch_;
   std::shared_ptr<CPPRCheckHandler> handler_;
 };

@@ -30,6 +30,7 @@
 #include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
+class EngineHostWatch;
 class CPaperV2Reader;
 
 class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
@@ -39,7 +40,8 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
 
   // The run's window openers: the batch engine test opens through them.
   // requests: the run's request services (the cloud batch's scoring resources), copied.
-  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests);
+  // watch: the run's watch of the engine host's tasks, which keeps each task sent (null: none).
+  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests, EngineHostWatch* watch);
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
@@ -70,9 +72,11 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   static void CheckFileExists(const CString& path, HWND window);
   static int CountRecordSteps(const std::vector<PaperItemRow>& rows);
   // One "domark" to the engine host window; taskId receives "SCORE_<item id>_<local time to the
-  // millisecond>", never the same twice in a process. The engine host's answer.
+  // millisecond>", never the same twice in a process, kept by the watch given (null: none). The
+  // engine host's answer.
   static LRESULT SendDomark(HWND window, HWND engineWindow, const CString& pprFile, int itemId, const CString& wavFile,
-                            const CString& category, const CString& region, const CString& sender, CString& taskId);
+                            const CString& category, const CString& region, const CString& sender, CString& taskId,
+                            EngineHostWatch* watch);
 
   // BuildCloudBatchFile on a worker thread.
   void StartCloudBatchTest();
@@ -110,6 +114,7 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CString cloudTaskFile_;
   const WindowOpeners openers_;
   const JobServices::Requests requests_;
+  EngineHostWatch* const watch_;
   std::vector<CString> paperNumbers_ GUARDED_BY(lock_);
   HWND window_ = nullptr;
   // (paper publish number, step publish id) -> region, filled by the run for every paper. Keyed
