@@ -27,12 +27,13 @@
 // (seconds since the epoch, 0 until one is sent), which the mark log's use time is counted from.
 //
 // Written on the start-up's threads (and by dialogs and windows on the UI thread), read on the UI,
-// recorder and pool threads: the switches and the time are atomic, the wait times sit behind one lock.
+// recorder and pool threads: the switches and the time are atomic, each copy of the wait times sits
+// behind a lock (LockedRecord, read as a copy).
 #include <atomic>
 #include <cstdint>
 
+#include "client/core/locked_record.h"
 #include "client/core/score_wait_times.h"
-#include "platform/base/mutex.h"
 
 class ScoreRouteRecord {
  public:
@@ -53,23 +54,11 @@ class ScoreRouteRecord {
   void SetStreamScoreOn(bool on) { streamScore_.store(on); }
 
   // The server's wait times (the defaults until set).
-  ScoreWaitTimes ServerWaits() const {
-    vek::MutexLock lock(waitsLock_);
-    return serverWaits_;
-  }
-  void SetServerWaits(const ScoreWaitTimes& times) {
-    vek::MutexLock lock(waitsLock_);
-    serverWaits_ = times;
-  }
+  ScoreWaitTimes ServerWaits() const { return serverWaits_.Get(); }
+  void SetServerWaits(const ScoreWaitTimes& times) { serverWaits_.Set(times); }
   // The working copy the item windows use as their scoring time-outs (the defaults until set).
-  ScoreWaitTimes ActiveWaits() const {
-    vek::MutexLock lock(waitsLock_);
-    return activeWaits_;
-  }
-  void SetActiveWaits(const ScoreWaitTimes& times) {
-    vek::MutexLock lock(waitsLock_);
-    activeWaits_ = times;
-  }
+  ScoreWaitTimes ActiveWaits() const { return activeWaits_.Get(); }
+  void SetActiveWaits(const ScoreWaitTimes& times) { activeWaits_.Set(times); }
 
   // The time of the last "domark" sent, seconds since the epoch (0 until one is sent).
   std::int64_t LastTaskTime() const { return lastTaskTime_.load(); }
@@ -79,8 +68,7 @@ class ScoreRouteRecord {
   std::atomic<int> engineRoute_{0};
   std::atomic<bool> streamEngine_{false};
   std::atomic<bool> streamScore_{false};
-  mutable vek::Mutex waitsLock_;
-  ScoreWaitTimes serverWaits_ GUARDED_BY(waitsLock_);
-  ScoreWaitTimes activeWaits_ GUARDED_BY(waitsLock_);
+  LockedRecord<ScoreWaitTimes> serverWaits_;
+  LockedRecord<ScoreWaitTimes> activeWaits_;
   std::atomic<std::int64_t> lastTaskTime_{0};
 };
