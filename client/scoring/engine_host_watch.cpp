@@ -116,8 +116,8 @@ void AnswerLost(const Kept& task, Unanswering how) {
 
 // The watch's tasks and hosts, shared with the looks it queues on the UI thread (which hold it
 // weakly: a look queued when the watch is gone does nothing).
-struct EngineHostWatch::State : std::enable_shared_from_this<EngineHostWatch::State> {
-  explicit State(Hosts h) : hosts(std::move(h)) {}
+struct EngineHostWatch::HostWatchState : std::enable_shared_from_this<EngineHostWatch::HostWatchState> {
+  explicit HostWatchState(Hosts h) : hosts(std::move(h)) {}
 
   void Keep(Kept task);
   void ScheduleLook();
@@ -137,12 +137,12 @@ struct EngineHostWatch::State : std::enable_shared_from_this<EngineHostWatch::St
 };
 
 EngineHostWatch::EngineHostWatch() : EngineHostWatch(Hosts{}) {}
-EngineHostWatch::EngineHostWatch(Hosts hosts) : state_(std::make_shared<State>(std::move(hosts))) {}
+EngineHostWatch::EngineHostWatch(Hosts hosts) : state_(std::make_shared<HostWatchState>(std::move(hosts))) {}
 EngineHostWatch::~EngineHostWatch() = default;
 
 void EngineHostWatch::Start(const ScoreRouteRecord* route) { state_->route.store(route); }
 
-void EngineHostWatch::State::Keep(Kept task) {
+void EngineHostWatch::HostWatchState::Keep(Kept task) {
   {
     vek::MutexLock held(lock);
     kept.push_back(std::move(task));
@@ -151,7 +151,7 @@ void EngineHostWatch::State::Keep(Kept task) {
   ScheduleLook();
 }
 
-void EngineHostWatch::State::Look() {
+void EngineHostWatch::HostWatchState::Look() {
   {
     vek::MutexLock held(lock);
     lookScheduled = false;
@@ -160,14 +160,14 @@ void EngineHostWatch::State::Look() {
   if (Outstanding() > 0) ScheduleLook();
 }
 
-void EngineHostWatch::State::ScheduleLook() {
+void EngineHostWatch::HostWatchState::ScheduleLook() {
   {
     vek::MutexLock held(lock);
     if (lookScheduled) return;
     lookScheduled = true;
   }
   CMessageWindow::PostDelayed(nullptr, kLookMs, [weak = weak_from_this()] {
-    if (const std::shared_ptr<State> state = weak.lock()) state->Look();
+    if (const std::shared_ptr<HostWatchState> state = weak.lock()) state->Look();
   });
 }
 
@@ -191,7 +191,7 @@ void EngineHostWatch::NotSent(const CString& taskId, const CString& replyTitle, 
 }
 
 void EngineHostWatch::Answered(const CString& taskId) {
-  State& s = *state_;
+  HostWatchState& s = *state_;
   vek::MutexLock held(s.lock);
   for (size_t at = 0; at < s.kept.size(); ++at) {
     if (s.kept[at].taskId != taskId) continue;
@@ -210,7 +210,7 @@ void EngineHostWatch::Answered(const CString& taskId) {
 // slow host computes (its network passes, its decoding), however loaded the machine is; one
 // whose engine never returns only waits. Hosts whose tasks' windows are all gone hold nothing
 // anyone waits for: their tasks are let go instead.
-std::set<DWORD> EngineHostWatch::State::StuckHosts() {
+std::set<DWORD> EngineHostWatch::HostWatchState::StuckHosts() {
   std::map<DWORD, std::set<std::string>> candidates;  // host, the titles of its tasks' windows
   {
     vek::MutexLock held(lock);
@@ -262,7 +262,7 @@ std::set<DWORD> EngineHostWatch::State::StuckHosts() {
 
 int EngineHostWatch::Check() { return state_->Check(); }
 
-int EngineHostWatch::State::Check() {
+int EngineHostWatch::HostWatchState::Check() {
   if (CompanionPrograms::StoppingHelperProcesses()) {
     // The client ends its companions as it exits: a host ended on purpose owes no answer, and
     // none is started again.
@@ -356,7 +356,7 @@ int EngineHostWatch::State::Check() {
 
 int EngineHostWatch::Outstanding() const { return state_->Outstanding(); }
 
-int EngineHostWatch::State::Outstanding() const {
+int EngineHostWatch::HostWatchState::Outstanding() const {
   vek::MutexLock held(lock);
   return static_cast<int>(kept.size());
 }

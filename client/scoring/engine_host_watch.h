@@ -87,6 +87,6 @@ class EngineHostWatch {
   int Outstanding() const;
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;  // shared with the looks queued on the UI thread, which hold it weakly
+  struct HostWatchState;
+  std::shared_ptr<HostWatchState> state_;  // shared with the looks queued on the UI thread, which hold it weakly
 };
