@@ -201,6 +201,14 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # holding a static and returning it) and that is now an object of the run, held by its owner and
 # handed by constructor: the accessor's name -> where the state lives now. A call of the accessor
 # in the product fails. The list only grows.
+_SCORE_WAITS = ("the run's route record (ScoreRouteRecord::ActiveWaits / ServerWaits, client/core/score_route_record.h, "
+                "AppContext::scoreRoute), read through the score services the part is handed "
+                "(JobServices::Scores::WaitTimes) and written by EngineUtil::UseEngineChoice, ApplyScoreTimeouts and "
+                "SetServerScoreTimeouts through the record they are handed")
+_HOST_WATCH = ("the run's watch (EngineHostWatch, client/scoring/engine_host_watch.h, AppContext::hostWatch), called "
+               "on the object the part is handed through its score services (JobServices::Scores::hostWatch)")
+_HOST_WATCH_HOSTS = ("the stand-ins a test's own watch is made with (EngineHostWatch::Hosts, "
+                     "client/scoring/engine_host_watch.h)")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -300,7 +308,27 @@ RUN_STATE_ACCESSORS = {
     "FrameMakers::Clear": "a registry of the test's own (tests make theirs; the run's is AppContext::frameMakers)",
     "CFrameFactory::CreateFrame": "the creation sequence of the factory a caller is handed (a member: "
                                   "factory.CreateFrame, from the registry the factory was handed)",
+    # The scoring wait times and the engine host's watch (the session of 2027-01-03).
+    "ScoreWaits::Active": _SCORE_WAITS,
+    "ScoreWaits::SetActive": _SCORE_WAITS,
+    "ScoreWaits::Server": _SCORE_WAITS,
+    "ScoreWaits::SetServer": _SCORE_WAITS,
+    "ScoreWaits::ResetForTest": _SCORE_WAITS,
+    "ActiveScoreWaitTimes": _SCORE_WAITS,
+    "EngineHostWatch::Sent": _HOST_WATCH,
+    "EngineHostWatch::NotSent": _HOST_WATCH,
+    "EngineHostWatch::Answered": _HOST_WATCH,
+    "EngineHostWatch::RunningHost": _HOST_WATCH,
+    "EngineHostWatch::Check": _HOST_WATCH,
+    "EngineHostWatch::Outstanding": _HOST_WATCH,
+    "EngineHostWatch::SetHooksForTest": _HOST_WATCH_HOSTS,
+    "EngineHostWatch::SetStoppedHooksForTest": _HOST_WATCH_HOSTS,
+    "EngineHostWatch::SetProcessorTimeHookForTest": _HOST_WATCH_HOSTS,
+    "EngineHostWatch::ResetForTest": _HOST_WATCH_HOSTS,
 }
+# A class that lives on as the run's object keeps the names of its members: its own file defines
+# them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
+RUN_STATE_ACCESSOR_DEFINERS = {"EngineHostWatch": "client/scoring/engine_host_watch.cpp"}
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
 # The names above that stay members of an object of the run (called on the object handed, never
@@ -316,6 +344,10 @@ RUN_STATE_MEMBER_DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\(
 # SetStreamScoreOn). The process-wide atomic of old is refused back: the bare name used as a value
 # (StreamScoreOn.load(), = true, .store, a test of it), not a member's call.
 STREAM_SCORE_GLOBAL = re.compile(r"(?<![\w:.>])StreamScoreOn\b(?!\s*\()")
+# The time of the last engine host task (the session of 2027-01-03) is the route record's too
+# (ScoreRouteRecord::LastTaskTime, JobServices::Scores::LastTaskTime / NoteTaskSent): the
+# process-wide atomic of old is refused back.
+LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
 # Its installed copy is gone (the session of 2027-01-03): the recorder's data callback is bound to the
 # score services of whoever starts the recording (EngineUtil::StreamAudioCallback), and the engine
 # host's watch, whose restart runs on its own timer, is started by the start-up alone with the run's
@@ -329,7 +361,9 @@ SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 HOMEWORK_REVIEW_GLOBAL = re.compile(r"(?<![\w:.>])HomeworkReviewMode\b")
 SCORE_ROUTE_WATCH_STARTERS = {"client/app/startup_order.cpp"}
 SCORE_ROUTE_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # where the watch keeps the record
-SCORE_ROUTE_WATCH_START = re.compile(r"\bEngineHostWatch\s*::\s*Start\b")
+# The watch is the run's object (AppContext::hostWatch, the score services' hostWatch): its start
+# is refused on the run's watch outside the start-up, as is the static form of old.
+SCORE_ROUTE_WATCH_START = re.compile(r"\bEngineHostWatch\s*::\s*Start\b|\bhostWatch\s*(?:\.|->)\s*Start\s*\(")
 
 # The score tables in use: the run's switch of the homework's tables (RunState::homeworkScoreTables),
 # set through the job services' tables (JobServices::Tables::UseHomeworkTables), reaches the score
@@ -729,6 +763,8 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: VekGlobal::{partly.group(1)} is a copy kept for the listed readers only: "
                        f"read {PARTLY_MOVED_GLOBALS[partly.group(1)][0]}")
         accessor = RUN_STATE_ACCESSOR_USE and RUN_STATE_ACCESSOR_USE.search(TEXT.sub('""', line))
+        if accessor and RUN_STATE_ACCESSOR_DEFINERS.get(accessor.group(1).split("::")[0]) == rel:
+            accessor = None
         if accessor and not RUN_STATE_MEMBER_DEFINITION.match(TEXT.sub('""', line)):
             out.append(f"{rel}:{number}: the run's state handed out by {accessor.group(1)} again: it is "
                        f"{RUN_STATE_ACCESSORS[accessor.group(1)]}")
@@ -768,6 +804,10 @@ def problems(rel, code, header=""):
                 f"client/core/window_openers_front.h) or the handle its caller gives"
                 for m in MAIN_WINDOW_READ.finditer(texts_blanked)]
     for number, line in enumerate(code.split("\n"), 1):
+        if LAST_TASK_TIME_GLOBAL.search(TEXT.sub('""', line)):
+            out.append(f"{rel}:{number}: LastEngineTaskTime is no process-wide value any more: read and set the "
+                       f"run's time through the score services the part is handed "
+                       f"(JobServices::Scores::LastTaskTime, NoteTaskSent; ScoreRouteRecord, AppContext::scoreRoute)")
         if STREAM_SCORE_GLOBAL.search(TEXT.sub('""', line)):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
                        f"switch through the score services the part is handed (JobServices::Scores::StreamScoreOn, "

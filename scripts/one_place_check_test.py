@@ -534,6 +534,10 @@ class StreamScoreSwitchTest(unittest.TestCase):
              self.INSTALLED),
             ("a window starting the watch", "EngineHostWatch::Start(&m_route);", "client/dialogs/settings_frames.cpp",
              self.WATCH),
+            ("a window starting the run's watch it is handed", "m_services.scores.hostWatch->Start(&m_route);",
+             "client/dialogs/settings_frames.cpp", self.WATCH),
+            ("the install starting the context's watch", "context.hostWatch.Start(&context.scoreRoute);",
+             "client/app/install_services.cpp", self.WATCH),
         ]
         for what, line, rel, fault in cases:
             with self.subTest(what):
@@ -550,8 +554,10 @@ class StreamScoreSwitchTest(unittest.TestCase):
             ("a pointer's call", "return route != nullptr && route->StreamScoreOn();", "client/core/job_services.h"),
             ("the recorder's callback bound", "StartRecord(path, EngineUtil::StreamAudioCallback(m_services.scores));",
              "client/exam/practice_scoring.cpp"),
-            ("the start-up starting the watch", "EngineHostWatch::Start(&context.scoreRoute);",
+            ("the start-up starting the watch", "context.hostWatch.Start(&context.scoreRoute);",
              "client/app/startup_order.cpp"),
+            ("the watch's own definition", "void EngineHostWatch::Start(const ScoreRouteRecord* route) {",
+             "client/scoring/engine_host_watch.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "StreamScoreOn = %d", on);', "client/exam/a.cpp"),
             ("a comment", "// StreamScoreOn.load() of old", "client/exam/a.cpp"),
         ]
@@ -583,6 +589,63 @@ class HomeworkReviewFlagTest(unittest.TestCase):
             ("the bars' flag", "const bool effective = review_.load() ? false : show;", "client/exam/homework_bars.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "HomeworkReviewMode %d", on);', "client/exam/a.cpp"),
             ("a comment", "// HomeworkReviewMode of old", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
+class ScoreWaitsAndHostWatchTest(unittest.TestCase):
+    """The scoring wait times, the last task's time and the engine host's watch are the run's."""
+    WAITS = "the run's state handed out by"
+    TIME = "LastEngineTaskTime is no process-wide value any more"
+
+    def test_the_static_forms_of_old_fail(self):
+        cases = [
+            ("the wait times read", "const int ms = ActiveScoreWaitTimes().exam;", "client/exam/step_player.cpp",
+             "ActiveScoreWaitTimes"),
+            ("the working copy read", "SetTimer(w, 1, ScoreWaits::Active().follow, nullptr);",
+             "client/practice/follow/follow_practise_handler.cpp", "ScoreWaits::Active"),
+            ("the working copy written", "ScoreWaits::SetActive(t);", "client/scoring/engine_util.cpp",
+             "ScoreWaits::SetActive"),
+            ("the server's values written", "ScoreWaits::SetServer(t);", "client/app/install_services.cpp",
+             "ScoreWaits::SetServer"),
+            ("a task told sent", "EngineHostWatch::Sent(target, id, sender, category);",
+             "client/scoring/engine_util.cpp", "EngineHostWatch::Sent"),
+            ("a task told not sent", "EngineHostWatch::NotSent(task->id, title, task->category);",
+             "client/exam/exam_send_step.cpp", "EngineHostWatch::NotSent"),
+            ("a reply told read", "if (ok) EngineHostWatch::Answered(out.id);", "client/exam/score_reply.cpp",
+             "EngineHostWatch::Answered"),
+            ("the host asked", "if (EngineHostWatch::RunningHost() == 0) return 1;",
+             "client/scoring/route_dispatch.cpp", "EngineHostWatch::RunningHost"),
+            ("a process-wide stand-in", "EngineHostWatch::SetHooksForTest(alive, restart);",
+             "client/scoring/engine_util.cpp", "EngineHostWatch::SetHooksForTest"),
+        ]
+        for what, line, rel, name in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.WAITS + " " + name, found[0])
+        for what, line in [("a write", "LastEngineTaskTime.store(now);"),
+                           ("a read", "row.UseTime = (now - LastEngineTaskTime.load()) * 1000;"),
+                           ("its declaration back", "extern std::atomic<std::int64_t> LastEngineTaskTime;")]:
+            with self.subTest(what):
+                found = faults(line, "client/exam/score_reply.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.TIME, found[0])
+
+    def test_the_handed_record_and_watch_pass(self):
+        passing = [
+            ("the services' wait times", "const int ms = m_services.scores.WaitTimes().exam;", "client/exam/a.cpp"),
+            ("the record's copy", "route->SetActiveWaits(t);", "client/scoring/engine_util.cpp"),
+            ("the services' task time", "scores.NoteTaskSent(now);", "client/scoring/route_dispatch.cpp"),
+            ("the record's time", "(now - scores.LastTaskTime()) * 1000", "client/exam/score_reply.cpp"),
+            ("the handed watch told", "if (scores.hostWatch != nullptr) scores.hostWatch->NotSent(id, t, c);",
+             "client/scoring/route_dispatch.cpp"),
+            ("a member's call", "watch->Answered(out.id);", "client/exam/score_reply.cpp"),
+            ("the watch's own definition", "void EngineHostWatch::Sent(HWND engine, const CString& taskId,",
+             "client/scoring/engine_host_watch.cpp"),
+            ("the reply code", "return code == EngineHostWatch::kHostLostCode;", "client/scoring/score_error_text.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

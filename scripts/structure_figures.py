@@ -227,9 +227,13 @@ The figures, in the order printed:
                           HomeworkContext::Global, GetCcPaperItemList, PaperRootDir,
                           SetPaperRootDir, GetUISharedData, SetUISharedData, UpdateUISharedData,
                           TakeSubmittedHomework, GetListenClassState, CDataReport::Create or Get,
-                          and the static CColumnMarks::Set, Get, Count or Clear) and their
-                          definitions in product code (CColumnMarks' own source aside), and the
-                          files they are in; each state is an object of the run now.
+                          the static CColumnMarks::Set, Get, Count or Clear, the scoring wait
+                          times' ScoreWaits::Active, SetActive, Server, SetServer, ResetForTest
+                          and ActiveScoreWaitTimes, and the engine host watch's static Sent,
+                          NotSent, Answered, RunningHost, Check, Outstanding, Start and test
+                          seams) and their definitions in product code (the sources of
+                          CColumnMarks and of the watch's own members aside), and the files they
+                          are in; each state is an object of the run now.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -945,16 +949,21 @@ STEP_TABLE_REACH = re.compile(r"\b(?:CHomeworkSteps|CListenClassSteps|CStartupSt
 FREE_RUN_STATE = re.compile(r"(?<![\w.>])(?:GetHomeworkPracticeState|HomeworkContext\s*::\s*Global|GetCcPaperItemList"
                             r"|PaperRootDir|SetPaperRootDir|GetUISharedData|SetUISharedData|UpdateUISharedData"
                             r"|TakeSubmittedHomework|GetListenClassState|CDataReport\s*::\s*(?:Create|Get)"
-                            r"|CColumnMarks\s*::\s*(?:Set|Get|Count|Clear))\s*\(")
+                            r"|CColumnMarks\s*::\s*(?:Set|Get|Count|Clear)"
+                            r"|ScoreWaits\s*::\s*(?:Active|SetActive|Server|SetServer|ResetForTest)|ActiveScoreWaitTimes"
+                            r"|EngineHostWatch\s*::\s*(?:Sent|NotSent|Answered|RunningHost|Check|Outstanding|Start"
+                            r"|SetHooksForTest|SetStoppedHooksForTest|SetProcessorTimeHookForTest|ResetForTest))\s*\(")
 
 
 COLUMN_MARKS_HOME = "client/core/column_marks.cpp"  # its members' definitions are not calls
+HOST_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # nor are the watch's
 
 
 def run_state_figures(tree):
     return [("installed step table reaches", uses_in_files(tree, STEP_TABLE_REACH)),
             ("free run-state accessor calls",
-             uses_in_files(tree, FREE_RUN_STATE, [f for f in tree.product if f != COLUMN_MARKS_HOME]))]
+             uses_in_files(tree, FREE_RUN_STATE,
+                           [f for f in tree.product if f not in (COLUMN_MARKS_HOME, HOST_WATCH_HOME)]))]
 
 
 HOMEWORK_FLAG_WRITE = re.compile(r"\bVekGlobal\s*::\s*homeworkMode\s*(?:=(?!=)|\.\s*store\b)")

@@ -38,6 +38,7 @@
 #include "client/practice/Write/write_shared_data_holder.h"
 #include "client/score_sync/score_utils.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/server/homework_struct.h"
 #include "client/server/signed_requester.h"
 #include "client/ui/frame_makers.h"
@@ -130,8 +131,13 @@ struct AppContext {
   CAICloudEngine cloud{resourceRows, &config};
   // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
   // configuration (the start-up job, the activation); the route dispatch, the item windows and the
-  // practice windows read it through their score services (services.scores.route).
+  // practice windows read it through their score services (services.scores.route). It keeps the
+  // run's scoring wait times and the time of the last engine host task too.
   ScoreRouteRecord scoreRoute;
+  // The watch of the engine host's tasks, started by the start-up with the route record above
+  // (its restarts follow the score-while-recording switch); the scoring routes and the item and
+  // practice windows reach it through their score services (services.scores.hostWatch).
+  EngineHostWatch hostWatch;
 
   // ---- the run's signed service request ----------------------------------------------------
   // Made over the session, the configuration and the openers above (InstallSignedRequester,

@@ -168,6 +168,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
+  s.scores.hostWatch = &context.hostWatch;  // the run's watch of the engine host's tasks
   s.scores.facts = &context.facts;
   s.scores.paperRoot = &context.paperRoot;  // the run's paper root folder
   s.scores.session = &context.session;
@@ -175,7 +176,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.requests = s.requests;  // the file scoring's and the word windows' requests
   s.tables.homeworkScoreTables = &context.run.homeworkScoreTables;  // the run's score tables in use
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
-    EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
+    EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn(), &route);
   };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
@@ -435,14 +436,15 @@ void InstallFrameMakers(AppContext& context) {
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(makers, context.services, context.openers);
   CListenSelectFrame::RegisterMaker(makers, context.openers, context.services.tables);
-  // The paper check mode's window, handed the initialisation its run begins with: the check scores
-  // on the local engine host, which the run's engine choice says once initialised.
-  CPPRCheckFrame::RegisterMaker(makers, context.openers, context.services.requests, [&context] {
+  // The paper check mode's window, handed the run's watch of the engine host's tasks and the
+  // initialisation its run begins with: the check scores on the local engine host, which the run's
+  // engine choice says once initialised.
+  CPPRCheckFrame::RegisterMaker(makers, context.openers, context.services.requests, &context.hostWatch, [&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
                             context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
                             context.activationSteps);
     context.engineChoice.SetOnline(false);
-    context.scoreRoute.SetStreamScoreOn(false);  // scored through the engine host
+    EngineUtil::UseEngineChoice(false, &context.scoreRoute);  // scored through the engine host (its wait times)
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(makers, context.config, context.openers);

@@ -162,7 +162,7 @@ int VekMain(int argc, char** argv) {
   // window when it goes is freed through the message table.
   AppContext context;
   // The engine host's watch restarts a lost host by the run's route record.
-  EngineHostWatch::Start(&context.scoreRoute);
+  context.hostWatch.Start(&context.scoreRoute);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);

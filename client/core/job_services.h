@@ -9,6 +9,7 @@
 // The slots are grouped by concern, each group a small record of its own, so that a reader that
 // uses one concern (a download job, the choice grading, a score judge) is handed that group.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 class CAICloudEngine;
 class CColumnMarks;
 class CcPaperItemList;
+class EngineHostWatch;
 class HomeworkPracticeState;
 class PaperRootRecord;
 class ResourceRows;
@@ -203,6 +205,19 @@ struct JobServices {
     // With stream scoring on: the stream engine (true) or the cloud engine (the run's switch in
     // the route record); not filled: the cloud engine.
     bool StreamEngineOn() const { return route != nullptr && route->StreamEngineOn(); }
+    // The run's working scoring wait times (the route record's); not filled: the defaults.
+    ScoreWaitTimes WaitTimes() const { return route != nullptr ? route->ActiveWaits() : ScoreWaitTimes{}; }
+    // The time of the last "domark" sent to the engine host, seconds since the epoch (the route
+    // record's); not filled: 0, and a task's time is not kept.
+    std::int64_t LastTaskTime() const { return route != nullptr ? route->LastTaskTime() : 0; }
+    void NoteTaskSent(std::int64_t seconds) const {
+      if (route != nullptr) route->SetLastTaskTime(seconds);
+    }
+    // The run's watch of the engine host's tasks (EngineHostWatch, client/scoring/engine_host_watch.h;
+    // AppContext::hostWatch): the scoring routes and the item and practice windows tell it of the
+    // tasks they send or could not send and of the replies they read. Not filled: nothing is
+    // watched, and a task whose host is lost is answered by the asking window's own wait.
+    EngineHostWatch* hostWatch = nullptr;
 
     // ---- score while recording ----
     // The run's switch in the route record (ScoreRouteRecord::StreamScoreOn): on, the answers are

@@ -19,8 +19,21 @@
 // score services (JobServices::Scores::StreamScoreOn) by the scoring routes, item windows and
 // practice windows.
 //
-// Written on the start-up's threads, read on the UI, recorder and pool threads: the values are atomic.
+// The run's scoring wait times (ScoreWaitTimes, client/core/score_wait_times.h): the server's values
+// (the settings give seconds, stored × 1000; EngineUtil::SetServerScoreTimeouts) and the working copy
+// the item and practice windows use as their scoring time-outs (EngineUtil::ApplyScoreTimeouts, by
+// the score-while-recording switch), read through the score services
+// (JobServices::Scores::WaitTimes). And the time of the last "domark" sent to the engine host
+// (seconds since the epoch, 0 until one is sent), which the mark log's use time is counted from.
+//
+// Written on the start-up's threads (and by dialogs and windows on the UI thread), read on the UI,
+// recorder and pool threads: the switches and the time are atomic, each copy of the wait times sits
+// behind a lock (LockedRecord, read as a copy).
 #include <atomic>
+#include <cstdint>
+
+#include "client/core/locked_record.h"
+#include "client/core/score_wait_times.h"
 
 class ScoreRouteRecord {
  public:
@@ -40,8 +53,22 @@ class ScoreRouteRecord {
   bool StreamScoreOn() const { return streamScore_.load(); }
   void SetStreamScoreOn(bool on) { streamScore_.store(on); }
 
+  // The server's wait times (the defaults until set).
+  ScoreWaitTimes ServerWaits() const { return serverWaits_.Get(); }
+  void SetServerWaits(const ScoreWaitTimes& times) { serverWaits_.Set(times); }
+  // The working copy the item windows use as their scoring time-outs (the defaults until set).
+  ScoreWaitTimes ActiveWaits() const { return activeWaits_.Get(); }
+  void SetActiveWaits(const ScoreWaitTimes& times) { activeWaits_.Set(times); }
+
+  // The time of the last "domark" sent, seconds since the epoch (0 until one is sent).
+  std::int64_t LastTaskTime() const { return lastTaskTime_.load(); }
+  void SetLastTaskTime(std::int64_t seconds) { lastTaskTime_.store(seconds); }
+
  private:
   std::atomic<int> engineRoute_{0};
   std::atomic<bool> streamEngine_{false};
   std::atomic<bool> streamScore_{false};
+  LockedRecord<ScoreWaitTimes> serverWaits_;
+  LockedRecord<ScoreWaitTimes> activeWaits_;
+  std::atomic<std::int64_t> lastTaskTime_{0};
 };

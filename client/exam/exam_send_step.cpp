@@ -15,7 +15,6 @@
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
 
@@ -153,7 +152,7 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
 
   HWND engine = EngineUtil::FindEngineWindow();
   if (engine == nullptr) {
-    EngineHostWatch::NotSent(task->id, ctx.senderTitle, task->category);  // a stopped host's task is answered
+    if (ctx.services.scores.hostWatch != nullptr) ctx.services.scores.hostWatch->NotSent(task->id, ctx.senderTitle, task->category);  // a stopped host's task is answered
     return SendResult::NoHost;
   }
   if (ctx.chapterOnRidiruVI && task->category == "read_chapter") engineType = "RidiruVI";
@@ -178,8 +177,8 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
   }
   const CString text =
       EngineUtil::BuildDomarkText(task->id, ctx.senderTitle, task->wavPath, task->pprPath, task->category, region);
-  EngineUtil::SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
+  EngineUtil::SendTaskText(engine, text, ctx.services.scores.hostWatch);
+  ctx.services.scores.NoteTaskSent(static_cast<std::int64_t>(::time(nullptr)));
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
           task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
   return SendResult::Sent;

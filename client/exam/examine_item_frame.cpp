@@ -25,7 +25,6 @@
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/vek_global_config.h"
 #include "client/ui/cef_browser_ui.h"

@@ -21,7 +21,6 @@
 #include "client/exam/step_scripts.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/net_check.h"
 #include "client/score_sync/score_utils.h"
@@ -231,7 +230,7 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
 
 int CExamineItemFrameWnd::RetryFailedTasks() {
   m_wait.Begin();
-  ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
+  ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(m_services.scores.WaitTimes().exam), nullptr);
   int failed = m_wait.VoiceFailed();
   const int sent = RetryUnscoredTasks(
       m_hWnd, m_sel.items, failed,

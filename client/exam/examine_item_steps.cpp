@@ -16,7 +16,6 @@
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
 #include "platform/win/window.h"
@@ -179,7 +178,7 @@ void CExamineItemFrameWnd::EndOfPaper() {
   m_wait.Begin();
   m_run.askBeforeExit = false;
   VEK_LOG(LOG_INFO, "Start TIMER_SHOWRESULT timer");
-  if (!StartResultWait(m_openers, m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, m_wait.Counts()))
+  if (!StartResultWait(m_openers, m_services.scores, m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, m_wait.Counts()))
     m_wait.End();
 }
 

@@ -12,7 +12,6 @@
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/step_player.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/choice_answers.h"
@@ -89,7 +88,7 @@ void CExamineSimModeWnd::OnUpdateChsTaskCount() {
 
 int CExamineSimModeWnd::RetryFailedTasks() {
   m_wait.Begin();
-  ::SetTimer(m_hWnd, kTimerResultWait, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
+  ::SetTimer(m_hWnd, kTimerResultWait, static_cast<UINT>(m_services.scores.WaitTimes().exam), nullptr);
   const int keepSection = m_section;
   int failed = m_wait.VoiceFailed();
   const int sent = RetryUnscoredTasks(m_hWnd, SectionInfos(), failed,

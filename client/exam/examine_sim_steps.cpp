@@ -248,7 +248,7 @@ void CExamineSimModeWnd::EndOfTest() {
   m_ended = true;
   SetStatus(m_statusTxt, "评分中...", 250);
   m_wait.Begin();
-  if (!StartResultWait(m_openers, m_hWnd, kTimerResultWait, m_setId, m_homeworkId, m_wait.Counts())) m_wait.End();
+  if (!StartResultWait(m_openers, m_services.scores, m_hWnd, kTimerResultWait, m_setId, m_homeworkId, m_wait.Counts())) m_wait.End();
 }
 
 void CExamineSimModeWnd::OnResultWaitTimeout() {

@@ -17,7 +17,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
-#include "client/scoring/score_switches.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"

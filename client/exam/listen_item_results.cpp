@@ -167,7 +167,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   } else {
     // No item shown: the reply is read for its validity only.
     ScoreReply reply;
-    outcome.badText = !ParseScoreReply(*text, reply);
+    outcome.badText = !ParseScoreReply(*text, reply, m_services.scores.hostWatch);
   }
   if (outcome.badText) {
     // A toast, not a message box: the sender waits in SendMessage while this runs.

@@ -13,7 +13,6 @@
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
@@ -65,14 +64,14 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
   HWND engine = EngineUtil::FindEngineWindow();
   if (engine == nullptr) {
     // The result wait answers the missing reply; a stopped host's task is answered sooner.
-    EngineHostWatch::NotSent(m_taskId, WindowTitle(), task->category);
+    if (m_services.scores.hostWatch != nullptr) m_services.scores.hostWatch->NotSent(m_taskId, WindowTitle(), task->category);
     return 1;
   }
   const CString region = EngineUtil::GetEngineRegion(engineType, m_services.scores);
   const CString text =
       EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath, task->category, region);
-  EngineUtil::SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
+  EngineUtil::SendTaskText(engine, text, m_services.scores.hostWatch);
+  m_services.scores.NoteTaskSent(static_cast<std::int64_t>(::time(nullptr)));
   m_taskPubId = m_sel.current->ItemPubID;
   m_taskItemType = m_sel.current->SectionName;
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),

@@ -22,7 +22,6 @@
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
@@ -349,7 +348,7 @@ void CListenItemFrameWnd::NextStep() {
     }
   }
   if (m_wait.Waiting()) {
-    const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
+    const int waitMs = m_services.scores.WaitTimes().session > 0 ? m_services.scores.WaitTimes().session : 120000;
     ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
   }
 }
@@ -425,7 +424,7 @@ void CListenItemFrameWnd::OnCountDownTick() {
 void CListenItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   if (!m_services.scores.StreamScoreOn()) {
-    const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
+    const int waitMs = m_services.scores.WaitTimes().session > 0 ? m_services.scores.WaitTimes().session : 120000;
     ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
     m_services.scores.SetStreamScoreOn(true);
     StopRecordAndScore("RidiruVI", CurrentStep().ItemID);

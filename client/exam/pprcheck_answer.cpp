@@ -36,7 +36,7 @@ std::string AttributeAtPath(const std::string& xml, const std::vector<const char
 
 }  // namespace
 
-bool CPPRCheckFrame::ParseAnswer(const std::string& text, PPRCheckAnswer& out) {
+bool CPPRCheckFrame::ParseAnswer(const std::string& text, PPRCheckAnswer& out, EngineHostWatch* watch) {
   cJSON* root = cJSON_Parse(text.c_str());
   if (!cJSON_IsObject(root)) {
     cJSON_Delete(root);
@@ -54,7 +54,7 @@ bool CPPRCheckFrame::ParseAnswer(const std::string& text, PPRCheckAnswer& out) {
   }
   cJSON_Delete(root);
   // A reply read: the engine host's task is answered and no longer watched.
-  if (out.task == "resultmark") EngineHostWatch::Answered(CString(out.id.c_str()));
+  if (out.task == "resultmark" && watch != nullptr) watch->Answered(CString(out.id.c_str()));
   return true;
 }
 

@@ -31,8 +31,8 @@ constexpr int kRecheckCode = 28684;
 }  // namespace
 
 CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests,
-                               CPPRCheckHandler::ProgramInit init)
-    : handler_(std::make_shared<CPPRCheckHandler>(openers, requests, std::move(init))) {}
+                               EngineHostWatch* watch, CPPRCheckHandler::ProgramInit init)
+    : watch_(watch), handler_(std::make_shared<CPPRCheckHandler>(openers, requests, watch, std::move(init))) {}
 
 CPPRCheckFrame::~CPPRCheckFrame() = default;
 
@@ -98,7 +98,7 @@ std::string CPPRCheckFrame::GetItemWords(int itemId) {
 
 LRESULT CPPRCheckFrame::OnCopyData(const COPYDATASTRUCT* data) {
   PPRCheckAnswer answer;
-  if (!ParseAnswer(win::CopyDataText(data), answer)) {
+  if (!ParseAnswer(win::CopyDataText(data), answer, watch_)) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
@@ -222,9 +222,10 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
 }
 
 void CPPRCheckFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
-                                   const JobServices::Requests& requests, CPPRCheckHandler::ProgramInit init) {
-  makers.Register("CPPRCheckFrame", [&openers, &requests, init = std::move(init)](const FrameArgs&) {
-    auto* frame = new CPPRCheckFrame(openers, requests, init);
+                                   const JobServices::Requests& requests, EngineHostWatch* watch,
+                                   CPPRCheckHandler::ProgramInit init) {
+  makers.Register("CPPRCheckFrame", [&openers, &requests, watch, init = std::move(init)](const FrameArgs&) {
+    auto* frame = new CPPRCheckFrame(openers, requests, watch, init);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

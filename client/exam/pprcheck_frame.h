@@ -19,6 +19,8 @@
 
 class FrameMakers;
 
+class EngineHostWatch;
+
 // What the window reads of one engine answer.
 struct PPRCheckAnswer {
   std::string id;
@@ -36,9 +38,11 @@ class CPPRCheckFrame : public FrameSkeleton {
   static constexpr std::int64_t kReleaseAfterSeconds = 61;
   static constexpr int kPassRate = 60;
 
-  // The run's window openers: the batch engine test opens through them. init: the initialisation
-  // each check run begins with, handed to the window's run (CPPRCheckHandler::ProgramInit).
-  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests,
+  // The run's window openers: the batch engine test opens through them. watch: the run's watch of
+  // the engine host's tasks (AppContext::hostWatch), told of the check's tasks and their answers;
+  // null: nothing is watched. init: the initialisation each check run begins with, handed to the
+  // window's run (CPPRCheckHandler::ProgramInit).
+  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests, EngineHostWatch* watch,
                  CPPRCheckHandler::ProgramInit init);
   ~CPPRCheckFrame() override;
 
@@ -48,8 +52,9 @@ class CPPRCheckFrame : public FrameSkeleton {
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // ---- the answer readers (pure) -----------------------------------------------------------------
-  // False when the text is not a JSON object; missing members read as empty texts and 0.
-  static bool ParseAnswer(const std::string& text, PPRCheckAnswer& out);
+  // False when the text is not a JSON object; missing members read as empty texts and 0. A
+  // "resultmark" read is no longer watched by the watch given (none: nothing is told).
+  static bool ParseAnswer(const std::string& text, PPRCheckAnswer& out, EngineHostWatch* watch);
   // The item id in a task id of three "_" parts; 0 for any other shape.
   static int ItemIdOfTask(const std::string& taskId);
   // The recognised text of a result for the item's category ("read_chapter" gets one blank
@@ -75,7 +80,7 @@ class CPPRCheckFrame : public FrameSkeleton {
   // run's openers by reference and hands each window a copy, and each window's run the
   // initialisation it keeps.
   static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
-                            CPPRCheckHandler::ProgramInit init);
+                            EngineHostWatch* watch, CPPRCheckHandler::ProgramInit init);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Assist\\Assist_PPRCheck.xml"; }
@@ -102,5 +107,6 @@ class CPPRCheckFrame : public FrameSkeleton {
   std::string paperNo_;
   std::map<std::string, std::string> taskDescriptions_;
   std::set<std::string> recheck_;
+  EngineHostWatch* const watch_;
   std::shared_ptr<CPPRCheckHandler> handler_;
 };

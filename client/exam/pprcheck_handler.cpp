@@ -56,12 +56,13 @@ CString TaskIdNow(int itemId) {
 }  // namespace
 
 CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                   ProgramInit init)
+                                   EngineHostWatch* watch, ProgramInit init)
     : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
       firstWav_(FirstWavPath()),
       cloudTaskFile_(CloudTaskFilePath()),
       openers_(openers),
       requests_(requests),
+      watch_(watch),
       programInit_(std::move(init)) {}
 
 CPPRCheckHandler::~CPPRCheckHandler() {
@@ -173,7 +174,7 @@ void CPPRCheckHandler::CheckItemFiles(const CString& paperNo, const PaperItemRow
 
 LRESULT CPPRCheckHandler::SendDomark(HWND, HWND engineWindow, const CString& pprFile, int itemId,
                                      const CString& wavFile, const CString& category, const CString& region,
-                                     const CString& sender, CString& taskId) {
+                                     const CString& sender, CString& taskId, EngineHostWatch* watch) {
   // Ids carry the local time to the millisecond; the pause and the check against the last id
   // issued keep two tasks from ever sharing one.
   static vek::Mutex idLock;
@@ -189,7 +190,7 @@ LRESULT CPPRCheckHandler::SendDomark(HWND, HWND engineWindow, const CString& ppr
     lastId = taskId;
   }
   const CString text = EngineUtil::BuildDomarkText(taskId, sender, wavFile, pprFile, category, region);
-  return EngineUtil::SendTaskText(engineWindow, text);
+  return EngineUtil::SendTaskText(engineWindow, text, watch);
 }
 
 int CPPRCheckHandler::RunCheck() {
@@ -224,7 +225,6 @@ int CPPRCheckHandler::RunCheck() {
 
   Report("正在初始化...");
   if (programInit_) programInit_();
-  EngineUtil::UseEngineChoice(false, nullptr);  // the check scores on the local engine host (the wait times)
 
   std::vector<CString> numbers = SplitPaperList(paperList_);
   {
@@ -315,7 +315,7 @@ int CPPRCheckHandler::RunCheck() {
         return 0;
       }
       CString taskId;
-      SendDomark(window_, engine, ppr, row.ItemID, wav, row.Category, region, windowTitle_, taskId);
+      SendDomark(window_, engine, ppr, row.ItemID, wav, row.Category, region, windowTitle_, taskId, watch_);
       ::Sleep(kAfterTaskWaitMs);
       CString detail;
       detail.Format(

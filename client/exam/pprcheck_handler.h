@@ -30,6 +30,7 @@
 #include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
+class EngineHostWatch;
 class CPaperV2Reader;
 
 class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
@@ -45,8 +46,10 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
 
   // The run's window openers: the batch engine test opens through them.
   // requests: the run's request services (the cloud batch's scoring resources), copied.
+  // watch: the run's watch of the engine host's tasks, which keeps each task sent (null: none).
   // init: the initialisation each run begins with (none: nothing initialised), copied.
-  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests, ProgramInit init);
+  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests, EngineHostWatch* watch,
+                   ProgramInit init);
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
@@ -71,9 +74,11 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   static void CheckFileExists(const CString& path, HWND window);
   static int CountRecordSteps(const std::vector<PaperItemRow>& rows);
   // One "domark" to the engine host window; taskId receives "SCORE_<item id>_<local time to the
-  // millisecond>", never the same twice in a process. The engine host's answer.
+  // millisecond>", never the same twice in a process, kept by the watch given (null: none). The
+  // engine host's answer.
   static LRESULT SendDomark(HWND window, HWND engineWindow, const CString& pprFile, int itemId, const CString& wavFile,
-                            const CString& category, const CString& region, const CString& sender, CString& taskId);
+                            const CString& category, const CString& region, const CString& sender, CString& taskId,
+                            EngineHostWatch* watch);
 
   // BuildCloudBatchFile on a worker thread.
   void StartCloudBatchTest();
@@ -111,6 +116,7 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CString cloudTaskFile_;
   const WindowOpeners openers_;
   const JobServices::Requests requests_;
+  EngineHostWatch* const watch_;
   const ProgramInit programInit_;
   std::vector<CString> paperNumbers_ GUARDED_BY(lock_);
   HWND window_ = nullptr;

@@ -25,7 +25,6 @@
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/practice/textbook/practice_stat_recorder.h"
-#include "client/scoring/score_switches.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/cef_browser_ui.h"

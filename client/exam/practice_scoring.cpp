@@ -28,7 +28,7 @@
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
+#include "client/core/score_route_record.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -183,7 +183,7 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   if (m_sel.current == nullptr) return 1;
   const CString category = m_sel.current->Category;
   int waitMs = kDefaultScoreWaitMs;
-  const ScoreWaitTimes waits = ActiveScoreWaitTimes();
+  const ScoreWaitTimes waits = m_services.scores.WaitTimes();
   if (category == "read_chapter") waitMs = waits.read_chapter;
   if (category == "read_sentence") waitMs = waits.read_sentence;
   if (category == "read_word") waitMs = waits.read_word;
@@ -199,7 +199,7 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
     VEK_LOG(LOG_ERROR, "Engine window not found, task %s waits for its time-out", m_taskId.GetString());
     char title[512] = {};
     ::GetWindowText(m_hWnd, title, static_cast<int>(sizeof title));
-    EngineHostWatch::NotSent(m_taskId, title, task->category);  // a stopped host's task is answered sooner
+    if (m_services.scores.hostWatch != nullptr) m_services.scores.hostWatch->NotSent(m_taskId, title, task->category);  // a stopped host's task is answered sooner
     return 1;
   }
   // The route dispatch: the engine host's "domark" (titled by this window), the stream stop or
@@ -274,7 +274,7 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
               m_sel.current != nullptr ? m_sel.current->ItemPubID.GetString() : "",
               m_sel.current != nullptr ? m_sel.current->SectionName.GetString() : "");
   ScoreReplyMarkLog(m_open.pubNo, -2, m_sel.current != nullptr ? m_sel.current->Category : CString(), memo,
-                    m_services.scores.Version(), 30000);
+                    m_services.scores, 30000);
 }
 
 // ---- replies --------------------------------------------------------------------------------------
@@ -290,7 +290,7 @@ LRESULT CPracticeItemFrameWnd::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lPara
 
 int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   ScoreReply reply;
-  if (!ParseScoreReply(text, reply)) {
+  if (!ParseScoreReply(text, reply, m_services.scores.hostWatch)) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
@@ -319,7 +319,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     memo.Format("paperitem_id:%s, paperitem_type:%s, Error:%s", m_sel.current->ItemPubID.GetString(),
                 m_sel.current->SectionName.GetString(), reply.msgStr.GetString());
     ScoreReplyMarkLog(m_open.pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo,
-                      m_services.scores.Version());
+                      m_services.scores);
     return 0;
   }
   if (reply.sender != "RidiruVI") return 0;
@@ -355,7 +355,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   CString memo;
   memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%s", m_sel.current->ItemPubID.GetString(),
               m_sel.current->SectionName.GetString(), scoreText.GetString());
-  ScoreReplyMarkLog(m_open.pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo, m_services.scores.Version());
+  ScoreReplyMarkLog(m_open.pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo, m_services.scores);
   return 0;
 }
 

@@ -25,7 +25,6 @@
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/ali_oss.h"
 #include "client/ui/item_cursor.h"
@@ -43,8 +42,9 @@ bool Within(double value, double low, double high) { return value > low && value
 
 double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
+// The version and the last engine task's time are the score services'.
 void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
-                  const std::string& version, int useTimeMs = -1) {
+                  const JobServices::Scores& scores, int useTimeMs = -1) {
   MarkLogRow row;
   row.RecordStatus = 1;
   row.UploadStatus = 1;
@@ -54,12 +54,12 @@ void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markTyp
   row.ResultStatus = resultStatus;
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  row.UseTime = useTimeMs >= 0 ? useTimeMs : static_cast<int>((now - LastEngineTaskTime.load()) * 1000);
+  row.UseTime = useTimeMs >= 0 ? useTimeMs : static_cast<int>((now - scores.LastTaskTime()) * 1000);
   row.System = 4;
   row.MarkType = markType;
   row.Memo = memo;
   row.IsHandled = 0;
-  CMarkLogTable::saveLog(row, pubNo, version);
+  CMarkLogTable::saveLog(row, pubNo, scores.Version());
 }
 
 bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
@@ -77,7 +77,7 @@ bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, His
 
 }  // namespace
 
-bool ParseScoreReply(const CString& text, ScoreReply& out) {
+bool ParseScoreReply(const CString& text, ScoreReply& out, EngineHostWatch* watch) {
   std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(text.GetString()), cJSON_Delete);
   if (!root || !cJSON_IsObject(root.get())) return false;
   out = ScoreReply{};
@@ -93,7 +93,7 @@ bool ParseScoreReply(const CString& text, ScoreReply& out) {
   out.wavUrl = Text(content, "wav_url");
   out.xmlUrl = Text(content, "xml_url");
   // A reply read: the engine host's task is answered and no longer watched.
-  if (out.task == "resultmark") EngineHostWatch::Answered(out.id);
+  if (out.task == "resultmark" && watch != nullptr) watch->Answered(out.id);
   return true;
 }
 
@@ -150,7 +150,7 @@ int CompletionParam(int scored, int failed, int total, bool waiting, int choiceD
 ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& policy, ScoreReplyState& state) {
   ScoreReplyOutcome out;
   ScoreReply reply;
-  if (!ParseScoreReply(text, reply)) {
+  if (!ParseScoreReply(text, reply, policy.scores.hostWatch)) {
     out.result = -1;
     out.badText = true;
     return out;
@@ -189,7 +189,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     CString lower = reply.task;
     lower.MakeLower();
     WriteMarkLog(state.pubNo, policy.errorStatus ? policy.errorStatus(reply.msgCode) : -3,
-                 lower == "resultmark" ? reply.category : CString(), memo, policy.scores.Version());
+                 lower == "resultmark" ? reply.category : CString(), memo, policy.scores);
     // A verdict a window's own rule counts as an error (the special training's) is its business.
     if (!IsResultCode(reply.msgCode)) out.errorText = ScoreErrorText(reply.msgCode);
   } else if (v.handled) {
@@ -197,7 +197,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
     memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%.2f", state.paperItemId.GetString(),
                 state.paperItemType.GetString(), v.score);
     WriteMarkLog(state.pubNo, Within(v.score, -0.0000001, 0.000001) ? 0 : 1, reply.category, memo,
-                 policy.scores.Version());
+                 policy.scores);
   }
 
   if (v.handled) {
@@ -284,8 +284,8 @@ bool AnsweredWithUnjudged(const PracticeItemInfo& section) {
 }
 
 void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
-                       const std::string& version, int useTimeMs) {
-  WriteMarkLog(pubNo, resultStatus, markType, memo, version, useTimeMs);
+                       const JobServices::Scores& scores, int useTimeMs) {
+  WriteMarkLog(pubNo, resultStatus, markType, memo, scores, useTimeMs);
 }
 
 bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {

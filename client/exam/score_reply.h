@@ -16,6 +16,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class EngineHostWatch;
 class WindowOpeners;
 
 class CHomeworkTime;
@@ -37,8 +38,10 @@ struct ScoreReply {
   CString xmlUrl;
 };
 
-// False when the text is not a JSON object. Number members of the content read as "%d" text.
-bool ParseScoreReply(const CString& text, ScoreReply& out);
+// False when the text is not a JSON object. Number members of the content read as "%d" text. A
+// "resultmark" read is no longer watched by the watch given (the caller's score services'
+// hostWatch; null: nothing is told).
+bool ParseScoreReply(const CString& text, ScoreReply& out, EngineHostWatch* watch);
 
 // Message-code sets. The reject codes are the engine's verdicts on an answer it still scored: no
 // speech or too quiet (28673, the engine host's code for no input too), another text (28676),
@@ -172,10 +175,10 @@ bool AnsweredWithUnjudged(const PracticeItemInfo& section);
 
 // Hooks for a window that handles its replies itself (one request at a time, its own rules) but
 // writes the same MarkLog row and stores like the default policy. UseTime is the time since the
-// last engine task unless useTimeMs is given; the memo carries the version (the build's, of the
-// window's score services' configuration).
+// last engine task (the window's score services' LastTaskTime) unless useTimeMs is given; the
+// memo carries the version (the build's, of the window's score services' configuration).
 void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,
-                       const std::string& version, int useTimeMs = -1);
+                       const JobServices::Scores& scores, int useTimeMs = -1);
 // False when the database refused the row.
 bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);
 // The toast of a refused score row (a toast: the scorer waits in SendMessage while it runs).

@@ -21,7 +21,6 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/ali_oss.h"
 #include "client/server/net_check.h"
@@ -150,7 +149,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   if (section == nullptr) {
     // No section shown: the reply is read for its validity only.
     ScoreReply reply;
-    if (!ParseScoreReply(*text, reply)) {
+    if (!ParseScoreReply(*text, reply, m_services.scores.hostWatch)) {
       ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
       return -1;
     }

@@ -16,7 +16,6 @@
 #include "client/exam/special_item_frame.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
 #include "platform/win/window.h"
@@ -116,7 +115,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
   ShowReturnButtons(false);
   m_wait.Begin();
   m_run.redoRequested = false;
-  const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
+  const int waitMs = m_services.scores.WaitTimes().session > 0 ? m_services.scores.WaitTimes().session : 120000;
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
   if (m_recorded) {
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) {

@@ -16,7 +16,6 @@
 #include "client/exam/score_reply.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 
 StepView ReaderStepView(CPaperV2Reader& reader, const ItemCtrlInfo& step, const CString& setId,
@@ -68,15 +67,15 @@ VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer&
   return VideoOpen::Failed;
 }
 
-bool StartResultWait(const WindowOpeners& openers, HWND window, UINT_PTR timer, const CString& pubNo,
-                     const CString& homeworkId, const TaskCounts& counts) {
+bool StartResultWait(const WindowOpeners& openers, const JobServices::Scores& scores, HWND window, UINT_PTR timer,
+                     const CString& pubNo, const CString& homeworkId, const TaskCounts& counts) {
   VEK_LOG(LOG_DEBUG, "NextOperFlow task status chs: %d-%d, voice: %d-%d, loading=%d", counts.choiceDone,
           counts.choiceTotal, counts.voiceDone, counts.voiceTotal, 1);
   const bool allDone = counts.voiceDone == counts.voiceTotal && counts.choiceDone == counts.choiceTotal;
   if (allDone) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show result when reach end, total task : %d", pubNo.GetString(), counts.voiceTotal);
   }
-  ::SetTimer(window, timer, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
+  ::SetTimer(window, timer, static_cast<UINT>(scores.WaitTimes().exam), nullptr);
   openers.CreateLoadingScoreWnd(window, pubNo, homeworkId, allDone);
   if (counts.voiceDone + counts.voiceFailed == counts.voiceTotal && counts.voiceFailed > 0 &&
       counts.choiceDone == counts.choiceTotal) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/result_wait.h"
 #include "client/ui/item_cursor.h"
@@ -53,13 +54,14 @@ enum class VideoOpen { Opened, Retrying, Failed };
 VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer& player, const CString& path,
                         int attempt, std::function<void()> retry, unsigned retryDelayMs = 100);
 
-// The end of a paper's steps: the result wait timer (the exam's score wait time) starts and the
+// The end of a paper's steps: the result wait timer (the exam's score wait time of the run's score
+// services given) starts and the
 // loading-score window opens, told whether every task has its score already. When every
 // recording has answered, some failed and every choice is stored, the retry offer (1218, -1)
 // reaches the loading-score window a second later and false is returned: the window no longer
 // waits. True otherwise.
-bool StartResultWait(const WindowOpeners& openers, HWND window, UINT_PTR timer, const CString& pubNo,
-                     const CString& homeworkId, const TaskCounts& counts);
+bool StartResultWait(const WindowOpeners& openers, const JobServices::Scores& scores, HWND window, UINT_PTR timer,
+                     const CString& pubNo, const CString& homeworkId, const TaskCounts& counts);
 
 // Sends every unscored task of the sections again as a file task; a task whose reply counted it
 // failed lowers voiceFailed (never below 0). send gets the section's number (1-based) and the

@@ -6,7 +6,6 @@
 #include "client/core/log.h"
 #include "client/mainframe/companion_reply.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/scoring/score_switches.h"
 #include "platform/win/copydata.h"
 
 namespace {

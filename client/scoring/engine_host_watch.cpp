@@ -50,24 +50,12 @@ struct Kept {
   bool delivered = true;     // false: the host's window did not answer, the task was not sent
 };
 
-vek::Mutex g_lock;
-std::deque<Kept> g_kept GUARDED_BY(g_lock);
-std::set<DWORD> g_restartedFor GUARDED_BY(g_lock);  // hosts whose end started a new one
-std::map<DWORD, std::uint64_t> g_stoppedSince GUARDED_BY(g_lock);  // hosts seen stopped, since when
 struct Progress {
   std::uint64_t cpuMs = 0;    // the host's processor time at the last progress seen
   std::uint64_t sinceMs = 0;  // the platform clock then
 };
-std::map<DWORD, Progress> g_progress GUARDED_BY(g_lock);  // hosts holding tasks
 // Why a living host is taken for one that cannot answer.
 enum class Unanswering { Ended, Stopped, Stuck };
-bool g_lookScheduled GUARDED_BY(g_lock) = false;
-std::function<bool(DWORD)> g_alive GUARDED_BY(g_lock);
-std::function<void()> g_restart GUARDED_BY(g_lock);
-std::function<bool(DWORD)> g_stopped GUARDED_BY(g_lock);
-std::function<void(DWORD)> g_endStopped GUARDED_BY(g_lock);
-std::function<DWORD()> g_hostProcess GUARDED_BY(g_lock);
-std::function<bool(DWORD, std::uint64_t*)> g_processorMs GUARDED_BY(g_lock);
 
 DWORD ProcessOf(HWND window) {
   DWORD pid = 0;
@@ -75,15 +63,10 @@ DWORD ProcessOf(HWND window) {
   return pid;
 }
 
-// The run's route record the watch was started with (none: the answers go to the engine host).
-std::atomic<const ScoreRouteRecord*> g_route{nullptr};
-bool AnswersGoOnline() {
-  const ScoreRouteRecord* route = g_route.load();
-  return route != nullptr && route->StreamScoreOn();
-}
+bool AnswersGoOnline(const ScoreRouteRecord* route) { return route != nullptr && route->StreamScoreOn(); }
 
-void DefaultRestart() {
-  if (AnswersGoOnline()) return;  // the answers go online: no host is needed
+void DefaultRestart(const ScoreRouteRecord* route) {
+  if (AnswersGoOnline(route)) return;  // the answers go online: no host is needed
   const bool queued = win::JobExecutor::Program().Run([] { CompanionPrograms::ResetEngine(); });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's restart could not be queued");
 }
@@ -91,12 +74,12 @@ void DefaultRestart() {
 // A host that cannot answer (stopped, or its engine making no progress) is ended (a stopped
 // process takes SIGKILL too) and, once it is gone, started again unless the answers go online or
 // another host runs by then.
-void DefaultEndStopped(DWORD pid) {
+void DefaultEndStopped(DWORD pid, const ScoreRouteRecord* route) {
   if (pid == static_cast<DWORD>(::GetCurrentProcessId())) return;  // never the client itself
-  const bool queued = win::JobExecutor::Program().Run([pid] {
+  const bool queued = win::JobExecutor::Program().Run([pid, route] {
     if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the engine host %u could not be ended", pid);
     win::WaitForProcessExit(pid, 5000);
-    if (AnswersGoOnline() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
+    if (AnswersGoOnline(route) || CompanionPrograms::IsEngineAlive_byProcessName()) return;
     CompanionPrograms::ResetEngine();
   });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's end could not be queued");
@@ -109,26 +92,6 @@ DWORD DefaultHostProcess() {
     if (p.exeName == kEngineProcess && p.parentPid == self && p.pid != self) return p.pid;
   }
   return 0;
-}
-
-void ScheduleLook();
-
-void Look() {
-  {
-    vek::MutexLock lock(g_lock);
-    g_lookScheduled = false;
-  }
-  EngineHostWatch::Check();
-  if (EngineHostWatch::Outstanding() > 0) ScheduleLook();
-}
-
-void ScheduleLook() {
-  {
-    vek::MutexLock lock(g_lock);
-    if (g_lookScheduled) return;
-    g_lookScheduled = true;
-  }
-  CMessageWindow::PostDelayed(nullptr, kLookMs, [] { Look(); });
 }
 
 // The reply the host would have sent had it lived: the task's code says the host ended.
@@ -145,30 +108,77 @@ void AnswerLost(const Kept& task, Unanswering how) {
   const CString title = task.replyTitle;
   CMessageWindow::Post(nullptr, [text, title] {
     HWND window = FindWndByTitle(nullptr, title.GetString());
-    if (window != nullptr) EngineUtil::SendTaskText(window, text);
+    if (window != nullptr) EngineUtil::SendTaskText(window, text, nullptr);  // a reply: not watched
   });
 }
 
 }  // namespace
 
-void EngineHostWatch::Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category) {
-  // The health check waits for nothing. An empty id is the lesson window's, which takes any reply.
-  if (taskId == "health_check") return;
+// The watch's tasks and hosts, shared with the looks it queues on the UI thread (which hold it
+// weakly: a look queued when the watch is gone does nothing).
+struct EngineHostWatch::HostWatchState : std::enable_shared_from_this<EngineHostWatch::HostWatchState> {
+  explicit HostWatchState(Hosts h) : hosts(std::move(h)) {}
+
+  void Keep(Kept task);
+  void ScheduleLook();
+  void Look();
+  std::set<DWORD> StuckHosts();
+  int Check();
+  int Outstanding() const;
+
+  const Hosts hosts;  // the stand-ins a test's watch is made with; empty: the defaults
+  std::atomic<const ScoreRouteRecord*> route{nullptr};
+  mutable vek::Mutex lock;
+  std::deque<Kept> kept GUARDED_BY(lock);
+  std::set<DWORD> restartedFor GUARDED_BY(lock);                  // hosts whose end started a new one
+  std::map<DWORD, std::uint64_t> stoppedSince GUARDED_BY(lock);   // hosts seen stopped, since when
+  std::map<DWORD, Progress> progress GUARDED_BY(lock);            // hosts holding tasks
+  bool lookScheduled GUARDED_BY(lock) = false;
+};
+
+EngineHostWatch::EngineHostWatch() : EngineHostWatch(Hosts{}) {}
+EngineHostWatch::EngineHostWatch(Hosts hosts) : state_(std::make_shared<HostWatchState>(std::move(hosts))) {}
+EngineHostWatch::~EngineHostWatch() = default;
+
+void EngineHostWatch::Start(const ScoreRouteRecord* route) { state_->route.store(route); }
+
+void EngineHostWatch::HostWatchState::Keep(Kept task) {
   {
-    vek::MutexLock lock(g_lock);
-    g_kept.push_back(Kept{taskId, replyTitle, category, engine, ProcessOf(engine), ::GetTickCount64(), true});
-    while (g_kept.size() > kMostKept) g_kept.pop_front();
+    vek::MutexLock held(lock);
+    kept.push_back(std::move(task));
+    while (kept.size() > kMostKept) kept.pop_front();
   }
   ScheduleLook();
 }
 
-DWORD EngineHostWatch::RunningHost() {
-  std::function<DWORD()> hook;
+void EngineHostWatch::HostWatchState::Look() {
   {
-    vek::MutexLock lock(g_lock);
-    hook = g_hostProcess;
+    vek::MutexLock held(lock);
+    lookScheduled = false;
   }
-  return hook ? hook() : DefaultHostProcess();
+  Check();
+  if (Outstanding() > 0) ScheduleLook();
+}
+
+void EngineHostWatch::HostWatchState::ScheduleLook() {
+  {
+    vek::MutexLock held(lock);
+    if (lookScheduled) return;
+    lookScheduled = true;
+  }
+  CMessageWindow::PostDelayed(nullptr, kLookMs, [weak = weak_from_this()] {
+    if (const std::shared_ptr<HostWatchState> state = weak.lock()) state->Look();
+  });
+}
+
+void EngineHostWatch::Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category) {
+  // The health check waits for nothing. An empty id is the lesson window's, which takes any reply.
+  if (taskId == "health_check") return;
+  state_->Keep(Kept{taskId, replyTitle, category, engine, ProcessOf(engine), ::GetTickCount64(), true});
+}
+
+DWORD EngineHostWatch::RunningHost() const {
+  return state_->hosts.hostProcess ? state_->hosts.hostProcess() : DefaultHostProcess();
 }
 
 void EngineHostWatch::NotSent(const CString& taskId, const CString& replyTitle, const CString& category) {
@@ -177,62 +187,56 @@ void EngineHostWatch::NotSent(const CString& taskId, const CString& replyTitle, 
   if (pid == 0) return;  // no host runs: the asking window's own wait answers it
   VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %u runs but its window does not answer: task %s of %s not sent",
           pid, taskId.GetString(), replyTitle.GetString());
-  {
-    vek::MutexLock lock(g_lock);
-    g_kept.push_back(Kept{taskId, replyTitle, category, nullptr, pid, ::GetTickCount64(), false});
-    while (g_kept.size() > kMostKept) g_kept.pop_front();
-  }
-  ScheduleLook();
+  state_->Keep(Kept{taskId, replyTitle, category, nullptr, pid, ::GetTickCount64(), false});
 }
 
 void EngineHostWatch::Answered(const CString& taskId) {
-  vek::MutexLock lock(g_lock);
-  for (size_t at = 0; at < g_kept.size(); ++at) {
-    if (g_kept[at].taskId != taskId) continue;
-    const DWORD pid = g_kept[at].pid;
+  HostWatchState& s = *state_;
+  vek::MutexLock held(s.lock);
+  for (size_t at = 0; at < s.kept.size(); ++at) {
+    if (s.kept[at].taskId != taskId) continue;
+    const DWORD pid = s.kept[at].pid;
     std::deque<Kept> left;
-    for (size_t i = 0; i < g_kept.size(); ++i) {
-      if (i > at || g_kept[i].pid != pid) left.push_back(g_kept[i]);
+    for (size_t i = 0; i < s.kept.size(); ++i) {
+      if (i > at || s.kept[i].pid != pid) left.push_back(s.kept[i]);
     }
-    g_kept.swap(left);
+    s.kept.swap(left);
     return;
   }
 }
-
-namespace {
 
 // The hosts whose engine has made no progress: a host holding a task it took, alive and not
 // stopped, that used less than kBusyMs of processor time over kStuckMs of the platform clock. A
 // slow host computes (its network passes, its decoding), however loaded the machine is; one
 // whose engine never returns only waits. Hosts whose tasks' windows are all gone hold nothing
 // anyone waits for: their tasks are let go instead.
-std::set<DWORD> StuckHosts() {
+std::set<DWORD> EngineHostWatch::HostWatchState::StuckHosts() {
   std::map<DWORD, std::set<std::string>> candidates;  // host, the titles of its tasks' windows
   {
-    vek::MutexLock lock(g_lock);
+    vek::MutexLock held(lock);
     const std::uint64_t now = ::GetTickCount64();
     std::set<DWORD> holding;
-    for (const Kept& task : g_kept) {
+    for (const Kept& task : kept) {
       if (task.delivered && task.pid != 0) holding.insert(task.pid);
     }
-    for (auto it = g_progress.begin(); it != g_progress.end();) {
-      it = holding.count(it->first) != 0 ? std::next(it) : g_progress.erase(it);
+    for (auto it = progress.begin(); it != progress.end();) {
+      it = holding.count(it->first) != 0 ? std::next(it) : progress.erase(it);
     }
     const DWORD self = static_cast<DWORD>(::GetCurrentProcessId());
     for (DWORD pid : holding) {
       // A window of the client's own that holds the host's title (a test program's stand-in) is
       // no host process whose time tells anything, unless a test gives the time.
-      if (pid == self && !g_processorMs) continue;
+      if (pid == self && !hosts.processorMs) continue;
       std::uint64_t cpu = 0;
-      const bool read = g_processorMs ? g_processorMs(pid, &cpu) : win::ProcessProcessorMs(pid, &cpu);
+      const bool read = hosts.processorMs ? hosts.processorMs(pid, &cpu) : win::ProcessProcessorMs(pid, &cpu);
       if (!read) continue;  // gone: the look below answers for it
-      auto [at, added] = g_progress.emplace(pid, Progress{cpu, now});
+      auto [at, added] = progress.emplace(pid, Progress{cpu, now});
       if (added || cpu >= at->second.cpuMs + kBusyMs) {
         at->second = Progress{cpu, now};
         continue;
       }
       if (now - at->second.sinceMs < kStuckMs) continue;
-      for (const Kept& task : g_kept) {
+      for (const Kept& task : kept) {
         if (task.pid == pid && task.delivered) candidates[pid].insert(task.replyTitle.GetString());
       }
     }
@@ -245,48 +249,46 @@ std::set<DWORD> StuckHosts() {
     (waited ? stuck : unwaited).insert(pid);
   }
   if (!unwaited.empty()) {
-    vek::MutexLock lock(g_lock);
+    vek::MutexLock held(lock);
     std::deque<Kept> left;
-    for (const Kept& task : g_kept) {
+    for (const Kept& task : kept) {
       if (unwaited.count(task.pid) == 0 || !task.delivered) left.push_back(task);
     }
-    g_kept.swap(left);
-    for (DWORD pid : unwaited) g_progress.erase(pid);
+    kept.swap(left);
+    for (DWORD pid : unwaited) progress.erase(pid);
   }
   return stuck;
 }
 
-}  // namespace
+int EngineHostWatch::Check() { return state_->Check(); }
 
-int EngineHostWatch::Check() {
+int EngineHostWatch::HostWatchState::Check() {
   if (CompanionPrograms::StoppingHelperProcesses()) {
     // The client ends its companions as it exits: a host ended on purpose owes no answer, and
     // none is started again.
-    vek::MutexLock lock(g_lock);
-    g_kept.clear();
+    vek::MutexLock held(lock);
+    kept.clear();
     return 0;
   }
   const std::set<DWORD> stuck = StuckHosts();
   std::vector<Kept> lost;
   std::map<DWORD, Unanswering> ended;  // hosts that cannot answer: ended and started again
   bool restart = false;
-  std::function<void()> restartHook;
-  std::function<void(DWORD)> endHook;
   {
-    vek::MutexLock lock(g_lock);
+    vek::MutexLock held(lock);
     std::set<DWORD> gone;
     std::set<DWORD> living;
     std::set<DWORD> stoppedNow;
     std::deque<Kept> left;
     const std::uint64_t now = ::GetTickCount64();
-    for (const Kept& task : g_kept) {
+    for (const Kept& task : kept) {
       if (now - task.sentMs > kHostWaitMs) continue;
       if (living.count(task.pid) == 0 && gone.count(task.pid) == 0) {
-        const bool alive = task.pid != 0 && (g_alive ? g_alive(task.pid) : win::IsProcessAlive(task.pid));
-        const bool stopped = alive && (g_stopped ? g_stopped(task.pid) : win::IsProcessStopped(task.pid));
+        const bool alive = task.pid != 0 && (hosts.alive ? hosts.alive(task.pid) : win::IsProcessAlive(task.pid));
+        const bool stopped = alive && (hosts.stopped ? hosts.stopped(task.pid) : win::IsProcessStopped(task.pid));
         if (stopped) {
           stoppedNow.insert(task.pid);
-          const auto since = g_stoppedSince.emplace(task.pid, now).first->second;
+          const auto since = stoppedSince.emplace(task.pid, now).first->second;
           if (now - since >= kStoppedMs) ended[task.pid] = Unanswering::Stopped;
         } else if (alive && stuck.count(task.pid) != 0) {
           ended[task.pid] = Unanswering::Stuck;
@@ -299,18 +301,16 @@ int EngineHostWatch::Check() {
         left.push_back(task);
       }
     }
-    g_kept.swap(left);
+    kept.swap(left);
     // A host that runs again (continued) starts a new count should it stop once more.
-    for (auto it = g_stoppedSince.begin(); it != g_stoppedSince.end();) {
+    for (auto it = stoppedSince.begin(); it != stoppedSince.end();) {
       it = stoppedNow.count(it->first) != 0 && ended.count(it->first) == 0 ? std::next(it)
-                                                                          : g_stoppedSince.erase(it);
+                                                                          : stoppedSince.erase(it);
     }
-    for (const auto& [pid, why] : ended) g_progress.erase(pid);
+    for (const auto& [pid, why] : ended) progress.erase(pid);
     for (DWORD pid : gone) {
-      if (g_restartedFor.insert(pid).second && ended.count(pid) == 0) restart = true;
+      if (restartedFor.insert(pid).second && ended.count(pid) == 0) restart = true;
     }
-    restartHook = g_restart;
-    endHook = g_endStopped;
   }
   for (const Kept& task : lost) {
     const auto why = ended.find(task.pid);
@@ -335,55 +335,28 @@ int EngineHostWatch::Check() {
               "and starting it again",
               pid, static_cast<unsigned long long>(kBusyMs), static_cast<unsigned long long>(kStuckMs));
     }
-    if (endHook) {
-      endHook(pid);
+    if (hosts.end) {
+      hosts.end(pid);
     } else {
-      DefaultEndStopped(pid);
+      DefaultEndStopped(pid, route.load());
     }
   }
   // Started again only when no engine host runs: a reset that closed the host has started the
   // next one already.
   if (restart && !CompanionPrograms::IsEngineAlive_byProcessName()) {
     VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host is gone, starting it again");
-    if (restartHook) {
-      restartHook();
+    if (hosts.restart) {
+      hosts.restart();
     } else {
-      DefaultRestart();
+      DefaultRestart(route.load());
     }
   }
   return static_cast<int>(lost.size());
 }
 
-int EngineHostWatch::Outstanding() {
-  vek::MutexLock lock(g_lock);
-  return static_cast<int>(g_kept.size());
-}
+int EngineHostWatch::Outstanding() const { return state_->Outstanding(); }
 
-void EngineHostWatch::Start(const ScoreRouteRecord* route) { g_route.store(route); }
-
-void EngineHostWatch::SetHooksForTest(std::function<bool(DWORD)> alive, std::function<void()> restart) {
-  vek::MutexLock lock(g_lock);
-  g_alive = std::move(alive);
-  g_restart = std::move(restart);
-}
-
-void EngineHostWatch::SetStoppedHooksForTest(std::function<bool(DWORD)> stopped, std::function<void(DWORD)> end,
-                                             std::function<DWORD()> hostProcess) {
-  vek::MutexLock lock(g_lock);
-  g_stopped = std::move(stopped);
-  g_endStopped = std::move(end);
-  g_hostProcess = std::move(hostProcess);
-}
-
-void EngineHostWatch::SetProcessorTimeHookForTest(std::function<bool(DWORD, std::uint64_t*)> processorMs) {
-  vek::MutexLock lock(g_lock);
-  g_processorMs = std::move(processorMs);
-}
-
-void EngineHostWatch::ResetForTest() {
-  vek::MutexLock lock(g_lock);
-  g_kept.clear();
-  g_restartedFor.clear();
-  g_stoppedSince.clear();
-  g_progress.clear();
+int EngineHostWatch::HostWatchState::Outstanding() const {
+  vek::MutexLock held(lock);
+  return static_cast<int>(kept.size());
 }

@@ -113,7 +113,7 @@ int EngineUtil::PostNoInput(HWND target, const CString& id, const CString& categ
 }
 
 void EngineUtil::SendCopyData(const std::pair<CString, HWND>& message) {
-  SendTaskText(message.second, message.first);
+  SendTaskText(message.second, message.first, nullptr);  // a reply to a window: not watched
 }
 
 int EngineUtil::PostResultMark(HWND target, const CString& id, const CString& category, int error) {
@@ -123,7 +123,7 @@ int EngineUtil::PostResultMark(HWND target, const CString& id, const CString& ca
                             "");
 }
 
-int EngineUtil::ParseEngineReply(const CString& text, EngineReply& out) {
+int EngineUtil::ParseEngineReply(const CString& text, EngineReply& out, EngineHostWatch* watch) {
   cJSON* root = cJSON_Parse(text.GetString());
   const cJSON* content = cJSON_GetObjectItemCaseSensitive(root, "content");
   CString id, sender, task;
@@ -143,7 +143,7 @@ int EngineUtil::ParseEngineReply(const CString& text, EngineReply& out) {
   }
   EngineReply r;
   r.id = id;
-  EngineHostWatch::Answered(id);  // the engine host's task is answered: no longer watched
+  if (watch != nullptr) watch->Answered(id);  // the engine host's task is answered: no longer watched
   const bool members = TextMember(content, "msgstr", r.msgstr) && TextMember(content, "resultxml", r.resultxml) &&
                        TextMember(content, "category", r.category);
   if (!members) {

@@ -64,14 +64,14 @@ CString EngineUtil::BuildDomarkText(const CString& id, const CString& sender, co
                           {{"wavefile", wavPath}, {"pprfile", pprPath}, {"category", category}, {"region", region}});
 }
 
-LRESULT EngineUtil::SendTaskText(HWND target, const CString& text) {
+LRESULT EngineUtil::SendTaskText(HWND target, const CString& text, EngineHostWatch* watch) {
   // A task the engine host takes is watched until its reply is read (EngineHostWatch); it is
   // kept before the send, as the reply may be read while the send returns.
-  if (target != nullptr && target == FindEngineWindow()) {
+  if (watch != nullptr && target != nullptr && target == FindEngineWindow()) {
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(text.GetString()), cJSON_Delete);
     if (JsonText(root.get(), "task") == "domark") {
       const cJSON* content = cJSON_GetObjectItemCaseSensitive(root.get(), "content");
-      EngineHostWatch::Sent(target, JsonText(root.get(), "id"), JsonText(root.get(), "sender"),
+      watch->Sent(target, JsonText(root.get(), "id"), JsonText(root.get(), "sender"),
                             JsonText(content, "category"));
     }
   }
@@ -112,16 +112,16 @@ int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResource
   if (!engine) {
     // Nothing is sent; for a host that runs but does not answer (stopped) the task, given its
     // id, is answered by the watch.
-    if (EngineHostWatch::RunningHost() == 0) return 1;
+    if (scores.hostWatch == nullptr || scores.hostWatch->RunningHost() == 0) return 1;
     if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
-    EngineHostWatch::NotSent(task->id, sender, task->category);
+    scores.hostWatch->NotSent(task->id, sender, task->category);
     return 1;
   }
   if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
   const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
                                        DomarkRegion(route, engineType, *task, scores));
-  SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
+  SendTaskText(engine, text, scores.hostWatch);
+  scores.NoteTaskSent(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
           task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
   return 1;
@@ -156,7 +156,8 @@ CString EngineUtil::MakeRecordPath(const CString& baseName, CString& fileName) {
   return path;
 }
 
-void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9], bool streamScore) {
+void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9], bool streamScore, ScoreRouteRecord* route) {
+  if (route == nullptr) return;
   ScoreWaitTimes t;
   t.read_word = limitsMs[0];
   t.read_sentence = limitsMs[1];
@@ -167,24 +168,26 @@ void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9], bool streamScore)
   t.topic = limitsMs[6];
   t.simple_expression = limitsMs[7];
   t.exam = limitsMs[8];
-  ScoreWaits::SetServer(t);
-  ApplyScoreTimeouts(streamScore);
+  route->SetServerWaits(t);
+  ApplyScoreTimeouts(streamScore, route);
 }
 
-void EngineUtil::ApplyScoreTimeouts(bool streamScore) {
-  ScoreWaitTimes t = ScoreWaits::Server();
+void EngineUtil::ApplyScoreTimeouts(bool streamScore, ScoreRouteRecord* route) {
+  if (route == nullptr) return;
+  ScoreWaitTimes t = route->ServerWaits();
   if (streamScore) {
     t.read_word = 20000;
     t.read_sentence = 40000;
     t.listen = 60000;
     t.follow = 60000;
   }
-  ScoreWaits::SetActive(t);
+  route->SetActiveWaits(t);
 }
 
 void EngineUtil::UseEngineChoice(bool online, ScoreRouteRecord* route) {
-  if (route != nullptr) route->SetStreamScoreOn(online);
-  ApplyScoreTimeouts(online);
+  if (route == nullptr) return;
+  route->SetStreamScoreOn(online);
+  ApplyScoreTimeouts(online, route);
 }
 
 void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "client/core/job_services.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "platform/win/window.h"
 
 struct cJSON;
+class EngineHostWatch;
 class ResourceRows;
 
 // The members of a parsed reply (ParseEngineReply).
@@ -77,21 +77,24 @@ class EngineUtil {
   static CString BuildDomarkText(const CString& id, const CString& sender, const CString& wavPath,
                                  const CString& pprPath, const CString& category, const CString& region);
   // One WM_COPYDATA of the text to the window (SendMessage, cbData 2 × length + 1 over a zeroed
-  // buffer); the receiver's answer.
-  static LRESULT SendTaskText(HWND target, const CString& text);
+  // buffer); the receiver's answer. A "domark" handed to the engine host's window is kept by the
+  // watch given (the run's, JobServices::Scores::hostWatch) until its reply is read; with none
+  // (a reply to a window) nothing is watched.
+  static LRESULT SendTaskText(HWND target, const CString& text, EngineHostWatch* watch);
 
   // The nine wait times in the order the settings hand them (read_word, read_sentence,
   // read_chapter, follow, session, listen, topic, simple_expression, exam) become the server
-  // values; then ApplyScoreTimeouts with the run's score-while-recording switch. The settings'
-  // applyScoreTimeouts slot.
-  static void SetServerScoreTimeouts(const int limitsMs[9], bool streamScore);
-  // Active := server values, then the stream values while streamScore (the run's
-  // score-while-recording switch, JobServices::Scores::StreamScoreOn).
-  static void ApplyScoreTimeouts(bool streamScore);
+  // values of the run's route record; then ApplyScoreTimeouts with the run's
+  // score-while-recording switch. The settings' applyScoreTimeouts slot. Without a record nothing
+  // is kept.
+  static void SetServerScoreTimeouts(const int limitsMs[9], bool streamScore, ScoreRouteRecord* route);
+  // The route record's working copy := its server values, then the stream values while
+  // streamScore (the run's score-while-recording switch, JobServices::Scores::StreamScoreOn).
+  static void ApplyScoreTimeouts(bool streamScore, ScoreRouteRecord* route);
   // The engine choice (the online route or the local engine host) as the scoring routes take it:
   // the online choice scores while recording (stream or cloud route: the run's switch in route),
-  // the local one through the engine host; the wait times follow. Run at start-up with the stored
-  // choice and by the engine-choice dialogs. Without a route record only the wait times follow.
+  // the local one through the engine host; the route record's wait times follow. Run at start-up
+  // with the stored choice and by the engine-choice dialogs. Without a route record nothing changes.
   static void UseEngineChoice(bool online, ScoreRouteRecord* route);
   // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
   // the start-up login uses (the stream switch of the score services given).
@@ -155,8 +158,9 @@ class EngineUtil {
   static int PostResultMark(HWND target, const CString& id, const CString& category, int error);
   // UI thread: the text to the target by WM_COPYDATA.
   static void SendCopyData(const std::pair<CString, HWND>& message);
-  // 0 for a "resultmark" with its members; -1 otherwise (logged).
-  static int ParseEngineReply(const CString& text, EngineReply& out);
+  // 0 for a "resultmark" with its members; -1 otherwise (logged). A "resultmark" read is no longer
+  // watched by the watch given (the caller's score services' hostWatch; null: nothing is told).
+  static int ParseEngineReply(const CString& text, EngineReply& out, EngineHostWatch* watch);
   // The total score of a result document (the file when it exists, else the text): 0, or -1.
   static int ParseResultXmlScore(const CString& xml, const CString& path, int& exceptInfo, bool& rejected,
                                  double& totalScore);

@@ -150,7 +150,9 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task, const Jo
       HWND engine = FindEngineWindow();
       if (!engine) {
         // A host that runs but does not answer (stopped) gets the task's answer.
-        if (!task->id.IsEmpty()) EngineHostWatch::NotSent(task->id, WindowTitleOf(asking), task->category);
+        if (!task->id.IsEmpty() && scores.hostWatch != nullptr) {
+          scores.hostWatch->NotSent(task->id, WindowTitleOf(asking), task->category);
+        }
         return 1;
       }
       if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = GetEngineRegion(engineType, scores);
@@ -162,8 +164,8 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task, const Jo
       }
       const CString text =
           BuildDomarkText(task->id, WindowTitleOf(asking), task->wavPath, task->pprPath, task->category, region);
-      SendTaskText(engine, text);
-      LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
+      SendTaskText(engine, text, scores.hostWatch);
+      scores.NoteTaskSent(static_cast<std::int64_t>(::time(nullptr)));  // seconds since the epoch
       SCORING_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
               task->wavPath.GetString(), task->pprPath.GetString(), task->id.GetString());
       return 1;

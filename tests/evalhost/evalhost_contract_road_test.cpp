@@ -193,7 +193,7 @@ void expect_client_shows_the_xml(const answer_case& a, const Received& reply) {
 
   // The exam windows' reply judge, with a rejection threshold above every score.
   ScoreReply parsed;
-  ASSERT_TRUE(ParseScoreReply(CString(reply.text.c_str()), parsed));
+  ASSERT_TRUE(ParseScoreReply(CString(reply.text.c_str()), parsed, nullptr));
   const ScoreVerdict verdict = JudgeReply(parsed, 6.0, CString(), JobServices::Scores());
   EXPECT_EQ(verdict.rejected, (rejected || code != "0") && a.category != "read_word") << a.name;
   if (!verdict.rejected) {

@@ -118,7 +118,7 @@ TEST(ImitationRoad, TheStandardsOwnVoiceScoresHighAndASlowFlatReadingLower) {
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     EngineReply reply;
-    ASSERT_EQ(EngineUtil::ParseEngineReply(CString(replies[i].text.c_str()), reply), 0) << replies[i].text;
+    ASSERT_EQ(EngineUtil::ParseEngineReply(CString(replies[i].text.c_str()), reply, nullptr), 0) << replies[i].text;
     EXPECT_EQ(std::string(reply.category.GetString()), "read_chapter");
     ScoreResultDetail detail;
     ASSERT_EQ(CPaperUtil::ParseResult(CString(), reply.resultxml, reply.category, detail, CString(), u"", nullptr), 0);

@@ -96,7 +96,7 @@ TEST(ProsodyRoad, TheToneAndPauseMarksOfAChapterQuestionReachTheClient) {
   // The client's reply reader hands the result XML on as the host sent it, marks included; its
   // chapter reader reads the chapter's words and scores from it.
   EngineReply reply;
-  ASSERT_EQ(EngineUtil::ParseEngineReply(CString(results[0].text.c_str()), reply), 0) << results[0].text;
+  ASSERT_EQ(EngineUtil::ParseEngineReply(CString(results[0].text.c_str()), reply, nullptr), 0) << results[0].text;
   EXPECT_EQ(std::string(reply.category.GetString()), "read_chapter");
   EXPECT_EQ(std::string(reply.resultxml.GetString()), results[0].c("resultxml"));
   EXPECT_EQ(prosody_bits(word_marks(reply.resultxml.GetString()).at("ready")), k_missing_pause | k_not_rising);

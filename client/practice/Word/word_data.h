@@ -22,6 +22,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
 
+class EngineHostWatch;
 struct cJSON;
 class WordStructStore;
 class WordListStore;
@@ -198,8 +199,9 @@ bool ReadNotebookReply(const CString& body, int offset, WordNotebookData_Group& 
 bool ReadInNotebookReply(const CString& body, std::map<int, int>& isIn);
 bool ReadMasterRateReply(const CString& body, int& rate);
 // A scoring route's reply: false, with the record untouched, for a text that is not a JSON object
-// (a missing content reads as empty members).
-bool ReadScoreMessage(const std::string& text, EngineScoreMessage& out);
+// (a missing content reads as empty members). A "resultmark" read is no longer watched by the
+// watch given (the window's score services' hostWatch; null: nothing is told).
+bool ReadScoreMessage(const std::string& text, EngineScoreMessage& out, EngineHostWatch* watch);
 
 }  // namespace WordUtil
 

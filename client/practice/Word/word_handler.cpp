@@ -20,7 +20,6 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/server/download_file.h"
 #include "client/ui/dialog_builder_callback.h"

@@ -14,7 +14,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/engine_host_watch.h"
-#include "client/scoring/score_switches.h"
 #include "client/score_sync/score_utils.h"
 
 namespace {
@@ -170,7 +169,7 @@ bool WordUtil::ReadMasterRateReply(const CString& body, int& rate) {
   return true;
 }
 
-bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out) {
+bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out, EngineHostWatch* watch) {
   JsonPtr root(cJSON_ParseWithLength(text.data(), text.size()), &cJSON_Delete);
   if (!cJSON_IsObject(root.get())) return false;
   EngineScoreMessage m;
@@ -186,7 +185,7 @@ bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out
   m.xmlFileId = TextOf(content, "xml_file_id");
   out = m;
   // A reply read: the engine host's task is answered and no longer watched.
-  if (m.task == "resultmark") EngineHostWatch::Answered(m.id);
+  if (m.task == "resultmark" && watch != nullptr) watch->Answered(m.id);
   return true;
 }
 

@@ -47,7 +47,7 @@ bool IsRefusedReply(const EngineScoreMessage& message) {
 bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, const JobServices::Scores& scores, LPARAM lParam,
                     EngineScoreMessage& message, std::shared_ptr<TaskResource>& task) {
   const std::string text = win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-  const bool parsed = WordUtil::ReadScoreMessage(text, message);
+  const bool parsed = WordUtil::ReadScoreMessage(text, message, scores.hostWatch);
   task = handler.GetCurrentTask();
   if (!parsed || !task || task->id.IsEmpty() || task->id != message.id) {
     VEK_LOG(LOG_ERROR, "Fail to find task, taskid:%s", message.id.GetString());

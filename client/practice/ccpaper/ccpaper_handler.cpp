@@ -164,7 +164,7 @@ void CCcPracHandler::StopRecording() {
 
 bool CCcPracHandler::OnReply(const CString& text, const std::function<void(double)>& callback) {
   EngineReply reply;
-  if (EngineUtil::ParseEngineReply(text, reply) != 0) {
+  if (EngineUtil::ParseEngineReply(text, reply, m_scores.hostWatch) != 0) {
     if (callback) callback(-1);
     return true;
   }

@@ -304,7 +304,7 @@ void CDubHandler::SetSentenceResult(const CString& materialId, double score, con
 
 bool CDubHandler::TakeScoreReply(const CString& replyText) {
   EngineReply reply;
-  if (EngineUtil::ParseEngineReply(replyText, reply) != 0) return false;
+  if (EngineUtil::ParseEngineReply(replyText, reply, m_scores.hostWatch) != 0) return false;
   if (m_task->id.IsEmpty() || reply.id != m_task->id) {
     VEK_LOG(LOG_ERROR, "Fail to find task, taskid:%s", reply.id.GetString());
     return false;

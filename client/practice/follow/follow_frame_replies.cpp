@@ -15,7 +15,6 @@
 #include "client/practice/textbook/page_placement.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "client/server/ali_oss.h"
 #include "client/ui/item_cursor.h"
 #include "platform/win/copydata.h"
@@ -42,7 +41,7 @@ void CFollowFrameWnd::ShowBestScoreTips(double engineScore, bool better) {
 
 int CFollowFrameWnd::OnCopyData(const CString& text) {
   FollowReply reply;
-  if (!ParseFollowReply(text, reply)) {
+  if (!ParseFollowReply(text, reply, m_services.scores.hostWatch)) {
     m_openers.ShowInfo(m_hWnd, "{g 1}评分失败{/g}", "确定", -1, -1, 0, true, false);
     return -1;
   }
@@ -165,7 +164,7 @@ void CFollowFrameWnd::OnScoreTimeout() {
   }
   // The engine host did not answer: stream scoring from now on, this recording first.
   m_services.scores.SetStreamScoreOn(true);
-  EngineUtil::ApplyScoreTimeouts(m_services.scores.StreamScoreOn());
+  EngineUtil::ApplyScoreTimeouts(m_services.scores.StreamScoreOn(), m_services.scores.route);
   m_practise->StopRecord(0, true);
 }
 

@@ -16,7 +16,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "client/server/homework_info.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/sound_wave_ui.h"
@@ -405,7 +404,7 @@ int CFollowPractiseHandler::StopRecordAndScore(const CString& engineKind, int id
   if (services_.scores.EngineRoute() == 1) kind = "RidiruVI";
   if (services_.scores.EngineRoute() == 2) kind = "EnginePEXA";
   waitingTaskId_ = task->id;
-  ::SetTimer(window_, FollowSentenceScoring::kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
+  ::SetTimer(window_, FollowSentenceScoring::kScoreTimer, static_cast<UINT>(services_.scores.WaitTimes().follow), nullptr);
   if (services_.scores.StreamScoreOn()) {
     routes_->FinishStream(window_, paperId_, *task, kind);
   } else {

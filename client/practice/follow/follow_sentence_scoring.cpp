@@ -23,7 +23,6 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/ui/item_cursor.h"
 #include "livegrade/livegrade.h"
@@ -49,7 +48,7 @@ CString LowerCopy(CString text) {
 
 }  // namespace
 
-bool ParseFollowReply(const CString& text, FollowReply& out) {
+bool ParseFollowReply(const CString& text, FollowReply& out, EngineHostWatch* watch) {
   std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(text.GetString()), cJSON_Delete);
   if (!root || !cJSON_IsObject(root.get())) return false;
   out = FollowReply{};
@@ -67,7 +66,7 @@ bool ParseFollowReply(const CString& text, FollowReply& out) {
   const cJSON* fs = content ? cJSON_GetObjectItemCaseSensitive(content, "resultfs") : nullptr;
   out.resultFs = cJSON_IsNumber(fs) ? fs->valuedouble : std::atof(Member(content, "resultfs").GetString());
   // A reply read: the engine host's task is answered and no longer watched.
-  if (out.task == "resultmark") EngineHostWatch::Answered(out.id);
+  if (out.task == "resultmark" && watch != nullptr) watch->Answered(out.id);
   return true;
 }
 
@@ -170,12 +169,12 @@ bool FollowScoringRoutes::SendDomark(HWND page, const CString& pageTitle, const 
   if (!engine) {
     VEK_LOG(LOG_ERROR, "No engine host window for task %s", task.id.GetString());
     // A host that runs but does not answer (stopped) gets the task's answer.
-    EngineHostWatch::NotSent(task.id, pageTitle, task.category);
+    if (scores_.hostWatch != nullptr) scores_.hostWatch->NotSent(task.id, pageTitle, task.category);
     return false;
   }
   const CString text = DomarkText(task.id, pageTitle, task, EngineUtil::GetEngineRegion(engineKind, scores_));
-  EngineUtil::SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(std::time(nullptr)));
+  EngineUtil::SendTaskText(engine, text, scores_.hostWatch);
+  scores_.NoteTaskSent(static_cast<std::int64_t>(std::time(nullptr)));
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineKind.GetString(),
           task.wavPath.GetString(), task.pprPath.GetString(), task.id.GetString());
   return true;
@@ -279,7 +278,7 @@ int FollowSentenceScoring::StopRecordAndScore(const CString& engineKindArg, int 
   if (found == tasks_.end() || !found->second) return -1;
   TaskResourcePtr task = found->second;
   const CString engineKind = EngineUtil::CategoryEngineType(task->category, page_.services.scores);
-  SetTimer(page_.window, kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
+  SetTimer(page_.window, kScoreTimer, static_cast<UINT>(page_.services.scores.WaitTimes().follow), nullptr);
   waitingTaskId_ = task->id;
   sentAtMs_ = GetTickCount64();
   if (page_.services.scores.StreamScoreOn()) {
@@ -315,7 +314,7 @@ void FollowSentenceScoring::OnScoreTimeout() {
   if (!page_.services.scores.StreamScoreOn()) {
     // The engine host did not answer: the second attempt goes by the stream route.
     page_.services.scores.SetStreamScoreOn(true);
-    EngineUtil::ApplyScoreTimeouts(page_.services.scores.StreamScoreOn());
+    EngineUtil::ApplyScoreTimeouts(page_.services.scores.StreamScoreOn(), page_.services.scores.route);
     VEK_LOG(LOG_INFO, "Score time-out of task %s, scoring again by the stream route", waitingTaskId_.GetString());
     if (StopRecordAndScore("RidiruVI", s->ItemID) == 1) return;
   }
@@ -326,7 +325,7 @@ void FollowSentenceScoring::OnScoreTimeout() {
 
 int FollowSentenceScoring::OnCopyData(const CString& text) {
   FollowReply reply;
-  if (!ParseFollowReply(text, reply)) {
+  if (!ParseFollowReply(text, reply, page_.services.scores.hostWatch)) {
     if (hooks_.messageBox) hooks_.messageBox("评分失败");
     return -1;
   }

@@ -29,6 +29,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
+class EngineHostWatch;
+
 // The members of a scoring reply the page reads.
 struct FollowReply {
   CString id;
@@ -43,8 +45,10 @@ struct FollowReply {
   double resultFs = 0;
 };
 
-// False when the text is not a JSON object. Members may be strings or numbers.
-bool ParseFollowReply(const CString& text, FollowReply& out);
+// False when the text is not a JSON object. Members may be strings or numbers. A "resultmark" read
+// is no longer watched by the watch given (the page's score services' hostWatch; null: nothing is
+// told).
+bool ParseFollowReply(const CString& text, FollowReply& out, EngineHostWatch* watch);
 
 // What one reply means for its sentence. 28673, 28676 and 28678 count as success when
 // "resultfs" reaches the reject threshold (clamped to 0..5).

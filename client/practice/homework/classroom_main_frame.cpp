@@ -18,7 +18,6 @@
 #include "client/paper/controller_mgr.h"
 #include "client/practice/homework/blackboard_frame.h"
 #include "client/practice/homework/listen_class_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"

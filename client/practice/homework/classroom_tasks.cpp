@@ -37,7 +37,6 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/ui/item_cursor.h"
 #include "livegrade/livegrade.h"
@@ -51,8 +50,8 @@ constexpr int kBreakTabLength = 9;
 // 1: "RidiruVI"; the engine route 2 asks for "EnginePEXA".
 CString EngineLabel(const JobServices::Scores& scores) { return scores.EngineRoute() == 2 ? "EnginePEXA" : "RidiruVI"; }
 
-int ScoreWaitMs() {
-  const int wait = ActiveScoreWaitTimes().read_chapter;
+int ScoreWaitMs(const JobServices::Scores& scores) {
+  const int wait = scores.WaitTimes().read_chapter;
   return wait > 0 ? wait : 120000;
 }
 
@@ -199,7 +198,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
   }
   if (!m_recorder) m_recorder = std::make_shared<CMicRecorder>();
   m_recorder->StartRecord(t.task.wavPath, EngineUtil::StreamAudioCallback(m_services.scores));
-  ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs()), nullptr);
+  ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs(m_services.scores)), nullptr);
 }
 
 bool CClassroomMainFrame::OnClassStopRecord(const CString& audioName) {
@@ -275,14 +274,14 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
   if (engine == nullptr) {
     // Timer 1057 moves the task online; a host that runs but does not answer (stopped) gets the
     // task's answer sooner.
-    EngineHostWatch::NotSent("", title, t.category);
+    if (scores.hostWatch != nullptr) scores.hostWatch->NotSent("", title, t.category);
     return;
   }
   // The lesson window does not match replies by id: it sends none.
   const CString text = EngineUtil::BuildDomarkText("", title, t.wavPath, t.pprPath, t.category,
                                                    EngineUtil::GetEngineRegion(label, scores));
-  EngineUtil::SendTaskText(engine, text);
-  LastEngineTaskTime.store(static_cast<std::int64_t>(std::time(nullptr)));
+  EngineUtil::SendTaskText(engine, text, scores.hostWatch);
+  scores.NoteTaskSent(static_cast<std::int64_t>(std::time(nullptr)));
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", label.GetString(),
           t.wavPath.GetString(), task->pprName.GetString(), "");
 }
@@ -308,9 +307,9 @@ void CClassroomMainFrame::OnScoreTimer() {
   ::KillTimer(m_hWnd, kScoreTimer);
   if (!m_services.scores.StreamScoreOn()) {
     // The engine host did not answer: the online routes from now on, for the whole client.
-    ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs()), nullptr);
+    ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs(m_services.scores)), nullptr);
     m_services.scores.SetStreamScoreOn(true);
-    EngineUtil::ApplyScoreTimeouts(m_services.scores.StreamScoreOn());
+    EngineUtil::ApplyScoreTimeouts(m_services.scores.StreamScoreOn(), m_services.scores.route);
     if (m_task) {
       StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield, m_openers,
                                    m_services.scores);
@@ -333,7 +332,7 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     return out;
   }
   // A reply read: the engine host's task is answered and no longer watched.
-  if (reply.task == "resultmark") EngineHostWatch::Answered(reply.id);
+  if (reply.task == "resultmark" && scores.hostWatch != nullptr) scores.hostWatch->Answered(reply.id);
   if (reply.msgcode != 0) {
     VEK_LOG(LOG_ERROR, "ppt_id:%s, taskid: %s, Error:Engine return error code %d, err msg %s", lesson.GetString(),
             reply.id.GetString(), reply.msgcode, reply.msgstr.GetString());

@@ -16,7 +16,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/textbook/page_placement.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"

@@ -11,7 +11,6 @@
 #include "client/exam/exam_send_step.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
@@ -34,7 +33,7 @@ SendStepContext CSymbolItemFrameWnd::SendContext() const {
 
 int CSymbolItemFrameWnd::ScoringWaitMs() const {
   if (m_services.scores.StreamScoreOn()) return 20000;
-  const int wait = ActiveScoreWaitTimes().read_word;
+  const int wait = m_services.scores.WaitTimes().read_word;
   return wait > 0 ? wait : 30000;
 }
 

@@ -27,7 +27,6 @@
 #include "client/db/failure_records.h"
 #include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
-#include "client/scoring/score_switches.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/server/common_package.h"
@@ -110,7 +109,6 @@ class InitInstanceTest : public NetFixture {
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
-    ScoreWaits::ResetForTest();  // the engine choice's route and waits (StreamScoreOn among them)
     context_.session.SetAccount(UserRow());
     NetFixture::TearDown();
   }
@@ -196,7 +194,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   // not on the engine host it did not start.
   EXPECT_EQ(Text("select Value from Config where Section='Engine' and Entry='Online'"), "1");
   EXPECT_TRUE(context_.scoreRoute.StreamScoreOn());
-  EXPECT_EQ(ScoreWaits::Active().read_sentence, 40000) << "the online routes' wait";
+  EXPECT_EQ(context_.scoreRoute.ActiveWaits().read_sentence, 40000) << "the online routes' wait";
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Startup'"), 1);
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.back().type, "Event_Engine_Online");

@@ -11,7 +11,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/resource_rows.h"
-#include "client/scoring/score_switches.h"
 
 namespace {
 

@@ -23,13 +23,13 @@ class SettingsDialogsTest : public dialogtest::ServiceDialogTest {
     return option != nullptr && option->IsSelected();
   }
   // Scoring wait times that differ from the server's, so that a re-application shows.
-  static void SkewActiveWaits() {
+  void SkewActiveWaits() {
     ScoreWaitTimes server;
     server.read_word = 11000;
-    ScoreWaits::SetServer(server);
+    scoreRoute_.SetServerWaits(server);
     ScoreWaitTimes other;
     other.read_word = 99000;
-    ScoreWaits::SetActive(other);
+    scoreRoute_.SetActiveWaits(other);
   }
   int Resets() const { return Count(Log(), "Engine reset"); }
 };
@@ -67,9 +67,9 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
       // The choice is the route: online scores while recording (with the stream routes' wait),
       // local on the engine host (with the service's wait).
       EXPECT_EQ(scoreRoute_.StreamScoreOn(), c.flag);
-      EXPECT_EQ(ScoreWaits::Active().read_word, c.flag ? 20000 : 11000) << "wait times re-applied";
+      EXPECT_EQ(scoreRoute_.ActiveWaits().read_word, c.flag ? 20000 : 11000) << "wait times re-applied";
     } else {
-      EXPECT_EQ(ScoreWaits::Active().read_word, 99000) << "nothing re-applied";
+      EXPECT_EQ(scoreRoute_.ActiveWaits().read_word, 99000) << "nothing re-applied";
     }
   }
 }

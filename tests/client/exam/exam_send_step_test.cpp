@@ -21,7 +21,6 @@
 #include "client/db/resource_tables.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/resource_rows.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"

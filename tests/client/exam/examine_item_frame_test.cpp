@@ -40,7 +40,6 @@
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "tests/client/paper/testutil/v2_paper.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"

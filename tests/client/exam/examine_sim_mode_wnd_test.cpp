@@ -24,7 +24,6 @@
 #include "tests/client/exam/testutil/item_run_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/wrongbook_service.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"

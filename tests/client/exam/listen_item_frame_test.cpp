@@ -31,7 +31,6 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"

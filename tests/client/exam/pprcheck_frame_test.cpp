@@ -147,10 +147,10 @@ TEST(PPRCheckAnswerReading, RecognisedTextByCategoryAndTaskIds) {
   EXPECT_EQ(CPPRCheckFrame::ItemIdOfTask("SCORE_42"), 0);
   EXPECT_EQ(CPPRCheckFrame::ItemIdOfTask("SCORE_42_1_2"), 0);
   PPRCheckAnswer a;
-  ASSERT_TRUE(CPPRCheckFrame::ParseAnswer(R"({"id":"x","task":"resultmark","content":{"msgcode":28684}})", a));
+  ASSERT_TRUE(CPPRCheckFrame::ParseAnswer(R"({"id":"x","task":"resultmark","content":{"msgcode":28684}})", a, nullptr));
   EXPECT_EQ(a.msgcode, 28684);
   EXPECT_EQ(a.resultxml, "");
-  EXPECT_FALSE(CPPRCheckFrame::ParseAnswer("[1]", a));
+  EXPECT_FALSE(CPPRCheckFrame::ParseAnswer("[1]", a, nullptr));
 }
 
 TEST_F(PPRCheckFrameTest, ItemWordsFallBackToTheSection) {
@@ -316,8 +316,8 @@ TEST_F(PPRCheckFrameTest, TwoTasksNeverShareAnId) {
   };
   HWND engine = wintest::MakeWindow(&engineFn, "EngineProbe", nullptr, 0);
   CString first, second;
-  CPPRCheckHandler::SendDomark(nullptr, engine, "a.ppr", 7, "t.wav", "read_word", "gd", "PPRCheck", first);
-  CPPRCheckHandler::SendDomark(nullptr, engine, "a.ppr", 7, "t.wav", "read_word", "gd", "PPRCheck", second);
+  CPPRCheckHandler::SendDomark(nullptr, engine, "a.ppr", 7, "t.wav", "read_word", "gd", "PPRCheck", first, nullptr);
+  CPPRCheckHandler::SendDomark(nullptr, engine, "a.ppr", 7, "t.wav", "read_word", "gd", "PPRCheck", second, nullptr);
   ::DestroyWindow(engine);
   EXPECT_NE(first, second);
   EXPECT_EQ(CPPRCheckFrame::ItemIdOfTask(first.str()), 7);
@@ -359,7 +359,7 @@ TEST_F(PPRCheckFrameTest, CloudTaskFileHoldsEveryPapersRegionsAndReplacesAnOldOn
   fs::create_directories(dir_ + "/temp");
   testutil::WriteText(dir_ + "/temp/AICloud_data_file.txt", std::string(5000, 'x'));
 
-  auto handler = std::make_shared<CPPRCheckHandler>(WindowOpeners(&frames_), SignedRequests(nullptr), nullptr);
+  auto handler = std::make_shared<CPPRCheckHandler>(WindowOpeners(&frames_), SignedRequests(nullptr), nullptr, nullptr);
   handler->Configure(0, "PPRCheck", "P-A\r\nP-B", nullptr);
   handler->RecordStepRegion("P-A", "e1_1", "gd");
   handler->RecordStepRegion("P-B", "e1_1", "other paper's step");

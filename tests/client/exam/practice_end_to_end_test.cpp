@@ -18,7 +18,6 @@
 #include "client/exam/practice_item_frame.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"
 #include "client/paper/paper_util.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"

@@ -25,7 +25,6 @@
 #include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "platform/win/file.h"
 
 namespace {

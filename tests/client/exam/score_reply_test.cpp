@@ -45,12 +45,12 @@ TEST(ScoreReplyCodes, Sets) {
 
 TEST(ScoreReplyParse, MembersAndBadText) {
   ScoreReply r;
-  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_2", "resultmark", 28676, "read_sentence", "1.2"), r));
+  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_2", "resultmark", 28676, "read_sentence", "1.2"), r, nullptr));
   EXPECT_EQ(r.msgCode, 28676);
   EXPECT_STREQ(r.wavUrl.GetString(), "7");  // a number member reads as "%d" text
   EXPECT_STREQ(r.category.GetString(), "read_sentence");
-  EXPECT_FALSE(ParseScoreReply("not json", r));
-  EXPECT_FALSE(ParseScoreReply("[1,2]", r));
+  EXPECT_FALSE(ParseScoreReply("not json", r, nullptr));
+  EXPECT_FALSE(ParseScoreReply("[1,2]", r, nullptr));
 }
 
 TEST(ScoreReplyVerdict, RejectRuleTable) {
@@ -77,7 +77,7 @@ TEST(ScoreReplyVerdict, RejectRuleTable) {
   };
   for (const Case& c : cases) {
     ScoreReply r;
-    ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", c.task, c.code, c.category, c.fs), r));
+    ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", c.task, c.code, c.category, c.fs), r, nullptr));
     const ScoreVerdict v = JudgeReply(r, c.threshold, "", JobServices::Scores());
     SCOPED_TRACE(std::to_string(c.code) + " " + c.category + " " + c.fs);
     EXPECT_EQ(v.engineError, c.engineError);
@@ -97,11 +97,11 @@ TEST(ScoreReplyVerdict, TotalGoesThroughTheScoreServices) {
     return s + 1.004;
   };
   ScoreReply r;
-  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", "resultmark", 0, "read_chapter", "2.5"), r));
+  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", "resultmark", 0, "read_chapter", "2.5"), r, nullptr));
   EXPECT_DOUBLE_EQ(JudgeReply(r, 0, "4", scores).score, 3.5) << "adjusted, then two decimals";
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], "|4|read_chapter") << "an empty resource: the rules take the account's";
-  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", "resultmark", 28676, "read_sentence", "1.2"), r));
+  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", "resultmark", 28676, "read_sentence", "1.2"), r, nullptr));
   EXPECT_DOUBLE_EQ(JudgeReply(r, 1.5, "4", scores).score, 0);
   EXPECT_EQ(asked.size(), 1u) << "a rejected answer is not adjusted";
 }

@@ -28,7 +28,6 @@
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"

@@ -84,7 +84,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     EXPECT_FALSE(target_->received.empty());
     if (target_->received.empty()) return reply;
     EXPECT_EQ(target_->received.size(), 1u);
-    EXPECT_EQ(EngineUtil::ParseEngineReply(target_->received[0].text.c_str(), reply), 0);
+    EXPECT_EQ(EngineUtil::ParseEngineReply(target_->received[0].text.c_str(), reply, nullptr), 0);
     return reply;
   }
 

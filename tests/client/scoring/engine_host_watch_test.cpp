@@ -26,23 +26,32 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
  protected:
   void SetUp() override {
     ScoringTest::SetUp();
-    EngineHostWatch::ResetForTest();
-    EngineHostWatch::SetHooksForTest([this](DWORD pid) { return dead_.count(pid) == 0; }, [this] { ++restarts_; });
-    EngineHostWatch::SetStoppedHooksForTest([this](DWORD pid) { return stopped_.count(pid) != 0; },
-                                            [this](DWORD pid) { ended_.push_back(pid); },
-                                            [this] { return hostProcess_; });
-    EngineHostWatch::SetProcessorTimeHookForTest([this](DWORD pid, std::uint64_t* ms) {
+    UseWatch(MakeWatch());
+  }
+  // A watch whose hosts are the test's stand-ins.
+  std::unique_ptr<EngineHostWatch> MakeWatch() {
+    EngineHostWatch::Hosts hosts;
+    hosts.alive = [this](DWORD pid) { return dead_.count(pid) == 0; };
+    hosts.restart = [this] { ++restarts_; };
+    hosts.stopped = [this](DWORD pid) { return stopped_.count(pid) != 0; };
+    hosts.end = [this](DWORD pid) { ended_.push_back(pid); };
+    hosts.hostProcess = [this] { return hostProcess_; };
+    hosts.processorMs = [this](DWORD pid, std::uint64_t* ms) {
       *ms = cpuMs_[pid];
       return true;
-    });
+    };
+    return std::make_unique<EngineHostWatch>(std::move(hosts));
   }
   void TearDown() override {
     win::SetClock(nullptr);
-    EngineHostWatch::SetHooksForTest(nullptr, nullptr);
-    EngineHostWatch::SetStoppedHooksForTest(nullptr, nullptr, nullptr);
-    EngineHostWatch::SetProcessorTimeHookForTest(nullptr);
-    EngineHostWatch::ResetForTest();
+    scores_.hostWatch = nullptr;
+    watch_.reset();
     ScoringTest::TearDown();
+  }
+  // The test's own watch, handed to the routes through the score services.
+  void UseWatch(std::unique_ptr<EngineHostWatch> watch) {
+    watch_ = std::move(watch);
+    scores_.hostWatch = watch_.get();
   }
 
   // A "domark" of the asking window to the engine host window.
@@ -70,6 +79,7 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
   DWORD hostProcess_ = 0;     // the engine host process that runs without a window
   std::map<DWORD, std::uint64_t> cpuMs_;  // the hosts' processor time
   int restarts_ = 0;
+  std::unique_ptr<EngineHostWatch> watch_;
 };
 
 TEST_F(EngineHostWatchTest, TheTasksOfAHostThatEndedAreAnsweredAndTheHostStartedOnce) {
@@ -79,17 +89,17 @@ TEST_F(EngineHostWatchTest, TheTasksOfAHostThatEndedAreAnsweredAndTheHostStarted
   const auto first = Send(exam);
   const auto second = Send(practice, "read_chapter");
   ASSERT_EQ(engine.of("domark").size(), 2u);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 2);
+  EXPECT_EQ(watch_->Outstanding(), 2);
 
   // A host that lives keeps its tasks, however long they take.
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   EXPECT_TRUE(Answers(exam).empty());
   EXPECT_EQ(restarts_, 0);
 
   HostEnds();
-  EXPECT_EQ(EngineHostWatch::Check(), 2);
+  EXPECT_EQ(watch_->Check(), 2);
   EXPECT_EQ(restarts_, 1);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EXPECT_EQ(watch_->Outstanding(), 0);
   struct Case {
     const evalhost_test::Peer* window;
     std::shared_ptr<TaskResource> task;
@@ -110,7 +120,7 @@ TEST_F(EngineHostWatchTest, TheTasksOfAHostThatEndedAreAnsweredAndTheHostStarted
   EXPECT_NE(text.find("重试"), std::string::npos) << text;
 
   // Nothing is answered twice, and the ended host is started again only once.
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   EXPECT_EQ(restarts_, 1);
   EXPECT_EQ(Answers(exam).size(), 1u);
 }
@@ -120,11 +130,13 @@ TEST_F(EngineHostWatchTest, TheTasksOfAHostThatEndedAreAnsweredAndTheHostStarted
 TEST_F(EngineHostWatchTest, TheRestartFollowsTheRouteRecordTheWatchWasStartedWith) {
   jobs_test::LogCapture log;
   ScoreRouteRecord route;
-  EngineHostWatch::Start(&route);
-  EngineHostWatch::SetHooksForTest([this](DWORD pid) { return dead_.count(pid) == 0; }, nullptr);
   for (const bool online : {true, false}) {
     route.SetStreamScoreOn(online);
-    EngineHostWatch::ResetForTest();
+    // A watch whose restart is its own (only whether the host lives is the test's).
+    EngineHostWatch::Hosts hosts;
+    hosts.alive = [this](DWORD pid) { return dead_.count(pid) == 0; };
+    UseWatch(std::make_unique<EngineHostWatch>(std::move(hosts)));
+    watch_->Start(&route);
     dead_.clear();
     evalhost_test::Peer asking("Vek-练习模式");
     {
@@ -133,12 +145,11 @@ TEST_F(EngineHostWatchTest, TheRestartFollowsTheRouteRecordTheWatchWasStartedWit
     }
     HostEnds();
     const size_t before = log.Count("Engine reset");
-    EXPECT_EQ(EngineHostWatch::Check(), 1) << online;
+    EXPECT_EQ(watch_->Check(), 1) << online;
     // The reset runs on a job of the program's executor: looked for a while when none is due.
     const bool reset = PumpUntil([&] { return log.Count("Engine reset") > before; }, online ? 300 : 10000);
     EXPECT_EQ(reset, !online) << online;
   }
-  EngineHostWatch::Start(nullptr);
 }
 
 TEST_F(EngineHostWatchTest, ATaskWhoseReplyWasReadIsNotAnsweredAgain) {
@@ -152,10 +163,10 @@ TEST_F(EngineHostWatchTest, ATaskWhoseReplyWasReadIsNotAnsweredAgain) {
   EngineReply reply;
   const CString text = EngineUtil::BuildResultText(answered->id, "resultmark", "RidiruVI", "", "<r/>", "0", "", "4.5",
                                                    "read_sentence", "", "", "", "");
-  ASSERT_EQ(EngineUtil::ParseEngineReply(text, reply), 0);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  ASSERT_EQ(EngineUtil::ParseEngineReply(text, reply, watch_.get()), 0);
+  EXPECT_EQ(watch_->Outstanding(), 1);
   HostEnds();
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(watch_->Check(), 1);
   const std::vector<evalhost_test::Received> answers = Answers(asking);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]["id"], after->id.GetString());
@@ -167,15 +178,17 @@ TEST_F(EngineHostWatchTest, OnlyScoringTasksToTheHostAreWatched) {
   evalhost_test::Peer asking("Vek-练习模式");
   // The health check waits for no reply; other texts to the host and replies to windows are no tasks.
   EngineUtil::SendHealthCheck(scores_, nullptr);
-  EngineUtil::SendTaskText(engine.hwnd(), EngineUtil::PrintTaskMessage({{"id", "x"}, {"task", "taskparse"}}, {}));
-  EngineUtil::SendTaskText(asking.hwnd(), EngineUtil::BuildDomarkText("y", "Vek", "a.wav", "a.ppr", "read_word", ""));
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EngineUtil::SendTaskText(engine.hwnd(), EngineUtil::PrintTaskMessage({{"id", "x"}, {"task", "taskparse"}}, {}),
+                           watch_.get());
+  EngineUtil::SendTaskText(asking.hwnd(), EngineUtil::BuildDomarkText("y", "Vek", "a.wav", "a.ppr", "read_word", ""),
+                           watch_.get());
+  EXPECT_EQ(watch_->Outstanding(), 0);
   // A window gone before the host ended gets nothing; the host is still started again.
   auto gone = std::make_unique<evalhost_test::Peer>("Vek-gone");
   Send(*gone);
   gone.reset();
   HostEnds();
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(watch_->Check(), 1);
   EXPECT_EQ(restarts_, 1);
   EXPECT_TRUE(Answers(asking).empty());
 }
@@ -188,9 +201,9 @@ TEST_F(EngineHostWatchTest, AHostEndedForTheClientsExitIsNeitherAnsweredNorStart
     CompanionPrograms::StopHelperProcesses();  // closes the host window as the exit does
   }
   HostEnds();
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   EXPECT_EQ(restarts_, 0);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EXPECT_EQ(watch_->Outstanding(), 0);
   EXPECT_TRUE(Answers(asking).empty());
   // A host started again ends the exit's state: its end is answered as any other.
   CompanionPrograms::StartEvalHost("RidiruVI", "Vek");  // no program in the test's folder: nothing runs
@@ -207,7 +220,7 @@ TEST_F(EngineHostWatchTest, ATaskPastTheHostsOwnWaitIsLetGo) {
   const auto late = Send(asking);
   clock.Advance(1);  // the first is past the host's 600 s wait: answered or given up by the host
   HostEnds();
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(watch_->Check(), 1);
   win::SetClock(nullptr);
   const std::vector<evalhost_test::Received> answers = Answers(asking);
   ASSERT_EQ(answers.size(), 1u);
@@ -222,24 +235,24 @@ TEST_F(EngineHostWatchTest, AHostStoppedAtLooksTwoSecondsApartIsEndedAndItsTasks
   const auto task = Send(asking);
   // Stopped for a moment and continued (a shell's suspend and resume): its task stays.
   stopped_.insert(Self());
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   clock.Advance(1500);
   stopped_.clear();
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   // Stopped again: the count starts anew, and a loaded machine's slow looks change nothing of it.
   stopped_.insert(Self());
   clock.Advance(1000);
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   clock.Advance(1999);
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   EXPECT_TRUE(ended_.empty());
   clock.Advance(1);
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(watch_->Check(), 1);
   win::SetClock(nullptr);
   // The host is ended (and started again by its end), once; no second start for the same host.
   EXPECT_EQ(ended_, std::vector<DWORD>{Self()});
   EXPECT_EQ(restarts_, 0);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EXPECT_EQ(watch_->Outstanding(), 0);
   const std::vector<evalhost_test::Received> answers = Answers(asking);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]["id"], task->id.GetString());
@@ -253,23 +266,23 @@ TEST_F(EngineHostWatchTest, ATaskNoHostWindowTookWaitsOnTheHostProcessThatRuns) 
   evalhost_test::Peer asking("Vek-练习模式");
   // No host process at all: nothing is kept, the window's own wait answers.
   const auto none = Send(asking);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EXPECT_EQ(watch_->Outstanding(), 0);
   // A host runs and publishes no window (a stopped one is not found): the task, given its id,
   // is answered once the host is seen stopped for the bound, or at once when it is gone.
   hostProcess_ = 4242;
   stopped_.insert(4242);
   const auto unsent = Send(asking);
   EXPECT_FALSE(unsent->id.IsEmpty());
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Outstanding(), 1);
+  EXPECT_EQ(watch_->Check(), 0);
   clock.Advance(2000);
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(watch_->Check(), 1);
   EXPECT_EQ(ended_, std::vector<DWORD>{4242});
   hostProcess_ = 4343;  // a host that starts and dies before its window is up
   const auto starting = Send(asking, "read_chapter");
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   dead_.insert(4343);
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(watch_->Check(), 1);
   EXPECT_EQ(restarts_, 1);
   win::SetClock(nullptr);
   const std::vector<evalhost_test::Received> answers = Answers(asking);
@@ -288,23 +301,23 @@ TEST_F(EngineHostWatchTest, AHostWhoseEngineMakesNoProgressIsEndedAndASlowOneIsN
   evalhost_test::Peer asking("Vek-练习模式");
   const auto task = Send(asking, "read_chapter");
   // A slow host on a loaded machine: a twentieth of a processor, for five minutes.
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   for (int step = 0; step < 30; ++step) {
     clock.Advance(10000);
     cpuMs_[Self()] += 500;
-    ASSERT_EQ(EngineHostWatch::Check(), 0) << step;
+    ASSERT_EQ(watch_->Check(), 0) << step;
   }
   EXPECT_TRUE(ended_.empty());
   // Its engine never returns: the host only polls for the end, a few milliseconds a second.
   for (int step = 0; step < 5; ++step) {
     clock.Advance(10000);
     cpuMs_[Self()] += 40;
-    ASSERT_EQ(EngineHostWatch::Check(), 0) << step;
+    ASSERT_EQ(watch_->Check(), 0) << step;
   }
   clock.Advance(9999);
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   clock.Advance(1);
-  EXPECT_EQ(EngineHostWatch::Check(), 1);  // 60 s without a second of processor time
+  EXPECT_EQ(watch_->Check(), 1);  // 60 s without a second of processor time
   EXPECT_EQ(ended_, std::vector<DWORD>{Self()});
   EXPECT_EQ(restarts_, 0);
   win::SetClock(nullptr);
@@ -324,12 +337,40 @@ TEST_F(EngineHostWatchTest, AnIdleHostWhoseTasksWindowsAreGoneIsLeftAlone) {
     evalhost_test::Peer asking("Vek-closed");
     Send(asking);
   }
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   clock.Advance(60000);
-  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(watch_->Check(), 0);
   EXPECT_TRUE(ended_.empty());
   EXPECT_EQ(restarts_, 0);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0) << "nothing anyone waits for is kept";
+  EXPECT_EQ(watch_->Outstanding(), 0) << "nothing anyone waits for is kept";
 }
 
 }  // namespace
+
+// The look the watch queues on the UI thread answers the tasks of a host that ended; a look still
+// queued when its watch is gone (a test's watch, a window's end) finds nothing and touches nothing.
+TEST_F(EngineHostWatchTest, TheQueuedLookAnswersForItsWatchAndNothingOnceTheWatchIsGone) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "the watch kept" : "the watch gone");
+    UseWatch(MakeWatch());
+    restarts_ = 0;
+    dead_.clear();
+    win::ManualClock clock(1000);
+    win::SetClock(&clock);
+    evalhost_test::Peer asking("Vek-练习模式");
+    {
+      evalhost_test::Peer engine("RidiruVI");
+      Send(asking);  // queues the watch's look, 500 ms of the platform clock on
+    }
+    HostEnds();
+    if (!kept) {
+      scores_.hostWatch = nullptr;
+      watch_.reset();
+    }
+    clock.Advance(1000);
+    const bool answered = PumpUntil([&] { return !asking.of("resultmark").empty(); }, kept ? 5000 : 1500);
+    win::SetClock(nullptr);
+    EXPECT_EQ(answered, kept);
+    EXPECT_EQ(restarts_, kept ? 1 : 0);
+  }
+}

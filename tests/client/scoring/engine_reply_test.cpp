@@ -83,7 +83,7 @@ TEST_F(ReplyTest, ReplyHasTheEnvelopeAndContentInOrder) {
   EXPECT_EQ(r.size, 2 * r.text.size() + 1);
 
   EngineReply parsed;
-  EXPECT_EQ(EngineUtil::ParseEngineReply(r.text.c_str(), parsed), 0);
+  EXPECT_EQ(EngineUtil::ParseEngineReply(r.text.c_str(), parsed, nullptr), 0);
   EXPECT_EQ(std::string(parsed.id.GetString()), "T1");
   EXPECT_DOUBLE_EQ(parsed.resultfs, 3.5);
 }
@@ -152,7 +152,7 @@ TEST(ParseEngineReplyTest, Table) {
   };
   for (const Case& c : cases) {
     EngineReply r;
-    EXPECT_EQ(EngineUtil::ParseEngineReply(c.text, r), c.result) << c.name;
+    EXPECT_EQ(EngineUtil::ParseEngineReply(c.text, r, nullptr), c.result) << c.name;
   }
 }
 
@@ -161,7 +161,7 @@ TEST(ParseEngineReplyTest, NumberMembersBecomeTextsAndMissingOnesEmpty) {
   ASSERT_EQ(EngineUtil::ParseEngineReply(
                 R"({"id":"T9","sender":"S","task":"resultmark","content":{"resultxml":"","resultfs":"2.25",
                 "category":"read_word","msgcode":28676,"msgstr":"m","xml_file_id":12,"wav_url":"w"}})",
-                r),
+                r, nullptr),
             0);
   EXPECT_EQ(r.msgcode, 28676);
   EXPECT_DOUBLE_EQ(r.resultfs, 2.25);
@@ -173,7 +173,7 @@ TEST(ParseEngineReplyTest, NumberMembersBecomeTextsAndMissingOnesEmpty) {
   ASSERT_EQ(EngineUtil::ParseEngineReply(
                 R"({"id":"T","sender":"S","task":"resultmark","content":{"resultxml":"","category":"c",
                 "msgcode":"17x","msgstr":""}})",
-                text),
+                text, nullptr),
             0);
   EXPECT_EQ(text.msgcode, 17);
   EXPECT_DOUBLE_EQ(text.resultfs, 0);

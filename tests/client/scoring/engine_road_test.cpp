@@ -59,9 +59,9 @@ TEST_F(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
   ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("taskparse").empty(); }, 10000));
 
   EngineReply reply;
-  EXPECT_EQ(EngineUtil::ParseEngineReply(main.of("taskparse")[0].text.c_str(), reply), -1);
+  EXPECT_EQ(EngineUtil::ParseEngineReply(main.of("taskparse")[0].text.c_str(), reply, nullptr), -1);
   const Received result = asking.of("resultmark")[0];
-  ASSERT_EQ(EngineUtil::ParseEngineReply(result.text.c_str(), reply), 0) << result.text;
+  ASSERT_EQ(EngineUtil::ParseEngineReply(result.text.c_str(), reply, nullptr), 0) << result.text;
   EXPECT_EQ(reply.id, task->id);
   EXPECT_EQ(std::string(reply.category.GetString()), "read_sentence");
 
@@ -103,7 +103,7 @@ TEST_F(ScoringRoad, AReadingAsWrittenScoresAboveAHalfEditedOne) {
     ASSERT_TRUE(evalhost_test::pump_until([&] { return asking.of("resultmark").size() > before; }, 120000));
     EngineReply reply;
     const Received result = asking.of("resultmark").back();
-    ASSERT_EQ(EngineUtil::ParseEngineReply(result.text.c_str(), reply), 0) << result.text;
+    ASSERT_EQ(EngineUtil::ParseEngineReply(result.text.c_str(), reply, nullptr), 0) << result.text;
     EXPECT_EQ(reply.id, task->id);
     EXPECT_EQ(reply.msgcode, 0);
     totals[k] = reply.resultfs;

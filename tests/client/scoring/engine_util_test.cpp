@@ -111,7 +111,7 @@ TEST_F(ScoringTest, DomarkLeavesWithAMadeIdInMemberOrderAllStrings) {
   EXPECT_NE(r.text.find("\n"), std::string::npos);  // the formatted printer
   cJSON_Delete(root);
   // Seconds since the epoch, as the item windows subtract it from the reply's time.
-  const auto sent = LastEngineTaskTime.load();
+  const auto sent = scoreRoute_.LastTaskTime();
   const auto now = static_cast<std::int64_t>(::time(nullptr));
   EXPECT_GE(sent, now - 60);
   EXPECT_LE(sent, now);
@@ -166,7 +166,7 @@ TEST_F(ScoringTest, RegionOverRouteEngineTypeAndEmptyRegion) {
 TEST_F(ScoringTest, AHundredByteTextTravelsWithCbData201AndZerosAfterIt) {
   evalhost_test::Peer target("Peer");
   const std::string text(100, 'x');
-  EngineUtil::SendTaskText(target.hwnd(), CString(text.c_str()));
+  EngineUtil::SendTaskText(target.hwnd(), CString(text.c_str()), nullptr);
   ASSERT_EQ(target.received.size(), 1u);
   const evalhost_test::Received& r = target.received[0];
   EXPECT_EQ(r.size, 201u);
@@ -180,7 +180,7 @@ TEST_F(ScoringTest, NoEngineWindowSendsNothing) {
   auto task = std::make_shared<TaskResource>();
   EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, scores_), 1);
   EXPECT_TRUE(task->id.IsEmpty());
-  EXPECT_EQ(LastEngineTaskTime.load(), 0);
+  EXPECT_EQ(scoreRoute_.LastTaskTime(), 0);
   EXPECT_EQ(EngineUtil::FindEngineWindow(), nullptr);
 }
 
@@ -198,11 +198,11 @@ TEST_F(ScoringTest, HealthCheckGoesAsTheMainWindowWithTheLoadFiles) {
 }
 
 TEST_F(ScoringTest, WaitTimesByNameAndTheStreamValues) {
-  EXPECT_EQ(ActiveScoreWaitTimes(), ScoreWaitTimes{});
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), ScoreWaitTimes{});
   // The settings' order: read_word, read_sentence, read_chapter, follow, session, listen, topic,
   // simple_expression, exam.
   const int limits[9] = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
-  EngineUtil::SetServerScoreTimeouts(limits, false);
+  EngineUtil::SetServerScoreTimeouts(limits, false, &scoreRoute_);
   ScoreWaitTimes server;
   server.read_word = 1000;
   server.read_sentence = 2000;
@@ -213,28 +213,30 @@ TEST_F(ScoringTest, WaitTimesByNameAndTheStreamValues) {
   server.topic = 7000;
   server.simple_expression = 8000;
   server.exam = 9000;
-  EXPECT_EQ(ActiveScoreWaitTimes(), server);
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), server);
 
-  EngineUtil::ApplyScoreTimeouts(true);
+  EngineUtil::ApplyScoreTimeouts(true, &scoreRoute_);
   ScoreWaitTimes stream = server;
   stream.read_word = 20000;
   stream.read_sentence = 40000;
   stream.listen = 60000;
   stream.follow = 60000;
-  EXPECT_EQ(ActiveScoreWaitTimes(), stream);
-  EngineUtil::SetServerScoreTimeouts(limits, true);  // the server's values do not win while on
-  EXPECT_EQ(ActiveScoreWaitTimes().read_word, 20000);
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), stream);
+  EngineUtil::SetServerScoreTimeouts(limits, true, &scoreRoute_);  // the server's values do not win while on
+  EXPECT_EQ(scoreRoute_.ActiveWaits().read_word, 20000);
 
-  EngineUtil::ApplyScoreTimeouts(false);
-  EXPECT_EQ(ActiveScoreWaitTimes(), server);
+  EngineUtil::ApplyScoreTimeouts(false, &scoreRoute_);
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), server);
 
   // The engine choice sets the run's switch in the record handed and the wait times follow it.
   EngineUtil::UseEngineChoice(true, &scoreRoute_);
   EXPECT_TRUE(scoreRoute_.StreamScoreOn());
-  EXPECT_EQ(ActiveScoreWaitTimes(), stream);
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), stream);
   EngineUtil::UseEngineChoice(false, &scoreRoute_);
   EXPECT_FALSE(scoreRoute_.StreamScoreOn());
-  EXPECT_EQ(ActiveScoreWaitTimes(), server);
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), server);
+  EngineUtil::UseEngineChoice(true, nullptr);  // no record handed: nothing changes
+  EXPECT_EQ(scoreRoute_.ActiveWaits(), server);
 }
 
 TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
@@ -246,11 +248,13 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
     code = 0;
     return true;
   };
-  s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs, false); };
+  s.settings.applyScoreTimeouts = [this](const int limitsMs[9]) {
+    EngineUtil::SetServerScoreTimeouts(limitsMs, false, &scoreRoute_);
+  };
   ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
   ClientConfig::GetSystemConfig(s);
-  const ScoreWaitTimes t = ActiveScoreWaitTimes();
+  const ScoreWaitTimes t = scoreRoute_.ActiveWaits();
   EXPECT_EQ(t.read_word, 1000);
   EXPECT_EQ(t.read_sentence, 2000);
   EXPECT_EQ(t.read_chapter, 3000);

@@ -12,7 +12,6 @@
 #include "tests/client/dialogs/testutil/dialog_fixture.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/scoring/score_switches.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tools/fakeservice/http_server.h"
@@ -74,7 +73,6 @@ class ServiceDialogTest : public DialogTest {
     CSrvInterface::uiStarted = false;
     session_.SetToken("tok-1");
     mainWindow_.Set(owner_);
-    ScoreWaits::ResetForTest();
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -83,7 +81,6 @@ class ServiceDialogTest : public DialogTest {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     mainWindow_.Set(nullptr);
-    ScoreWaits::ResetForTest();
     DialogTest::TearDown();
   }
   static std::string Config(const char* section, const char* entry) {

@@ -7,7 +7,6 @@
 #include "client/db/base_opr.h"
 #include "client/exam/listen_item_frame.h"
 #include "tests/client/exam/testutil/step_window_fixture.h"
-#include "client/scoring/score_switches.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
 

@@ -31,7 +31,6 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/server/testutil/closed_service.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/ui/frame_makers.h"

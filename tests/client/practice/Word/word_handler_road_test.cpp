@@ -148,7 +148,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     EXPECT_EQ(owner_->replies.size(), 1u) << word;
     if (owner_->replies.empty()) return reply;
     EXPECT_EQ(owner_->replies[0]["task"], "resultmark");
-    EXPECT_EQ(EngineUtil::ParseEngineReply(owner_->replies[0].text.c_str(), reply), 0);
+    EXPECT_EQ(EngineUtil::ParseEngineReply(owner_->replies[0].text.c_str(), reply, nullptr), 0);
     EXPECT_EQ(reply.id, handler_->GetCurrentTask()->id);
     return reply;
   }

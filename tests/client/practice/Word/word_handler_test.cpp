@@ -106,7 +106,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
     if (owner_->replies.empty()) return reply;
     EXPECT_EQ(owner_->replies.size(), 1u);
     EXPECT_EQ(owner_->replies[0]["task"], "resultmark");
-    EXPECT_EQ(EngineUtil::ParseEngineReply(owner_->replies[0].text.c_str(), reply), 0);
+    EXPECT_EQ(EngineUtil::ParseEngineReply(owner_->replies[0].text.c_str(), reply, nullptr), 0);
     return reply;
   }
 

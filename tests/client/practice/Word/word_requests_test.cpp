@@ -7,7 +7,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"
-#include "client/scoring/score_switches.h"
 #include "client/server/homework_struct.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/practice/Word/testutil/word_session.h"

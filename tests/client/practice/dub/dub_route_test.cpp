@@ -14,7 +14,6 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"

@@ -27,7 +27,7 @@
 #include "tests/client/practice/follow/testutil/study_frame.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
+#include "client/core/score_wait_times.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/ui/frame_makers.h"
@@ -372,7 +372,7 @@ TEST_F(StudyFrameTest, ACallbackClosesTheLoadingWindowAndEndsTheWait) {
   EXPECT_EQ(Calls("CloseLoading"), 1);
   EXPECT_EQ(StoredRows(FirstId()), 0);
   // No time-out follows: nothing is handed to the stream route later, no warning shows.
-  harness_->Advance(ActiveScoreWaitTimes().follow + 1000, 100);
+  harness_->Advance(scoreRoute_.ActiveWaits().follow + 1000, 100);
   EXPECT_FALSE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(Calls("ShowWarning"), 0);
 }

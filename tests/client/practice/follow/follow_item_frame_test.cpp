@@ -30,7 +30,6 @@
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/practice/follow/testutil/follow_frames.h"
 #include "tests/client/practice/follow/testutil/follow_texts.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "tests/evalhost/testutil/peer.h"
@@ -141,7 +140,6 @@ class FollowPageTest : public DbFixture {
     mainWindow_.Set(main_);
     services_.scores.route = &scoreRoute_;
     services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch (the database fixture's)
-    ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
     win::CreateDirectories(dir_ + "/Data/common/material");
     win::CreateDirectories(dir_ + "/userdata/xml");
@@ -163,7 +161,6 @@ class FollowPageTest : public DbFixture {
     harness_->PumpUntilIdle();
     DestroyWindow(main_);
     harness_->PumpUntilIdle();
-    ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());
     harness_.reset();
     DbFixture::TearDown();

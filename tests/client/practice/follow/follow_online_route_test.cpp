@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "client/practice/follow/follow_sentence_scoring.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "platform/win/copydata.h"
 

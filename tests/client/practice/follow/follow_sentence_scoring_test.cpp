@@ -16,7 +16,7 @@
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_error_text.h"
 #include "tests/client/db/testutil/db_fixture.h"
-#include "client/scoring/score_switches.h"
+#include "client/core/score_wait_times.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "platform/dui/text.h"
@@ -115,14 +115,14 @@ TEST(FollowDomark, MembersInOrderAndPathsStayOneString) {
 TEST(FollowReplyParse, MembersAndBadText) {
   FollowReply r;
   ASSERT_TRUE(ParseFollowReply(
-      R"({"id":"SCORE_1","task":"resultmark","content":{"msgcode":"28676","resultfs":2.5,"wav_url":7,"xml_url":"x"}})", r));
+      R"({"id":"SCORE_1","task":"resultmark","content":{"msgcode":"28676","resultfs":2.5,"wav_url":7,"xml_url":"x"}})", r, nullptr));
   EXPECT_EQ(r.msgCode, 28676);
   EXPECT_DOUBLE_EQ(r.resultFs, 2.5);
   EXPECT_EQ(r.wavUrl, "7");
-  ASSERT_TRUE(ParseFollowReply(R"({"id":"a","content":"not an object"})", r));
+  ASSERT_TRUE(ParseFollowReply(R"({"id":"a","content":"not an object"})", r, nullptr));
   EXPECT_EQ(r.msgCode, 0);
-  EXPECT_FALSE(ParseFollowReply("not json", r));
-  EXPECT_FALSE(ParseFollowReply("[1]", r));
+  EXPECT_FALSE(ParseFollowReply("not json", r, nullptr));
+  EXPECT_FALSE(ParseFollowReply("[1]", r, nullptr));
 }
 
 // The routes as calls.
@@ -152,7 +152,6 @@ class FollowScoringTest : public DbFixture {
     win::SetClock(&clock_);
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
-    ScoreWaits::ResetForTest();
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(true);
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
@@ -179,6 +178,7 @@ class FollowScoringTest : public DbFixture {
     };
     hooks.scoreDone = [this] { ++scoreDone_; };
     page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
+    page.services.scores.hostWatch = &hostWatch_;  // the fixture's watch of the engine host's tasks
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes_);
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_shared<FollowSentenceInfo>();
@@ -200,7 +200,6 @@ class FollowScoringTest : public DbFixture {
     win::SetClock(nullptr);
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
-    ScoreWaits::ResetForTest();
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
     DbFixture::TearDown();
   }
@@ -230,6 +229,7 @@ class FollowScoringTest : public DbFixture {
   std::shared_ptr<RecordedRoutes> routes_;
   // The run's stream engine switch the scoring reads through its score services.
   ScoreRouteRecord scoreRoute_;
+  EngineHostWatch hostWatch_;
   std::unique_ptr<FollowSentenceScoring> scoring_;
   std::vector<std::string> boxes_;
   std::vector<std::string> recordings_;
@@ -380,7 +380,7 @@ TEST_F(FollowScoringTest, NoReplyTwiceStoresZeroAndStreamingStaysOn) {
   Advance(1);  // 30 s: the stream route takes the same task
   EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(routes_->calls.back(), "finish " + id.str());
-  EXPECT_EQ(ActiveScoreWaitTimes().follow, 60000);
+  EXPECT_EQ(scoreRoute_.ActiveWaits().follow, 60000);
   EXPECT_EQ(scoreDone_, 0);
   Advance(59999);
   EXPECT_EQ(scoreDone_, 0);
@@ -464,15 +464,13 @@ TEST_F(FollowScoringTest, AnAnswerNotJudgedStoresNoScoreAndSaysTheRecordingIsKep
 // The engine host's task is watched until the page reads its reply: a host that ends later owes
 // the page nothing for it.
 TEST_F(FollowScoringTest, AReadReplyEndsTheWatchOfItsTask) {
-  EngineHostWatch::ResetForTest();
   evalhost_test::Peer engine("RidiruVI");
   routes_->real = true;
   const CString id = RecordAndSend();
   ASSERT_EQ(engine.received.size(), 1u);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  EXPECT_EQ(hostWatch_.Outstanding(), 1);
   EXPECT_EQ(scoring_->OnCopyData(Reply(id, 0, "4")), 1);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
-  EngineHostWatch::ResetForTest();
+  EXPECT_EQ(hostWatch_.Outstanding(), 0);
 }
 
 }  // namespace

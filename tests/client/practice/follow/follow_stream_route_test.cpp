@@ -11,7 +11,6 @@
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "tests/client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"

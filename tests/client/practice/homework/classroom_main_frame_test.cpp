@@ -53,7 +53,6 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
@@ -548,7 +547,6 @@ class ClassTaskTest : public ClassroomTest {
   void SetUp() override {
     ClassroomTest::SetUp();
     openers_ = WindowOpeners(&taskFrames_, &mainWindow_);
-    ScoreWaits::ResetForTest();
     app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
     AppPaths::SetAppDirectoryForTest(app_->path().c_str());
     data_ = app_->path() + "/data/";
@@ -564,7 +562,6 @@ class ClassTaskTest : public ClassroomTest {
       if (::IsWindow(s)) ::DestroyWindow(s);
     }
     WaitScoringJobs();
-    ScoreWaits::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     ClassroomTest::TearDown();
     DataFolder::SetDataFolder("");
@@ -603,7 +600,7 @@ class ClassTaskTest : public ClassroomTest {
       scripts = dynamic_cast<CWebResultWnd*>(frametest::FrameOf(result))->Scripts();
       ::PostMessage(result, WM_CLASS_CLOSE_RESULT, 0, 0);
     });
-    EngineUtil::SendTaskText(frame->GetHWND(), CString(text.c_str()));
+    EngineUtil::SendTaskText(frame->GetHWND(), CString(text.c_str()), nullptr);
     ui_.PumpUntilIdle();
     return scripts;
   }
@@ -624,6 +621,10 @@ class ClassTaskTest : public ClassroomTest {
   std::unique_ptr<testutil::ScratchDir> app_;
   std::string data_;
   std::vector<std::string> hostTasks_;
+  // A test's watch of the engine host's tasks (handed through the context's score services), and
+  // whether its host lives.
+  std::unique_ptr<EngineHostWatch> hostWatch_;
+  bool hostAlive_ = true;
   HWND host_ = nullptr;
 };
 
@@ -734,31 +735,31 @@ TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsT
 TEST_F(ClassTaskTest, TheLessonsTaskIsAnsweredWhenTheEngineHostEndsWithIt) {
   TaskRow("A", R"([{"html_id":"t1","name":"L1_E7_3.ppr","category":"read_chapter"}])");
   StartHost();
+  EngineHostWatch::Hosts hosts;
+  hosts.alive = [this](DWORD) { return hostAlive_; };
+  hosts.restart = [] {};
+  hostWatch_ = std::make_unique<EngineHostWatch>(std::move(hosts));
+  context_.services.scores.hostWatch = hostWatch_.get();
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
-  EngineHostWatch::ResetForTest();
-  bool hostAlive = true;
-  EngineHostWatch::SetHooksForTest([&](DWORD) { return hostAlive; }, [] {});
   Record(frame, "t1");
   Stop(frame, "a.mp3");
   ASSERT_TRUE(PumpUntil([&] { return !hostTasks_.empty(); }));
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
-  hostAlive = false;
-  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(hostWatch_->Outstanding(), 1);
+  hostAlive_ = false;
+  EXPECT_EQ(hostWatch_->Check(), 1);
   ASSERT_TRUE(PumpUntil([&] { return !taskFrames_.Calls("warn").empty(); }));
   EXPECT_EQ(taskFrames_.Calls("warn"), (std::vector<std::string>{"warn " + ScoreErrorText(-5).str() + " 3000 100"}));
   EXPECT_EQ(frame->CurrentTask(), nullptr);
   // Scored the next time: the read reply ends its watch.
-  hostAlive = true;
+  hostAlive_ = true;
   Record(frame, "t1");
   Stop(frame, "a.mp3");
   ASSERT_TRUE(PumpUntil([&] { return hostTasks_.size() == 2; }));
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  EXPECT_EQ(hostWatch_->Outstanding(), 1);
   bool shown = false;
   Reply(frame, ResultMark(4.375, kScores), &shown);
-  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
-  EngineHostWatch::SetHooksForTest(nullptr, nullptr);
-  EngineHostWatch::ResetForTest();
+  EXPECT_EQ(hostWatch_->Outstanding(), 0);
 }
 
 // What a reply comes to, by its code, its task and the task's category.
@@ -1193,7 +1194,8 @@ TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
   auto result = WatchResult();
   EngineUtil::SendTaskText(frame->GetHWND(),
                            CString((R"({"id":"","task":"resultmark","sender":"RidiruVI","content":{"msgcode":"0",)"
-                                    R"("msgstr":"","resultfs":"4","resultxml":")" + xml + R"("}})").c_str()));
+                                    R"("msgstr":"","resultfs":"4","resultxml":")" + xml + R"("}})").c_str()),
+                           nullptr);
   ASSERT_TRUE(AdvanceUntil([&] { return result->shown.load(); }));
   TearDownWatchers();
   ExpectGoodMorning(result->scripts, wav);

@@ -35,7 +35,6 @@
 #include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/score_switches.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"

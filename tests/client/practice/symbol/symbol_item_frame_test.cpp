@@ -39,7 +39,6 @@
 #include "client/paper/paper_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_error_text.h"
-#include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"

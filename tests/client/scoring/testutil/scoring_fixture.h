@@ -10,7 +10,6 @@
 #include "client/core/message_window.h"
 #include "client/core/signed_in_session.h"
 #include "client/db/resource_rows.h"
-#include "client/scoring/score_switches.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tests/platform/win/testutil/scratch.h"
 
@@ -28,7 +27,6 @@ class ScoringTest : public ::testing::Test {
   void SetUp() override {
     PrivateRuntime();
     AppPaths::SetAppDirectoryForTest(CString(app_.path().c_str()));
-    ScoreWaits::ResetForTest();
     scoreRoute_.SetStreamEngineOn(false);
     scoreRoute_.SetEngineRoute(0);
     CMessageWindow::Instance();
@@ -36,7 +34,6 @@ class ScoringTest : public ::testing::Test {
   void TearDown() override {
     wintest::Pump();
     AppPaths::SetAppDirectoryForTest(CString());
-    ScoreWaits::ResetForTest();
     scoreRoute_.SetEngineRoute(0);
   }
   // Pumps the UI thread's messages until pred holds (bounded).

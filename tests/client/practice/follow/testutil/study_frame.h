@@ -27,7 +27,6 @@
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "tests/client/practice/follow/testutil/follow_texts.h"
-#include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
@@ -153,7 +152,6 @@ class StudyFrameFixture : public Base {
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     services_.scores.requests.rows = &resourceRows_;  // as the start-up copies the requests in
-    ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
     win::CreateDirectories(this->dir_ + "/userdata/xml");
     win::CreateDirectories(this->dir_ + "/userdata/record");
@@ -168,7 +166,6 @@ class StudyFrameFixture : public Base {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     harness_->PumpUntilIdle();
     scoreRoute_.SetStreamScoreOn(false);
-    ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());
     harness_.reset();
     Base::TearDown();
