@@ -266,6 +266,17 @@ RUN_STATE_ACCESSORS = {
                                                "by its maker to the synchronised-learning cards",
     "ListenClassRates::GetCompleteRate": "JobServices::classroomRates (client/core/job_services.h), handed by its "
                                          "maker to the synchronised-learning cards",
+    # The signed requests' base address (the session of 2027-01-03): a memo of the run's configuration.
+    "CSrvInterface::CachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h) of the "
+                                        "run's configuration (AppContext::config), read through "
+                                        "CSrvInterface::RequestBase with the configuration the part was handed "
+                                        "(JobServices::Requests::config, the requester's inputs)"),
+    "CSrvInterface::SetCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h) of the "
+                                           "run's configuration, which the login windows set through the "
+                                           "configuration they are handed; tests set their run's"),
+    "CSrvInterface::UpdateCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h), "
+                                              "which the signed requester fills under its lock through the "
+                                              "configuration of its inputs"),
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)

@@ -46,6 +46,9 @@ class CCurlEx {
   using ProgressFunction = std::function<void(double percent)>;
 
   bool Get_curl(CString url, CString& body, int& code);
+  // The post's log lines show the URL without the service base given here (the signed requests'
+  // base of the run, which their transport hands over); none given: the whole URL.
+  void SetServiceBase(const CString& base) { serviceBase_ = base; }
   bool Post_curl(CString url, CString body, CString& reply);
   bool UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy, CString localPath,
                        CString objectKey, CString uploadUrl, CString& reply, ProgressFunction progress);
@@ -83,6 +86,9 @@ class CCurlEx {
   // many callers that hold no request services). Empty: no look-up, the download goes to the name.
   using ServiceHostLookup = std::function<std::vector<CString>(const CString& host)>;
   static void SetServiceHostLookup(ServiceHostLookup lookup);
+
+ private:
+  CString serviceBase_;
 };
 
 // A RapidJSON value written compactly.

@@ -102,7 +102,7 @@ class MainWindowRoadTest : public DbFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     DbFixture::SetUp();
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    context_.config.requestBase.Set(service_->BaseUrl().c_str());  // the run's base address
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     frameFactory_.UseMainWindow(&context_.mainWindow);
@@ -111,7 +111,7 @@ class MainWindowRoadTest : public DbFixture {
     frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
-    servertest::FillSignedRequests(context_.services.requests, &context_.session);
+    servertest::FillSignedRequests(context_.services.requests, &context_.session, &context_.config);
     // The run's resource rows, as the start-up hands them.
     context_.services.accounts.rows = &context_.resourceRows;
     context_.services.requests.rows = &context_.resourceRows;
@@ -138,7 +138,6 @@ class MainWindowRoadTest : public DbFixture {
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);
     CClientSettings::ResetForTest();
-    CSrvInterface::SetCachedServerName("");
     FrameMakers::Clear();
     DbFixture::TearDown();
     server_.Stop();
