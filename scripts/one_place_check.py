@@ -325,6 +325,17 @@ RUN_STATE_ACCESSORS = {
     "EngineHostWatch::SetStoppedHooksForTest": _HOST_WATCH_HOSTS,
     "EngineHostWatch::SetProcessorTimeHookForTest": _HOST_WATCH_HOSTS,
     "EngineHostWatch::ResetForTest": _HOST_WATCH_HOSTS,
+    # The signed requests' base address (the session of 2027-01-03): a memo of the run's configuration.
+    "CSrvInterface::CachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h) of the "
+                                        "run's configuration (AppContext::config), read through "
+                                        "CSrvInterface::RequestBase with the configuration the part was handed "
+                                        "(JobServices::Requests::config, the requester's inputs)"),
+    "CSrvInterface::SetCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h) of the "
+                                           "run's configuration, which the login windows set through the "
+                                           "configuration they are handed; tests set their run's"),
+    "CSrvInterface::UpdateCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h), "
+                                              "which the signed requester fills under its lock through the "
+                                              "configuration of its inputs"),
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

@@ -390,7 +390,7 @@ void CLoginFrame::OnWindowInit(TNotifyUI&) {
 }
 
 void CLoginFrame::EnsureServerAddress() {
-  CSrvInterface::SetCachedServerName(CSrvInterface::GetServerName());
+  config_.requestBase.Set(CSrvInterface::GetServerName());
   serverAddressLoaded_->store(true);
 }
 

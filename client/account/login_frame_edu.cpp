@@ -267,13 +267,14 @@ void CLoginFrame::StartStartupJob() {
   CLoginFrame* self = this;
   auto loaded = serverAddressLoaded_;
   auto firstRegion = firstRegionEnabled_;
-  // The run's services, which outlive the frame.
+  // The run's services and configuration, which outlive the frame.
   const JobServices* services = &services_;
+  const ProgramConfigRecord* config = &config_;
   // The job touches the frame only through tasks guarded by its window: the frame lives as long
   // as its window does.
   LaunchWorker(
-      [hwnd, self, loaded, firstRegion, services] {
-        CSrvInterface::SetCachedServerName(CSrvInterface::GetServerName());
+      [hwnd, self, loaded, firstRegion, services, config] {
+        config->requestBase.Set(CSrvInterface::GetServerName());
         loaded->store(true);
         ClientConfig::GetSystemConfig(*services);
         const int education = SettingInt("mobile_login_education");

@@ -85,7 +85,7 @@ bool UploadDumpThread::UploadOne(const CString& path) {
     VEK_LOG(LOG_ERROR, "UploadFile Config Json NULL");
     return false;
   }
-  if (!CUploadPolicy::IsTrustedHost(policy.host)) {
+  if (!CUploadPolicy::IsTrustedHost(policy.host, requests_.config)) {
     VEK_LOG(LOG_ERROR, "Upload dumpfile Failed");
     return false;
   }

@@ -41,4 +41,13 @@ struct ProgramConfig {
 };
 
 // Get gives the defaults until the configuration step has set the values.
-class ProgramConfigRecord : public LockedRecord<ProgramConfig> {};
+class ProgramConfigRecord : public LockedRecord<ProgramConfig> {
+ public:
+  // The signed requests' base address of the run, a memo of the address file's service address
+  // (CSrvInterface::GetServerName): filled by the first signed request (which also moves a
+  // production address to https) and read again by the login windows; the transfers' logs, the
+  // upload check and the rank requests read it (CSrvInterface::RequestBase). Empty until then.
+  // A memo beside the values: the parts handed the configuration read-only fill it, under its
+  // own lock (read on the pool's threads).
+  mutable LockedRecord<CString> requestBase;
+};

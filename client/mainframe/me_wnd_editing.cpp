@@ -258,7 +258,7 @@ int CMeWndController::Execute() {
 int CMeWndController::UploadMyHeadPic(const CString& file) {
   CString reply;
   const CString ossName = m_config != nullptr ? m_config->Get().ossName : CString();
-  if (!CDownLoadFile::UploadFile(file, reply, ossName)) return -1;
+  if (!CDownLoadFile::UploadFile(file, reply, ossName, m_config)) return -1;
   if (reply.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "UploadMyHeadPic.RetMsg Is null");
     return -1;

@@ -65,9 +65,8 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
 }
 
 int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
-                              const UserRow& account) {
-  CString base = CSrvInterface::CachedServerName();
-  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
+                              const UserRow& account, const ProgramConfigRecord* config) {
+  const CString base = CSrvInterface::RequestBase(config);
   const std::string token = account.Token.str();
   CString url;
   url.Format("%s/%s?homework_id=%s&token=%s", base.GetString(), "point-service/homework/rank/list",
@@ -88,12 +87,12 @@ int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>&
   return 0;
 }
 
-int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own, const UserRow& account) {
+int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own, const UserRow& account,
+                             const ProgramConfigRecord* config) {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(homeworkId, homework);
   const double point = HomeworkList::UsesPercentScore(homework.FirstColumnID) ? homework.AvgPoint : homework.Point;
-  CString base = CSrvInterface::CachedServerName();
-  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
+  const CString base = CSrvInterface::RequestBase(config);
   CString address;
   address.Format("%s/%s?homework_id=%s&point=%.2lf", base.GetString(), "point-service/homework/rank",
                  CStringUtil::UrlEncode(homeworkId, false).GetString(), point);

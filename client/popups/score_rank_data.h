@@ -8,6 +8,8 @@
 #include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
 
+class ProgramConfigRecord;
+
 // One student of an excellent list.
 struct RankEntry {
   std::string name;  // UTF-8
@@ -31,14 +33,17 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
 
 namespace HomeworkList {
 
+// The web address of both is the run's signed requests' base of the configuration given
+// (CSrvInterface::RequestBase).
 // GET "<web address>/point-service/homework/rank/list?homework_id=..&token=..": the excellent
 // students of the homework, with the signed-in account's token (its own entry found by its account
 // name); 0 on success, -1 when the request or the reply failed. Defined with the excellent-list
 // window (client/popups/score_rank_data.cpp).
-int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own, const UserRow& account);
+int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own, const UserRow& account,
+                const ProgramConfigRecord* config);
 // GET "<web address>/point-service/homework/rank?homework_id=..&point=..&token=..": reports the
 // student's score with the signed-in account's token; the own entry takes the reply's rank and the
 // account's head picture. The transfer code (0 on success).
-int SubmitRank(const CString& homeworkId, RankEntry& own, const UserRow& account);
+int SubmitRank(const CString& homeworkId, RankEntry& own, const UserRow& account, const ProgramConfigRecord* config);
 
 }  // namespace HomeworkList

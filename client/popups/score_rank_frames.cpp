@@ -132,12 +132,12 @@ void CScoreRankFrame::InitWindow() {
   StartLoad(false);
 }
 
-void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
-                      const UserRow& account) {
+void LoadHomeworkRank(const JobServices::Requests& requests, const std::string& homeworkId,
+                      std::vector<RankEntry>& list, RankEntry& own, const UserRow& account) {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(homeworkId.c_str(), homework);
   const CString asked = !homework.ParentHWID.IsEmpty() ? homework.ParentHWID : CString(homeworkId.c_str());
-  HomeworkList::GetRankList(asked, list, own, account);
+  HomeworkList::GetRankList(asked, list, own, account, requests.config);
   const float threshold = CClientSettings::Get().homework_rank_rate;
   if (own.accountId.empty() && homework.AvgPoint > threshold - 0.00001) {
     own.accountId = account.Account.GetString();
@@ -177,7 +177,7 @@ void CScoreRankFrame::StartLoad(bool wait) {
   win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive, account, openers = m_openers, requests = m_requests] {
     std::vector<RankEntry> list;
     RankEntry own;
-    if (!homeworkId.empty()) LoadHomeworkRank(homeworkId, list, own, account);
+    if (!homeworkId.empty()) LoadHomeworkRank(requests, homeworkId, list, own, account);
     else if (plan) LoadPlanRank(requests, *plan, list, own, account);
     if (wait) {
       ::Sleep(500);

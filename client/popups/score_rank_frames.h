@@ -79,7 +79,7 @@ class CScoreRankFrame : public FrameSkeleton {
 };
 
 // The two loads, on the loading thread.
-void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
-                      const UserRow& account);
+void LoadHomeworkRank(const JobServices::Requests& requests, const std::string& homeworkId,
+                      std::vector<RankEntry>& list, RankEntry& own, const UserRow& account);
 void LoadPlanRank(const JobServices::Requests& requests, const SPStruct& plan, std::vector<RankEntry>& list,
                   RankEntry& own, const UserRow& account);

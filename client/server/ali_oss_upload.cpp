@@ -73,7 +73,9 @@ bool CAliOSS::UploadFile(const CString& filePath, const CString& preId, CString*
                      CStringUtil::UrlEncode(preId, false).GetString());
   }
   CString response;
-  if (!CDownLoadFile::PostByPolicy(configUrl, filePath, newName, response, std::move(progress))) return false;
+  if (!CDownLoadFile::PostByPolicy(configUrl, filePath, newName, response, std::move(progress), requests_.config)) {
+    return false;
+  }
   if (outResponse != nullptr) *outResponse = response;
   return true;
 }

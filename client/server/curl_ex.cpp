@@ -17,7 +17,6 @@
 #include "client/core/time_util.h"
 #include "client/core/window_messages.h"
 #include "client/server/net_check.h"
-#include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -71,10 +70,8 @@ std::vector<CString> LookUpByService(const CString& host) {
 }
 
 // The URL as logs show it: without the service base address, secrets redacted.
-std::string LogUrl(const CString& url) {
+std::string LogUrl(const CString& url, const CString& base) {
   CString text = url;
-  CString base = CSrvInterface::CachedServerName();
-  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
   if (!base.IsEmpty()) text.Replace(base, "");
   return RedactSecrets(text.GetString());
 }
@@ -170,7 +167,7 @@ bool CCurlEx::Get_curl(CString url, CString& body, int& code) {
 bool CCurlEx::Post_curl(CString url, CString body, CString& reply) {
   reply = "";
   HttpClient http;
-  std::string logUrl = LogUrl(url);
+  std::string logUrl = LogUrl(url, serviceBase_);
   if (!http.Ready()) {
     VEK_LOG(LOG_ERROR, "Post_curl(%s) init curl fail", logUrl.c_str());
     return false;

@@ -53,6 +53,9 @@ class CCurlEx {
   explicit CCurlEx(const EventReports* reports) : reports_(reports) {}
 
   bool Get_curl(CString url, CString& body, int& code);
+  // The post's log lines show the URL without the service base given here (the signed requests'
+  // base of the run, which their transport hands over); none given: the whole URL.
+  void SetServiceBase(const CString& base) { serviceBase_ = base; }
   bool Post_curl(CString url, CString body, CString& reply);
   bool UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy, CString localPath,
                        CString objectKey, CString uploadUrl, CString& reply, ProgressFunction progress);
@@ -93,6 +96,7 @@ class CCurlEx {
 
  private:
   const EventReports* reports_ = nullptr;
+  CString serviceBase_;
 };
 
 // A RapidJSON value written compactly.

@@ -87,7 +87,8 @@ bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath) {
   return DownloadFile(url, localPath, "", 0, false);
 }
 
-bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, const CString& ossName) {
+bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, const CString& ossName,
+                               const ProgramConfigRecord* config) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   if (localFile.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "Upload.FileName is Null");
@@ -101,11 +102,12 @@ bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, cons
   VEK_LOG(LOG_DEBUG, "Upload.FileName = %s, NewFileName = %s",
           CStringUtil::AnsiToUtf8String(localFile).GetString(), CStringUtil::AnsiToUtf8String(newName).GetString());
 
-  return PostByPolicy(ossName, localFile, newName, response, nullptr);
+  return PostByPolicy(ossName, localFile, newName, response, nullptr, config);
 }
 
 bool CDownLoadFile::PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,
-                                 CString& response, std::function<void(double)> progress) {
+                                 CString& response, std::function<void(double)> progress,
+                                 const ProgramConfigRecord* config) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   CString reply;
   int code = 0;
@@ -113,7 +115,7 @@ bool CDownLoadFile::PostByPolicy(const CString& configUrl, const CString& localF
   VEK_LOG(LOG_DEBUG, "ConfigName = %s, ConfigStr = %s ", configUrl.GetString(),
           CUploadPolicy::LogText(reply).GetString());
   UploadPolicy policy;
-  if (!CUploadPolicy::Parse(reply, policy) || !CUploadPolicy::IsTrustedHost(policy.host)) return false;
+  if (!CUploadPolicy::Parse(reply, policy) || !CUploadPolicy::IsTrustedHost(policy.host, config)) return false;
   return CCurlEx().UploadFile_curl(policy.signature, policy.callback, policy.accessid, policy.policy, localFile,
                                    policy.dir + objectName, policy.host, response, std::move(progress));
 }

@@ -7,6 +7,7 @@
 #include "platform/win/types.h"
 
 class EventReports;
+class ProgramConfigRecord;
 
 class CDownLoadFile {
  public:
@@ -29,14 +30,16 @@ class CDownLoadFile {
   // Posts the file to the object store with the policy of the object store's configuration
   // address given (the run's ProgramConfig::ossName); the response is the store's callback reply.
   // False when the policy is incomplete or names a host outside the object-store domain (nothing
-  // is posted then).
-  static bool UploadFile(const CString& localFile, CString& response, const CString& ossName);
+  // is posted then). The host check reads the service address of the run's configuration given.
+  static bool UploadFile(const CString& localFile, CString& response, const CString& ossName,
+                         const ProgramConfigRecord* config);
   // The common road of every object-store upload: the policy fetched from configUrl, checked
-  // (complete, trusted host) and the file posted under policy dir + objectName. False when
-  // requests are switched off, the policy cannot be fetched or is refused, or the store does
-  // not answer 200.
+  // (complete, trusted host: CUploadPolicy::IsTrustedHost over the configuration given) and the
+  // file posted under policy dir + objectName. False when requests are switched off, the policy
+  // cannot be fetched or is refused, or the store does not answer 200.
   static bool PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,
-                           CString& response, std::function<void(double)> progress);
+                           CString& response, std::function<void(double)> progress,
+                           const ProgramConfigRecord* config);
 
   // Called after every download attempt (tests).
   static void SetAttemptObserverForTest(std::function<void(int attempt, bool ok)> observer);

@@ -201,7 +201,7 @@ bool CLogCollectUtil::UploadLogZip(const JobServices::Requests& requests, const 
     CString host = JsonText(config, "host");
     cJSON_Delete(config);
     // The zip goes only to the object store (https on its domain), as every other upload.
-    if (!CUploadPolicy::IsTrustedHost(host)) throw std::runtime_error("UpLoad File Failed");
+    if (!CUploadPolicy::IsTrustedHost(host, requests.config)) throw std::runtime_error("UpLoad File Failed");
     CString content;
     if (!PostLogForm(fields, zipPath, host, feedback, contact, content)) {
       throw std::runtime_error("UpLoad File Failed");

@@ -88,15 +88,26 @@ void AddDefault(cJSON* params, const char* name, const std::string& value) {
   if (cJSON_GetObjectItem(params, name) == nullptr) cJSON_AddStringToObject(params, name, value.c_str());
 }
 
-CString ServiceBaseAddress(bool testVersion) {
+// The run's base address of the signed requests (before the test port), filled and moved to TLS
+// in one step under the memo's lock; with no configuration, the address file's each time.
+CString ServiceBaseAddress(const ProgramConfigRecord* config) {
   int env = GetEnvType();
-  CString base = CSrvInterface::UpdateCachedServerName([env](CString& name) {
+  const auto fill = [env](CString& name) {
     if (name.IsEmpty()) name = CSrvInterface::GetServerName();
     // Production environments are reached over TLS; only the test environment keeps its address,
     // and so does a service on this machine (nothing sent to it leaves the machine).
     if ((env == 2 || env == 3) && !IsLoopbackAddress(name)) name.Replace("http://", "https://");
+  };
+  CString base;
+  if (config == nullptr) {
+    fill(base);
+    return base;
+  }
+  config->requestBase.Update([&fill, &base](CString& name) {
+    fill(name);
+    base = name;
   });
-  return RequestCredentials::ApplyTestPort(base, testVersion);
+  return base;
 }
 
 }  // namespace
@@ -153,9 +164,10 @@ bool SignedRequester::Send(const CString& route, std::vector<CString> params, CS
   cJSON_AddStringToObject(headJson, "pid", head.pid.GetString());
   cJSON_AddNumberToObject(headJson, "time", head.time);
 
+  const CString base = ServiceBaseAddress(inputs_.config);
   CString url;
-  url.Format("%s/%s", ServiceBaseAddress(config.testVersion), route);
-  CString replyText = CSrvInterface().Request(url, document, inputs_.openers);
+  url.Format("%s/%s", RequestCredentials::ApplyTestPort(base, config.testVersion), route);
+  CString replyText = CSrvInterface().Request(url, document, inputs_.openers, base);
   cJSON_Delete(document);
 
   const ReplyEnvelope reply = ParseReplyEnvelope(replyText.GetString(), static_cast<size_t>(replyText.GetLength()));

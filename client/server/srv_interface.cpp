@@ -10,6 +10,7 @@
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "client/core/sys_cfg_util.h"
 #include "client/core/time_util.h"
@@ -41,9 +42,6 @@ namespace {
 
 // The addresses are made once and never destroyed: the log collector's reports run on detached
 // threads that may still read them while the process runs its exit handlers.
-vek::Mutex& g_serverNameLock = *new vek::Mutex;
-CString& g_serverName GUARDED_BY(g_serverNameLock) = *new CString;
-
 vek::Mutex& g_settingsLock = *new vek::Mutex;
 CString& g_postToServerFlag GUARDED_BY(g_settingsLock) = *new CString("1");
 CString& g_builtInServerName GUARDED_BY(g_settingsLock) = *new CString(kDefaultServerName);
@@ -232,20 +230,10 @@ TimerConfig CSrvInterface::LoadTimerConfig() {
   return config;
 }
 
-CString CSrvInterface::CachedServerName() {
-  vek::MutexLock lock(g_serverNameLock);
-  return g_serverName;
-}
-
-void CSrvInterface::SetCachedServerName(const CString& name) {
-  vek::MutexLock lock(g_serverNameLock);
-  g_serverName = name;
-}
-
-CString CSrvInterface::UpdateCachedServerName(const std::function<void(CString&)>& fn) {
-  vek::MutexLock lock(g_serverNameLock);
-  fn(g_serverName);
-  return g_serverName;
+CString CSrvInterface::RequestBase(const ProgramConfigRecord* config) {
+  CString base = config != nullptr ? config->requestBase.Get() : CString();
+  if (base.IsEmpty()) base = GetServerName();
+  return base;
 }
 
 void CSrvInterface::SetPostToServerFlag(const CString& value) {
@@ -260,7 +248,8 @@ CString CSrvInterface::PostToServerFlag() {
 
 // ---- dispatch ----------------------------------------------------------------------------------
 
-CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers) {
+CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers,
+                                    const CString& serviceBase) {
   if (shuttingDown.load()) return "";
   if (PostToServerFlag() != "1") return "";
   if (url.IsEmpty() || document == nullptr) {
@@ -283,6 +272,7 @@ CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const W
         break;
       }
       CCurlEx curl;
+      curl.SetServiceBase(serviceBase);
       if (curl.Post_curl(url, body, reply)) {
         ok = true;
         break;
@@ -323,7 +313,7 @@ void CServerCallThread::SetBody(const cJSON* document) {
 }
 
 int CServerCallThread::Execute() {
-  CString reply = CSrvInterface::PostToServer(url_, document_, openers_);
+  CString reply = CSrvInterface::PostToServer(url_, document_, openers_, serviceBase_);
   // The pool thread lives on: give back the crypto library's state of this thread.
   secret::ReleaseThreadState();
   std::shared_ptr<Reply> holder = reply_;
@@ -340,10 +330,11 @@ int CServerCallThread::Execute() {
   return 0;
 }
 
-CString CSrvInterface::Request(const CString& url, cJSON* document, const WindowOpeners& openers) {
+CString CSrvInterface::Request(const CString& url, cJSON* document, const WindowOpeners& openers,
+                               const CString& serviceBase) {
   url_ = url;
   document_ = document;
-  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers);
+  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers, serviceBase);
 
   CMessageWindow::Instance();  // the job's close task must run on this thread
   auto holder = std::make_shared<CServerCallThread::Reply>();
@@ -351,10 +342,11 @@ CString CSrvInterface::Request(const CString& url, cJSON* document, const Window
   job->SetUrl(url_);
   job->SetBody(document_);
   job->SetOpeners(openers);
+  job->SetServiceBase(serviceBase);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     // The pool is gone (shutdown): no loading window could ever be closed.
     delete job;
-    return PostToServer(url_, document_, openers);
+    return PostToServer(url_, document_, openers, serviceBase);
   }
   g_waiting.push_back(holder);
   openers.ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {

@@ -15,6 +15,8 @@
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
+class ProgramConfigRecord;
+
 // Login expired (sent to the main window, lParam the code).
 
 class CSrvInterface {
@@ -41,21 +43,21 @@ class CSrvInterface {
   static CString BuiltInServerName();
   static CString BuiltInOssName();
 
-  // The cached base address of the signed requests (filled on first use).
-  static CString CachedServerName();
-  static void SetCachedServerName(const CString& name);
-  // Runs fn on the cached base address under its lock (fill and rewrite in one step).
-  static CString UpdateCachedServerName(const std::function<void(CString&)>& fn);
+  // The run's signed requests' base address (ProgramConfigRecord::requestBase) once a login or a
+  // signed request has filled it, else (or with no configuration) the address file's.
+  static CString RequestBase(const ProgramConfigRecord* config);
 
   // ---- dispatch ---------------------------------------------------------------------------
   // Posts the request document (compact JSON) to the URL; the reply text without its first and
   // last character, "" on every failure. A 20004 reply once the start-up window exists (and the
-  // account is not closing) latches the shutdown and is sent to the openers' main window.
-  static CString PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers);
+  // account is not closing) latches the shutdown and is sent to the openers' main window. The
+  // transfer's log lines leave the service base out of the URL (none: the whole URL).
+  static CString PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers,
+                              const CString& serviceBase);
   // On the UI thread while the UI runs: the post runs on the pool behind a loading window of its
   // own (the openers'), and the reply is this request's even when another request runs inside its
   // loading loop. Elsewhere: PostToServer.
-  CString Request(const CString& url, cJSON* document, const WindowOpeners& openers);
+  CString Request(const CString& url, cJSON* document, const WindowOpeners& openers, const CString& serviceBase);
 
   // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
   // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
@@ -90,10 +92,13 @@ class CServerCallThread : public ThreadRequest {
   void SetBody(const cJSON* document);
   // The waiting request's openers (a handle: the expired login's main window).
   void SetOpeners(const WindowOpeners& openers) { openers_ = openers; }
+  // The service base its transfer's log lines leave out of the URL.
+  void SetServiceBase(const CString& base) { serviceBase_ = base; }
   int Execute() override;
 
  private:
   CString url_;
+  CString serviceBase_;
   cJSON* document_ = nullptr;
   WindowOpeners openers_;
   std::shared_ptr<Reply> reply_;

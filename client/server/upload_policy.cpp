@@ -64,7 +64,7 @@ bool CUploadPolicy::Parse(const CString& reply, UploadPolicy& out) {
   return true;
 }
 
-bool CUploadPolicy::IsTrustedHost(const CString& host) {
+bool CUploadPolicy::IsTrustedHost(const CString& host, const ProgramConfigRecord* config) {
   const CString domain = ObjectStoreDomain();
   CString address = host;
   address.Trim();
@@ -88,9 +88,7 @@ bool CUploadPolicy::IsTrustedHost(const CString& host) {
   // A service on this machine (a local demo or test service) keeps its uploads on the machine:
   // while the service address is a loopback one, so may the store's host be.
   if (!trusted && IsLoopbackAddress(address)) {
-    CString service = CSrvInterface::CachedServerName();
-    if (service.IsEmpty()) service = CSrvInterface::GetServerName();
-    trusted = IsLoopbackAddress(service);
+    trusted = IsLoopbackAddress(CSrvInterface::RequestBase(config));
   }
   if (!trusted) VEK_LOG(LOG_ERROR, "Upload host refused: %s (not https on %s)", host.GetString(), domain.GetString());
   return trusted;

@@ -14,16 +14,19 @@ struct UploadPolicy {
   CString expire;  // read, not used
 };
 
+class ProgramConfigRecord;
+
 class CUploadPolicy {
  public:
   // The policy of a configuration reply. False, with an ERROR line, when the reply is not a JSON
   // object ("Upload Config Json NULL") or lacks accessid, host, policy, signature or dir.
   static bool Parse(const CString& reply, UploadPolicy& out);
   // Whether files may be posted to the host: an https address whose host is the object-store
-  // domain or one of its subdomains; or, while the service address itself is on this machine
-  // (a local service), an http or https address on this machine. Logs an ERROR line naming a
+  // domain or one of its subdomains; or, while the service address itself (the run's signed
+  // requests' base of the configuration given, CSrvInterface::RequestBase) is on this machine (a
+  // local service), an http or https address on this machine. Logs an ERROR line naming a
   // refused host.
-  static bool IsTrustedHost(const CString& host);
+  static bool IsTrustedHost(const CString& host, const ProgramConfigRecord* config);
   // The reply as the log shows it: the policy and signature values left out.
   static CString LogText(const CString& reply);
   // The object name of a file: lower case of (its content's MD5 in hexadecimal + its extension,

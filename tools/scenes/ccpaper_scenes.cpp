@@ -41,7 +41,7 @@ bool ServeCatalogue() {
   if (!server->Start()) return false;
   static auto* service = new fake::SignedService(*server);
   fake::AddCcPaperRoutes(*service, fake::CcPaperFixture());
-  CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
+  SceneConfig().requestBase.Set(service->BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
   ResourceRow record;

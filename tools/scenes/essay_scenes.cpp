@@ -19,6 +19,7 @@
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/paperfixture/common_pages.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -147,8 +148,11 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   p.ActiveChildID = "k1";
   // Marked once before: the last score's button shows beside the editing title.
   p.SeqID = "s1";
-  static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners(), config, servertest::SignedRequests(nullptr));
+  // The scene's run: the defaults, its requests to the closed port.
+  const ProgramConfigRecord& config = SceneConfig();
+  JobServices::Requests requests;
+  servertest::FillSignedRequests(requests, nullptr, &config);
+  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners(), config, requests);
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);
@@ -178,7 +182,7 @@ bool ShowEssayScene(const std::string& scene, const std::function<void(HWND)>& w
   if (!known) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   CMessageWindow::Instance();
-  CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+  SceneConfig().requestBase.Set("http://127.0.0.1:9");
   if (!PrepareEssayData()) return false;
   if (scene == "essay-list") {
     ShowList(whenShown);

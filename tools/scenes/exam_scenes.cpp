@@ -25,6 +25,7 @@
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -217,7 +218,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   RegisterOwnControls();
   // The list request goes nowhere outside this machine: a closed loopback port.
-  CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+  SceneConfig().requestBase.Set("http://127.0.0.1:9");
 
   if (scene == "voice-test") {
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults

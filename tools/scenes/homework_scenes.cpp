@@ -39,6 +39,7 @@
 #include "tools/fakeservice/signed_service.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/scenes/follow_scenes.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_frame.h"
 #include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_service.h"
@@ -115,10 +116,18 @@ SceneLoadingFrames& SceneFrames() {
 }
 WindowOpeners SceneOpeners() { return WindowOpeners(&SceneFrames()); }
 
+// The homework pages' services: no signed request is sent; the rank requests go to the scenes'
+// service, the base of the scenes' configuration.
+JobServices PageServices() {
+  JobServices services;
+  services.requests.config = &SceneConfig();
+  return services;
+}
+
 bool PrepareHomeworkData() {
   if (!PrepareSceneDatabase()) return false;
   CMessageWindow::Instance();
-  CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());
+  SceneConfig().requestBase.Set(Service().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   return true;
 }
@@ -152,7 +161,7 @@ void ShowNormal(const std::function<void(HWND)>& whenShown) {
   h.UseTime = 754;
   h.LastUseTime = 754;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
+  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, PageServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -188,7 +197,7 @@ void ShowWord(const std::function<void(HWND)>& whenShown) {
   auto first = std::make_shared<QuesScoreList>();
   first->complete_rate = 0.75;
   store.LoadHomeworkScores({first, std::make_shared<QuesScoreList>()});
-  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
+  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, PageServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -203,7 +212,7 @@ void ShowEssay(const std::function<void(HWND)>& whenShown) {
   h.EssayID = "8101";
   h.TotalPoint = 100;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
+  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, PageServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -244,7 +253,7 @@ void ShowHoliday(const std::function<void(HWND)>& whenShown) {
   h.FirstColumnName = "假期作业";
   h.Complete = 45;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
+  auto* page = new CHomeworkHomePageFrame("h1", "0", false, PageServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -271,7 +280,7 @@ void ShowWrongbook(const std::function<void(HWND)>& whenShown) {
       R"({"set_id":"ws3","set_name":"Set 3","group_name":"情景问答","zip_url":"http://cdn.example/ws3.zip",)"
       R"("contents":[{"real_id":"e3","entity_type":"5","read_type":3}]}])";
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
+  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, PageServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -459,7 +468,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     fake::AddSubmitRankRoute(Server(), R"({"code":0,"data":{"rank":3}})");
     FrameState::homeworkLaunched = true;
     HWND owner = ShowPractice(whenShown);
-    auto* feedback = new CHomeworkFeedbackFrame(0, owner, SceneOpeners(), JobServices::Requests());
+    auto* feedback = new CHomeworkFeedbackFrame(0, owner, SceneOpeners(), PageServices().requests);
     feedback->SetPendingShow("g1", 3000);
     RECT rc{};
     ::GetWindowRect(owner, &rc);

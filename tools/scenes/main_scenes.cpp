@@ -58,6 +58,7 @@
 #include "tools/fakeservice/mistake_routes.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/word_routes.h"
+#include "tools/scenes/scene_account.h"
 #include "tools/scenes/scene_loading.h"
 #include "tools/scenes/scene_service.h"
 
@@ -279,7 +280,7 @@ void FillHomeData() {
                                           R"({"id":702,"name":"Coco: Remember Me","duration":48000},)"
                                           R"({"id":703,"name":"Frozen: Let It Go","duration":72000}]})")});
   SetPredictScoreHosts(service->BaseUrl().c_str(), service->BaseUrl().c_str());
-  CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
+  SceneConfig().requestBase.Set(service->BaseUrl().c_str());
   WriteWebPages();
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
@@ -420,9 +421,10 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   static JobServices& services = *new JobServices;
   services.requests.sendRequest = servertest::SignedSendOf(services.requests);
   services.requests.session = &session;
+  services.requests.config = &SceneConfig();
   services.requests.rows = &rows;
   services.accounts.rows = &rows;
-  static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
+  static const ProgramConfigRecord& config = SceneConfig();  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
   static const TimerConfigRecord& timers = *new TimerConfigRecord;  // the built-in periods

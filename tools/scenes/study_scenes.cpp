@@ -71,7 +71,7 @@ SceneLoadingFrames& StudyFrames() {
 bool Prepare() {
   if (!PrepareSceneDatabase()) return false;
   CMessageWindow::Instance();
-  CSrvInterface::SetCachedServerName(SceneService().BaseUrl().c_str());
+  SceneConfig().requestBase.Set(SceneService().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   UserRow user;
   user.Account = "scene";

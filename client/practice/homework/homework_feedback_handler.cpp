@@ -17,15 +17,13 @@ HomeworkFeedbackHandler::~HomeworkFeedbackHandler() { m_worker.Stop(); }
 
 bool HomeworkFeedbackHandler::RequestFeedback(const CString& homeworkId, Callback callback) {
   m_worker.PostTask([homeworkId, callback = std::move(callback), requests = m_requests] {
-    Run(homeworkId, callback, requests.Token());
+    Run(homeworkId, callback, requests.Token(), requests.config);
   });
   return true;
 }
 
-CString HomeworkFeedbackHandler::RankAddress(const CString& homeworkId, double point, bool withToken,
-                                             const std::string& token) {
-  CString base = CSrvInterface::CachedServerName();
-  if (base.IsEmpty()) base = CSrvInterface::GetServerName();
+CString HomeworkFeedbackHandler::RankAddress(const CString& base, const CString& homeworkId, double point,
+                                             bool withToken, const std::string& token) {
   // The id is outside text: it goes into the query percent-encoded.
   CString address;
   address.Format("%s/point-service/homework/rank?homework_id=%s&point=%.4f", base.GetString(),
@@ -34,7 +32,8 @@ CString HomeworkFeedbackHandler::RankAddress(const CString& homeworkId, double p
   return address;
 }
 
-void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& callback, const std::string& token) {
+void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& callback, const std::string& token,
+                                  const ProgramConfigRecord* config) {
   const bool valid = !homeworkId.IsEmpty();
   bool complete = false;
   bool notCompetition = false;
@@ -46,11 +45,12 @@ void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& cal
     notCompetition = homework.Competition != 1;
     if (complete && CClientSettings::Get().homework_show_rank == 1) {
       // The logged address carries no token.
-      VEK_LOG(LOG_INFO, "rank info request -> %s", RankAddress(homeworkId, homework.Point, false, token).GetString());
+      const CString base = CSrvInterface::RequestBase(config);
+      VEK_LOG(LOG_INFO, "rank info request -> %s", RankAddress(base, homeworkId, homework.Point, false, token).GetString());
       CString body;
       int code = 0;
       CCurlEx curl;
-      if (curl.Get_curl(RankAddress(homeworkId, homework.Point, true, token), body, code) && !body.IsEmpty()) {
+      if (curl.Get_curl(RankAddress(base, homeworkId, homework.Point, true, token), body, code) && !body.IsEmpty()) {
         rank = HomeworkReplies::ReadFeedbackRank(body);
       }
     }

@@ -10,6 +10,8 @@
 #include "client/core/thread_worker.h"
 #include "platform/mfc/cstring.h"
 
+class ProgramConfigRecord;
+
 class HomeworkFeedbackHandler {
  public:
   // (celebrate, not a competition, rank); runs on the worker thread.
@@ -26,10 +28,14 @@ class HomeworkFeedbackHandler {
   // Queues the request; true.
   bool RequestFeedback(const CString& homeworkId, Callback callback);
   // What a request answers, on the calling thread (the worker's task); the rank address carries
-  // the token.
-  static void Run(const CString& homeworkId, const Callback& callback, const std::string& token);
-  // The rank address without the token (as it is logged) and the whole address.
-  static CString RankAddress(const CString& homeworkId, double point, bool withToken, const std::string& token);
+  // the token and starts with the run's signed requests' base of the configuration given
+  // (CSrvInterface::RequestBase).
+  static void Run(const CString& homeworkId, const Callback& callback, const std::string& token,
+                  const ProgramConfigRecord* config);
+  // The rank address on the service base given, without the token (as it is logged) and the whole
+  // address.
+  static CString RankAddress(const CString& base, const CString& homeworkId, double point, bool withToken,
+                             const std::string& token);
 
  private:
   const JobServices::Requests m_requests;

@@ -278,9 +278,10 @@ void CHomeworkHomePageFrame::LoadRanks() {
   const CString id = m_homeworkId;
   const HWND owner = m_openers.GetActiveOwnerWindow();
   const UserRow account = m_services.requests.session != nullptr ? m_services.requests.session->Account() : UserRow();
-  const int code = RunUnderLoading(owner, [ranks, id, account] {
-    HomeworkList::GetRankList(id, ranks->list, ranks->own, account);
-    HomeworkList::SubmitRank(id, ranks->own, account);
+  const ProgramConfigRecord* config = m_services.requests.config;
+  const int code = RunUnderLoading(owner, [ranks, id, account, config] {
+    HomeworkList::GetRankList(id, ranks->list, ranks->own, account, config);
+    HomeworkList::SubmitRank(id, ranks->own, account, config);
     return 0;
   });
   if (code != 0) return;

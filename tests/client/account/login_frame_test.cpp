@@ -286,6 +286,18 @@ TEST_F(LoginPageTest, ChangePhoneEntranceFollowsTheSettingThePageAndThePartnerFl
   EXPECT_FALSE(Visible("change_phone_entrance_2"));
 }
 
+// The window's start-up job reads the address file's service address into the run's configuration,
+// where the signed requests take their base from: a stale base of the run is replaced.
+TEST_F(LoginPageTest, StartUpJobTakesTheServiceAddressOfTheAddressFile) {
+  config_.requestBase.Set("http://127.0.0.1:9");
+  ClientConfig::ResetSystemConfigForTest();
+  const int before = service_->CallCount("system/config");
+  Open();
+  RunStartupJobs();
+  EXPECT_EQ(std::string(config_.requestBase.Get().GetString()), service_->BaseUrl());
+  EXPECT_GT(service_->CallCount("system/config"), before) << "the job's settings request went there";
+}
+
 // ---- the login reply ---------------------------------------------------------------------------
 
 class LoginReplyTest : public LoginFixture {

@@ -140,7 +140,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
        "UploadFile Config Json NULL"},
       {"plain http host, service elsewhere",
        [&] {
-         CSrvInterface::SetCachedServerName("https://api.norvanevek.cn");
+         serviceConfig_.requestBase.Set("https://api.norvanevek.cn");
          config_ = store_->PolicyJson("dump/", "http://localhost:1/oss");
        },
        "Upload host refused"},
@@ -162,7 +162,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     EXPECT_TRUE(Names(Crash() + "/BackUp").empty());
     config_ = saved;
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
     store_->Script({});
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
   }

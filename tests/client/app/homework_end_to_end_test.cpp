@@ -139,7 +139,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     context_.session.SetToken("tok-e2e");
     // The run's request services, as the start-up fills them: the signed request with the session
     // and the resource rows.
-    context_.services.requests = SignedRequests(&context_.session, &resourceRows_);
+    context_.services.requests = SignedRequests(&context_.session, &resourceRows_, &config_);
     // The run's homework records, as the job services' install points the request services at them.
     context_.services.requests.homeworkPage = &context_.homeworkPage;
     context_.services.requests.homeworkPractice = &context_.homeworkPractice;
@@ -150,7 +150,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());  // the main window's run's base address
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     RegisterOwnControls();
@@ -203,7 +203,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     FrameState::homeworkResultView = false;
     FrameState::practiseAgain = false;
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CSrvInterface::SetCachedServerName("");
     resourceRows_.ClearCurrentUserInfo();
     MainFrameFixture::TearDown();
     routes_.reset();

@@ -102,7 +102,7 @@ class MainWindowRoadTest : public DbFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     DbFixture::SetUp();
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    context_.config.requestBase.Set(service_->BaseUrl().c_str());  // the run's base address
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window
     frameFactory_.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
@@ -112,7 +112,7 @@ class MainWindowRoadTest : public DbFixture {
     frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
-    servertest::FillSignedRequests(context_.services.requests, &context_.session);
+    servertest::FillSignedRequests(context_.services.requests, &context_.session, &context_.config);
     // The run's resource rows, as the start-up hands them.
     context_.services.accounts.rows = &context_.resourceRows;
     context_.services.requests.rows = &context_.resourceRows;
@@ -139,7 +139,6 @@ class MainWindowRoadTest : public DbFixture {
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);
     CClientSettings::ResetForTest();
-    CSrvInterface::SetCachedServerName("");
     DbFixture::TearDown();
     server_.Stop();
     service_.reset();

@@ -270,7 +270,7 @@ TEST_F(InitInstanceTest, HdEnvironmentAsksForTheHdCommonPackage) {
   tlsServer.UseTls();
   ASSERT_TRUE(tlsServer.Start());
   fake::SignedService tlsService(tlsServer);
-  CSrvInterface::SetCachedServerName(tlsService.BaseUrl().c_str());
+  context_.config.requestBase.Set(tlsService.BaseUrl().c_str());
   HttpClient::SetCaFile(tlsServer.CertificateFile());
   CConfigTable::SetValueNow("System", "EnvType", "2");
   InitInstanceOf(context_);

@@ -1,6 +1,7 @@
 // The dubbing list window against the fake web service on loopback ("m/dub/list" and the cover
 // files), with the picture cache and the pool's request job; a window titled as the main window
 // records what the list posts to it.
+#include "client/core/program_config.h"
 #include "client/core/window_messages.h"
 #include "client/exam/dub_list_frame.h"
 
@@ -52,10 +53,12 @@ class DubListTest : public ItemWindowFixture {
  protected:
   // The run's signed-in session and the request services the list is handed, which carry it.
   SignedInSessionRecord session_;
+  // The run's configuration, whose base address (the fake service) the request services carry.
+  ProgramConfigRecord config_;
   // The run's resource rows (their active item the session's), which the request services carry.
   ResourceRows resourceRows_{&session_};
   JobServices::Requests requests_ = [this] {
-    JobServices::Requests requests = SignedRequests(&session_);
+    JobServices::Requests requests = SignedRequests(&session_, nullptr, &config_);
     requests.rows = &resourceRows_;
     return requests;
   }();
@@ -70,7 +73,7 @@ class DubListTest : public ItemWindowFixture {
     files_ = std::make_unique<fake::FileHost>(server_);
     // The test environment keeps the plain address.
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(server_.BaseUrl().c_str());
+    config_.requestBase.Set(server_.BaseUrl().c_str());
     ResourceRow row;
     row.ID = "item-1";
     row.ResID = "res-7";
@@ -89,7 +92,6 @@ class DubListTest : public ItemWindowFixture {
     Pump();
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     resourceRows_.ClearCurrentUserInfo();
     dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();

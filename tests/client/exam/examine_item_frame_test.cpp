@@ -84,11 +84,10 @@ class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
     StepWindowFixture::SetUp();
     scoreRoute_.SetStreamScoreOn(false);
     // The reset of the stored score on the service: a closed loopback port.
-    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+    config_.requestBase.Set("http://127.0.0.1:9");
   }
   void TearDown() override {
     CloseWindow();
-    CSrvInterface::SetCachedServerName("");
     StepWindowFixture::TearDown();
   }
   void AddPaper(const char* pubNo = "E1") { StepWindowFixture::AddPaper(pubNo); }
@@ -237,7 +236,7 @@ TEST_F(ExamItemTest, TranslationGuideOverTheStartScreenLeavesThePaperNameWhole) 
 
 TEST_F(ExamItemTest, TheFirstPlayAsksTheWrongbookForThePapersEntities) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0}]})");
-  itemtest::WrongbookService::Fill(services_.requests);
+  wrongbook.Fill(services_.requests);
   AddPaper();
   AddSection(1, "read_sentence", {{"wait", 65}});
   ASSERT_NE(OpenExam(), nullptr);

@@ -65,7 +65,7 @@ class SimModeTest : public ItemRunFixture {
   void SetUp() override {
     ItemRunFixture::SetUp();
     // The practise step asks the service to reset the paper's score: a closed loopback port.
-    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+    config_.requestBase.Set("http://127.0.0.1:9");
     PaperRow paper;
     paper.PaperID = 1;
     paper.Publish_no = "S1";
@@ -77,7 +77,6 @@ class SimModeTest : public ItemRunFixture {
       if (sim_ != nullptr && ::IsWindow(sim_->GetHWND())) ::DestroyWindow(sim_->GetHWND());
       Pump();
     });
-    CSrvInterface::SetCachedServerName("");
     ItemRunFixture::TearDown();
   }
   void SetVersion(const char* version) {
@@ -685,7 +684,7 @@ TEST_F(SimResultTest, AResultAfterTheLastStepCompletesOnceAndIsStored) {
 
 TEST_F(SimModeTest, TheWrongbookIsAskedAtTheStartAndItsListGoesWithTheResults) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
-  itemtest::WrongbookService::Fill(services_.requests);
+  wrongbook.Fill(services_.requests);
   AddSection(1, "read", {{"view.html", 30, "a.html"}}, 2);
   ASSERT_NE(OpenSim("2"), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return wrongbook.Checks() == 1; }));

@@ -732,7 +732,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   ASSERT_TRUE(web.Start());
   fake::SignedService service(web);
   CConfigTable::SetValueNow("System", "EnvType", "1");
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  config_.requestBase.Set(service.BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
   ResourceRow account;
@@ -774,7 +774,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   config_.Update([](ProgramConfig& c) { c.ossName.Empty(); });
   HttpClient::SetCaFile("");
   CNetCheck::SetNetworkTestForTest(nullptr);
-  CSrvInterface::SetCachedServerName("");
   ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
   EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);
   ASSERT_EQ(online.Marks().size(), 1u);
@@ -973,7 +972,7 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
 // modes ask nothing.
 TEST_F(ListenItemTest, OpeningAsksTheWrongbookForThePapersEntities) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
-  itemtest::WrongbookService::Fill(services_.requests);
+  wrongbook.Fill(services_.requests);
   AddPaper("L1");
   AddSection(1);
   for (int n = 1; n <= 2; ++n) AddItem(1, n, "choose", {{"view.html", 0, "c.html"}}, 1);

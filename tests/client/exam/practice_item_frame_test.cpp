@@ -239,7 +239,7 @@ TEST_F(PracticeItemTest, TreeNodesAndTheFirstUnscoredItem) {
 
 TEST_F(PracticeItemTest, OpeningOutsideWrongbookModeAsksTheWrongbookForThePapersEntities) {
   itemtest::WrongbookService wrongbook(R"({"entity":[{"id":"I11","is_mistake":0},{"id":"I12"}]})");
-  itemtest::WrongbookService::Fill(services_.requests);
+  wrongbook.Fill(services_.requests);
   AddSection(1, "Words");
   AddItem(11, 1, "read_word", "apple");
   AddItem(12, 1, "read_word", "pear");

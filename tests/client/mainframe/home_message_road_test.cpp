@@ -49,7 +49,7 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     notes_ = std::make_unique<fake::NotifyRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow active;
@@ -63,7 +63,6 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     server_.Stop();
     notes_.reset();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     rows_.SetCurrentUserInfo(ResourceRow());
     VekGlobal::ResetDatabaseForTest();
@@ -96,6 +95,7 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
   std::unique_ptr<fake::NotifyRoutes> notes_;
   // The run's signed-in session and its resource rows, which the main window's services carry.
   SignedInSessionRecord session_;
+  ProgramConfigRecord config_;  // the run's configuration: its base address is the fake service
   ResourceRows rows_{&session_};
   std::vector<std::unique_ptr<CHorizontalLayoutUI>> bars_;
 };
@@ -129,9 +129,9 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   MainFrameFeeds feeds;
   SignedInSessionRecord& session = session_;
   JobServices services;  // the signed requests and the resource rows, as the start-up fills them
-  servertest::FillSignedRequests(services.requests, &session);
+  servertest::FillSignedRequests(services.requests, &session, &config_);
   services.accounts.rows = &rows_;
-  const ProgramConfigRecord config;
+  const ProgramConfigRecord& config = config_;
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;

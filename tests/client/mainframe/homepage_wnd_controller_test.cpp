@@ -76,7 +76,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow active;
@@ -117,7 +117,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     mainWindow_.Set(nullptr);
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();

@@ -96,7 +96,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     mainOpeners_ = &notices_;
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     UserRow user;
     user.Account = "stu-notice";
     ASSERT_GE(CUserTable::saveUser(user), 0);
@@ -108,7 +108,6 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CClientSettings::ResetForTest();
     ClientConfig::ResetSystemConfigForTest();
     feeds_.policyAuthUrl = nullptr;

@@ -427,7 +427,7 @@ class MainServiceTest : public MainPagesTest {
     service_ = std::make_unique<fake::SignedService>(server_);
     MainPagesTest::SetUp();
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     // As the start-up does: the recommended adverts are made with the run's request services.
     feeds_.adverts.UseSources({services_.requests, &config_, &facts_});
   }
@@ -436,7 +436,6 @@ class MainServiceTest : public MainPagesTest {
     MainPagesTest::TearDown();
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
   }
   void Click(const char* name) {
     CControlUI control;

@@ -69,7 +69,7 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::NotifyRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     frame_ = OpenMain();
@@ -86,7 +86,6 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     server_.Stop();
     routes_.reset();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     MainFrameFixture::TearDown();
   }

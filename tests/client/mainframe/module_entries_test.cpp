@@ -280,7 +280,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     session_.SetToken("tok-m");  // into the main window's session, which its requests carry
@@ -293,7 +293,6 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     homework_.reset();
     service_.reset();
     HomeworkPageFeeds::Reset();
-    CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     session_.SetToken("");
     ModuleEntryTest::TearDown();

@@ -53,7 +53,7 @@ class ScoreRankTest : public DbFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     // The test environment keeps the plain address (production ones are switched to TLS).
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(server_.BaseUrl().c_str());
+    config_.requestBase.Set(server_.BaseUrl().c_str());
     UserRow user;
     user.Account = "1001";
     user.Name = "小明";
@@ -69,7 +69,6 @@ class ScoreRankTest : public DbFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
@@ -109,7 +108,9 @@ class ScoreRankTest : public DbFixture {
   CUiHarness ui_;
   // The run's study plan cache the rank windows are handed (it outlives them).
   SPCache plans_;
-  const JobServices::Requests requests_ = SignedRequests(&session_);
+  // The run's configuration, whose base address (the fake service) the rank requests read.
+  ProgramConfigRecord config_;
+  const JobServices::Requests requests_ = SignedRequests(&session_, nullptr, &config_);
   RankFrames frames_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
@@ -276,7 +277,7 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
     server_.ClearRecords();
     RankEntry own;
     own.name = "me";
-    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account()), 0) << c.reply;
+    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account(), &config_), 0) << c.reply;
     const auto asked = server_.Requests("GET", "/point-service/homework/rank");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Query("homework_id"), "hw 1&x=2");
@@ -299,9 +300,9 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
   // A transfer that fails returns its code; the own entry stays.
   const std::string base = server_.BaseUrl();
   server_.Stop();
-  CSrvInterface::SetCachedServerName(base.c_str());
+  config_.requestBase.Set(base.c_str());
   RankEntry own;
-  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account()), 0);
+  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account(), &config_), 0);
   EXPECT_EQ(own.rank, 0);
   EXPECT_EQ(own.portrait, "");
 }
@@ -331,7 +332,7 @@ TEST_F(ScoreRankTest, RankListKeepsStudentsByTheRateOfTheHomeworkTotal) {
     std::vector<RankEntry> list;
     RankEntry own;
     own.name = "me";
-    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own, session_.Account()), 0);
+    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own, session_.Account(), &config_), 0);
     std::vector<std::string> names;
     for (const RankEntry& e : list) names.push_back(e.name);
     EXPECT_EQ(names, c.kept);

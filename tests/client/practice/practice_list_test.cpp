@@ -78,7 +78,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     mainOpeners_ = &myFrames_;
-    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+    config_.requestBase.Set("http://127.0.0.1:9");
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -92,7 +92,6 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
     resourceRows_.SetCurrentUserInfo(ResourceRow());
-    CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
   }
   CPracticeListFrame* OpenList(const char* unit) {

@@ -242,7 +242,7 @@ TEST_F(CatalogueTest, ColumnTreeGoesToTheColumnTable) {
 
 TEST_F(CatalogueTest, RequestsCarryTheSessionTheyAreHanded) {
   // No session handed (none signed in): the request goes out with an empty token.
-  const JobServices::Requests signedOut = SignedRequests(nullptr);
+  const JobServices::Requests signedOut = SignedRequests(nullptr, nullptr, &serviceConfig_);
   service_->Script("g/class/list", {ServiceReply::Ok("{}")});
   EXPECT_EQ(CResourceUtil::GetClassList(signedOut, "", *context_), 0);
   EXPECT_EQ(Last("g/class/list").Param("token"), "");
@@ -252,7 +252,7 @@ TEST_F(CatalogueTest, RequestsCarryTheSessionTheyAreHanded) {
   SignedInSessionRecord other;
   other.SetToken("tok-other");
   service_->Script("g/set/struct-v2", {ServiceReply::Ok("{}")});
-  EXPECT_EQ(CResourceUtil::GetSetStruct(SignedRequests(&other), "S1", 2), 0);
+  EXPECT_EQ(CResourceUtil::GetSetStruct(SignedRequests(&other, nullptr, &serviceConfig_), "S1", 2), 0);
   EXPECT_EQ(Last("g/set/struct-v2").Param("token"), "tok-other");
 
   // No signed request filled: nothing is sent and the code is the no-reply one.

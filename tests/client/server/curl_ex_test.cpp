@@ -90,6 +90,7 @@ TEST_F(CurlExTest, PostSucceedsOnlyFor2xx) {
   } cases[] = {{"/p204", true, ""}, {"/p302", true, "landed"}, {"/p400", false, ""}};
   for (const Case& c : cases) {
     CCurlEx curl;
+    curl.SetServiceBase(server_.BaseUrl().c_str());  // as the signed requests' transport hands it
     CString reply = "stale";
     EXPECT_EQ(curl.Post_curl(server_.Url(c.path).c_str(), "{\"a\":1}", reply), c.ok) << c.path;
     EXPECT_EQ(reply, c.reply) << c.path;

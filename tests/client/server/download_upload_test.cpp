@@ -148,7 +148,7 @@ TEST_F(UploadTest, FileGoesUnderItsDigestAndLowerCaseExtension) {
   testutil::WriteText(TempPath("Pic.PNG"), content);
   ServePolicy(store_->PolicyJson("head/", uploadUrl_));
   CString response = "before";
-  ASSERT_TRUE(CDownLoadFile::UploadFile(TempPath("Pic.PNG").c_str(), response, ossName_)) << Log();
+  ASSERT_TRUE(CDownLoadFile::UploadFile(TempPath("Pic.PNG").c_str(), response, ossName_, &serviceConfig_)) << Log();
   const std::string key = "head/" + Md5Digest(content).toString() + ".png";
   std::optional<fake::StoredObject> stored = store_->Object(key);
   ASSERT_TRUE(stored.has_value()) << key;
@@ -190,11 +190,11 @@ TEST_F(UploadTest, PolicyOfAnotherHostOrIncompleteSendsNothing) {
       {"not an object", "[1]", "Upload Config Json NULL"},
   };
   // The service of these cases is not on this machine, so neither may the store be.
-  CSrvInterface::SetCachedServerName("https://api.norvanevek.cn");
+  serviceConfig_.requestBase.Set("https://api.norvanevek.cn");
   for (const Case& c : cases) {
     ServePolicy(c.policy);
     CString response;
-    EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("a.wav").c_str(), response, ossName_)) << c.name;
+    EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("a.wav").c_str(), response, ossName_, &serviceConfig_)) << c.name;
     EXPECT_NE(Log().find(c.line), std::string::npos) << c.name;
   }
   EXPECT_EQ(store_->UploadCount(), 0);
@@ -207,7 +207,7 @@ TEST_F(UploadTest, PolicyOfAnotherHostOrIncompleteSendsNothing) {
                {"HTTPS://LOCALHOST/", true},      {"https://localhost:/x", false},
                {"https://localhost:80a", false},  {"https://xlocalhost", false},
                {"ftp://localhost", false},        {"", false}};
-  for (const Host& h : hosts) EXPECT_EQ(CUploadPolicy::IsTrustedHost(h.host), h.trusted) << h.host;
+  for (const Host& h : hosts) EXPECT_EQ(CUploadPolicy::IsTrustedHost(h.host, &serviceConfig_), h.trusted) << h.host;
 }
 
 // A service on this machine (the demo's, a test's) may have its store on this machine too, over
@@ -225,31 +225,31 @@ TEST_F(UploadTest, AServiceOnThisMachineKeepsItsStoreThere) {
                {"https://api.norvanevek.cn", "http://127.0.0.1:8123/oss", false},
                {"https://api.norvanevek.cn", "https://127.0.0.1:8123/oss", false}};
   for (const Case& c : cases) {
-    CSrvInterface::SetCachedServerName(c.service);
-    EXPECT_EQ(CUploadPolicy::IsTrustedHost(c.host), c.trusted) << c.service << " " << c.host;
+    serviceConfig_.requestBase.Set(c.service);
+    EXPECT_EQ(CUploadPolicy::IsTrustedHost(c.host, &serviceConfig_), c.trusted) << c.service << " " << c.host;
   }
   // The demo's road: its own store over http takes the file.
   fake::HttpServer plain;
   ASSERT_TRUE(plain.Start());
   fake::ObjectStore local(plain);
-  CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+  serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
   ServePolicy(local.PolicyJson("d/"));
   testutil::WriteText(TempPath("c.wav"), "recording");
   CString response;
-  EXPECT_TRUE(CDownLoadFile::UploadFile(TempPath("c.wav").c_str(), response, ossName_)) << Log();
+  EXPECT_TRUE(CDownLoadFile::UploadFile(TempPath("c.wav").c_str(), response, ossName_, &serviceConfig_)) << Log();
   EXPECT_EQ(local.UploadCount(), 1);
 }
 
 TEST_F(UploadTest, MissingFileOrSwitchedOffSendsNothing) {
   ServePolicy(store_->PolicyJson("d/", uploadUrl_));
   CString response;
-  EXPECT_FALSE(CDownLoadFile::UploadFile("", response, ossName_));
-  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("none.wav").c_str(), response, ossName_));
+  EXPECT_FALSE(CDownLoadFile::UploadFile("", response, ossName_, &serviceConfig_));
+  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("none.wav").c_str(), response, ossName_, &serviceConfig_));
   testutil::WriteText(TempPath("b.wav"), "b");
   CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, ossName_));
+  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, ossName_, &serviceConfig_));
   CSrvInterface::SetPostToServerFlag("1");
-  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, "")) << "no store address configured";
+  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, "", &serviceConfig_)) << "no store address configured";
   EXPECT_EQ(server_.CallCount("GET", "/oss/config"), 0);
   std::string log = Log();
   EXPECT_NE(log.find("Upload.FileName is Null"), std::string::npos);

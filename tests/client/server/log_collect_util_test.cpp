@@ -101,9 +101,9 @@ class LogCollectUtilTest : public NetFixture {
   std::unique_ptr<fake::ObjectStore> plain_;
   std::string config_;
   MachineFacts facts_;
-  // The feedback goes through a requester over the fixture's session, as the run's does.
-  ProgramConfigRecord programConfig_;
-  SignedRequester requester_{{&session_, &programConfig_, WindowOpeners()}};
+  // The feedback goes through a requester over the fixture's session and run configuration (its
+  // base address the fake service), as the run's does.
+  SignedRequester requester_{{&session_, &serviceConfig_, WindowOpeners()}};
 };
 
 TEST_F(LogCollectUtilTest, OneDayCollectsClientAndUpdaterLogs) {
@@ -263,7 +263,7 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
   cut.breakAfter = 0;
   // The fixture's service is on this machine; a store on this machine is refused while the
   // service is elsewhere (a service on this machine may keep its store here too).
-  auto serviceElsewhere = [] { CSrvInterface::SetCachedServerName("https://api.norvanevek.cn"); };
+  auto serviceElsewhere = [this] { serviceConfig_.requestBase.Set("https://api.norvanevek.cn"); };
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -330,7 +330,7 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     EXPECT_EQ(service_->CallCount("m/feedback/submit") - before, c.feedbackCalls);
     if (c.content) EXPECT_EQ(service_->Calls("m/feedback/submit").back().Param("feedback_content"), c.content);
     config_ = Policy(tls_->UploadUrl());
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
   }
   EXPECT_EQ(plain_->UploadCount(), 1) << "outside the object store's domain, only the service on this machine's own store takes the zip";
 }

@@ -42,7 +42,8 @@ class RequestTest : public NetFixture {
     auto calls = service_->Calls(route);
     return calls.empty() ? fake::ServiceCall{} : calls.back();
   }
-  ProgramConfigRecord config_;
+  // The fixture's run configuration (its base address the fake service).
+  ProgramConfigRecord& config_ = serviceConfig_;
   SignedInSessionRecord session_;
   MainWindowRecord mainWindow_;
   WindowOpeners openers_{nullptr, &mainWindow_};
@@ -183,7 +184,7 @@ TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
   EXPECT_EQ(msg, "expired paper");
 
   // The closed service: no reply envelope, nothing raised.
-  CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+  config_.requestBase.Set("http://127.0.0.1:9");
   EXPECT_NO_THROW(EXPECT_FALSE(requests.Send("m/score/sync", {}, body, code, msg, true)));
   EXPECT_EQ(code, -9999);
 }
@@ -211,12 +212,12 @@ TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
       testutil::WriteText(settings, std::string("{\"servername\":\"") + c.address + "\",\"configname\":\"x\"}");
     }
     CConfigTable::SetValueNow("System", "EnvType", c.env);
-    CSrvInterface::SetCachedServerName("");
+    config_.requestBase.Set("");
     CString body, msg;
     int code = 0;
     CSrvInterface::SetPostToServerFlag("0");  // no traffic: only the address is of interest
     requester_.Send("m/x", {}, body, code, msg);
-    EXPECT_EQ(CSrvInterface::CachedServerName().Left(static_cast<int>(strlen(c.expected))), c.expected)
+    EXPECT_EQ(config_.requestBase.Get().Left(static_cast<int>(strlen(c.expected))), c.expected)
         << c.env << " " << (c.address != nullptr ? c.address : "built-in");
   }
   std::filesystem::remove(settings);
@@ -269,7 +270,8 @@ TEST_F(RequestTest, TheRequesterCarriesItsOwnVersionAndCutsItsOwnToken) {
   EXPECT_EQ(log.find("tok-run-33"), std::string::npos) << log;
   EXPECT_NE(log.find("tok-copy-77"), std::string::npos) << "only the requester's own token is cut";
 
-  // A requester over no records sends an empty version and cuts nothing.
+  // A requester over no records sends an empty version and cuts nothing, to the service of the
+  // address file (it keeps no base address of its own).
   CString body, msg;
   int code = -1;
   const SignedRequester bare;
@@ -289,19 +291,20 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
   g_mainSeen.clear();
   cJSON* doc = cJSON_CreateObject();
   std::string url = server_.Url("/t");
+  const CString base = service_->BaseUrl().c_str();  // what the transfer's log lines leave out
   // Switched off or no network: nothing is sent.
   CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 0);
   EXPECT_NE(Log().find("Network Connect Missed "), std::string::npos);
   CNetCheck::SetNetworkTestForTest([] { return true; });
 
   // Three failed posts, then the request is skipped.
   server_.Script("POST", "/t", {fake::Reply::Text(500, "")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 3);
   std::string log = Log();
   EXPECT_NE(log.find("curlEx.Post_curl fail, retry=3"), std::string::npos);
@@ -309,30 +312,30 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
 
   // The reply loses its brackets; one or two characters become empty.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":0}]"), fake::Reply::Text(200, "[]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "{\"code\":0}");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "{\"code\":0}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
 
   // 20004 passes through before the start-up window exists and while the account closes.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":20004}]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "{\"code\":20004}");
   CSrvInterface::startupWndCreated = true;
   CSrvInterface::accountClosed = true;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "{\"code\":20004}");
   CSrvInterface::accountClosed = false;
   EXPECT_EQ(g_mainSeen.size(), 0u) << "a passed-through 20004 tells the main window nothing";
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
   // The expired login goes to the main window of the openers' record.
   ASSERT_EQ(g_mainSeen.size(), 1u);
   EXPECT_EQ(g_mainSeen[0].first, WM_LOGIN_EXPIRED);
   EXPECT_EQ(g_mainSeen[0].second, 20004);
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   int posts = server_.CallCount("POST", "/t");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), posts);
 
   // Openers over no main window: the latch alone.
   CSrvInterface::shuttingDown = false;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners()), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners(), base), "");
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   EXPECT_EQ(g_mainSeen.size(), 1u);
   ::DestroyWindow(main);

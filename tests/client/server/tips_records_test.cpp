@@ -172,7 +172,7 @@ TEST_F(TipsRecordsTest, SetRecordSendsTheBareTypeAndReturnsTheCode) {
 TEST_F(TipsRecordsTest, EveryTokenIsTheOneOfTheSessionHanded) {
   SignedInSessionRecord other;
   other.SetToken("tok-2");
-  const JobServices::Requests otherRequests = SignedRequests(&other);
+  const JobServices::Requests otherRequests = SignedRequests(&other, nullptr, &serviceConfig_);
   const char* routes[] = {"announcement/list", "user/set-recent-resource", "user/get-record", "user/set-record"};
   const JobServices::Requests* handed[] = {&requests_, &otherRequests};
   for (const JobServices::Requests* requests : handed) {

@@ -279,7 +279,7 @@ TEST_F(WrongbookTest, RequestsGoThroughTheServicesHanded) {
   Exec("insert into Item(ItemID, PaperID, Publish_no) values(1, 41, 'E1')");
   SignedInSessionRecord other;
   other.SetToken("tok-other");
-  const JobServices::Requests otherRequests = servertest::SignedRequests(&other);
+  const JobServices::Requests otherRequests = servertest::SignedRequests(&other, nullptr, &serviceConfig_);
   const JobServices::Requests none;
   const struct {
     const char* route;

@@ -137,7 +137,7 @@ class LoginFixture : public DbFixture {
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/config/apprt.cfg", R"({"servername":")" + service_->BaseUrl() + "\"}"));
     // The test environment: plain http to the fake is allowed.
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
     ClientConfig::ResetSystemConfigForTest();
@@ -147,6 +147,7 @@ class LoginFixture : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
+    services_.requests.config = &config_;  // the run's one configuration, as the frame's
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
     service_->Script("system/tips-config", {fake::ServiceReply::Ok(R"({"data":[]})")});
     SetSettings(R"({"pc_device_number":"0"})");
@@ -159,7 +160,6 @@ class LoginFixture : public DbFixture {
     CLoginFrame::SetWorkerLauncherForTest(nullptr);
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     TipsRecords::SetAnnouncementTexts(true, "", "");

@@ -53,7 +53,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    context_.config.requestBase.Set(service_->BaseUrl().c_str());  // the run's base address
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     context_.session.SetToken("tok-road");  // the run's session, which the request services carry
@@ -83,7 +83,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     service_.reset();
     server_.Stop();
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CSrvInterface::SetCachedServerName("");
     CSrvInterface::SetPostToServerFlag("");
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");

@@ -68,7 +68,7 @@ class ServiceDialogTest : public DialogTest {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");  // plain http to the fake is allowed
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
     session_.SetToken("tok-1");
@@ -79,7 +79,6 @@ class ServiceDialogTest : public DialogTest {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     mainWindow_.Set(nullptr);
     DialogTest::TearDown();
   }
@@ -106,12 +105,13 @@ class ServiceDialogTest : public DialogTest {
   // The test's signed-in session and the request services the dialogs are handed, which send to
   // the fake service with it.
   SignedInSessionRecord session_;
-  JobServices services_ = MadeServices(&session_);
+  ProgramConfigRecord serviceConfig_;  // the run's configuration: its base address is the fake service
+  JobServices services_ = MadeServices(&session_, &serviceConfig_);
 
  private:
-  static JobServices MadeServices(const SignedInSessionRecord* session) {
+  static JobServices MadeServices(const SignedInSessionRecord* session, const ProgramConfigRecord* config) {
     JobServices services;
-    servertest::FillSignedRequests(services.requests, session);
+    servertest::FillSignedRequests(services.requests, session, config);
     return services;
   }
 };

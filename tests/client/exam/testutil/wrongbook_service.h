@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "client/core/program_config.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/signed_service.h"
@@ -18,21 +19,22 @@ class WrongbookService {
   explicit WrongbookService(const std::string& checkReply) {
     EXPECT_TRUE(started_);
     service_.Script("m/mistake/check", {fake::ServiceReply::Ok(checkReply)});
-    CSrvInterface::SetCachedServerName(service_.BaseUrl().c_str());
+    config_.requestBase.Set(service_.BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
   }
   ~WrongbookService() {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetPostToServerFlag("");
-    CSrvInterface::SetCachedServerName("");
   }
   WrongbookService(const WrongbookService&) = delete;
   WrongbookService& operator=(const WrongbookService&) = delete;
 
-  // The window's request services sending its signed requests here (the cached service address),
-  // with the session they carry (none: the token "").
-  static void Fill(JobServices::Requests& requests) { servertest::FillSignedRequests(requests, requests.session); }
+  // The window's request services sending its signed requests here (the base address of this
+  // service's run configuration), with the session they carry (none: the token "").
+  void Fill(JobServices::Requests& requests) const {
+    servertest::FillSignedRequests(requests, requests.session, &config_);
+  }
 
   int Checks() const { return service_.CallCount("m/mistake/check"); }
   // The "entity_id" the last check sent.
@@ -42,6 +44,7 @@ class WrongbookService {
   fake::HttpServer web_;
   bool started_ = web_.Start();  // before the service is mounted, as the service expects
   fake::SignedService service_{web_};
+  ProgramConfigRecord config_;  // the requests' run configuration: its base is this service
 };
 
 }  // namespace itemtest

@@ -2,9 +2,10 @@
 // Test fixture of the main window and the start-up window: a program folder with a copy of the
 // built database (DbFixture), the shipped skin, the window kit's harness with its manual clock,
 // and a window factory that records what the windows ask of it. Every service address (the
-// signed requests' base, the built-in base and object-store configuration, the content network
-// probe) points at a closed loopback port; tests that talk to the fake service set its address
-// after this SetUp.
+// built-in base the signed requests read until the run's configuration holds one, the built-in
+// object-store configuration, the content network probe) points at a closed loopback port; tests
+// that talk to the fake service set their run's base address (config_.requestBase) after this
+// SetUp.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -117,8 +118,9 @@ class MainFrameFixture : public DbFixture {
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
-    // The pages send their signed requests through the services, as the start-up fills them.
-    servertest::FillSignedRequests(services_.requests, &session_);
+    // The pages send their signed requests through the services, as the start-up fills them, to
+    // the base address of the run's configuration (none set: the closed built-in one).
+    servertest::FillSignedRequests(services_.requests, &session_, &config_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
   }

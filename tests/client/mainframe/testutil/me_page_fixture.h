@@ -82,7 +82,7 @@ class MePageFixture : public MainFrameFixture {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     // The main window's services, which its Me page sends the profile changes with.
@@ -117,7 +117,6 @@ class MePageFixture : public MainFrameFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     resourceRows_.ClearCurrentUserInfo();
     CUserUtil::ClearPartnerBinding();

@@ -362,7 +362,7 @@ TEST_F(EssayPracTest, SecondSubmitIsRefusedWhileARunIsOutstanding) {
   fake::ServiceReply slow = fake::ServiceReply::Ok(R"({"seq_id":""})");
   slow.delayMs = 1500;
   routes.Script("m/composition/recognize", {slow});
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  services_.requests.config->requestBase.Set(service.BaseUrl().c_str());  // the requests' run's base address
 
   Open(Block("", "k1"));
   Type("my essay text");
@@ -380,7 +380,6 @@ TEST_F(EssayPracTest, SecondSubmitIsRefusedWhileARunIsOutstanding) {
   for (int i = 0; i < 1000 && frame_->RunOutstanding(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(frame_->RunOutstanding());
   EXPECT_EQ(routes.CallCount("m/composition/recognize"), 1);
-  CSrvInterface::SetCachedServerName("");
 }
 
 }  // namespace essay_prac_frame_test

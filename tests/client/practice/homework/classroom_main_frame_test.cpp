@@ -89,7 +89,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     // The lesson window's requests (its user records) and the lesson's prefetch go through the
     // context's request services over its session.
     context_.session.SetToken("tok-class");
-    servertest::FillSignedRequests(context_.services.requests, &context_.session);
+    servertest::FillSignedRequests(context_.services.requests, &context_.session, &config_);
     context_.services.requests.rows = &resourceRows_;  // the records' resource id: the active row's
     InstallListenClassServices(context_.services.requests, context_.listenClass, context_.listenClassSteps);
     // The lesson window's reports go to the run's receiver its request services carry.
@@ -922,7 +922,7 @@ class ClassRouteTest : public ClassTaskTest {
     // The cloud route's facade of the test's context, as the start-up points the services to it.
     context_.services.scores.cloud = &context_.cloud;
     // And the request services the file scoring's "audio/mark" goes through, over its session.
-    context_.services.scores.requests = SignedRequests(&context_.session);
+    context_.services.scores.requests = SignedRequests(&context_.session, nullptr, &config_);
     context_.services.scores.requests.config = &context_.config;  // the object store's policy address
   }
   void TearDown() override {

@@ -40,7 +40,7 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the entity pages need the browser loop these tests do not run
     session_.SetToken("tok-hw");
-    services_.requests = SignedRequests(&session_);  // the signed request to the fake service
+    services_.requests = SignedRequests(&session_, nullptr, &config_);  // the signed request to the fake service
     services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
     RegisterHomeworkFrames(makers_, feeds_, services_, homeworkTime_, words_, openers_, classroom_);
   }

@@ -57,7 +57,7 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
   void SetUp() override {
     HomeworkFixture::SetUp();
     session_.SetToken("tok-hw");
-    services_.requests = SignedRequests(&session_);  // the signed request to the fake service
+    services_.requests = SignedRequests(&session_, nullptr, &config_);  // the signed request to the fake service
     services_.requests.rows = &resourceRows_;         // the run's rows (the fixture's)
     RegisterHomeworkFrames(makers_, feeds_, services_, homeworkTime_, words_, openers_, classroom_);
     g_ownerGot = &ownerGot_;
@@ -171,7 +171,7 @@ TEST_F(HomeworkNoticesTest, FeedbackCelebratesOnceAfterAFreshOpenAndAsksForTheRa
   tag_HomeworkItem open = Record("op1", "1");
   open.Complete = 50;
   Store({essay, contest, open});
-  auto run = [](const char* id) {
+  auto run = [this](const char* id) {
     Answer a;
     HomeworkFeedbackHandler::Run(
         id,
@@ -180,7 +180,7 @@ TEST_F(HomeworkNoticesTest, FeedbackCelebratesOnceAfterAFreshOpenAndAsksForTheRa
           a.notCompetition = n;
           a.rank = r;
         },
-        "tok-hw");
+        "tok-hw", &config_);
     return a;
   };
 

@@ -21,7 +21,7 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
   // to the fake service and a session of the test's, signed in with its own token.
   JobServices::Requests Requests() {
     session_.SetToken("tok-session");
-    JobServices::Requests requests = SignedRequests(&session_);
+    JobServices::Requests requests = SignedRequests(&session_, nullptr, &config_);
     requests.rows = &resourceRows_;  // the records live under the active row's resource id
     return requests;
   }

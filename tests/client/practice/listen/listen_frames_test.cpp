@@ -111,7 +111,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     mainOpeners_ = &myFrames_;
-    CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
+    config_.requestBase.Set("http://127.0.0.1:9");
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -126,7 +126,6 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
     resourceRows_.SetCurrentUserInfo(ResourceRow());
-    CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
   }
   CListenListFrame* OpenList(const char* unit, const char* homework = "") {

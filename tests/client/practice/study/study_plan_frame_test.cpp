@@ -137,6 +137,8 @@ class StudyPlanFrameTest : public DbFixture {
   // The run's signed-in session (bound for the helpers not handed it) and the services the
   // window is handed, which carry it.
   SignedInSessionRecord session_;
+  // The run's configuration, whose base address (the fake service) the request services carry.
+  ProgramConfigRecord config_;
   // The run's resource rows (their active item the session's), which the request services carry.
   ResourceRows resourceRows_{&session_};
   JobServices services_ = [this] {
@@ -153,7 +155,7 @@ class StudyPlanFrameTest : public DbFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::PlanRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow row;
@@ -166,7 +168,7 @@ class StudyPlanFrameTest : public DbFixture {
     // The window's services: the plan requests go to the fake service with the test's session.
     session_.SetAccount(user);
     resourceRows_.SetCurrentUserInfo(row);
-    services_.requests = SignedRequests(&session_);  // the run's session, bound as the start-up binds it
+    services_.requests = SignedRequests(&session_, nullptr, &config_);  // the run's session, bound as the start-up binds it
     services_.requests.rows = &resourceRows_;
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
@@ -185,7 +187,6 @@ class StudyPlanFrameTest : public DbFixture {
     SetOwnControlFactory("PagingLayout", nullptr);
     SetOwnControlFactory("Circular", nullptr);
     CNetCheck::SetNetworkTestForTest(nullptr);
-    CSrvInterface::SetCachedServerName("");
     session_.SetAccount(UserRow{});
     DbFixture::TearDown();
   }

@@ -93,7 +93,7 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
     mic_.realTime = true;
     mic_.holdAfterContent = false;
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(R"({"entity":[]})");
-    itemtest::WrongbookService::Fill(services_.requests);
+    wrongbook_->Fill(services_.requests);
   }
   void TearDown() override {
     CloseWindow();

@@ -75,7 +75,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     // The window asks the wrongbook when it opens: I12 is not yet a mistake.
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(
         R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
-    itemtest::WrongbookService::Fill(services_.requests);
+    wrongbook_->Fill(services_.requests);
   }
   void TearDown() override {
     CloseWindow();
@@ -1179,7 +1179,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   fake::HttpServer http;
   ASSERT_TRUE(http.Start());
   fake::SignedService service(http);
-  CSrvInterface::SetCachedServerName(service.BaseUrl().c_str());
+  config_.requestBase.Set(service.BaseUrl().c_str());
   CNetCheck::SetNetworkTestForTest([] { return true; });
   uploadtest::UploadStore upload;
   ASSERT_TRUE(upload.Start(http));
@@ -1224,7 +1224,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   scoreRoute_.SetStreamEngineOn(false);
   scoreRoute_.SetStreamScoreOn(false);
   CNetCheck::SetNetworkTestForTest(nullptr);
-  CSrvInterface::SetCachedServerName("");
   upload.Stop();
   DataFolder::SetDataFolder("");
 }

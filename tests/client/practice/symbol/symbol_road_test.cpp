@@ -76,7 +76,7 @@ class SymbolRoad : public itemtest::StepWindowFixture<RoadSymbolWnd> {
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(R"({"entity":[]})");
-    itemtest::WrongbookService::Fill(services_.requests);
+    wrongbook_->Fill(services_.requests);
   }
   void TearDown() override {
     CloseWindow();

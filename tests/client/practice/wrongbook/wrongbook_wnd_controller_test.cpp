@@ -129,7 +129,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow account;
@@ -155,7 +155,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     server_.Stop();
     routes_.reset();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     run_.mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
@@ -175,7 +174,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   }
   CWrongbookWndController* Open(bool readWrite) {
     // The page is handed the waiting factory, as the main window hands its openers.
-    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, SignedJobServices(&session_),
+    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, SignedJobServices(&session_, &config_),
                                           run_.mistakesToCorrect, WindowOpeners(&waiting_, &mainWindow_), writeShared_);
     frame_->Pages().SetController(c);
     TNotifyUI init;

@@ -1,9 +1,9 @@
 #pragma once
-// Test-only: every service address of the process (the signed requests' base, the built-in base
-// and object-store configuration, the content network probe) on a closed loopback port for the
-// life of the object, so that no request of a test leaves the machine; the built-in addresses
-// and an empty cached base come back afterwards. A test that talks to the fake service sets its
-// address after this.
+// Test-only: every service address of the process (the built-in base, which a run's signed
+// requests read until their configuration holds one, and object-store configuration, the content
+// network probe) on a closed loopback port for the life of the object, so that no request of a
+// test leaves the machine; the built-in addresses come back afterwards. A test that talks to the
+// fake service sets its run's base address (ProgramConfigRecord::requestBase).
 #include "client/core/service_hosts.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -13,12 +13,10 @@ class ClosedServiceAddresses {
   static constexpr const char* kAddress = "http://127.0.0.1:9";  // nothing listens there
 
   ClosedServiceAddresses() {
-    CSrvInterface::SetCachedServerName(kAddress);
     CSrvInterface::SetBuiltInAddresses(kAddress, CString(kAddress) + "/oss/config");
     CNetCheck::SetCdnBaseUrl(CString(kAddress) + "/");
   }
   ~ClosedServiceAddresses() {
-    CSrvInterface::SetCachedServerName("");
     CSrvInterface::SetBuiltInAddresses(kDefaultServerName, kDefaultOssConfigName);
     CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
   }

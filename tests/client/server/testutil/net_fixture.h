@@ -1,6 +1,8 @@
 #pragma once
 // Fixture of the transport tests: a program folder with the shipped database (environment type
-// 1, the test environment), a fake service on a loopback port as the service base address, the
+// 1, the test environment), a fake service on a loopback port as the service base address (the
+// one the program folder's address file names, as a deployment's would, so every requester a test
+// makes reaches it; the fixture's request services carry a run configuration holding it), the
 // network test answering "up", and the process-wide switches put back afterwards.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -10,9 +12,11 @@
 
 #include "client/core/event_reports.h"
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "client/db/resource_rows.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
@@ -32,7 +36,8 @@ class NetFixture : public DbFixture {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    testutil::WriteText(dir_ + "/config/apprt.cfg", "{\"servername\":\"" + service_->BaseUrl() + "\"}");
+    serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     // A download's host the resolver does not find is asked of the service, as the run fills it.
@@ -51,7 +56,6 @@ class NetFixture : public DbFixture {
   void TearDown() override {
     server_.Stop();
     service_.reset();
-    CSrvInterface::SetCachedServerName("");
     CSrvInterface::shuttingDown = false;
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::accountClosed = false;
@@ -84,11 +88,12 @@ class NetFixture : public DbFixture {
   EventReports reports_;
 
   // ---- the request services the builders are handed ----------------------------------------
-  // The signed request over the fake service, carrying the test's own session (none signed in
-  // until a test sets its token or row).
+  // The signed request over the fake service (the base of the test's run configuration), carrying
+  // the test's own session (none signed in until a test sets its token or row).
   SignedInSessionRecord session_;
+  ProgramConfigRecord serviceConfig_;
   // The test's own resource rows (their active item the session's), which the request services
   // carry for the builders that read them.
   ResourceRows resourceRows_{&session_};
-  JobServices::Requests requests_ = servertest::SignedRequests(&session_, &resourceRows_);
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_, &resourceRows_, &serviceConfig_);
 };

@@ -47,6 +47,7 @@ class ScoreFixture : public NetFixture {
     // The run's configuration: the version of the score details and the object store's policy
     // address.
     config_.Update([](ProgramConfig& c) { c.version = "5.1.0.3"; });
+    config_.requestBase.Set(service_->BaseUrl().c_str());  // and its base address, the fake service
     services_.requests.config = &config_;
 
     ASSERT_TRUE(upload_.Start(server_));

@@ -37,16 +37,20 @@ inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSe
   requests.rows = rows;
 }
 
-inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session, ResourceRows* rows = nullptr) {
+// With a configuration given, the requests carry it (its version and test switch, and its base
+// address, which the test points at its service).
+inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session, ResourceRows* rows = nullptr,
+                                            const ProgramConfigRecord* config = nullptr) {
   JobServices::Requests requests;
-  FillSignedRequests(requests, session, nullptr, rows);
+  FillSignedRequests(requests, session, config, rows);
   return requests;
 }
 
-// Job services whose request services are SignedRequests(session); the other groups not filled.
-inline JobServices SignedJobServices(const SignedInSessionRecord* session) {
+// Job services whose request services are SignedRequests(session, none, config); the other groups
+// not filled.
+inline JobServices SignedJobServices(const SignedInSessionRecord* session, const ProgramConfigRecord* config = nullptr) {
   JobServices services;
-  services.requests = SignedRequests(session);
+  services.requests = SignedRequests(session, nullptr, config);
   return services;
 }
 
@@ -58,8 +62,8 @@ using servertest::SignedRequests;
 namespace servertest {
 
 // Request services sending through the requester given (which outlives them) and carrying its
-// session and the resource rows given: the run's own form, whose requester cuts the session's
-// token out of the logged request.
+// session and configuration and the resource rows given: the run's own form, whose requester cuts
+// the session's token out of the logged request.
 inline JobServices::Requests RequesterRequests(const SignedRequester& requester, ResourceRows* rows = nullptr) {
   JobServices::Requests requests;
   requests.sendRequest = [&requester](const CString& route, std::vector<CString> params, CString& body, int& code,
@@ -67,6 +71,7 @@ inline JobServices::Requests RequesterRequests(const SignedRequester& requester,
     return requester.Send(route, std::move(params), body, code, msg);
   };
   requests.session = requester.Inputs().session;
+  requests.config = requester.Inputs().config;
   requests.rows = rows;
   return requests;
 }

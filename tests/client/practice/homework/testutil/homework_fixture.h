@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
@@ -178,7 +179,7 @@ class HomeworkFixture : public DbFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     homeworkRoutes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     records_ = std::make_unique<fake::UserRecordRoutes>(*service_);
-    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     ResourceRow account;
     account.ID = "e1";
@@ -211,7 +212,6 @@ class HomeworkFixture : public DbFixture {
     FrameState::homeworkResultView = false;
     FrameState::homeworkLaunched = false;
     CClientSettings::ResetForTest();
-    CSrvInterface::SetCachedServerName("");
     server_.Stop();
     records_.reset();
     homeworkRoutes_.reset();
@@ -292,6 +292,9 @@ class HomeworkFixture : public DbFixture {
   // the request services the tests make carry.
   SignedInSessionRecord rowsSession_;
   ResourceRows resourceRows_{&rowsSession_};
+  // The run's configuration, whose base address (the fake service) the request services the tests
+  // make carry.
+  ProgramConfigRecord config_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::HomeworkRoutes> homeworkRoutes_;
