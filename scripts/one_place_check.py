@@ -300,6 +300,24 @@ RUN_STATE_ACCESSORS = {
     "FrameMakers::Clear": "a registry of the test's own (tests make theirs; the run's is AppContext::frameMakers)",
     "CFrameFactory::CreateFrame": "the creation sequence of the factory a caller is handed (a member: "
                                   "factory.CreateFrame, from the registry the factory was handed)",
+    # The word homework's score details and progress (the session of 2027-01-03): members of the
+    # run's word stores, no process-wide store; called on the store a part is handed.
+    "HomeworkScoreDetails::Clear": "AppContext::words.scoreDetails (WordStores, client/practice/Word/word_data.h), "
+                                   "handed with the word stores to the homework page's preparation",
+    "HomeworkScoreDetails::Set": "AppContext::words.scoreDetails (WordStores, client/practice/Word/word_data.h), "
+                                 "handed with the word stores to the homework page's preparation",
+    "HomeworkScoreDetails::Get": "AppContext::words.scoreDetails (WordStores, client/practice/Word/word_data.h), "
+                                 "handed with the word stores",
+    "WordHomeworkProgress::Get": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
+                                 "reached through the request services (JobServices::Requests::wordProgress)",
+    "WordHomeworkProgress::Set": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
+                                 "written through the request services (JobServices::Requests::wordProgress) by "
+                                 "the score synchronisation",
+    "WordHomeworkProgress::Clear": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h); "
+                                   "tests make their own",
+    "WordHomeworkProgress::SetListener": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
+                                         "whose listener the word module's homework feed installs "
+                                         "(WordUtil::InstallHomeworkFeed, handed the progress)",
 }
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
@@ -307,7 +325,9 @@ RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STAT
 # by the class's name): their own definitions (a return type at the start of the line, then the
 # qualified name) are no use of the run's state.
 RUN_STATE_MEMBERS = ("FrameMakers::Register", "FrameMakers::IsRegistered", "FrameMakers::Make",
-                     "CFrameFactory::CreateFrame")
+                     "CFrameFactory::CreateFrame", "HomeworkScoreDetails::Clear", "HomeworkScoreDetails::Set",
+                     "HomeworkScoreDetails::Get", "WordHomeworkProgress::Get", "WordHomeworkProgress::Set",
+                     "WordHomeworkProgress::Clear", "WordHomeworkProgress::SetListener")
 RUN_STATE_MEMBER_DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\(" % "|".join(RUN_STATE_MEMBERS))
 
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
