@@ -336,6 +336,24 @@ RUN_STATE_ACCESSORS = {
     "CSrvInterface::UpdateCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h), "
                                               "which the signed requester fills under its lock through the "
                                               "configuration of its inputs"),
+    # The word homework's score details and progress (the session of 2027-01-03): members of the
+    # run's word stores, no process-wide store; called on the store a part is handed.
+    "HomeworkScoreDetails::Clear": "AppContext::words.scoreDetails (WordStores, client/practice/Word/word_data.h), "
+                                   "handed with the word stores to the homework page's preparation",
+    "HomeworkScoreDetails::Set": "AppContext::words.scoreDetails (WordStores, client/practice/Word/word_data.h), "
+                                 "handed with the word stores to the homework page's preparation",
+    "HomeworkScoreDetails::Get": "AppContext::words.scoreDetails (WordStores, client/practice/Word/word_data.h), "
+                                 "handed with the word stores",
+    "WordHomeworkProgress::Get": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
+                                 "reached through the request services (JobServices::Requests::wordProgress)",
+    "WordHomeworkProgress::Set": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
+                                 "written through the request services (JobServices::Requests::wordProgress) by "
+                                 "the score synchronisation",
+    "WordHomeworkProgress::Clear": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h); "
+                                   "tests make their own",
+    "WordHomeworkProgress::SetListener": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
+                                         "whose listener the word module's homework feed installs "
+                                         "(WordUtil::InstallHomeworkFeed, handed the progress)",
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -346,7 +364,9 @@ RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STAT
 # by the class's name): their own definitions (a return type at the start of the line, then the
 # qualified name) are no use of the run's state.
 RUN_STATE_MEMBERS = ("FrameMakers::Register", "FrameMakers::IsRegistered", "FrameMakers::Make",
-                     "CFrameFactory::CreateFrame")
+                     "CFrameFactory::CreateFrame", "HomeworkScoreDetails::Clear", "HomeworkScoreDetails::Set",
+                     "HomeworkScoreDetails::Get", "WordHomeworkProgress::Get", "WordHomeworkProgress::Set",
+                     "WordHomeworkProgress::Clear", "WordHomeworkProgress::SetListener")
 RUN_STATE_MEMBER_DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\(" % "|".join(RUN_STATE_MEMBERS))
 
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route

@@ -475,6 +475,33 @@ class FrameMakersRegistryTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/ui/frame_makers.cpp"), [])
 
 
+class WordHomeworkStoresTest(unittest.TestCase):
+    """The word homework's score details and progress are members of the run's word stores: reached by
+    their class's name they fail; the store handed, its type names and the members' own definitions
+    pass."""
+
+    def test_the_stores_reached_by_their_class_name_fail(self):
+        for line in ["HomeworkScoreDetails::Clear();", "if (got) HomeworkScoreDetails::Set(std::move(attempts));",
+                     "ASSERT_EQ(HomeworkScoreDetails::Get().size(), 2u);",
+                     "WordHomeworkProgress::Set(0, {useTime, completeRate, scoreRate, updateTime, homeworkId});",
+                     "EXPECT_EQ(WordHomeworkProgress::Get(0).useTime, 50);", "WordHomeworkProgress::Clear();",
+                     "WordHomeworkProgress::SetListener([&structure](int index, const Record& r) {"]:
+            with self.subTest(line):
+                found = faults(line, "client/score_sync/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("AppContext::words.", found[0])
+
+    def test_the_handed_stores_and_the_members_definitions_pass(self):
+        for line in ["words.scoreDetails.Clear();", "HomeworkScoreDetails::Attempts attempts;",
+                     "m_requests.wordProgress->Set(0, record);", "progress.SetListener(nullptr);",
+                     "EXPECT_EQ(progress_.Get(0).useTime, 50);",
+                     "HomeworkScoreDetails::Attempts HomeworkScoreDetails::Get() const {",
+                     "void WordHomeworkProgress::Set(int index, const WordHomeworkProgressRecord& record) {",
+                     "WordHomeworkProgressRecord WordHomeworkProgress::Get(int index) const {"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/core/word_homework_progress.cpp"), [])
+
+
 class InstalledStudyContextTest(unittest.TestCase):
     READ = "the installed study context read by a helper not listed"
     INSTALL = "the study context installed outside the start-up"

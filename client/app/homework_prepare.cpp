@@ -82,18 +82,18 @@ int Dubbing(const CString& homeworkId, bool, DubData& dubs, const JobServices::R
   });
 }
 
-int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests,
+int ScoreDetails(const CString& homeworkId, WordStores& words, const JobServices::Requests& requests,
                  const HomeworkSteps& steps) {
   return Guarded("score details", [&] {
     if (RequestStruct(homeworkId, steps) != 0) return -1;
-    HomeworkScoreDetails::Clear();
+    words.scoreDetails.Clear();
     HomeworkScoreDetails::Attempts attempts;
     const bool got = CScoreUtils(requests).HomeworkScoreDetail(homeworkId, attempts) == 0;
     if (!got) attempts.clear();
     // The word set's two passes follow the structure just taken (empty passes when the detail
     // request failed), so no pass of an earlier homework stays behind.
-    words.LoadHomeworkScores(attempts);
-    if (got) HomeworkScoreDetails::Set(std::move(attempts));
+    words.structure.LoadHomeworkScores(attempts);
+    if (got) words.scoreDetails.Set(std::move(attempts));
     return 0;
   });
 }
@@ -140,7 +140,7 @@ void InstallHomeworkServices(AppContext& context) {
                                          const CString& homeworkId, bool flag) {
     return HomeworkPrepare::Dubbing(homeworkId, flag, dubs, requests, steps);
   };
-  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words.structure, &requests = context.services.requests,
+  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words, &requests = context.services.requests,
                                           &steps](const CString& homeworkId) {
     return HomeworkPrepare::ScoreDetails(homeworkId, words, requests, steps);
   };
@@ -170,7 +170,7 @@ void InstallHomeworkServices(AppContext& context) {
   // The essay window's opener reads the essay's task and topics from the service first (the
   // essay list carries neither); the listed name stays.
   filled.getEssayInfo = [&requests](const CString& essayId) { EssayReq::GetEssayInfo(requests, essayId, false); };
-  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests, filled,
+  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words, context.services.requests, filled,
                           context.listenClassSteps, context.homeworkStructFeeds, context.listenClass);
   context.services.classroomRates = [&classroom = context.listenClass] {
     std::vector<double> rates;

@@ -14,7 +14,7 @@ struct HomeworkStructFeeds;
 struct ListenClassSteps;
 struct ListenClassState;
 
-class WordStructStore;
+struct WordStores;
 class WriteSharedData;
 
 namespace HomeworkPrepare {
@@ -35,8 +35,9 @@ int Scores(const CString& homeworkId, bool flag, const std::function<CString(con
 int Dubbing(const CString& homeworkId, bool flag, DubData& dubs, const JobServices::Requests& requests,
             const HomeworkSteps& steps);
 // The structure (with the flag 1), then the word homework's score details into the run's word
-// set; 0 whenever the structure came.
-int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests,
+// set and its store of score details (both emptied first; the store keeps only what a successful
+// reply carried); 0 whenever the structure came.
+int ScoreDetails(const CString& homeworkId, WordStores& words, const JobServices::Requests& requests,
                  const HomeworkSteps& steps);
 // The reading-writing preparation under the openers' loading window over the main window (the
 // steps and the shared record outlive the worker: they are the run's).
@@ -55,10 +56,11 @@ void InstallHomeworkServices(AppContext& context);
 // The homework module's requests and rules (homework_services.cpp): the structure, information
 // and below-average slots of the openers' steps (the run's, filled here; the structure's dubbing
 // and word hand-overs go to the run's structure feeds, filled here too), the information source of the homework list and the
-// run's use-time keeper's stop; a word homework's structure goes to the run's word set.
+// run's use-time keeper's stop; a word homework's structure goes to the run's word set, which
+// follows the run's word homework progress.
 class CHomeworkTime;
 // The lesson's prefetch sends through requests (the run's request services, copied).
-void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStores& words,
                              const JobServices::Requests& requests, HomeworkSteps& steps,
                              ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds,
                              ListenClassState& classroomRecord);

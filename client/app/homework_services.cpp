@@ -27,7 +27,7 @@ void InstallListenClassServices(const JobServices::Requests& requests, ListenCla
   };
 }
 
-void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStores& words,
                              const JobServices::Requests& requests, HomeworkSteps& steps,
                              ListenClassSteps& classroom, HomeworkStructFeeds& structFeeds,
                              ListenClassState& classroomRecord) {
@@ -50,8 +50,9 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
     record.UseTime = used;
     return result;
   };
-  // A word homework's structure reply fills the word set the word windows read.
-  WordUtil::InstallHomeworkFeed(words, structFeeds);
+  // A word homework's structure reply fills the word set the word windows read; the set follows
+  // the homework progress the score synchronisation writes.
+  WordUtil::InstallHomeworkFeed(words.structure, words.progress, structFeeds);
   // A dubbing homework's structure becomes the current dub.
   DubUtil::InstallHomeworkFeed(dubs, structFeeds);
   InstallListenClassServices(requests, classroomRecord, classroom);

@@ -165,6 +165,7 @@ void InstallJobServices(AppContext& context) {
   s.requests.columnMarks = &context.columnMarks;  // the run's column marks
   s.requests.homeworkPage = &context.homeworkPage;          // the run's homework list page in view
   s.requests.homeworkPractice = &context.homeworkPractice;  // the run's homework practice record
+  s.requests.wordProgress = &context.words.progress;        // the run's word homework progress
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;

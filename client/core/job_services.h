@@ -34,6 +34,7 @@ class EngineHostWatch;
 class HomeworkPracticeState;
 class PaperRootRecord;
 class ResourceRows;
+class WordHomeworkProgress;
 struct HomeworkContext;
 struct ActivationSteps;
 
@@ -120,6 +121,11 @@ struct JobServices {
     // its reply into it; the homework page, the follow-reading windows and the item windows read
     // and write it. Not filled: a reply is not kept and a reader sees a new record.
     HomeworkPracticeState* homeworkPractice = nullptr;
+    // The progress of the current word homework (WordHomeworkProgress,
+    // client/core/word_homework_progress.h, AppContext::words.progress): the dubbing score
+    // synchronisation writes the attempt that completed the homework into it, and the run's word
+    // set follows it. Not filled: the attempt is kept nowhere and the set's pass stays as it was.
+    WordHomeworkProgress* wordProgress = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the

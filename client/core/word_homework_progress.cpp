@@ -1,10 +1,6 @@
 #include "client/core/word_homework_progress.h"
 
-vek::Mutex WordHomeworkProgress::lock_;
-WordHomeworkProgressRecord WordHomeworkProgress::records_[2];
-WordHomeworkProgress::Listener WordHomeworkProgress::listener_;
-
-WordHomeworkProgressRecord WordHomeworkProgress::Get(int index) {
+WordHomeworkProgressRecord WordHomeworkProgress::Get(int index) const {
   if (index < 0 || index > 1) return {};
   vek::MutexLock lock(lock_);
   return records_[index];

@@ -204,7 +204,9 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
   if (completeRate > 0.9999) {
     CTblOpr::updatePaperPoints("", homeworkId, scoreRate * 100, 100.0, scoreRate * 100, 100, true);
     HomeworkList::SaveSubmitTime(homeworkId, updateTime);
-    WordHomeworkProgress::Set(0, {useTime, completeRate, scoreRate, updateTime, homeworkId});
+    if (m_requests.wordProgress != nullptr) {
+      m_requests.wordProgress->Set(0, {useTime, completeRate, scoreRate, updateTime, homeworkId});
+    }
   }
   return code;
 }

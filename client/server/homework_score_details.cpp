@@ -1,26 +1,16 @@
 #include "client/server/homework_score_details.h"
-#include "platform/base/mutex.h"
-
-
-namespace {
-vek::Mutex g_lock;
-HomeworkScoreDetails::Attempts& Store() REQUIRES(g_lock) {
-  static HomeworkScoreDetails::Attempts attempts;
-  return attempts;
-}
-}  // namespace
 
 void HomeworkScoreDetails::Clear() {
-  vek::MutexLock lock(g_lock);
-  Store().clear();
+  vek::MutexLock lock(lock_);
+  attempts_.clear();
 }
 
 void HomeworkScoreDetails::Set(Attempts attempts) {
-  vek::MutexLock lock(g_lock);
-  Store() = std::move(attempts);
+  vek::MutexLock lock(lock_);
+  attempts_ = std::move(attempts);
 }
 
-HomeworkScoreDetails::Attempts HomeworkScoreDetails::Get() {
-  vek::MutexLock lock(g_lock);
-  return Store();
+HomeworkScoreDetails::Attempts HomeworkScoreDetails::Get() const {
+  vek::MutexLock lock(lock_);
+  return attempts_;
 }

@@ -340,14 +340,15 @@ void WordStructStore::SetPassProgress(int position, const CString& homeworkId, i
   pass.update_time = updateTime;
 }
 
-void WordUtil::InstallHomeworkFeed(WordStructStore& structure, HomeworkStructFeeds& feeds) {
+void WordUtil::InstallHomeworkFeed(WordStructStore& structure, WordHomeworkProgress& progress,
+                                   HomeworkStructFeeds& feeds) {
   feeds.wordStruct = [&structure](const CString& homeworkId, const std::string& replyJson) {
     if (structure.LoadHomeworkStruct(CString(replyJson.c_str()), homeworkId) != 0) {
       VEK_LOG(LOG_WARNING, "homework %s: word structure refused, word set kept", homeworkId.GetString());
     }
   };
   // A completed attempt's synchronised rates and times become the pass's the result shows.
-  WordHomeworkProgress::SetListener([&structure](int index, const WordHomeworkProgressRecord& record) {
+  progress.SetListener([&structure](int index, const WordHomeworkProgressRecord& record) {
     structure.SetPassProgress(index, record.homeworkId, record.useTime, record.completeRate, record.scoreRate,
                               record.updateTime);
   });

@@ -17,7 +17,9 @@
 #include <rapidjson/document.h>
 
 #include "client/core/job_services.h"
+#include "client/core/word_homework_progress.h"
 #include "client/db/paper_items.h"
+#include "client/server/homework_score_details.h"
 #include "client/server/score_records.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -151,8 +153,9 @@ CString JoinIds(const std::vector<int>& ids);
 
 // Fills the word homework's structure hand-over of the feeds handed (the run's,
 // HomeworkStructFeeds::wordStruct): the structure reply's text goes to the run's
-// WordStructStore::LoadHomeworkStruct (the store outlives the feed). The other feeds stay.
-void InstallHomeworkFeed(WordStructStore& structure, HomeworkStructFeeds& feeds);
+// WordStructStore::LoadHomeworkStruct (the store outlives the feed), and makes the set follow each
+// record written into the run's homework progress handed (its listener). The other feeds stay.
+void InstallHomeworkFeed(WordStructStore& structure, WordHomeworkProgress& progress, HomeworkStructFeeds& feeds);
 
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
 // Each sends "sn", "token" (requests.Token()) and its own parameters through requests.Send, blocks
@@ -291,10 +294,15 @@ class WordListStore {
   std::vector<SixFieldRow> m_materialRows GUARDED_BY(m_lock);
 };
 
-// The run's two word stores: one of the application context (client/app/app_context.h), which
+// The run's word stores: one of the application context (client/app/app_context.h), which
 // outlives the word windows, their handlers and jobs; each is handed it by reference at
-// construction. Tests make their own.
+// construction. Beside the set and the list: the word homework's score details the homework page's
+// preparation took (scoreDetails) and the homework's progress the score synchronisation writes
+// (progress, which the set follows through the listener its homework feed installs). Tests make
+// their own.
 struct WordStores {
   WordStructStore structure;
   WordListStore list;
+  HomeworkScoreDetails scoreDetails;
+  WordHomeworkProgress progress;
 };

@@ -32,7 +32,6 @@
 #include "client/core/media_player.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
-#include "client/core/word_homework_progress.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
@@ -53,7 +52,6 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/study/study_plan_frame.h"
 #include "client/server/homework_list_load.h"
-#include "client/server/homework_score_details.h"
 #include "client/server/homework_struct.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -197,9 +195,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
     ModuleWorkFeeds::Reset();
-    // The word homework's progress listener reaches this test's word set.
-    WordHomeworkProgress::SetListener(nullptr);
-    HomeworkScoreDetails::Clear();
     FrameState::homeworkResultView = false;
     FrameState::practiseAgain = false;
     CNetCheck::SetNetworkTestForTest(nullptr);

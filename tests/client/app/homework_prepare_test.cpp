@@ -14,7 +14,6 @@
 #include "client/app/homework_windows.h"
 #include "client/core/frame_state.h"
 #include "client/core/homework_time.h"
-#include "client/core/word_homework_progress.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
@@ -25,7 +24,6 @@
 #include "client/mainframe/work_item_opener.h"
 #include "client/practice/Word/word_data.h"
 #include "client/server/homework_list_load.h"
-#include "client/server/homework_score_details.h"
 #include "client/server/homework_struct.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -75,8 +73,6 @@ class HomeworkServicesTest : public NetFixture {
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
     ModuleWorkFeeds::Reset();
-    WordHomeworkProgress::SetListener(nullptr);  // it reaches this test's word set
-    HomeworkScoreDetails::Clear();
     NetFixture::TearDown();
   }
   void Homework(const char* id, double complete, int status = 1) {
@@ -246,10 +242,10 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
                    {ServiceReply::Ok(R"({"details":[{"seq_id":"q1","use_time":5},{"seq_id":"q2"}]})"),
                     ServiceReply::Error(500, "down")});
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
-  ASSERT_EQ(HomeworkScoreDetails::Get().size(), 2u);
-  EXPECT_EQ(HomeworkScoreDetails::Get()[0]->seq_id, "q1");
+  ASSERT_EQ(context_.words.scoreDetails.Get().size(), 2u);
+  EXPECT_EQ(context_.words.scoreDetails.Get()[0]->seq_id, "q1");
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
-  EXPECT_TRUE(HomeworkScoreDetails::Get().empty());
+  EXPECT_TRUE(context_.words.scoreDetails.Get().empty());
 
   // A score request that raises the expired-login code answers it instead of ending the worker.
   service_->Script("m/score/detail", {ServiceReply::Error(91007, "login")});

@@ -16,9 +16,10 @@ class DubWordScoreTest : public ScoreFixture {
  protected:
   // The test's own dubbing data, as the run's context holds one.
   DubData dubs_;
+  // The test's own word homework progress, as the run's word stores hold one.
+  WordHomeworkProgress progress_;
   void TearDown() override {
     dubs_.SetResultHandler(nullptr);
-    WordHomeworkProgress::Clear();
     ScoreFixture::TearDown();
   }
   static std::shared_ptr<WordAnswerRecord> Answer(int question, bool send, const char* choose = "") {
@@ -101,6 +102,7 @@ TEST_F(DubWordScoreTest, DubDetailFillsTheRecordsAndStoresBesideAnUploadedVideo)
 
 TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit) {
   Exec("insert into homeworklist(HomeworkID, Set_ID) values('77', 'P1')");
+  services_.requests.wordProgress = &progress_;  // as the job services' install points it
   const struct {
     double rate;
     bool stored;
@@ -111,10 +113,10 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
     service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok(reply)});
     ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreSync("77", 1, 50, {}, "seq", false), 0);
     EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='77'"), c.stored ? "T1" : "") << c.rate;
-    EXPECT_EQ(WordHomeworkProgress::Get(0).updateTime, c.stored ? "T1" : "") << c.rate;
+    EXPECT_EQ(progress_.Get(0).updateTime, c.stored ? "T1" : "") << c.rate;
   }
   EXPECT_EQ(Int("select Complete from homeworklist where HomeworkID='77'"), 100);
-  EXPECT_EQ(WordHomeworkProgress::Get(0).useTime, 50);
+  EXPECT_EQ(progress_.Get(0).useTime, 50);
   fake::ServiceCall call = service_->Calls("g/homework/score-sync").at(0);
   EXPECT_NE(call.paramsJson.find("\"detail\":[]"), std::string::npos) << call.paramsJson;
   EXPECT_NE(call.paramsJson.find("\"homework_id\":77"), std::string::npos) << call.paramsJson;

@@ -19,7 +19,6 @@
 #include "client/core/window_openers_front.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/vek_global.h"
-#include "client/core/word_homework_progress.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/vek_global_db.h"
@@ -77,8 +76,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
   }
   void TearDown() override {
     SetFirstPageCountsListener(nullptr);  // it fills this test's context
-    // The word homework's progress listener reaches this test's word set.
-    WordHomeworkProgress::SetListener(nullptr);
     routes_.reset();
     service_.reset();
     server_.Stop();

@@ -328,7 +328,7 @@ TEST_F(WordDataTest, ASynchronisedAttemptSetsThePassOfItsHomework) {
   const CString text = R"({"word":[{"id":1,"material_id":51}],
       "word_question":[{"id":11,"word_id":1,"question_type":19,"type_name":"A"}]})";
   HomeworkStructFeeds feeds;  // the run's structure feeds
-  const wordtest::HomeworkFeedInstalled feed(stores_.structure, feeds);
+  const wordtest::HomeworkFeedInstalled feed(stores_, feeds);
   const struct {
     const char* what;
     int index;
@@ -352,7 +352,7 @@ TEST_F(WordDataTest, ASynchronisedAttemptSetsThePassOfItsHomework) {
     answer->answered = true;
     earlier->answers[11] = answer;
     store.LoadHomeworkScores({earlier});
-    WordHomeworkProgress::Set(c.index, {75, 1.0, 0.5, "2026-12-20 08:00", c.homework});
+    stores_.progress.Set(c.index, {75, 1.0, 0.5, "2026-12-20 08:00", c.homework});
     const auto lists = store.CopyScoreLists();
     ASSERT_EQ(lists.size(), 2u);
     for (int pass = 0; pass < 2; ++pass) {
@@ -365,8 +365,6 @@ TEST_F(WordDataTest, ASynchronisedAttemptSetsThePassOfItsHomework) {
     EXPECT_EQ(lists[0]->seq_id, "S1");
     EXPECT_EQ(lists[0]->answers.at(11), answer) << "the pass keeps its answers";
   }
-  WordHomeworkProgress::SetListener(nullptr);
-  WordHomeworkProgress::Clear();
 }
 
 }  // namespace

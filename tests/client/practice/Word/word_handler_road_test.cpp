@@ -351,7 +351,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   // The homework loader's road: the structure reply handed to the word module, then the score
   // detail's attempt merged into the set's passes, as the homework page's preparation does.
   HomeworkStructFeeds feeds;  // the run's structure feeds
-  const wordtest::HomeworkFeedInstalled feed(stores_.structure, feeds);
+  const wordtest::HomeworkFeedInstalled feed(stores_, feeds);
   service_->Script("m/homework/struct",
                    {fake::ServiceReply::Ok(words_->HomeworkStructBody({101, 102, 103}, {19, 17}))});
   service_->Script("g/homework/score-detail",

@@ -290,7 +290,7 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
   int dubCalls = 0;
   HomeworkStructFeeds feeds;  // the run's structure feeds
   feeds.dubStruct = [&dubCalls](const CString&, const cJSON*) { ++dubCalls; };
-  const wordtest::HomeworkFeedInstalled feed(stores_.structure, feeds);
+  const wordtest::HomeworkFeedInstalled feed(stores_, feeds);
   ASSERT_TRUE(feeds.dubStruct);
 
   service_->Script("m/homework/struct",

@@ -24,22 +24,22 @@
 namespace wordtest {
 
 // The word homework's structure feed (in the feeds handed, the test's run's) and progress listener
-// over a test's store while it lives; both gone with it, so that no later test reaches the store
-// after its test.
+// (on the test's word stores' progress) over a test's word set while it lives; both gone with it.
 class HomeworkFeedInstalled {
  public:
-  HomeworkFeedInstalled(WordStructStore& structure, HomeworkStructFeeds& feeds) : feeds_(feeds) {
-    WordUtil::InstallHomeworkFeed(structure, feeds);
+  HomeworkFeedInstalled(WordStores& stores, HomeworkStructFeeds& feeds) : feeds_(feeds), progress_(stores.progress) {
+    WordUtil::InstallHomeworkFeed(stores.structure, stores.progress, feeds);
   }
   ~HomeworkFeedInstalled() {
     feeds_.wordStruct = nullptr;
-    WordHomeworkProgress::SetListener(nullptr);
+    progress_.SetListener(nullptr);
   }
   HomeworkFeedInstalled(const HomeworkFeedInstalled&) = delete;
   HomeworkFeedInstalled& operator=(const HomeworkFeedInstalled&) = delete;
 
  private:
   HomeworkStructFeeds& feeds_;
+  WordHomeworkProgress& progress_;
 };
 
 // Signs the test account in (the test's own session, whose token the requests carry, and the
