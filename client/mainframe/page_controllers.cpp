@@ -12,11 +12,11 @@
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
-void LinkPageControllers(FrameMakers& makers, const JobServices& services, const CStudyContext& study,
+void LinkPageControllers(FrameMakers& makers, ControllerMakers& controllerMakers, const JobServices& services, const CStudyContext& study,
                          const WindowOpeners& openers) {
   const struct {
     const char* classKey;
-    void (*registerClass)();
+    void (*registerClass)(ControllerMakers&);
   } kControllers[] = {
       {"CExamineWndController", RegisterExamineController},
       {"CHomepageWndController", RegisterHomepageController},
@@ -29,7 +29,7 @@ void LinkPageControllers(FrameMakers& makers, const JobServices& services, const
       {"CPredictionController", RegisterPredictionController},
   };
   for (const auto& c : kControllers) {
-    if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
+    if (!controllerMakers.IsRegistered(c.classKey)) c.registerClass(controllerMakers);
   }
   if (!makers.IsRegistered("CMessageFrame")) RegisterMessageFrameMaker(makers, openers, services);
   if (!makers.IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(makers, services, study, openers);

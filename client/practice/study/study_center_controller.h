@@ -19,6 +19,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/practice/Word/word_handlers.h"
 
+class ControllerMakers;
+
 struct ListenClassState;
 struct MainFrameFeeds;
 
@@ -144,5 +146,5 @@ class CStudyCenterController : public CWndController {
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
+void RegisterStudyCenterController(ControllerMakers& makers, MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
                                    const ListenClassState& classroom);
