@@ -1,7 +1,8 @@
 #pragma once
 // The page controllers of the main window by class key ("CExamineWndController"): each module
-// feature registers the maker of its controller class and how to recognise an instance; the
-// factory table (by module name) ships here. A module whose controller class is not registered
+// feature registers the maker of its controller class and how to recognise an instance in the
+// registry it is handed (the run's is AppContext::controllerMakers); the factory table (by module
+// name) ships here. A module whose controller class is not registered
 // yet shows its page without a controller.
 #include <functional>
 #include <map>

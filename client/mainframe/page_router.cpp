@@ -1,7 +1,8 @@
 // The main window's page routing: the controller factory, the page openers that fill the page
 // container "SortOption", and the controller-specific refreshes of a return to the main window.
-// Controllers come from ControllerMakers (each module feature registers its class); a page whose
-// controller class is not registered shows without one.
+// Controllers come from the run's registry of controller makers the router is handed (each
+// module feature registers its class there); a page whose controller class is not registered
+// shows without one.
 #include "client/mainframe/page_router.h"
 
 #include <cstdint>
