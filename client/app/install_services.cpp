@@ -45,16 +45,11 @@
 #include "client/exam/pprcheck_frame.h"
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/special_item_frame.h"
-#include "client/mainframe/examine_wnd_controller.h"
-#include "client/mainframe/homepage_wnd_controller.h"
-#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/message_wnd_controller.h"
-#include "client/mainframe/module_cards.h"
-#include "client/mainframe/prediction_controller.h"
+#include "client/mainframe/page_controllers.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/text_list_frame.h"
-#include "client/mainframe/text_wnd_controller.h"
 #include "client/mainframe/update_launch.h"
 #include "client/mainframe/update_prompt.h"
 #include "client/practice/Essay/essay_prac_frame.h"
@@ -396,17 +391,8 @@ void InstallFrameMakers(AppContext& context) {
   RegisterPracticeFrames(makers, controllers, context.services, context.openers, feeds.study);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(makers, context.services, feeds.study, context.openers);
-  // The main window's own pages' controllers: the homework tab, the home, message, text and
-  // prediction pages, the examine page and the training and mock-exam cards.
-  RegisterHomeworkController(controllers);
-  RegisterTextController(controllers);
-  RegisterPredictionController(controllers);
-  RegisterHomepageController(controllers);
-  RegisterMessageController(controllers);
-  RegisterTbxlController(controllers);
-  RegisterMnksController(controllers);
-  RegisterZxxlController(controllers);
-  RegisterExamineController(controllers);
+  // The main window's own pages' controllers.
+  RegisterMainWindowControllers(controllers);
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames(makers, controllers, context.services.scores, context.words, context.openers, context.feeds.study,
                      context.services.requests);

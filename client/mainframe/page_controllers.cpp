@@ -4,6 +4,7 @@
 #include "client/ui/frame_makers.h"
 #include "client/mainframe/examine_wnd_controller.h"
 #include "client/mainframe/homepage_wnd_controller.h"
+#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/me_wnd_controller.h"
 #include "client/mainframe/teacher_wnd_controller.h"
 #include "client/mainframe/message_wnd_controller.h"
@@ -11,6 +12,18 @@
 #include "client/mainframe/prediction_controller.h"
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
+
+void RegisterMainWindowControllers(ControllerMakers& makers) {
+  RegisterHomeworkController(makers);
+  RegisterTextController(makers);
+  RegisterPredictionController(makers);
+  RegisterHomepageController(makers);
+  RegisterMessageController(makers);
+  RegisterTbxlController(makers);
+  RegisterMnksController(makers);
+  RegisterZxxlController(makers);
+  RegisterExamineController(makers);
+}
 
 void LinkPageControllers(FrameMakers& makers, ControllerMakers& controllerMakers, const JobServices& services, const CStudyContext& study,
                          const WindowOpeners& openers) {

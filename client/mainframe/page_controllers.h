@@ -10,5 +10,9 @@ class ControllerMakers;
 struct JobServices;
 class CStudyContext;
 class WindowOpeners;
+// Registers the main window's own pages' controllers in the registry handed (the start-up's): the
+// homework tab, the text, prediction, home and message pages, the training and mock-exam cards
+// and the examine page.
+void RegisterMainWindowControllers(ControllerMakers& makers);
 void LinkPageControllers(FrameMakers& makers, ControllerMakers& controllerMakers, const JobServices& services, const CStudyContext& study,
                          const WindowOpeners& openers);

@@ -29,15 +29,9 @@
 #include "client/db/vek_global_db.h"
 #include "client/exam/level_tips.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/mainframe/examine_wnd_controller.h"
-#include "client/mainframe/homepage_wnd_controller.h"
-#include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/mainframe/message_wnd_controller.h"
-#include "client/mainframe/module_cards.h"
-#include "client/mainframe/prediction_controller.h"
+#include "client/mainframe/page_controllers.h"
 #include "client/mainframe/startup_frame_wnd.h"
-#include "client/mainframe/text_wnd_controller.h"
 #include "client/ui/frame_makers.h"
 #include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/Word/word_data.h"
@@ -94,15 +88,7 @@ FrameMakers& SceneMakers() {
 ControllerMakers& SceneControllerMakers() {
   static ControllerMakers& makers = *[] {
     auto* made = new ControllerMakers;
-    RegisterHomeworkController(*made);
-    RegisterTextController(*made);
-    RegisterPredictionController(*made);
-    RegisterHomepageController(*made);
-    RegisterMessageController(*made);
-    RegisterTbxlController(*made);
-    RegisterMnksController(*made);
-    RegisterZxxlController(*made);
-    RegisterExamineController(*made);
+    RegisterMainWindowControllers(*made);
     return made;
   }();
   return makers;
