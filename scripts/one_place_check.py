@@ -354,20 +354,38 @@ RUN_STATE_ACCESSORS = {
     "WordHomeworkProgress::SetListener": "AppContext::words.progress (WordStores, client/practice/Word/word_data.h), "
                                          "whose listener the word module's homework feed installs "
                                          "(WordUtil::InstallHomeworkFeed, handed the progress)",
+    # The registry of page controller makers (the session of 2027-01-03): an object of the run, no
+    # process-wide map; its members are called on the registry a part is handed (a class's
+    # registration, Register<T>, is refused by the class's name too).
+    "ControllerMakers::Register": "AppContext::controllerMakers (client/app/app_context.h), handed to every "
+                                  "controller registration of the start-up (ControllerMakers& makers, the first "
+                                  "parameter); tests make their own registry",
+    "ControllerMakers::IsRegistered": "AppContext::controllerMakers (client/app/app_context.h), asked through the "
+                                      "registry handed (the main window's page links)",
+    "ControllerMakers::IsInstanceOf": "AppContext::controllerMakers (client/app/app_context.h), asked through the "
+                                      "registry handed (the main window and its page router, the word detail "
+                                      "window, the feeds' dispatches a registration installs)",
+    "ControllerMakers::Make": "AppContext::controllerMakers (client/app/app_context.h), made from through the "
+                              "registry the main window was handed (its page router)",
+    "ControllerMakers::Clear": "a registry of the test's own (tests make theirs; the run's is "
+                               "AppContext::controllerMakers)",
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
 RUN_STATE_ACCESSOR_DEFINERS = {"EngineHostWatch": "client/scoring/engine_host_watch.cpp"}
-RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*\(" % "|".join(RUN_STATE_ACCESSORS))
+RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*(?:<[\w:<>, *&]*>)?\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
 # The names above that stay members of an object of the run (called on the object handed, never
 # by the class's name): their own definitions (a return type at the start of the line, then the
-# qualified name) are no use of the run's state.
+# qualified name) are no use of the run's state; a statement that returns or follows an "else" is
+# a call, not a definition.
 RUN_STATE_MEMBERS = ("FrameMakers::Register", "FrameMakers::IsRegistered", "FrameMakers::Make",
                      "CFrameFactory::CreateFrame", "HomeworkScoreDetails::Clear", "HomeworkScoreDetails::Set",
                      "HomeworkScoreDetails::Get", "WordHomeworkProgress::Get", "WordHomeworkProgress::Set",
-                     "WordHomeworkProgress::Clear", "WordHomeworkProgress::SetListener")
-RUN_STATE_MEMBER_DEFINITION = re.compile(r"^[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\(" % "|".join(RUN_STATE_MEMBERS))
+                     "WordHomeworkProgress::Clear", "WordHomeworkProgress::SetListener", "ControllerMakers::Register",
+                     "ControllerMakers::IsRegistered", "ControllerMakers::IsInstanceOf", "ControllerMakers::Make")
+RUN_STATE_MEMBER_DEFINITION = re.compile(r"^(?!(?:return|else)\b)[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\("
+                                         % "|".join(RUN_STATE_MEMBERS))
 
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
 # record (ScoreRouteRecord::StreamScoreOn, client/core/score_route_record.h, AppContext::scoreRoute),

@@ -502,6 +502,34 @@ class WordHomeworkStoresTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/core/word_homework_progress.cpp"), [])
 
 
+class ControllerMakersRegistryTest(unittest.TestCase):
+    """The registry of page controller makers is reached through the object a part is handed, never by
+    its class's name (a class's registration included); the members' own definitions stay."""
+
+    def test_the_registry_reached_by_its_class_name_fails(self):
+        for line in ['ControllerMakers::Register<CTextWndController>("CTextWndController", maker);',
+                     'ControllerMakers::Register("CTextWndController", maker, isInstance);',
+                     'if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();',
+                     'if (ControllerMakers::IsInstanceOf("CMeWndController", m_pages.Current())) return;',
+                     'return ControllerMakers::Make(classKey, inputs);', "ControllerMakers::Clear();",
+                     'const bool kRegistered = ControllerMakers::Register < CTextWndController > ("k", maker);']:
+            with self.subTest(line):
+                found = faults(line, "client/mainframe/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("the run's state handed out by ControllerMakers::", found[0])
+
+    def test_the_handed_registry_and_the_members_definitions_pass(self):
+        for line in ['makers.Register<CTextWndController>("CTextWndController", maker);',
+                     'if (!controllerMakers.IsRegistered(c.classKey)) c.registerClass(controllerMakers);',
+                     'if (m_controllers->IsInstanceOf("CNewNotebookWndController", opener)) Refresh();',
+                     'return controllerMakers_.Make(classKey, inputs);',
+                     "void ControllerMakers::Register(const std::string& classKey, Maker maker, IsInstance test) {",
+                     "bool ControllerMakers::IsInstanceOf(const std::string& key, const CWndController* c) const {",
+                     "CWndController* ControllerMakers::Make(const std::string& key, const ControllerInputs& in) const {"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/mainframe/controller_factory.cpp"), [])
+
+
 class InstalledStudyContextTest(unittest.TestCase):
     READ = "the installed study context read by a helper not listed"
     INSTALL = "the study context installed outside the start-up"

@@ -156,6 +156,10 @@ The figures, in the order printed:
                           (client/mainframe/main_frame_feeds.h).
   frame maker registry statics   static members of class FrameMakers (client/ui/frame_makers.h),
                           the registry of frame makers (none: the registry is an object of the run).
+  controller maker registry statics
+                          static members of class ControllerMakers (client/mainframe/controller_factory.h),
+                          the registry of page controller makers (none: the registry is an object of
+                          the run).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
                           option record's text mirror of the values it reads).
   main window handle reads   reads of the main window's process-wide handle
@@ -789,6 +793,7 @@ JOB_SERVICES = "client/core/job_services.h"
 JOB_SERVICES_READ = re.compile(r"\bCJobServices::Current\s*\(\s*\)")
 FEEDS = "client/mainframe/main_frame_feeds.h"
 FRAME_MAKERS = "client/ui/frame_makers.h"
+CONTROLLER_MAKERS = "client/mainframe/controller_factory.h"
 FRAME_UTIL = "client/core/frame_util.h"
 # The window factory's interface: where it is now, and where it was declared before.
 OPENERS = (("client/core/window_openers.h", "IWindowOpeners"), (FRAME_UTIL, "IFrameUtil"))
@@ -855,6 +860,8 @@ def context_figures(tree):
     feed_statics = ABSENT if feeds is None else len(re.findall(r"\bstatic\b", feeds))
     makers = struct_text(tree, FRAME_MAKERS, "FrameMakers", "class")
     maker_statics = ABSENT if makers is None else len(re.findall(r"\bstatic\b", makers))
+    controller_makers = struct_text(tree, CONTROLLER_MAKERS, "ControllerMakers", "class")
+    controller_statics = ABSENT if controller_makers is None else len(re.findall(r"\bstatic\b", controller_makers))
     text_options = sum(len(one_place_check.text_numbers(
         one_place_check.strip_comments(tree.text[f]),
         one_place_check.strip_comments(tree.text.get(f[:-4] + ".h", "")) if f.endswith(".cpp") else ""))
@@ -865,6 +872,7 @@ def context_figures(tree):
             ("JobServices slots", slots),
             ("installed JobServices reads", uses_in_files(tree, JOB_SERVICES_READ)),
             ("MainFrameFeeds statics", feed_statics), ("frame maker registry statics", maker_statics),
+            ("controller maker registry statics", controller_statics),
             ("_vars records", records),
             ("option numbers kept as texts", text_options)]
 

@@ -109,7 +109,8 @@ class StructureFiguresTest(unittest.TestCase):
         for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
                      "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
                      "umbrella core lines", "longest function of the CTC path", "JobServices slots",
-                     "MainFrameFeeds statics", "frame maker registry statics", "names both networks define",
+                     "MainFrameFeeds statics", "frame maker registry statics", "controller maker registry statics",
+                     "names both networks define",
                      "window factory virtuals"):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], "absent")
@@ -134,6 +135,11 @@ class StructureFiguresTest(unittest.TestCase):
             "client/ui/frame_makers.h": ("#pragma once\nstruct FrameArgs {\n  static FrameArgs Of();\n};\n"
                                          "class FrameMakers {\n public:\n  static void Register();\n"
                                          "  bool IsRegistered() const;\n  static MadeFrame Make();\n};\n"),
+            "client/mainframe/controller_factory.h": ("#pragma once\nstruct ControllerRow {\n  static int n;\n};\n"
+                                                      "class ControllerMakers {\n public:\n"
+                                                      "  template <class T>\n  static void Register();\n"
+                                                      "  bool IsInstanceOf() const;\n};\n"
+                                                      "const ControllerRow* FindControllerRow();\n"),
             "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); CJobServices::Current(); }\n",
             "engine/decode/opts.h": "#pragma once\nstruct a_vars {\n  int x;\n};\nstruct b_vars;\n",
             "engine/decode/keys.h": "#pragma once\nstruct k_options {\n  std::string beam, name;\n  double w = 1;\n"
@@ -159,6 +165,7 @@ class StructureFiguresTest(unittest.TestCase):
             ("installed JobServices reads", "3 in 2 files"),  # an install is no read; test code none
             ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's
             ("frame maker registry statics", "2"),  # the handed values' static is not the registry's
+            ("controller maker registry statics", "1"),  # the table row's static is not the registry's
             ("_vars records", "1"),  # a declaration without a body is no record
             ("option numbers kept as texts", "1"),  # a text under a number's rule; a name or a double is none
             ("longest function of the CTC path", "5 (long_one)"),

@@ -32,6 +32,7 @@
 #include "client/db/homework_context.h"
 #include "client/db/homework_practice_state.h"
 #include "client/db/resource_rows.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/Word/word_data.h"
@@ -49,6 +50,11 @@ struct AppContext {
   // registers the notices' overlay in it on first use; the main window's menu, its pages and the
   // drop-down menu's sound test are handed it by their makers. Tests make their own.
   FrameMakers frameMakers;
+  // The run's registry of page controller makers: the start-up registers every page controller's
+  // maker in it (InstallFrameMakers) and hands it to the main window by its maker, whose page
+  // router makes and recognises the pages' controllers from it; the word detail window is handed
+  // it by its maker. Tests make their own.
+  ControllerMakers controllerMakers;
   // The run's window factory: the start-up hands it the context's records (its Use… setters) and
   // points the openers at it; the context outlives every window it opens. Tests that open windows
   // make their own factory.

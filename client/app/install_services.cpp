@@ -47,6 +47,7 @@
 #include "client/exam/special_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/message_wnd_controller.h"
+#include "client/mainframe/page_controllers.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/update_launch.h"
@@ -319,6 +320,7 @@ void InstallJobServices(AppContext& context) {
 
 void InstallFrameMakers(AppContext& context) {
   FrameMakers& makers = context.frameMakers;
+  ControllerMakers& controllers = context.controllerMakers;
   MainFrameFeeds& feeds = context.feeds;
   const ApplicationShell shells[] = {
       {"CLoginFrame", {"NorvLoginWnd", "Layout\\Login.xml", true}},
@@ -338,10 +340,10 @@ void InstallFrameMakers(AppContext& context) {
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  makers.Register("CMainFrameWnd", [&context, &makers](const FrameArgs&) {
+  makers.Register("CMainFrameWnd", [&context, &makers, &controllers](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
                                     context.homeworkTime, context.run, context.timers, context.session,
-                                    makers);
+                                    makers, controllers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -388,21 +390,23 @@ void InstallFrameMakers(AppContext& context) {
                                       context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
-  RegisterPracticeFrames(makers, context.services, context.openers, feeds.study);
+  RegisterPracticeFrames(makers, controllers, context.services, context.openers, feeds.study);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(makers, context.services, feeds.study, context.openers);
+  // The main window's own pages' controllers.
+  RegisterMainWindowControllers(controllers);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(makers, context.services.scores, context.words, context.openers, context.feeds.study,
+  RegisterWordFrames(makers, controllers, context.services.scores, context.words, context.openers, context.feeds.study,
                      context.services.requests);
   // The word notebook tab's controller.
-  RegisterNotebookController();
+  RegisterNotebookController(controllers);
   // The essay tab's controller and the essay practice window.
-  RegisterEssayController(feeds);
+  RegisterEssayController(controllers, feeds);
   CEssayPraticeFrame::RegisterMaker(makers, context.homeworkTime, context.openers, context.config,
                                     context.services.requests);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker(makers);
-  RegisterWriteController(feeds, context.openers, context.services.requests, context.writeShared);
+  RegisterWriteController(controllers, feeds, context.openers, context.services.requests, context.writeShared);
   CWriteHomePageFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
   CWriteSelectFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
   CWriteItemFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
@@ -417,7 +421,7 @@ void InstallFrameMakers(AppContext& context) {
   CFollowListFrame::RegisterMaker(makers, context.services, context.openers);
   CFollowResultWnd::RegisterMaker(makers, context.homeworkTime, context.openers, context.resourceRows,
                                   context.services.tables, context.homeworkPractice);
-  CFollowWndController::Register();
+  CFollowWndController::Register(controllers);
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(makers, context.services, context.openers);
   // The special-training window.
@@ -428,13 +432,13 @@ void InstallFrameMakers(AppContext& context) {
   CSymbolItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
   CSymbolLearnWnd::RegisterMaker(makers, context.openers, context.run);
   CSymbolNaviFrame::RegisterMaker(makers, context.openers, context.resourceRows, context.services.tables);
-  CSymbolWndController::RegisterMaker(feeds);
-  CWrongbookWndController::RegisterMaker(feeds, context.writeShared);
+  CSymbolWndController::RegisterMaker(controllers, feeds);
+  CWrongbookWndController::RegisterMaker(controllers, feeds, context.writeShared);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker(makers, context.services, context.config, context.homeworkTime, context.run,
                                      context.openers);
-  CListenWndController::RegisterMaker();
+  CListenWndController::RegisterMaker(controllers);
   CListenListFrame::RegisterMaker(makers, context.services, context.openers);
   CListenSelectFrame::RegisterMaker(makers, context.openers, context.services.tables);
   // The paper check mode's window, handed the run's watch of the engine host's tasks and the
@@ -458,16 +462,16 @@ void InstallFrameMakers(AppContext& context) {
   RegisterHomeworkFrames(makers, feeds, context.services, context.homeworkTime, context.words.structure,
                          context.openers, context.listenClass);
   // The classroom tab's controller.
-  CListenClassWndController::RegisterMaker(feeds, context.listenClass);
+  CListenClassWndController::RegisterMaker(controllers, feeds, context.listenClass);
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames(makers, context.services, feeds.studyPlans, context.openers);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
-  RegisterStudyCenterController(feeds, context.words.list, context.writeShared, context.listenClass);
-  RegisterSkillAdvanceController();
+  RegisterStudyCenterController(controllers, feeds, context.words.list, context.writeShared, context.listenClass);
+  RegisterSkillAdvanceController(controllers);
   CItemSelectFrame::RegisterMaker(makers);
   // Study information: the list page (module "StudyInfo"), its window and the article window.
-  CStudyInfoWndController::RegisterMaker();
+  CStudyInfoWndController::RegisterMaker(controllers);
   feeds.makeStudyInfoHandler = [&context] { return std::make_shared<CStudyInfoHandler>(context.services.requests); };
   CStudyInfoListFrame::RegisterMaker(makers, context.openers, context.services);
   CZxxlDetailFrame::RegisterMaker(makers, context.services, feeds.study, context.openers, context.writeShared);

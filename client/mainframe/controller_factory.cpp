@@ -3,24 +3,8 @@
 #include <map>
 
 #include "client/mainframe/wnd_controller.h"
-#include "platform/base/mutex.h"
 
 namespace {
-
-struct Entry {
-  ControllerMakers::Maker maker;
-  ControllerMakers::IsInstance isInstance;
-};
-
-vek::Mutex& Lock() {
-  static vek::Mutex mutex;
-  return mutex;
-}
-
-std::map<std::string, Entry>& Registry() REQUIRES(Lock()) {
-  static std::map<std::string, Entry> registry;
-  return registry;
-}
 
 const ControllerRow kRows[] = {
     {"Practice", "CPracticeWndController", nullptr},
@@ -48,43 +32,38 @@ const ControllerRow kRows[] = {
 }  // namespace
 
 void ControllerMakers::Register(const std::string& classKey, Maker maker, IsInstance isInstance) {
-  vek::MutexLock lock(Lock());
-  Registry()[classKey] = Entry{std::move(maker), std::move(isInstance)};
+  vek::MutexLock lock(lock_);
+  entries_[classKey] = Entry{std::move(maker), std::move(isInstance)};
 }
 
-bool ControllerMakers::IsRegistered(const std::string& classKey) {
-  vek::MutexLock lock(Lock());
-  return Registry().count(classKey) != 0;
+bool ControllerMakers::IsRegistered(const std::string& classKey) const {
+  vek::MutexLock lock(lock_);
+  return entries_.count(classKey) != 0;
 }
 
-bool ControllerMakers::IsInstanceOf(const std::string& classKey, const CWndController* controller) {
+bool ControllerMakers::IsInstanceOf(const std::string& classKey, const CWndController* controller) const {
   if (controller == nullptr) return false;
   IsInstance test;
   {
-    vek::MutexLock lock(Lock());
-    auto it = Registry().find(classKey);
-    if (it == Registry().end()) return false;
+    vek::MutexLock lock(lock_);
+    auto it = entries_.find(classKey);
+    if (it == entries_.end()) return false;
     test = it->second.isInstance;
   }
   return test && test(controller);
 }
 
-CWndController* ControllerMakers::Make(const std::string& classKey, const ControllerInputs& inputs) {
+CWndController* ControllerMakers::Make(const std::string& classKey, const ControllerInputs& inputs) const {
   Maker maker;
   {
-    vek::MutexLock lock(Lock());
-    auto it = Registry().find(classKey);
-    if (it == Registry().end()) return nullptr;
+    vek::MutexLock lock(lock_);
+    auto it = entries_.find(classKey);
+    if (it == entries_.end()) return nullptr;
     maker = it->second.maker;
   }
   CWndController* controller = maker ? maker(inputs) : nullptr;
   if (controller != nullptr) controller->HandOpeners(inputs.openers);
   return controller;
-}
-
-void ControllerMakers::Clear() {
-  vek::MutexLock lock(Lock());
-  Registry().clear();
 }
 
 const ControllerRow* FindControllerRow(const CString& moduleName) {

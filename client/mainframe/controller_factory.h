@@ -1,13 +1,16 @@
 #pragma once
 // The page controllers of the main window by class key ("CExamineWndController"): each module
-// feature registers the maker of its controller class and how to recognise an instance; the
-// factory table (by module name) ships here. A module whose controller class is not registered
+// feature registers the maker of its controller class and how to recognise an instance in the
+// registry it is handed (the run's is AppContext::controllerMakers); the factory table (by module
+// name) ships here. A module whose controller class is not registered
 // yet shows its page without a controller.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "client/core/window_openers_front.h"
+#include "platform/base/mutex.h"
 #include "platform/mfc/cstring.h"
 
 namespace DuiLib {
@@ -70,23 +73,38 @@ struct ControllerInputs {
   const FrameMakers* frameMakers = nullptr;
 };
 
+// A registry of page controller makers by class key. Its holder (the run's is
+// AppContext::controllerMakers) outlives every controller made from it; makers may be registered
+// and asked from any thread.
 class ControllerMakers {
  public:
   using Maker = std::function<CWndController*(const ControllerInputs&)>;
   using IsInstance = std::function<bool(const CWndController*)>;
 
-  static void Register(const std::string& classKey, Maker maker, IsInstance isInstance);
+  ControllerMakers() = default;
+  ControllerMakers(const ControllerMakers&) = delete;
+  ControllerMakers& operator=(const ControllerMakers&) = delete;
+
+  // Registers (or replaces) the maker of a class and how to recognise its instances.
+  void Register(const std::string& classKey, Maker maker, IsInstance isInstance);
   // Registers class T (its instances recognised with a dynamic type test).
   template <class T>
-  static void Register(const std::string& classKey, Maker maker) {
+  void Register(const std::string& classKey, Maker maker) {
     Register(classKey, std::move(maker), [](const CWndController* c) { return dynamic_cast<const T*>(c) != nullptr; });
   }
-  static bool IsRegistered(const std::string& classKey);
-  static bool IsInstanceOf(const std::string& classKey, const CWndController* controller);
+  bool IsRegistered(const std::string& classKey) const;
+  bool IsInstanceOf(const std::string& classKey, const CWndController* controller) const;
   // A new controller of the class, handed the inputs' window openers (HandOpeners), or null when
-  // none is registered.
-  static CWndController* Make(const std::string& classKey, const ControllerInputs& inputs);
-  static void Clear();  // tests
+  // none is registered. The maker runs outside the registry's lock.
+  CWndController* Make(const std::string& classKey, const ControllerInputs& inputs) const;
+
+ private:
+  struct Entry {
+    Maker maker;
+    IsInstance isInstance;
+  };
+  mutable vek::Mutex lock_;
+  std::map<std::string, Entry> entries_ GUARDED_BY(lock_);
 };
 
 // One row of the factory table: the module name, the class, and the fixed type text when the

@@ -62,16 +62,9 @@ void CExamineWndController::FillList(CPaintManagerUI* pm, const CString& column)
   FillSortList(rows, list);
 }
 
-void RegisterExamineController() {
-  ControllerMakers::Register<CExamineWndController>("CExamineWndController", [](const ControllerInputs& in) {
+void RegisterExamineController(ControllerMakers& makers) {
+  makers.Register<CExamineWndController>("CExamineWndController", [](const ControllerInputs& in) {
     return in.study != nullptr ? new CExamineWndController(in.paintManager, in.typeText, *in.study, in.openers) : nullptr;
   });
 }
-
-namespace {
-const bool kRegistered = [] {
-  RegisterExamineController();
-  return true;
-}();
-}  // namespace
 

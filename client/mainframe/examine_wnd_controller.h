@@ -9,6 +9,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class CExamineHandler;
 class CStudyContext;
 
@@ -36,4 +38,4 @@ class CExamineWndController : public CWndController {
   std::shared_ptr<CExamineHandler> m_examineHandler;
 };
 
-void RegisterExamineController();
+void RegisterExamineController(ControllerMakers& makers);

@@ -289,17 +289,10 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
   }
 }
 
-void RegisterHomepageController() {
-  ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
+void RegisterHomepageController(ControllerMakers& makers) {
+  makers.Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
     return new CHomepageWndController(in.paintManager, in.homepageHandler,
                                      in.openers, in.config, in.session, ResourceRows::Of(in.services),
                                      CcPaperItemList::Of(in.services != nullptr ? in.services->requests.ccPaper : nullptr));
   });
 }
-
-namespace {
-const bool kRegistered = [] {
-  RegisterHomepageController();
-  return true;
-}();
-}  // namespace

@@ -14,6 +14,8 @@
 #include "client/core/message_window.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class CHomepageHandler;
 class CCefBrowserUI;
 class ResourceRows;
@@ -71,4 +73,4 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   CCefBrowserUI* m_forecast = nullptr;
 };
 
-void RegisterHomepageController();
+void RegisterHomepageController(ControllerMakers& makers);

@@ -659,20 +659,11 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   CloseHint();
 }
 
-void RegisterHomeworkController() {
-  ControllerMakers::Register<CHomeworkWndController>(
+void RegisterHomeworkController(ControllerMakers& makers) {
+  makers.Register<CHomeworkWndController>(
       "CHomeworkWndController", [](const ControllerInputs& in) -> CWndController* {
         if (in.session == nullptr) return nullptr;
         return new CHomeworkWndController(in.paintManager, in.openers, *in.session, ResourceRows::Of(in.services),
                                           in.services != nullptr ? in.services->requests.homeworkPage : nullptr);
       });
 }
-
-namespace {
-// The homework tab's controller joins the factory when the client starts (the main window's
-// message table refers to the class, so this file is always linked in).
-const bool kRegistered = [] {
-  RegisterHomeworkController();
-  return true;
-}();
-}  // namespace

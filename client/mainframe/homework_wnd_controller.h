@@ -13,6 +13,8 @@
 #include "client/db/homework_list.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 // What the homework module supplies to the page; tests script it. Each preparation runs on a
 // worker and answers 0 on success (the wrappers close the loading window with the answer).
 class ResourceRows;
@@ -45,7 +47,7 @@ CString SymbolPaperImage(const CString& setId);
 
 // Registers the class with the controller factory as "CHomeworkWndController" (done when the
 // client starts; tests that cleared the factory call it again).
-void RegisterHomeworkController();
+void RegisterHomeworkController(ControllerMakers& makers);
 
 class CHomeworkWndController : public CWndController {
  public:

@@ -6,7 +6,7 @@
 
 void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString& cityId, const CString& provinceName,
                                        const CString& cityName) {
-  if (!ControllerMakers::IsInstanceOf("CMeWndController", m_pages.Current())) {
+  if (!m_controllerMakers.IsInstanceOf("CMeWndController", m_pages.Current())) {
     m_identity.ApplyDistrict(provinceId, cityId, provinceName, cityName);
   }
   // The Me page keeps its own district (its controller takes the choice).

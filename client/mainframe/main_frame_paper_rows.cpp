@@ -63,7 +63,7 @@ LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lP
   CString number;
   number.Format("%d", static_cast<int>(wParam));
   const int result = static_cast<int>(lParam);
-  if (ControllerMakers::IsInstanceOf("CWrongbookWndController", m_pages.Current())) {
+  if (m_controllerMakers.IsInstanceOf("CWrongbookWndController", m_pages.Current())) {
     const auto handOver = m_feeds.wrongbookPaperDownloaded;
     if (handOver) handOver(m_pages.Current(), number, result);
     return 1;
@@ -103,7 +103,7 @@ LRESULT CMainFrameWnd::OnResourceRow(UINT, WPARAM wParam, LPARAM lParam, BOOL&) 
     std::unique_ptr<char[]> text(reinterpret_cast<char*>(wParam));
     if (text) key = text.get();
   }
-  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pages.Current())) return 1;
+  if (m_controllerMakers.IsInstanceOf("CHomeworkWndController", m_pages.Current())) return 1;
 
   ResourceDetailRow record;
   bool found = false;

@@ -137,7 +137,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
     container->Add(page);
     if (CControlUI* text = m_pm.FindSubControlByName(page, "ItemText")) text->SetText("暂未加入班级");
   }
-  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pages.Current())) SelectHomeworkSubTab();
+  if (m_controllerMakers.IsInstanceOf("CHomeworkWndController", m_pages.Current())) SelectHomeworkSubTab();
 }
 
 // The sub-tab message 1215 keeps while it reselects the homework option.

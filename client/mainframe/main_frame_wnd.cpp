@@ -30,9 +30,10 @@ namespace {
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                              const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                             const TimerConfigRecord& timers, SignedInSessionRecord& session, FrameMakers& makers)
+                             const TimerConfigRecord& timers, SignedInSessionRecord& session, FrameMakers& makers,
+                             ControllerMakers& controllerMakers)
     : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_homeworkTime(homeworkTime),
-      m_run(run), m_timers(timers), m_session(session), m_makers(makers),
+      m_run(run), m_timers(timers), m_session(session), m_makers(makers), m_controllerMakers(controllerMakers),
       m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
@@ -109,7 +110,7 @@ void CMainFrameWnd::InitWindow() {
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>(m_services.requests, ResourceRows::Of(m_services));
   if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
-  LinkPageControllers(m_makers, m_services, m_feeds.study, m_openers);
+  LinkPageControllers(m_makers, m_controllerMakers, m_services, m_feeds.study, m_openers);
   // 16.
   CheckIdentityAndDistrict();
   // 17.

@@ -45,6 +45,7 @@
 
 class CHomeworkTime;
 class FrameMakers;
+class ControllerMakers;
 class CHomepageHandler;
 class CStudyInfoHandler;
 class CMainHandler;
@@ -55,7 +56,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                 const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                const TimerConfigRecord& timers, SignedInSessionRecord& session, FrameMakers& makers);
+                const TimerConfigRecord& timers, SignedInSessionRecord& session, FrameMakers& makers,
+                ControllerMakers& controllerMakers);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -246,6 +248,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The run's registry of frame makers: the title bar makes its menu from it, the pages their
   // modal frames, and the page links register the message and text list windows in it.
   FrameMakers& m_makers;
+  // The run's registry of page controller makers: the pages' controllers are made from it and
+  // recognised by it, and the page links register the main window's own pages in it.
+  ControllerMakers& m_controllerMakers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -277,7 +282,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
                      m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
-                     m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts, m_makers};
+                     m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts, m_makers,
+                     m_controllerMakers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_run.closing, m_services.requests.events};

@@ -429,8 +429,8 @@ void CMeWndController::OnCodeTimer() {
   }
 }
 
-void RegisterMeController() {
-  ControllerMakers::Register<CMeWndController>(
+void RegisterMeController(ControllerMakers& makers) {
+  makers.Register<CMeWndController>(
       "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.session != nullptr
                    ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers, *in.session,

@@ -18,6 +18,8 @@
 #include "client/img_cache/img_cache_manager.h"
 #include "platform/base/mutex.h"
 
+class ControllerMakers;
+
 class CControllerMgr;
 class FrameMakers;
 struct UserRow;
@@ -146,4 +148,4 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   std::atomic<bool> m_jobPosted{false};  // the pool may still hold the job
 };
 
-void RegisterMeController();
+void RegisterMeController(ControllerMakers& makers);

@@ -78,8 +78,8 @@ LRESULT CMessageFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bH
 
 // ---- registration -------------------------------------------------------------------------
 
-void RegisterMessageController() {
-  ControllerMakers::Register<CMessageWndController>(
+void RegisterMessageController(ControllerMakers& makers) {
+  makers.Register<CMessageWndController>(
       "CMessageWndController",
       [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager, in.openers, in.services); });
 }
@@ -98,13 +98,3 @@ void QueryUnreadBadge(const JobServices::Requests& requests, HWND guard, std::fu
     });
   });
 }
-
-namespace {
-// The message tab's controller joins its factory when the client starts (the main window's
-// badge query lives in this file, so it is always linked in); its window's maker is registered
-// in the run's registry by the start-up and the main window's page links.
-const bool kRegistered = [] {
-  RegisterMessageController();
-  return true;
-}();
-}  // namespace

@@ -13,6 +13,8 @@
 #include "client/mainframe/message_list_view.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class FrameMakers;
 
 class CMessageWndController : public CWndController {
@@ -61,7 +63,7 @@ class CMessageFrame : public FrameSkeleton {
   std::unique_ptr<MessageListView> m_view;
 };
 
-void RegisterMessageController();
+void RegisterMessageController(ControllerMakers& makers);
 // The message window's maker; each window it makes gets a copy of the openers, which the maker
 // keeps by reference and which must outlive it (the start-up registers it over the run's, after
 // the registration of the client's start over none); the services likewise.

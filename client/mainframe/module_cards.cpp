@@ -216,8 +216,8 @@ int CZxxlWndController::BuildSection(CPaintManagerUI* pm, CContainerUI* items, c
   return height;
 }
 
-void RegisterZxxlController() {
-  ControllerMakers::Register<CZxxlWndController>("CZxxlWndController", [](const ControllerInputs& in) {
+void RegisterZxxlController(ControllerMakers& makers) {
+  makers.Register<CZxxlWndController>("CZxxlWndController", [](const ControllerInputs& in) {
     return new CZxxlWndController(ResourceRows::Of(in.services));
   });
 }
@@ -322,26 +322,17 @@ int CMnksWndController::BuildCards(CPaintManagerUI* pm) {
   return 0;
 }
 
-void RegisterTbxlController() {
-  ControllerMakers::Register<CTbxlWndController>("CTbxlWndController", [](const ControllerInputs& in) {
+void RegisterTbxlController(ControllerMakers& makers) {
+  makers.Register<CTbxlWndController>("CTbxlWndController", [](const ControllerInputs& in) {
     return new CTbxlWndController(ResourceRows::Of(in.services),
                                   in.services != nullptr ? in.services->classroomRates
                                                          : std::function<std::vector<double>()>());
   });
 }
 
-void RegisterMnksController() {
-  ControllerMakers::Register<CMnksWndController>("CMnksWndController", [](const ControllerInputs& in) {
+void RegisterMnksController(ControllerMakers& makers) {
+  makers.Register<CMnksWndController>("CMnksWndController", [](const ControllerInputs& in) {
     return in.session != nullptr ? new CMnksWndController(in.openers, *in.session, ResourceRows::Of(in.services))
                                  : nullptr;
   });
 }
-
-namespace {
-const bool kRegistered = [] {
-  RegisterTbxlController();
-  RegisterMnksController();
-  RegisterZxxlController();
-  return true;
-}();
-}  // namespace

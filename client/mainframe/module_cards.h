@@ -16,6 +16,8 @@
 class ResourceRows;
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 // A completion between 0.00001 and 1 (both excluded) shows as 1; any other value as it is.
 double ShownCompletion(double complete);
 
@@ -74,6 +76,6 @@ class CZxxlWndController : public CWndController {
   const ResourceRows& m_rows;
 };
 
-void RegisterTbxlController();
-void RegisterZxxlController();
-void RegisterMnksController();
+void RegisterTbxlController(ControllerMakers& makers);
+void RegisterZxxlController(ControllerMakers& makers);
+void RegisterMnksController(ControllerMakers& makers);

@@ -184,7 +184,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     inputs.services = &m_services;
     inputs.openers = m_openers;
     inputs.controllers = &m_feeds.controllers;
-    m_pages.SetController(ControllerMakers::Make("CSymbolWndController", inputs));
+    m_pages.SetController(m_controllerMakers.Make("CSymbolWndController", inputs));
     m_pages.SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {
     msgpayload::Post<WM_MAIN_STUDY_PLAN>(self, std::make_unique<MainWndMsgParam>());

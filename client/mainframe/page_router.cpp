@@ -1,7 +1,8 @@
 // The main window's page routing: the controller factory, the page openers that fill the page
 // container "SortOption", and the controller-specific refreshes of a return to the main window.
-// Controllers come from ControllerMakers (each module feature registers its class); a page whose
-// controller class is not registered shows without one.
+// Controllers come from the run's registry of controller makers the router is handed (each
+// module feature registers its class there); a page whose controller class is not registered
+// shows without one.
 #include "client/mainframe/page_router.h"
 
 #include <cstdint>
@@ -79,7 +80,7 @@ void PageRouter::CreateController(CString moduleName, CString moduleText) {
   const CString typeText = row->fixedType != nullptr ? CString(row->fixedType) : moduleText;
   // The current controller is kept; the read-write one only for its own module type (the
   // read-write tabs of both types share its class, and a kept "12" listed the wrong papers).
-  if (ControllerMakers::IsInstanceOf(row->classKey, controller_) &&
+  if (controllerMakers_.IsInstanceOf(row->classKey, controller_) &&
       (std::string(row->classKey) != "CWriteWndController" || typeText == controllerType_)) {
     return;
   }
@@ -149,7 +150,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.config = &config_;
   inputs.adverts = &adverts_;
   inputs.frameMakers = &makers_;
-  return ControllerMakers::Make(classKey, inputs);
+  return controllerMakers_.Make(classKey, inputs);
 }
 
 void PageRouter::InstallPageController(const char* classKey, ControllerInputs inputs, TNotifyUI& msg,
@@ -322,7 +323,7 @@ void PageRouter::ReselectModuleTab() {
 
 void PageRouter::OnReturnClick() {
   if (return_ != nullptr && CString(return_->GetUserData()) == "Me") return;  // the Me page
-  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", controller_)) {
+  if (controllerMakers_.IsInstanceOf("CHomeworkWndController", controller_)) {
     if (COptionUI* option = AsOption(pm_.FindControl("Homework_Expired"))) option->Selected(true);
     return;
   }
@@ -348,7 +349,7 @@ bool PageRouter::RunReturnRefreshes(WPARAM, LPARAM lParam, const std::function<v
 }
 
 void PageRouter::ReturnToHomework(CWndController* controller, LPARAM lParam) {
-  if (!ControllerMakers::IsInstanceOf("CHomeworkWndController", controller)) return;
+  if (!controllerMakers_.IsInstanceOf("CHomeworkWndController", controller)) return;
   if (auto* homework = dynamic_cast<CHomeworkWndController*>(controller)) StopHomeworkTiming(homework->CurrentHomeworkId());
   if (lParam == 0) ::PostMessage(main_, WM_REFRESH_HOMEWORK_TABS, 0, 0);
 }
@@ -368,20 +369,20 @@ void PageRouter::StopHomeworkTiming(const CString& homeworkId) {
 
 // The study centre and the skill advance reload what a practice may have changed (each
 // controller's refresh knows its own views).
-void PageRouter::ReturnToStudyCenter(CWndController* controller) {
-  if (ControllerMakers::IsInstanceOf("CStudyCenterController", controller)) controller->Refresh();
+void PageRouter::ReturnToStudyCenter(CWndController* controller) const {
+  if (controllerMakers_.IsInstanceOf("CStudyCenterController", controller)) controller->Refresh();
 }
 
-void PageRouter::ReturnToSkillAdvance(CWndController* controller) {
-  if (ControllerMakers::IsInstanceOf("CSkillAdvanceController", controller)) controller->Refresh();
+void PageRouter::ReturnToSkillAdvance(CWndController* controller) const {
+  if (controllerMakers_.IsInstanceOf("CSkillAdvanceController", controller)) controller->Refresh();
 }
 
 void PageRouter::ReturnToWrite(CWndController* controller) {
-  if (ControllerMakers::IsInstanceOf("CWriteWndController", controller)) ReselectModuleTab();
+  if (controllerMakers_.IsInstanceOf("CWriteWndController", controller)) ReselectModuleTab();
 }
 
 void PageRouter::ReturnToExamine(CWndController* controller, const std::function<void()>& centreMain) {
-  if (!ControllerMakers::IsInstanceOf("CExamineWndController", controller)) return;
+  if (!controllerMakers_.IsInstanceOf("CExamineWndController", controller)) return;
   if (config_.Get().ExamSimModeVersion == "1" && centreMain) centreMain();
   ReselectModuleTab();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // PageRouter: the main window's page controller and the pages it routes to. It owns the one
-// current controller (made by ControllerMakers from the module table, replaced and deleted here),
+// current controller (made from the run's registry of controller makers by the module table, replaced and deleted here),
 // the navigation option of the page now shown, and the page container "SortOption" that each
 // opener empties and fills; the new controller gets its first notification. It also runs the
 // controller-specific refreshes of a return to the main window (1228) and the "Return" button.
@@ -31,6 +31,7 @@ class ProgramConfigRecord;
 class DubData;
 class SPCache;
 class FrameMakers;
+class ControllerMakers;
 class CHomeworkTime;
 struct RunState;
 class SignedInSessionRecord;
@@ -48,15 +49,17 @@ class PageRouter {
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers, study plan cache and dubbing data the
   // pages get, its program configuration, its homework use-time keeper, the run's flags and its
-  // signed-in session, its study context and its adverts (all outlive the part).
+  // signed-in session, its study context, its adverts and the run's registries of frame and
+  // controller makers (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
              SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
              SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts,
-             const FrameMakers& makers)
+             const FrameMakers& makers, const ControllerMakers& controllerMakers)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
         controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
-        dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts), makers_(makers) {}
+        dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts), makers_(makers),
+        controllerMakers_(controllerMakers) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -145,8 +148,8 @@ class PageRouter {
   void ReturnToExamine(CWndController* controller, const std::function<void()>& centreMain);
   // 0 when the classroom paper's hidden frame was shown again, -1 otherwise.
   int ReshowCcPaperFrame(CWndController* controller);
-  static void ReturnToStudyCenter(CWndController* controller);
-  static void ReturnToSkillAdvance(CWndController* controller);
+  void ReturnToStudyCenter(CWndController* controller) const;
+  void ReturnToSkillAdvance(CWndController* controller) const;
   bool ReshowDubList();
 
   DuiLib::CPaintManagerUI& pm_;
@@ -166,6 +169,9 @@ class PageRouter {
   CStudyContext& study_;
   const AdvertStore& adverts_;
   const FrameMakers& makers_;
+  // The run's registry of page controller makers: the pages' controllers are made from it and
+  // recognised by it.
+  const ControllerMakers& controllerMakers_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -138,18 +138,11 @@ void CPredictionController::RequestTeacherPage() {
   }
 }
 
-void RegisterPredictionController() {
-  ControllerMakers::Register<CPredictionController>(
+void RegisterPredictionController(ControllerMakers& makers) {
+  makers.Register<CPredictionController>(
       "CPredictionController", [](const ControllerInputs& in) {
         return in.session != nullptr
                    ? new CPredictionController(in.paintManager, in.config, *in.session, ResourceRows::Of(in.services))
                    : nullptr;
       });
 }
-
-namespace {
-const bool kRegistered = [] {
-  RegisterPredictionController();
-  return true;
-}();
-}  // namespace

@@ -10,6 +10,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "platform/mfc/cstring.h"
 
+class ControllerMakers;
+
 class ResourceRows;
 
 class CPredictionWeb : public FrameSkeleton {
@@ -70,4 +72,4 @@ class CPredictionController : public CWndController {
 };
 
 // Registers the controller class with the controller factory (done at start-up).
-void RegisterPredictionController();
+void RegisterPredictionController(ControllerMakers& makers);

@@ -451,8 +451,8 @@ void CTeacherWndController::ReturnToSource() {
   }
 }
 
-void RegisterTeacherController() {
-  ControllerMakers::Register<CTeacherWndController>("CTeacherWndController", [](const ControllerInputs& in) {
+void RegisterTeacherController(ControllerMakers& makers) {
+  makers.Register<CTeacherWndController>("CTeacherWndController", [](const ControllerInputs& in) {
     return in.session != nullptr
                ? new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study,
                                            in.services != nullptr ? in.services->requests : JobServices::Requests(),

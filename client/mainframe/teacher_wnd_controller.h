@@ -13,6 +13,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class ControllerMakers;
+
 class ResourceRows;
 
 class CTeacherWndController : public CWndController, public CImgCacheQueueInterface {
@@ -115,4 +117,4 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   DuiLib::CContainerUI* m_mainFrame = nullptr;
 };
 
-void RegisterTeacherController();
+void RegisterTeacherController(ControllerMakers& makers);

@@ -40,16 +40,9 @@ void CTextWndController::FillList(CPaintManagerUI* pm, const CString& column) {
   FillSortList(rows, list);
 }
 
-void RegisterTextController() {
-  ControllerMakers::Register<CTextWndController>(
+void RegisterTextController(ControllerMakers& makers) {
+  makers.Register<CTextWndController>(
       "CTextWndController", [](const ControllerInputs& in) {
         return new CTextWndController(in.paintManager, ResourceRows::Of(in.services));
       });
 }
-
-namespace {
-const bool kRegistered = [] {
-  RegisterTextController();
-  return true;
-}();
-}  // namespace

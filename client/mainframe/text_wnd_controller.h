@@ -6,6 +6,8 @@
 
 #include "client/mainframe/unit_list_controller.h"
 
+class ControllerMakers;
+
 class ResourceRows;
 
 class CTextWndController : public CUnitListController {
@@ -26,4 +28,4 @@ class CTextWndController : public CUnitListController {
   const ResourceRows& m_rows;
 };
 
-void RegisterTextController();
+void RegisterTextController(ControllerMakers& makers);

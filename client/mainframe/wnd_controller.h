@@ -82,8 +82,8 @@ class CWndController {
   // request asks for (the request is taken over and deleted; for 1207, 1264 and 1265 also the
   // MainWndMsgExtra in lParam). True when a frame was shown, run or sent the follow-up 1194.
   bool ShowFrame(UINT message, MainWndMsgParam* request, LPARAM lParam);
-  // The window openers ShowFrame opens its frames through: the page's (ControllerMakers::Make
-  // hands each controller it makes the openers of its inputs). Until handed, over no factory:
+  // The window openers ShowFrame opens its frames through: the page's (the controller registry's
+  // Make hands each controller it makes the openers of its inputs). Until handed, over no factory:
   // no frame opens.
   void HandOpeners(const WindowOpeners& openers) { m_frameOpeners = openers; }
   const WindowOpeners& FrameOpeners() const { return m_frameOpeners; }

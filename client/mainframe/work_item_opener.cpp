@@ -171,7 +171,7 @@ LRESULT CMainFrameWnd::OnOpenHomeworkTab(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   bHandled = TRUE;
   m_pendingHomeworkTab = static_cast<int>(lParam);
   if (CControlUI* layout = m_pm.FindControl("HomeworkLayout")) {
-    if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pages.Current())) m_pages.SetController(nullptr);
+    if (m_controllerMakers.IsInstanceOf("CHomeworkWndController", m_pages.Current())) m_pages.SetController(nullptr);
     CControlUI* c = m_pm.FindSubControlByName(layout, "Homework");
     if (auto* option = c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr) {
       option->Selected(false);

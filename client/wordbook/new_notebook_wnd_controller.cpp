@@ -281,8 +281,8 @@ void CNewNotebookWndController::RefreshFavourites() {
   }
 }
 
-void RegisterNotebookController() {
-  ControllerMakers::Register<CNewNotebookWndController>(
+void RegisterNotebookController(ControllerMakers& makers) {
+  makers.Register<CNewNotebookWndController>(
       "CNewNotebookWndController",
       [](const ControllerInputs& in) {
         return new CNewNotebookWndController(in.paintManager, in.openers,

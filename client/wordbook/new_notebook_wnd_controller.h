@@ -20,6 +20,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class CNewNotebookHandler;
 class CPagingLayoutUI;
 
@@ -71,4 +73,4 @@ class CNewNotebookWndController : public CWndController {
 
 // Registers the controller with the controller factory (class key "CNewNotebookWndController");
 // its requests go through the request services of the inputs' services (none: nothing is sent).
-void RegisterNotebookController();
+void RegisterNotebookController(ControllerMakers& makers);

@@ -30,6 +30,7 @@
 #include "client/exam/level_tips.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_controllers.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/ui/frame_makers.h"
 #include "client/practice/Write/write_shared_data_holder.h"
@@ -79,6 +80,18 @@ MainFrameFeeds& SceneFeeds() {
 // frames from, for the program's whole run.
 FrameMakers& SceneMakers() {
   static FrameMakers& makers = *new FrameMakers;
+  return makers;
+}
+
+// The scene program's registry of page controller makers, which its main window makes and
+// recognises its pages' controllers from, for the program's whole run; the main window's own pages
+// are registered in it as the client's start-up does.
+ControllerMakers& SceneControllerMakers() {
+  static ControllerMakers& makers = *[] {
+    auto* made = new ControllerMakers;
+    RegisterMainWindowControllers(*made);
+    return made;
+  }();
   return makers;
 }
 
@@ -205,7 +218,7 @@ void ScriptStudyCentre(fake::SignedService& service) {
   static WordListStore& words = *new WordListStore;  // the scenes' unit word list
   static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
   static ListenClassState& classroom = *new ListenClassState;  // the scenes' classroom record: no lesson begun
-  RegisterStudyCenterController(SceneFeeds(), words, shared, classroom);
+  RegisterStudyCenterController(SceneControllerMakers(), SceneFeeds(), words, shared, classroom);
   CItemSelectFrame::RegisterMaker(SceneMakers());
 }
 
@@ -432,7 +445,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   // itself in, as the run's do.
   static MainWindowRecord& mainRecord = *new MainWindowRecord;
   auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(nullptr, &mainRecord), config, homeworkTime, run,
-                                  timers, session, SceneMakers());
+                                  timers, session, SceneMakers(), SceneControllerMakers());
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;
@@ -521,8 +534,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     // page's jobs reaches, handed to the tab in place of the scene main window's openers (none).
     static SceneLoadingFrames frames;
     static WriteSharedData& shared = *new WriteSharedData;  // the scenes' shared read-write record
-    CWrongbookWndController::RegisterMaker(SceneFeeds(), shared);
-    ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
+    CWrongbookWndController::RegisterMaker(SceneControllerMakers(), SceneFeeds(), shared);
+    SceneControllerMakers().Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
       if (in.run == nullptr) return nullptr;
       return new CWrongbookWndController(in.paintManager, in.typeText == "1",
                                          in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect,
@@ -556,7 +569,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       CBaseOpr::execSqlWithTexts("insert into ResourceDetail (ResID, PaperPubNo, Type, CompleteRate) values (?, ?, '6', ?)",
                                  {kResId, "Y" + std::to_string(i), i <= 2 ? "100" : "30"});
     }
-    RegisterSkillAdvanceController();
+    RegisterSkillAdvanceController(SceneControllerMakers());
     static CMainFrameWnd* target = nullptr;
     target = frame;
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -575,7 +588,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       for (int n = 1; n <= (unit == 1 ? 12 : 1); ++n)
         WordUtil::AddToNotebook(services.requests, 5000 + unit * 100 + n, 1);
     (void)words;
-    RegisterNotebookController();
+    RegisterNotebookController(SceneControllerMakers());
     static CMainFrameWnd* notebookFrame = nullptr;
     notebookFrame = frame;
     ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -604,7 +617,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
           "?, 0, ?, 0, 0, 1)",
           {kResId, u.no, u.unit, u.unit, u.point, u.point, u.rate, std::to_string(++order)});
     }
-    OpenModuleTab(frame, {"Listen", "听说", "5", "listen units", [] { CListenWndController::RegisterMaker(); }});
+    OpenModuleTab(frame, {"Listen", "听说", "5", "listen units", [] { CListenWndController::RegisterMaker(SceneControllerMakers()); }});
   }
   if (scene == "listen-class-tab") {
     // The classroom tab with the lessons of its first column: one being downloaded, one new, one
@@ -640,7 +653,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     classroom.lastUsedClass = "8102";
     PaperDownloads::SetPaperDownloadPercent("8105", 42);
     OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
-                          [] { CListenClassWndController::RegisterMaker(SceneFeeds(), classroom); }});
+                          [] { CListenClassWndController::RegisterMaker(SceneControllerMakers(), SceneFeeds(), classroom); }});
   }
   whenShown(hwnd);
   return true;

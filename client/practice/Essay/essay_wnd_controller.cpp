@@ -221,12 +221,12 @@ void CEssayWndController::SetItemUndone(const CString& essayId, bool show) {
   EssayShow(FindIn(FindItem(essayId), "lbUndone"), show);
 }
 
-void RegisterEssayController(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
+void RegisterEssayController(ControllerMakers& makers, MainFrameFeeds& feeds) {
+  makers.Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
     return new CEssayWndController(in.paintManager, in.openers);
   });
-  feeds.essayRecord = [](CWndController* current, UINT message, const CString& essayId, const CString& text) {
-    if (!ControllerMakers::IsInstanceOf("CEssayWndController", current)) return;
+  feeds.essayRecord = [&makers](CWndController* current, UINT message, const CString& essayId, const CString& text) {
+    if (!makers.IsInstanceOf("CEssayWndController", current)) return;
     auto* essay = static_cast<CEssayWndController*>(current);
     if (message == WM_ESSAY_ITEM) {
       essay->OnScoreChanged(essayId, text);

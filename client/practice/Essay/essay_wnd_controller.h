@@ -12,6 +12,8 @@
 #include "client/img_cache/img_cache_manager.h"
 #include "platform/dui/builder.h"
 
+class ControllerMakers;
+
 struct MainFrameFeeds;
 
 // The view record of one list item, filled from an essay row.
@@ -71,4 +73,4 @@ class CEssayWndController : public CWndController, public CImgCacheQueueInterfac
 
 // Registers the controller's maker ("CEssayWndController") and the main window's hand-over of
 // 1199 and 1200.
-void RegisterEssayController(MainFrameFeeds& feeds);
+void RegisterEssayController(ControllerMakers& makers, MainFrameFeeds& feeds);

@@ -35,13 +35,15 @@ constexpr double kReplayPassScore = 79.9999;
 }  // namespace
 
 CWordDetailFrame::CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores,
-                                   WordStores& stores, const WindowOpeners& openers)
+                                   WordStores& stores, const WindowOpeners& openers,
+                                   const ControllerMakers* controllers)
     : m_request(request),
       m_stores(stores),
       m_openers(openers),
       m_handler(std::make_shared<CWordDetailHandler>(stores)),
       m_scores(scores),
-      m_alive(std::make_shared<bool>(true)) {}
+      m_alive(std::make_shared<bool>(true)),
+      m_controllers(controllers) {}
 
 CWordDetailFrame::~CWordDetailFrame() {
   ::KillTimer(m_hWnd, kResultTimer);
@@ -49,9 +51,9 @@ CWordDetailFrame::~CWordDetailFrame() {
 }
 
 void CWordDetailFrame::RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
-                                     const WindowOpeners& openers) {
-  makers.Register("CWordDetailFrame", [&scores, &stores, &openers](const FrameArgs& args) {
-    auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0), scores, stores, openers);
+                                     const WindowOpeners& openers, const ControllerMakers& controllers) {
+  makers.Register("CWordDetailFrame", [&scores, &stores, &openers, &controllers](const FrameArgs& args) {
+    auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0), scores, stores, openers, &controllers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -507,8 +509,8 @@ void CWordDetailFrame::ReturnToSource() {
     }
     PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_RESULT, std::move(request));
   } else if (m_source == "NewNotebook") {
-    if (opener.openerController != nullptr && opener.openerControllerAlive.lock() &&
-        ControllerMakers::IsInstanceOf("CNewNotebookWndController", opener.openerController)) {
+    if (opener.openerController != nullptr && opener.openerControllerAlive.lock() && m_controllers != nullptr &&
+        m_controllers->IsInstanceOf("CNewNotebookWndController", opener.openerController)) {
       opener.openerController->Refresh();
     }
     if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);

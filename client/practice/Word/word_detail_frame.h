@@ -23,6 +23,7 @@
 #include "client/practice/Word/word_handlers.h"
 
 class FrameMakers;
+class ControllerMakers;
 
 class CWordDetailFrame : public FrameSkeleton {
  public:
@@ -31,16 +32,19 @@ class CWordDetailFrame : public FrameSkeleton {
   enum RecordState { kIdle = 0, kRecording = 1, kScoring = 2 };
 
   // scores: the run's score services (a spoken word's total is adjusted through them); stores:
-  // the run's word stores (the list's words and favourites); openers: the run's window openers.
+  // the run's word stores (the list's words and favourites); openers: the run's window openers;
+  // controllers: the run's registry of page controller makers, by which a notebook page that
+  // opened the window is recognised on its return (null: none is, and none refreshed).
   CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores, WordStores& stores,
-                   const WindowOpeners& openers);
+                   const WindowOpeners& openers, const ControllerMakers* controllers = nullptr);
   ~CWordDetailFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordDetailFrame"; }
 
   // Registers the maker of "CWordDetailFrame" (the opener hands the request); the windows copy
-  // the run's score services and openers and keep its word stores, which outlive the maker.
+  // the run's score services and openers and keep its word stores and registry of controller
+  // makers, which outlive the maker.
   static void RegisterMaker(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
-                            const WindowOpeners& openers);
+                            const WindowOpeners& openers, const ControllerMakers& controllers);
 
   // "click", "selectchanged" and "setfocus" (the animations that stop); "windowinit" and "link"
   // do nothing.
@@ -103,6 +107,7 @@ class CWordDetailFrame : public FrameSkeleton {
   std::shared_ptr<CWordDetailHandler> m_handler;
   JobServices::Scores m_scores;
   std::shared_ptr<bool> m_alive;
+  const ControllerMakers* m_controllers;
   CString m_taskId;
   int m_unitNumber = 0;
   int m_materialId = 0;

@@ -322,7 +322,7 @@ void CWordListFrame::ResumePractice() {
   Close(0);
 }
 
-void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+void RegisterWordFrames(FrameMakers& makers, ControllerMakers& controllers, const JobServices::Scores& scores, WordStores& stores,
                         const WindowOpeners& openers, const CStudyContext& study,
                         const JobServices::Requests& requests) {
   makers.Register("CWordListFrame", [&stores, &openers, &study, &requests](const FrameArgs& args) {
@@ -331,7 +331,7 @@ void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, 
   });
   RegisterWordSmallFrames(makers, stores, openers, requests);
   CWordPracFrame::RegisterMaker(makers, scores, stores, openers, requests);
-  CWordDetailFrame::RegisterMaker(makers, scores, stores, openers);
+  CWordDetailFrame::RegisterMaker(makers, scores, stores, openers, controllers);
   CWordResultFrame::RegisterMaker(makers, stores, openers, scores);
-  RegisterWordController(stores.list);
+  RegisterWordController(controllers, stores.list);
 }

@@ -18,6 +18,7 @@
 #include "client/practice/Word/word_handlers.h"
 
 class FrameMakers;
+class ControllerMakers;
 
 class CWordListFrame : public FrameSkeleton {
  public:
@@ -80,6 +81,6 @@ class CWordListFrame : public FrameSkeleton {
 // controller, over the run's score services, word stores, window openers and study context and request services (which
 //
 // outlive them).
-void RegisterWordFrames(FrameMakers& makers, const JobServices::Scores& scores, WordStores& stores,
+void RegisterWordFrames(FrameMakers& makers, ControllerMakers& controllers, const JobServices::Scores& scores, WordStores& stores,
                         const WindowOpeners& openers, const CStudyContext& study,
                         const JobServices::Requests& requests);

@@ -60,8 +60,8 @@ void CWordWndController::FillList(CPaintManagerUI* pm, std::vector<ResourceDetai
   FillSortList(rows, list);
 }
 
-void RegisterWordController(WordListStore& list) {
-  ControllerMakers::Register<CWordWndController>("CWordWndController", [&list](const ControllerInputs& in) {
+void RegisterWordController(ControllerMakers& makers, WordListStore& list) {
+  makers.Register<CWordWndController>("CWordWndController", [&list](const ControllerInputs& in) {
     return new CWordWndController(in.paintManager, list, in.openers,
                                   in.services != nullptr ? in.services->requests : JobServices::Requests(),
                                   ResourceRows::Of(in.services));

@@ -11,6 +11,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class CWordShareHandler;
 class ResourceRows;
 class WordListStore;
@@ -41,4 +43,4 @@ class CWordWndController : public CWndController {
 // Registers the controller with the controller factory (class key "CWordWndController"); its
 // controllers fill the run's list store (which outlives them) through the request services of
 // the inputs' services (none: the list is not loaded).
-void RegisterWordController(WordListStore& list);
+void RegisterWordController(ControllerMakers& makers, WordListStore& list);

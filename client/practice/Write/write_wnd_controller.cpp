@@ -57,9 +57,9 @@ void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& colu
   FillSortList(rows, list);
 }
 
-void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
+void RegisterWriteController(ControllerMakers& makers, MainFrameFeeds& feeds, const WindowOpeners& openers,
                              const JobServices::Requests& requests, WriteSharedData& shared) {
-  ControllerMakers::Register<CWriteWndController>("CWriteWndController", [&shared](const ControllerInputs& in) {
+  makers.Register<CWriteWndController>("CWriteWndController", [&shared](const ControllerInputs& in) {
     return new CWriteWndController(in.paintManager, in.typeText, in.openers,
                                    in.services != nullptr ? in.services->requests : JobServices::Requests(), shared);
   });

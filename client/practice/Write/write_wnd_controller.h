@@ -9,6 +9,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 struct MainFrameFeeds;
 class WriteSharedData;
 
@@ -46,5 +48,5 @@ class CWriteWndController : public CWndController {
 // read-write exam (1255), which opens its loading window through the run's openers and sends its
 // request through the run's request services (both kept by reference: the start-up sets them
 // after the registration); both publish in the run's shared read-write record.
-void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers,
+void RegisterWriteController(ControllerMakers& makers, MainFrameFeeds& feeds, const WindowOpeners& openers,
                              const JobServices::Requests& requests, WriteSharedData& shared);

@@ -60,8 +60,8 @@ void CFollowWndController::FillList(CPaintManagerUI* pm, const CString& column) 
   FillSortList(rows, list);
 }
 
-void CFollowWndController::Register() {
-  ControllerMakers::Register<CFollowWndController>("CFollowWndController", [](const ControllerInputs& in) {
+void CFollowWndController::Register(ControllerMakers& makers) {
+  makers.Register<CFollowWndController>("CFollowWndController", [](const ControllerInputs& in) {
     return new CFollowWndController(in.paintManager, ResourceRows::Of(in.services));
   });
 }

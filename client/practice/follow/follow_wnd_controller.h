@@ -6,6 +6,8 @@
 // with the unit's first paper as its key, the window opening where the main window stands.
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class ResourceRows;
 
 class CFollowWndController : public CWndController {
@@ -19,7 +21,7 @@ class CFollowWndController : public CWndController {
   void OnListItemClick(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
 
   // Registers the controller class with the controller factory.
-  static void Register();
+  static void Register(ControllerMakers& makers);
 
  private:
   void OnWorkItemClick(const CString& suffix, int number);

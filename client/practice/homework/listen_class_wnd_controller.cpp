@@ -46,14 +46,14 @@ CListenClassWndController::~CListenClassWndController() {
   m_columnList = nullptr;
 }
 
-void CListenClassWndController::RegisterMaker(MainFrameFeeds& feeds, const ListenClassState& classroom) {
-  ControllerMakers::Register<CListenClassWndController>(
+void CListenClassWndController::RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds, const ListenClassState& classroom) {
+  makers.Register<CListenClassWndController>(
       "CListenClassWndController", [&classroom](const ControllerInputs& in) {
         return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services), classroom,
                                              in.services != nullptr ? in.services->requests.events : nullptr);
       });
-  feeds.classroomRefresh = [](CWndController* current) {
-    if (!ControllerMakers::IsInstanceOf("CListenClassWndController", current)) return;
+  feeds.classroomRefresh = [&makers](CWndController* current) {
+    if (!makers.IsInstanceOf("CListenClassWndController", current)) return;
     static_cast<CListenClassWndController*>(current)->RefreshClassList();
   };
 }

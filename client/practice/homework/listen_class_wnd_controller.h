@@ -8,6 +8,8 @@
 
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 struct ListenClassState;
 struct MainFrameFeeds;
 
@@ -25,7 +27,7 @@ class CListenClassWndController : public CWndController {
   // Registers the controller class "CListenClassWndController" and its answer to 1272.
   // The maker (its pages read the run's classroom record), and the main window's feed of 1272 in
   // the run's feeds.
-  static void RegisterMaker(MainFrameFeeds& feeds, const ListenClassState& classroom);
+  static void RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds, const ListenClassState& classroom);
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;

@@ -22,8 +22,8 @@ CListenWndController::~CListenWndController() {
   m_kept.clear();
 }
 
-void CListenWndController::RegisterMaker() {
-  ControllerMakers::Register<CListenWndController>("CListenWndController", [](const ControllerInputs& in) {
+void CListenWndController::RegisterMaker(ControllerMakers& makers) {
+  makers.Register<CListenWndController>("CListenWndController", [](const ControllerInputs& in) {
     return new CListenWndController(in.paintManager, ResourceRows::Of(in.services));
   });
 }

@@ -7,6 +7,8 @@
 
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 class ResourceRows;
 
 class CListenWndController : public CWndController {
@@ -15,7 +17,7 @@ class CListenWndController : public CWndController {
   CListenWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows);
   ~CListenWndController() override;
   // Registers the controller class "CListenWndController".
-  static void RegisterMaker();
+  static void RegisterMaker(ControllerMakers& makers);
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;

@@ -36,8 +36,8 @@ CContainerUI* AsBox(CControlUI* c) {
 
 }  // namespace
 
-void RegisterSkillAdvanceController() {
-  ControllerMakers::Register<CSkillAdvanceController>(
+void RegisterSkillAdvanceController(ControllerMakers& makers) {
+  makers.Register<CSkillAdvanceController>(
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr && in.study != nullptr
                    ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs,

@@ -15,6 +15,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class ControllerMakers;
+
 class CControllerMgr;
 class AdvertStore;
 class DubData;
@@ -77,4 +79,4 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
 
 // Registers "CSkillAdvanceController" with the controller factory (start-up; tests that cleared
 // the factory call it again).
-void RegisterSkillAdvanceController();
+void RegisterSkillAdvanceController(ControllerMakers& makers);

@@ -736,9 +736,9 @@ void CStudyCenterController::RefreshAfterPractice() {
   }
 }
 
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
+void RegisterStudyCenterController(ControllerMakers& makers, MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
                                    const ListenClassState& classroom) {
-  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words, &writeShared, &classroom](const ControllerInputs& in) -> CWndController* {
+  makers.Register<CStudyCenterController>(CStudyCenterController::kName, [&words, &writeShared, &classroom](const ControllerInputs& in) -> CWndController* {
     if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr || in.study == nullptr) {
       return nullptr;
     }
@@ -753,8 +753,8 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, 
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.
   auto previousCount = feeds.wrongbookCount;
-  feeds.wrongbookCount = [previousCount](CWndController* current) {
-    if (ControllerMakers::IsInstanceOf(CStudyCenterController::kName, current)) {
+  feeds.wrongbookCount = [&makers, previousCount](CWndController* current) {
+    if (makers.IsInstanceOf(CStudyCenterController::kName, current)) {
       static_cast<CStudyCenterController*>(current)->ShowWrongbookCount();
     } else if (previousCount) {
       previousCount(current);
@@ -763,8 +763,8 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, 
   // The classroom window's close (1272) reselects the study centre's column; other pages keep
   // the dispatch installed before.
   auto previous = feeds.classroomRefresh;
-  feeds.classroomRefresh = [previous](CWndController* current) {
-    if (ControllerMakers::IsInstanceOf(CStudyCenterController::kName, current)) {
+  feeds.classroomRefresh = [&makers, previous](CWndController* current) {
+    if (makers.IsInstanceOf(CStudyCenterController::kName, current)) {
       static_cast<CStudyCenterController*>(current)->ReloadClassColumn();
     } else if (previous) {
       previous(current);

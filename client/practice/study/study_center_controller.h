@@ -19,6 +19,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/practice/Word/word_handlers.h"
 
+class ControllerMakers;
+
 struct ListenClassState;
 struct MainFrameFeeds;
 
@@ -143,6 +145,6 @@ class CStudyCenterController : public CWndController {
   CThreadWorker m_worker{1024};
 };
 
-// Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
+// Registers the controller in the registry handed and its classroom refresh (1272).
+void RegisterStudyCenterController(ControllerMakers& makers, MainFrameFeeds& feeds, WordListStore& words, WriteSharedData& writeShared,
                                    const ListenClassState& classroom);

@@ -26,8 +26,8 @@ CStudyInfoWndController::CStudyInfoWndController(CPaintManagerUI* paintManager,
 
 CStudyInfoWndController::~CStudyInfoWndController() { ClearRequests(); }
 
-void CStudyInfoWndController::RegisterMaker() {
-  ControllerMakers::Register<CStudyInfoWndController>("CStudyInfoWndController", [](const ControllerInputs& in) {
+void CStudyInfoWndController::RegisterMaker(ControllerMakers& makers) {
+  makers.Register<CStudyInfoWndController>("CStudyInfoWndController", [](const ControllerInputs& in) {
     return new CStudyInfoWndController(in.paintManager,
                                        in.studyInfoHandler, in.openers,
                                        in.services);

@@ -12,6 +12,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class ControllerMakers;
+
 class CStudyInfoHandler;
 struct StudyInfoGroup;
 class CPagingLayoutUI;
@@ -29,7 +31,7 @@ class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, p
   void OnListLoaded(const std::shared_ptr<StudyInfoGroup>& group);
   void OnItemClick(DuiLib::TNotifyUI& msg);
 
-  static void RegisterMaker();
+  static void RegisterMaker(ControllerMakers& makers);
 
  private:
   void Request(int limit, int offset);

@@ -38,12 +38,12 @@ CSymbolWndController::~CSymbolWndController() {
   m_map = nullptr;
 }
 
-void CSymbolWndController::RegisterMaker(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CSymbolWndController>("CSymbolWndController", [](const ControllerInputs& in) {
+void CSymbolWndController::RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds) {
+  makers.Register<CSymbolWndController>("CSymbolWndController", [](const ControllerInputs& in) {
     return new CSymbolWndController(in.paintManager, in.services != nullptr ? *in.services : JobServices(), in.openers);
   });
-  feeds.symbolPaper = [](CWndController* current, UINT message, const CString& publishNo) {
-    if (!ControllerMakers::IsInstanceOf("CSymbolWndController", current)) return false;
+  feeds.symbolPaper = [&makers](CWndController* current, UINT message, const CString& publishNo) {
+    if (!makers.IsInstanceOf("CSymbolWndController", current)) return false;
     auto* symbol = static_cast<CSymbolWndController*>(current);
     if (message == WM_SYMBOL_PAPER) return symbol->OpenSymbolPaper(publishNo);
     symbol->UpdatePaperStar(publishNo);

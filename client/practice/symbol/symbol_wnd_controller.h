@@ -8,6 +8,8 @@
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
+class ControllerMakers;
+
 struct MainFrameFeeds;
 
 class CSymbolMapFrame;
@@ -23,7 +25,7 @@ class CSymbolWndController : public CWndController {
   // Registers the controller class "CSymbolWndController" and the main window's feeds of 1185
   // and 1195.
   // The maker, and the main window's feed of 1185 and 1195 in the run's feeds.
-  static void RegisterMaker(MainFrameFeeds& feeds);
+  static void RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds);
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   // The map page as a child of the main window at (180, 40) over the rest of its client area.

@@ -164,11 +164,11 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   return true;
 }
 
-void RegisterPracticeFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers,
+void RegisterPracticeFrames(FrameMakers& makers, ControllerMakers& controllers, const JobServices& services, const WindowOpeners& openers,
                             const CStudyContext& study) {
   makers.Register("CPracticeListFrame", [&services, &openers, &study](const FrameArgs& args) {
     auto* frame = new CPracticeListFrame(args.Get<CString>(0), services, openers, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterPracticeController();
+  RegisterPracticeController(controllers);
 }

@@ -15,6 +15,7 @@
 #include "platform/mfc/cstring.h"
 
 class FrameMakers;
+class ControllerMakers;
 
 class CPracticeListFrame : public FrameSkeleton {
  public:
@@ -55,5 +56,5 @@ class CPracticeListFrame : public FrameSkeleton {
 
 // Registers the list window's frame maker (its windows get the services and the openers, which
 // outlive the maker) and the practice module's page controller.
-void RegisterPracticeFrames(FrameMakers& makers, const JobServices& services, const WindowOpeners& openers,
+void RegisterPracticeFrames(FrameMakers& makers, ControllerMakers& controllers, const JobServices& services, const WindowOpeners& openers,
                             const CStudyContext& study);

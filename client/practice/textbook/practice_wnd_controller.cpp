@@ -45,8 +45,8 @@ void CPracticeWndController::FillList(CPaintManagerUI* pm, const CString& book) 
   FillSortList(rows, list);
 }
 
-void RegisterPracticeController() {
-  ControllerMakers::Register<CPracticeWndController>("CPracticeWndController", [](const ControllerInputs& in) {
+void RegisterPracticeController(ControllerMakers& makers) {
+  makers.Register<CPracticeWndController>("CPracticeWndController", [](const ControllerInputs& in) {
     return new CPracticeWndController(in.paintManager, ResourceRows::Of(in.services));
   });
 }

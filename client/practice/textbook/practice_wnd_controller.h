@@ -5,6 +5,8 @@
 // row for the paper (1261).
 #include "client/mainframe/unit_list_controller.h"
 
+class ControllerMakers;
+
 class ResourceRows;
 
 class CPracticeWndController : public CUnitListController {
@@ -26,4 +28,4 @@ class CPracticeWndController : public CUnitListController {
   const ResourceRows& m_rows;
 };
 
-void RegisterPracticeController();
+void RegisterPracticeController(ControllerMakers& makers);

@@ -88,23 +88,23 @@ CWrongbookWndController::~CWrongbookWndController() {
   if (m_pager != nullptr) m_pager->SetCallback(nullptr);
 }
 
-void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds, WriteSharedData& writeShared) {
-  ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [&writeShared](const ControllerInputs& in) -> CWndController* {
+void CWrongbookWndController::RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds, WriteSharedData& writeShared) {
+  makers.Register<CWrongbookWndController>("CWrongbookWndController", [&writeShared](const ControllerInputs& in) -> CWndController* {
     if (in.run == nullptr) return nullptr;
     return new CWrongbookWndController(in.paintManager, in.typeText == "1",
                                        in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect,
                                        in.openers, writeShared);
   });
-  feeds.wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
-    if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
+  feeds.wrongbookPaperDownloaded = [&makers](CWndController* current, const CString& text, int result) {
+    if (!makers.IsInstanceOf("CWrongbookWndController", current)) return;
     static_cast<CWrongbookWndController*>(current)->OnPaperReady(text, result != 0);
   };
-  feeds.wrongbookRefresh = [](CWndController* current) {
-    if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
+  feeds.wrongbookRefresh = [&makers](CWndController* current) {
+    if (!makers.IsInstanceOf("CWrongbookWndController", current)) return;
     static_cast<CWrongbookWndController*>(current)->Reload();
   };
-  feeds.wrongbookNext = [](CWndController* current, const CString& text) {
-    if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
+  feeds.wrongbookNext = [&makers](CWndController* current, const CString& text) {
+    if (!makers.IsInstanceOf("CWrongbookWndController", current)) return;
     static_cast<CWrongbookWndController*>(current)->NextMistake(text);
   };
 }

@@ -14,6 +14,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/server/wrongbook_util.h"
 
+class ControllerMakers;
+
 struct MainFrameFeeds;
 
 class CWrongbookHandler;
@@ -39,7 +41,7 @@ class CWrongbookWndController : public CWndController {
   ~CWrongbookWndController() override;
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
   // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
-  static void RegisterMaker(MainFrameFeeds& feeds, WriteSharedData& writeShared);
+  static void RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds, WriteSharedData& writeShared);
   // How long the summary's task holds the loading window after its answer (1000 ms; tests 0).
   static void SetSummaryHoldForTest(int ms);
 

@@ -144,6 +144,8 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     // The main window's services are the run's too: its homework tab shows the page the loads fill.
     services_.requests.homeworkPage = &context_.homeworkPage;
     services_.requests.homeworkPractice = &context_.homeworkPractice;
+    // The homework tab's controller, registered in the run's registry as the start-up does.
+    RegisterHomeworkController(controllerMakers_);
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
@@ -266,6 +268,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
     mainMakers_ = &context_.frameMakers;
+    mainControllerMakers_ = &context_.controllerMakers;
     waiting_.real = &real;
     real.UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     real.UseHomeworkSteps(&context_.homeworkSteps);  // as the start-up hands the run's

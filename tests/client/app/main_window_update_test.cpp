@@ -39,6 +39,7 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
     mainMakers_ = &context_.frameMakers;
+    mainControllerMakers_ = &context_.controllerMakers;
     mainHomeworkTime_ = &context_.homeworkTime;
     mainSession_ = &context_.session;
     // The prompt window would start the updater: the test notes its owner instead.

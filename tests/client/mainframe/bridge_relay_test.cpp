@@ -12,6 +12,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
 #include "client/db/vek_global_db.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/frame_makers.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
@@ -70,10 +71,11 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   const TimerConfigRecord timers;
   SignedInSessionRecord session;
   FrameMakers makers;
+  ControllerMakers controllers;
   OnUi([&] {
     // The main window notes itself in the run's record, which the pages' bridge reads.
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow_), config, homeworkTime, run,
-                                   timers, session, makers);
+                                   timers, session, makers, controllers);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

@@ -41,17 +41,16 @@ class ControllerFactoryTest : public MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    ControllerMakers::Register<ExamineLike>("CExamineWndController",
+    controllerMakers_.Register<ExamineLike>("CExamineWndController",
                                             [](const ControllerInputs& in) { return new ExamineLike(in.typeText); });
-    ControllerMakers::Register<ListenLike>("CListenWndController",
+    controllerMakers_.Register<ListenLike>("CListenWndController",
                                            [](const ControllerInputs& in) { return new ListenLike(in.typeText); });
-    ControllerMakers::Register<WrongbookLike>("CWrongbookWndController",
+    controllerMakers_.Register<WrongbookLike>("CWrongbookWndController",
                                               [](const ControllerInputs& in) { return new WrongbookLike(in.typeText); });
     frame_ = OpenMain();
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    ControllerMakers::Clear();
   }
   RecordingController* Current() { return dynamic_cast<RecordingController*>(frame_->Pages().Current()); }
 
@@ -175,8 +174,8 @@ class MainNotifyTest : public ControllerFactoryTest {
  protected:
   void SetUp() override {
     ControllerFactoryTest::SetUp();
-    ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike(""); });
-    ControllerMakers::Register<TeacherLike>("CTeacherWndController",
+    controllerMakers_.Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike(""); });
+    controllerMakers_.Register<TeacherLike>("CTeacherWndController",
                                             [](const ControllerInputs&) { return new TeacherLike(""); });
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "client/db/vek_global_db.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -36,6 +37,8 @@ namespace {
 
 class HomeMessageRoadTest : public browsertest::BrowserFixture {
  protected:
+  // The test's registry of page controller makers, which its main window makes its pages from.
+  ControllerMakers controllerMakers_;
   void SetUp() override {
     BrowserFixture::SetUp();
     std::string db;
@@ -56,8 +59,8 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     active.ID = "item1";
     active.ResID = "R1";
     rows_.SetCurrentUserInfo(active);
-    RegisterHomepageController();  // the real classes, whatever other tests registered
-    RegisterMessageController();
+    RegisterHomepageController(controllerMakers_);  // the real classes, in the test's own registry
+    RegisterMessageController(controllerMakers_);
   }
   void TearDown() override {
     server_.Stop();
@@ -140,7 +143,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   MainWindowRecord mainWindow;  // the run's main window's record, which the main window notes itself in
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow), config, homeworkTime, run,
-                                   timers, session, makers);
+                                   timers, session, makers, controllerMakers_);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -114,7 +114,7 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     RegisterOwnControls();
-    RegisterHomeworkController();
+    RegisterHomeworkController(controllerMakers_);
     CHomeworkWndController::ResetHintForTest();
     ResourceRow row;
     row.ID = "item1";
@@ -341,7 +341,7 @@ TEST_F(HomeworkPageTest, OpeningAPaperHomeworkPostsItsPage) {
   EXPECT_EQ(jump->text3, "777");
   EXPECT_EQ(jump->moduleName, ModuleNames::GetModuleNameByType("3"));
   EXPECT_EQ(jump->text2, "Paper");
-  EXPECT_TRUE(ControllerMakers::IsInstanceOf("CHomeworkWndController", controller_));
+  EXPECT_TRUE(controllerMakers_.IsInstanceOf("CHomeworkWndController", controller_));
 }
 
 TEST_F(HomeworkPageTest, ExpiredAtSubmitNoticeOverAnOpenWorkWindow) {

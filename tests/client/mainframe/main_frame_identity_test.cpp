@@ -66,7 +66,6 @@ class IdentityTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     MainFrameFixture::TearDown();
     ReferenceLists::ClearReferenceListsForTest();
-    ControllerMakers::Clear();
     session_.SetAccount(UserRow{});
   }
   void Periods(bool withPrimary) {
@@ -187,7 +186,7 @@ TEST_F(IdentityTest, DistrictLabelsByProvinceCityAndGrade) {
 }
 
 TEST_F(IdentityTest, DistrictOnTheMePageOnlyEnablesStart) {
-  ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
+  controllerMakers_.Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
   CMainFrameWnd* frame = OpenMain();
   frame->Pages().SetController(new MeLike);
   const std::string before = TextOf(frame, "BtnDistrictInfo");

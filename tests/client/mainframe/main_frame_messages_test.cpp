@@ -13,6 +13,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_rows.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/mainframe/msg_detail.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/prediction_controller.h"
@@ -374,7 +375,9 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   const TimerConfigRecord timers;
   SignedInSessionRecord session;
   FrameMakers makers;
-  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session, makers);
+  ControllerMakers controllers;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session, makers,
+                      controllers);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

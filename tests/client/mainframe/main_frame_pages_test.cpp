@@ -64,16 +64,15 @@ class MainPagesTest : public MainFrameFixture {
     Page("Tbxl.xml", "<VerticalLayout name=\"PageTbxl\"/>");
     CPaintManagerUI::SetResourcePath(skin_.string().c_str());
     CNetCheck::SetNetworkTestForTest([flag = online_.value] { return flag->load(); });
-    ControllerMakers::Register<HomeworkLike>("CHomeworkWndController",
+    controllerMakers_.Register<HomeworkLike>("CHomeworkWndController",
                                              [](const ControllerInputs&) { return new HomeworkLike; });
-    ControllerMakers::Register<TrainingLike>("CTbxlWndController", [](const ControllerInputs&) { return new TrainingLike; });
-    ControllerMakers::Register<MessageLike>("CMessageWndController", [](const ControllerInputs&) { return new MessageLike; });
+    controllerMakers_.Register<TrainingLike>("CTbxlWndController", [](const ControllerInputs&) { return new TrainingLike; });
+    controllerMakers_.Register<MessageLike>("CMessageWndController", [](const ControllerInputs&) { return new MessageLike; });
     frame_ = OpenMain();
   }
   void TearDown() override {
     bars_.clear();
     MainFrameFixture::TearDown();
-    ControllerMakers::Clear();
     CNetCheck::SetNetworkTestForTest(nullptr);
     feeds_.forceClose = nullptr;
     TipsRecords::SetAnnouncementTexts(true, "", "");
@@ -333,7 +332,7 @@ TEST_F(MainPagesTest, SortListWithoutItsRowLayoutStillFreesEveryItem) {
 }
 
 TEST_F(MainPagesTest, HomepageMakesANewControllerEachTime) {
-  ControllerMakers::Register<MessageLike>("CHomepageWndController", [](const ControllerInputs&) { return new MessageLike; });
+  controllerMakers_.Register<MessageLike>("CHomepageWndController", [](const ControllerInputs&) { return new MessageLike; });
   COptionUI* home = Option("MainOption", "Homepage");
   Select(home);
   auto* first = dynamic_cast<MessageLike*>(frame_->Pages().Current());
@@ -350,7 +349,7 @@ TEST_F(MainPagesTest, HomepageMakesANewControllerEachTime) {
 // The study centre lends the main window's work-item router; the router exists from the window's
 // construction, so a study centre opened before any work-item click gets it too.
 TEST_F(MainPagesTest, StudyCentreGetsTheWorkItemRouterBeforeAnyClick) {
-  ControllerMakers::Register<MessageLike>("CStudyCenterController", [](const ControllerInputs&) { return new MessageLike; });
+  controllerMakers_.Register<MessageLike>("CStudyCenterController", [](const ControllerInputs&) { return new MessageLike; });
   COptionUI* study = Option("MainOption", "OpStudyCenter");
   Select(study);
   auto* first = dynamic_cast<MessageLike*>(frame_->Pages().Current());

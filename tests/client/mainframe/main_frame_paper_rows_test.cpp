@@ -30,9 +30,9 @@ class PaperRowsTest : public MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    ControllerMakers::Register<HomeworkLike>("CHomeworkWndController",
+    controllerMakers_.Register<HomeworkLike>("CHomeworkWndController",
                                              [](const ControllerInputs&) { return new HomeworkLike; });
-    ControllerMakers::Register<WrongbookLike>("CWrongbookWndController",
+    controllerMakers_.Register<WrongbookLike>("CWrongbookWndController",
                                               [](const ControllerInputs&) { return new WrongbookLike; });
     frame_ = OpenMain();
     auto* root = static_cast<CContainerUI*>(frame_->PaintManager().GetRoot()->GetInterface("Container"));
@@ -58,7 +58,6 @@ class PaperRowsTest : public MainFrameFixture {
   void TearDown() override {
     feeds_.wrongbookPaperDownloaded = nullptr;
     MainFrameFixture::TearDown();
-    ControllerMakers::Clear();
   }
   LRESULT Send(UINT msg, WPARAM w, LPARAM l) { return ::SendMessage(main_, msg, w, l); }
   CControlUI* In(const char* name) { return frame_->PaintManager().FindSubControlByName(row_, name); }

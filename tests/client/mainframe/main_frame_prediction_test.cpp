@@ -17,7 +17,7 @@ class PredictionTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    RegisterPredictionController();
+    RegisterPredictionController(controllerMakers_);
     ResourceRow row;
     row.ID = "item 7";
     row.ResID = "R&1";
@@ -138,7 +138,7 @@ TEST_F(PredictionTest, PageRequestsActOnlyWhileThePredictionPageIsCurrent) {
 
   ControllerInputs inputs{"", &frame->PaintManager()};
   inputs.session = &session_;
-  frame->Pages().SetController(ControllerMakers::Make("CPredictionController", inputs));
+  frame->Pages().SetController(controllerMakers_.Make("CPredictionController", inputs));
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_TRUE(Posted(1155)) << "JoinClass asks for the teacher page";
 

@@ -12,6 +12,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "tests/client/server/testutil/score_fixture.h"
@@ -37,11 +38,12 @@ class Frames : public mainframetest::RecordingFrames {
     RecordingFrames::OpenMainFrame();
     services.mainWindow = &mainWindow;
     main = new CMainFrameWnd(feeds, services, WindowOpeners(this, &mainWindow), config, homeworkTime, run, timers,
-                             session, makers);
+                             session, makers, controllers);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
   FrameMakers makers;  // the run's registry of frame makers: none registered
+  ControllerMakers controllers;  // the run's registry of page controller makers: none registered
   JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
   ProgramConfigRecord config;  // the run's configuration: the defaults
   CHomeworkTime homeworkTime;  // the run's keeper, as the program's window gets the context's

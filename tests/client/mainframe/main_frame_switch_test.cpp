@@ -35,7 +35,6 @@ class SwitchTest : public mainframetest::MainFrameFixture {
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    ControllerMakers::Clear();
     run_.mistakesToCorrect.store(0);
     session_.SetAccount(UserRow{});
   }
@@ -70,7 +69,7 @@ class SwitchTest : public mainframetest::MainFrameFixture {
 };
 
 TEST_F(SwitchTest, MePageEntryThreeClicksTheMailChange) {
-  ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
+  controllerMakers_.Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
   EXPECT_EQ(Send(1129, 0, 3), 0);
   auto* me = dynamic_cast<MeLike*>(frame_->Pages().Current());
   ASSERT_NE(me, nullptr);
@@ -102,7 +101,7 @@ TEST_F(SwitchTest, HomePageJumpSelectsTheStudyCentre) {
 TEST_F(SwitchTest, WrongbookTabCarriesTheValue) {
   static std::unique_ptr<std::string> flag;
   flag.reset();
-  ControllerMakers::Register<Noted>("CWrongbookWndController", [](const ControllerInputs& in) {
+  controllerMakers_.Register<Noted>("CWrongbookWndController", [](const ControllerInputs& in) {
     flag = std::make_unique<std::string>(in.typeText.GetString());
     return new Noted;
   });
@@ -240,7 +239,7 @@ class StudyCenterLike : public Refreshed {};
 class SkillAdvanceLike : public Refreshed {};
 
 TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
-  RegisterHomeworkController();
+  RegisterHomeworkController(controllerMakers_);
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t10', '30', 10)"), 1);
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t12', '30', 12)"), 1);
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t1', '30', 1)"), 1);
@@ -267,7 +266,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
   };
   for (const Case& c : cases) {
     auto* homework = static_cast<CHomeworkWndController*>(
-        ControllerMakers::Make("CHomeworkWndController", Homework()));
+        controllerMakers_.Make("CHomeworkWndController", Homework()));
     ASSERT_NE(homework, nullptr);
     homework->SetCurrentHomeworkId(c.homework);
     frame_->Pages().SetController(homework);
@@ -288,10 +287,10 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
 }
 
 TEST_F(SwitchTest, ReturnRefreshesTheStudyCentreAndTheSkillAdvanceOnlyOnTheirPages) {
-  ControllerMakers::Register<StudyCenterLike>("CStudyCenterController", [](const ControllerInputs&) {
+  controllerMakers_.Register<StudyCenterLike>("CStudyCenterController", [](const ControllerInputs&) {
     return new StudyCenterLike;
   });
-  ControllerMakers::Register<SkillAdvanceLike>("CSkillAdvanceController", [](const ControllerInputs&) {
+  controllerMakers_.Register<SkillAdvanceLike>("CSkillAdvanceController", [](const ControllerInputs&) {
     return new SkillAdvanceLike;
   });
   auto* study = new StudyCenterLike;

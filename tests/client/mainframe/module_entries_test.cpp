@@ -103,7 +103,7 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
       return refreshResult_;
     };
     for (const char* key : {"CExamineWndController", "CSymbolWndController", "CListenWndController"}) {
-      ControllerMakers::Register<RecordingController>(
+      controllerMakers_.Register<RecordingController>(
           key, [this](const ControllerInputs&) { return new RecordingController(&controllerLog_); });
     }
     frame_ = OpenMain();
@@ -117,7 +117,6 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     ui_.PumpUntilIdle();  // the posted 1246 and 1303 records are freed by their rows
     ModuleEntryFeeds::Reset();
-    ControllerMakers::Clear();
     MainFrameFixture::TearDown();
   }
   void Click(const char* moduleText) {
@@ -345,7 +344,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   HomeworkPageFeeds::getEssayInfo = [this](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(services_.requests, essayId, flag != 0);
   };
-  RegisterHomeworkController();
+  RegisterHomeworkController(controllerMakers_);
   auto* sort = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
   ASSERT_NE(sort, nullptr);
   sort->RemoveAll();

@@ -72,7 +72,6 @@ class WorkItemTest : public mainframetest::MainFrameFixture {
     frame_->PaintManager().RemoveNotifier(&selections_);
     if (::IsWindow(messageWnd_)) ::DestroyWindow(messageWnd_);
     WorkItemFeeds::Reset();
-    ControllerMakers::Clear();
     MainFrameFixture::TearDown();
   }
   static tag_HomeworkItem Record(const char* id, const char* setId, int type, const char* firstColumn) {
@@ -221,7 +220,7 @@ TEST_F(WorkItemTest, HomeworkTabMessageReplacesTheHomeworkController) {
   // Told by the old one's end and the maker's count: the fresh controller may take the address
   // the deleted one had.
   int made = 0;
-  ControllerMakers::Register<HomeworkTestController>("CHomeworkWndController", [&made](const ControllerInputs&) {
+  controllerMakers_.Register<HomeworkTestController>("CHomeworkWndController", [&made](const ControllerInputs&) {
     ++made;
     return new HomeworkTestController;
   });

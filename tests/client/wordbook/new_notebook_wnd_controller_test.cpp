@@ -46,6 +46,8 @@ std::vector<int> Materials(int count) {
 
 class NewNotebookTest : public wordtest::WordFixture {
  protected:
+  // The test's registry of page controller makers.
+  ControllerMakers controllerMakers_;
   void SetUp() override {
     WordFixture::SetUp();
     // The service dates each word by the day it is added: four words a day from 2024-01-01.
@@ -76,13 +78,13 @@ class NewNotebookTest : public wordtest::WordFixture {
   }
   // The controller made as the main window makes it, then "InitMessage".
   void OpenTab() {
-    RegisterNotebookController();
+    RegisterNotebookController(controllerMakers_);
     ControllerInputs inputs{"", &Pm()};
     mainWindow_.Set(main_->window);  // the run's main window, the fixture's stand-in
     inputs.openers = WindowOpeners(&frames_, &mainWindow_);
     services_.requests = requests_;  // the main window's services: the notebook's requests
     inputs.services = &services_;
-    controller_.reset(static_cast<CNewNotebookWndController*>(ControllerMakers::Make("CNewNotebookWndController", inputs)));
+    controller_.reset(static_cast<CNewNotebookWndController*>(controllerMakers_.Make("CNewNotebookWndController", inputs)));
     ASSERT_NE(controller_, nullptr);
     TNotifyUI msg;
     msg.sType = "InitMessage";

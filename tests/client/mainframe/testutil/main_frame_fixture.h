@@ -34,6 +34,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "tests/client/server/testutil/closed_service.h"
 #include "tests/client/server/testutil/signed_requests.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/ui/frame_makers.h"
 #include "platform/dui/harness.h"
 
@@ -150,7 +151,7 @@ class MainFrameFixture : public DbFixture {
     services_.requests.config = &config_;
     services_.scores.requests = services_.requests;
     auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_,
-                                    timers_, *mainSession_, *mainMakers_);
+                                    timers_, *mainSession_, *mainMakers_, *mainControllerMakers_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -196,6 +197,10 @@ class MainFrameFixture : public DbFixture {
   // the main window's menu, pages and page links use it.
   FrameMakers makers_;
   FrameMakers* mainMakers_ = &makers_;
+  // The registry of page controller makers of the test's run, likewise: the main window's pages
+  // are made and recognised from it, and its page links register the main window's own pages in it.
+  ControllerMakers controllerMakers_;
+  ControllerMakers* mainControllerMakers_ = &controllerMakers_;
   // The homework use-time keeper of the test's run, likewise (the context's where mainFeeds_ is).
   CHomeworkTime homeworkTime_;
   CHomeworkTime* mainHomeworkTime_ = &homeworkTime_;

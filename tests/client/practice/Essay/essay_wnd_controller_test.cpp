@@ -53,7 +53,7 @@ class EssayListTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    RegisterEssayController(feeds_);
+    RegisterEssayController(controllerMakers_, feeds_);
     const EssaySeed seeds[] = {
         {"E1", "my draft", "", 0, 100, 0},     // draft, never marked
         {"E2", "", "", 0, 100, 1},             // neither

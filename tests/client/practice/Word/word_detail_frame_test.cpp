@@ -43,6 +43,8 @@ class NotebookController : public CWndController {
 
 class WordDetailFrameTest : public wordtest::WordFixture {
  protected:
+  // The test's registry of page controller makers.
+  ControllerMakers controllerMakers_;
   void SetUp() override {
     WordFixture::SetUp();
     CConfigTable::SetValueNow("WordUI", "NextQuesTipShowed", "1");
@@ -57,7 +59,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
     JobServices::Scores scores;
     scores.route = &scoreRoute_;  // the run's switches: through the engine host unless a test says so
     scores.requests = requests_;  // the word requests' services
-    frame_ = new CWordDetailFrame(request, scores, stores_, openers_);
+    frame_ = new CWordDetailFrame(request, scores, stores_, openers_, &controllerMakers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
@@ -442,7 +444,7 @@ TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
   // From the notebook page: its item follows, its controller refreshes, then 1228.
   NotebookController controller;
   auto alive = std::make_shared<bool>(true);
-  ControllerMakers::Register<NotebookController>("CNewNotebookWndController",
+  controllerMakers_.Register<NotebookController>("CNewNotebookWndController",
                                                  [](const ControllerInputs&) { return new NotebookController; });
   auto page = std::make_shared<WordNotebookData_Group>();
   auto item = std::make_shared<WordNotebookData>();
@@ -459,7 +461,6 @@ TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
   Click("CloseBtn");
   EXPECT_EQ(controller.refreshes, 1);
   EXPECT_EQ(Posted(WM_RETURN_TO_MAIN).size(), 1u);
-  ControllerMakers::Clear();
 }
 
 TEST_F(WordDetailFrameTest, TheCaptionDragsAndTheSystemCommandsActOnThisWindowOnly) {

@@ -45,6 +45,8 @@ WordStructRow Unit(int id, const char* column, int order, int complete, int hide
 
 class WordWndControllerTest : public wordtest::WordFixture {
  protected:
+  // The test's registry of page controller makers.
+  ControllerMakers controllerMakers_;
   void SetUp() override {
     WordFixture::SetUp();
     CWordStructTable::saveRows({Unit(2, "七年级上", 2, 0), Unit(1, "七年级上", 1, 50), Unit(3, "七年级上", 3, 100, 1),
@@ -54,13 +56,13 @@ class WordWndControllerTest : public wordtest::WordFixture {
         <VerticalLayout name="Word_List" vscrollbar="true"/></VerticalLayout></Window>)");
     hwnd_ = page_->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
     ui_.PumpUntilIdle();
-    RegisterWordController(stores_.list);
+    RegisterWordController(controllerMakers_, stores_.list);
     ControllerInputs inputs{"", &page_->PaintManager()};
     inputs.openers = openers_;
     services_.requests = requests_;  // the main window's services: the unit's list requests
     services_.accounts.rows = &resourceRows_;  // the page reads the active item's resource
     inputs.services = &services_;
-    controller_.reset(ControllerMakers::Make("CWordWndController", inputs));
+    controller_.reset(controllerMakers_.Make("CWordWndController", inputs));
     ASSERT_NE(controller_, nullptr);
   }
   void TearDown() override {

@@ -51,11 +51,12 @@ using writetest::EssaySpec;
 
 class WriteWindowsTest : public writetest::WriteWindowFixture {
  protected:
+  // The test's registry of page controller makers.
+  ControllerMakers controllerMakers_;
   void TearDown() override {
     for (const char* cls : {CWriteHomePageFrame::kClassName, CWriteSelectFrame::kClassName}) {
       while (HWND w = ::FindWindow(cls, nullptr)) ::DestroyWindow(w);
     }
-    ControllerMakers::Clear();
     WriteWindowFixture::TearDown();
   }
   // The shared data as the exam loading leaves it for an exam practised on its own.
@@ -106,7 +107,7 @@ class WriteTabTest : public WriteWindowsTest {
     WriteWindowsTest::SetUp();
     page_ = new PageWindow;
     page_->Create(nullptr, "WritePage", WS_POPUP, 0, 0, 0, 960, 630);
-    RegisterWriteController(context_.feeds, context_.openers, context_.services.requests, context_.writeShared);
+    RegisterWriteController(controllerMakers_, context_.feeds, context_.openers, context_.services.requests, context_.writeShared);
     for (const auto& [id, type, column, order] : std::vector<std::tuple<const char*, const char*, const char*, int>>{
              {"101", "10", "七年级", 1}, {"102", "10", "八年级", 2}, {"201", "12", "七年级", 1}}) {
       RWStructRow row;
@@ -152,7 +153,7 @@ class WriteTabTest : public WriteWindowsTest {
     in.openers = context_.openers;  // the main window's
     in.services = &context_.services;  // the main window's
     in.typeText = row->fixedType != nullptr ? CString(row->fixedType) : ModuleNames::GetModuleTypeByName(moduleName);
-    return std::unique_ptr<CWndController>(ControllerMakers::Make(row->classKey, in));
+    return std::unique_ptr<CWndController>(controllerMakers_.Make(row->classKey, in));
   }
   std::vector<std::string> Listed() {
     std::vector<std::string> names;

@@ -70,7 +70,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     active.ID = "item1";
     active.ResID = "R1";
     resourceRows_.SetCurrentUserInfo(active);
-    CListenClassWndController::RegisterMaker(feeds_, classroom_);
+    CListenClassWndController::RegisterMaker(controllerMakers_, feeds_, classroom_);
     frame_ = OpenMain();
     sink_ = Sink::Open();
     sinkWindow_.Set(sink_->GetHWND());

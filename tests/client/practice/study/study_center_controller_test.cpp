@@ -96,6 +96,8 @@ std::string Columns(int count) {
 
 class StudyCenterControllerTest : public NetFixture {
  protected:
+  // The test's registry of page controller makers.
+  ControllerMakers controllerMakers_;
   // The run's signed-in session (bound for the helpers not handed it) and the services the
   // windows are handed, which carry it.
   JobServices services_ = [this] {
@@ -474,7 +476,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   MainFrameFeeds feeds;
   std::vector<CWndController*> handedOn;
   feeds.wrongbookCount = [&handedOn](CWndController* current) { handedOn.push_back(current); };
-  RegisterStudyCenterController(feeds, words_, writeShared_, classroom_);
+  RegisterStudyCenterController(controllerMakers_, feeds, words_, writeShared_, classroom_);
   ASSERT_TRUE(feeds.wrongbookCount);
   run_.mistakesToCorrect.store(0);
   Enter();
@@ -500,7 +502,6 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   EXPECT_EQ(handedOn[0], &other);
   EXPECT_EQ(card(), "1");
   run_.mistakesToCorrect.store(0);
-  ControllerMakers::Clear();
 }
 
 // The banner: hidden without adverts; the script with each value a string literal, the comma
