@@ -209,6 +209,9 @@ _HOST_WATCH = ("the run's watch (EngineHostWatch, client/scoring/engine_host_wat
                "on the object the part is handed through its score services (JobServices::Scores::hostWatch)")
 _HOST_WATCH_HOSTS = ("the stand-ins a test's own watch is made with (EngineHostWatch::Hosts, "
                      "client/scoring/engine_host_watch.h)")
+_PARTNER_BINDING = ("the partner binding of the run's signed-in session (SignedInSessionRecord::PartnerBindFlag, "
+                    "PartnerAccountId, SetPartnerBinding, ClearPartnerBinding; AppContext::session), which the Me "
+                    "page's controller is handed and CUserUtil::GetPartnerBindInfo is given")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -336,6 +339,15 @@ RUN_STATE_ACCESSORS = {
     "CSrvInterface::UpdateCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h), "
                                               "which the signed requester fills under its lock through the "
                                               "configuration of its inputs"),
+    # The sign-in note and the partner binding (the session of 2027-01-03): a flag of the run's state
+    # and values of the run's signed-in session, handed to their writers and readers.
+    "CUserUtil::NoteSignIn": ("RunState::signedIn (client/core/run_state.h, AppContext::run), which the login "
+                              "window's maker hands it to set"),
+    "CUserUtil::TakeSignIn": ("RunState::signedIn (client/core/run_state.h, AppContext::run), which the start-up "
+                              "(InitInstance) is handed and takes"),
+    "CUserUtil::PartnerBindFlag": _PARTNER_BINDING,
+    "CUserUtil::PartnerAccountId": _PARTNER_BINDING,
+    "CUserUtil::ClearPartnerBinding": _PARTNER_BINDING,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -364,6 +376,9 @@ LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
 # host's watch, whose restart runs on its own timer, is started by the start-up alone with the run's
 # route record (EngineHostWatch::Start). An installed copy coming back is refused, as is the watch
 # started anywhere else.
+# The sign-in note and the partner binding (the session of 2027-01-03) are the run's (RunState::signedIn,
+# the signed-in session's partner binding): the process-wide values of old are refused back by name.
+SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partnerAccountId|g_partnerLock)\b")
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -826,6 +841,9 @@ def problems(rel, code, header=""):
     out += unlisted_uses(rel, TEXT.sub('""', code), HOMEWORK_REVIEW_GLOBAL, set(),
                          "HomeworkReviewMode is no process-wide value any more: read and set the run's flag the "
                          "item window was handed (RunState::homeworkReview; its bars are handed the flag)")
+    out += unlisted_uses(rel, TEXT.sub('""', code), SIGN_IN_GLOBALS, set(),
+                         "the sign-in note or the partner binding kept process-wide again: set and read the run's "
+                         "(RunState::signedIn; the signed-in session's partner binding, SignedInSessionRecord)")
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "
