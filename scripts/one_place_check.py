@@ -212,6 +212,9 @@ _HOST_WATCH_HOSTS = ("the stand-ins a test's own watch is made with (EngineHostW
 _PARTNER_BINDING = ("the partner binding of the run's signed-in session (SignedInSessionRecord::PartnerBindFlag, "
                     "PartnerAccountId, SetPartnerBinding, ClearPartnerBinding; AppContext::session), which the Me "
                     "page's controller is handed and CUserUtil::GetPartnerBindInfo is given")
+_PAPER_STATES = ("AppContext::paperStates (client/core/paper_state_cache.h), handed through the paper services "
+                 "(JobServices::Papers::states) to the download manager's acquisitions and the local-paper "
+                 "import's reload, and by its maker to the paper check window; tests make their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -348,6 +351,9 @@ RUN_STATE_ACCESSORS = {
     "CUserUtil::PartnerBindFlag": _PARTNER_BINDING,
     "CUserUtil::PartnerAccountId": _PARTNER_BINDING,
     "CUserUtil::ClearPartnerBinding": _PARTNER_BINDING,
+    # The paper state cache (the session of 2027-01-03): the run's object, no process-wide map.
+    "CPaperV2Acquire::SetPaperState": _PAPER_STATES,
+    "CPaperV2Acquire::ClearPaperStateCache": _PAPER_STATES,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -379,6 +385,8 @@ LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
 # The sign-in note and the partner binding (the session of 2027-01-03) are the run's (RunState::signedIn,
 # the signed-in session's partner binding): the process-wide values of old are refused back by name.
 SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partnerAccountId|g_partnerLock)\b")
+# The paper state cache of old (a map behind a lock in the paper model) is refused back in the client.
+PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -844,6 +852,10 @@ def problems(rel, code, header=""):
     out += unlisted_uses(rel, TEXT.sub('""', code), SIGN_IN_GLOBALS, set(),
                          "the sign-in note or the partner binding kept process-wide again: set and read the run's "
                          "(RunState::signedIn; the signed-in session's partner binding, SignedInSessionRecord)")
+    if rel.startswith("client/"):
+        out += unlisted_uses(rel, TEXT.sub('""', code), PAPER_STATE_GLOBAL, set(),
+                             "the paper state cache kept process-wide again: check and note papers in the run's "
+                             "cache the part is handed (PaperStateCache, JobServices::Papers::states)")
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "

@@ -636,6 +636,38 @@ class SignInAndPartnerBindingTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class PaperStateCacheTest(unittest.TestCase):
+    """The paper state cache is the run's: its static setters and the process-wide map of old fail in
+    the client; the handed cache passes."""
+    GLOBAL = "the paper state cache kept process-wide again"
+
+    def test_the_old_forms_fail(self):
+        cases = [
+            ("the setter", 'CPaperV2Acquire::SetPaperState(paperId_, 1);', "client/paper/paper_download_mgr.cpp",
+             "the run's state handed out by"),
+            ("the clearing", "CPaperV2Acquire::ClearPaperStateCache();", "tests/client/paper/a.cpp",
+             "the run's state handed out by"),
+            ("the map", "std::map<CString, PaperState> g_state GUARDED_BY(g_stateLock);",
+             "client/paper/paper_v2_acquire.cpp", self.GLOBAL),
+            ("its lock", "vek::MutexLock lock(g_stateLock);", "client/paper/paper_v2_acquire.cpp", self.GLOBAL),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertTrue(found and all(message in f for f in found), found)
+
+    def test_the_handed_cache_and_other_programs_pass(self):
+        passing = [
+            ("the run's cache", "states_->Store(paperId_, 1, std::string());", "client/paper/paper_download_mgr.cpp"),
+            ("a check", "CPaperV2Acquire::CheckPaper(*states_, paperId_, false);", "client/paper/a.cpp"),
+            ("a fake's own state", "std::lock_guard<std::mutex> g(g_state.lock);", "tools/fake_pexapi/fake_pexapi.cpp"),
+            ("a comment", "// g_state of old", "client/paper/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreWaitsAndHostWatchTest(unittest.TestCase):
     """The scoring wait times, the last task's time and the engine host's watch are the run's."""
     WAITS = "the run's state handed out by"
