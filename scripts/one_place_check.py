@@ -354,6 +354,9 @@ RUN_STATE_ACCESSORS = {
     # The paper state cache (the session of 2027-01-03): the run's object, no process-wide map.
     "CPaperV2Acquire::SetPaperState": _PAPER_STATES,
     "CPaperV2Acquire::ClearPaperStateCache": _PAPER_STATES,
+    # The download attempts' observer (the session of 2027-01-03): handed to the download, not installed.
+    "CDownLoadFile::SetAttemptObserverForTest": ("the observer handed to the download it watches "
+                                                 "(CDownLoadFile::DownloadFile's observeAttempt)"),
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -387,6 +390,8 @@ LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
 SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partnerAccountId|g_partnerLock)\b")
 # The paper state cache of old (a map behind a lock in the paper model) is refused back in the client.
 PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
+# The download attempts' installed observer of old is refused back in the client too.
+ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)\b")
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -856,6 +861,9 @@ def problems(rel, code, header=""):
         out += unlisted_uses(rel, TEXT.sub('""', code), PAPER_STATE_GLOBAL, set(),
                              "the paper state cache kept process-wide again: check and note papers in the run's "
                              "cache the part is handed (PaperStateCache, JobServices::Papers::states)")
+        out += unlisted_uses(rel, TEXT.sub('""', code), ATTEMPT_OBSERVER_GLOBAL, set(),
+                             "the download attempts' observer installed again: hand it to the download it "
+                             "watches (CDownLoadFile::DownloadFile's observeAttempt)")
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "

@@ -668,6 +668,29 @@ class PaperStateCacheTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class AttemptObserverTest(unittest.TestCase):
+    """The download attempts' observer is handed to the download: its installer and the installed
+    value of old fail in the client; the handed observer passes."""
+
+    def test_the_installed_forms_fail(self):
+        cases = [
+            ("the installer", "CDownLoadFile::SetAttemptObserverForTest(nullptr);", "tests/client/server/a.cpp",
+             "the run's state handed out by"),
+            ("the value", "std::function<void(int, bool)> g_observer GUARDED_BY(g_observerLock);",
+             "client/server/download_file.cpp", "the download attempts' observer installed again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertTrue(found and all(message in f for f in found), found)
+
+    def test_the_handed_observer_passes(self):
+        for line in ["if (observeAttempt) observeAttempt(attempt, ok);",
+                     'DownloadFile(url, path, "77", 0, true, nullptr, nullptr, observe);', "// g_observer of old"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/server/download_file.cpp"), [])
+
+
 class ScoreWaitsAndHostWatchTest(unittest.TestCase):
     """The scoring wait times, the last task's time and the engine host's watch are the run's."""
     WAITS = "the run's state handed out by"
