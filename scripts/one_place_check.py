@@ -392,6 +392,16 @@ SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partner
 PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
 # The download attempts' installed observer of old is refused back in the client too.
 ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)\b")
+# The process-wide values above refused by name: (pattern, only in the client's files, message).
+RUN_VALUES_OF_OLD = [
+    (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
+                             "run's (RunState::signedIn; the signed-in session's partner binding, "
+                             "SignedInSessionRecord)"),
+    (PAPER_STATE_GLOBAL, True, "the paper state cache kept process-wide again: check and note papers in the run's "
+                               "cache the part is handed (PaperStateCache, JobServices::Papers::states)"),
+    (ATTEMPT_OBSERVER_GLOBAL, True, "the download attempts' observer installed again: hand it to the download it "
+                                    "watches (CDownLoadFile::DownloadFile's observeAttempt)"),
+]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -854,16 +864,9 @@ def problems(rel, code, header=""):
     out += unlisted_uses(rel, TEXT.sub('""', code), HOMEWORK_REVIEW_GLOBAL, set(),
                          "HomeworkReviewMode is no process-wide value any more: read and set the run's flag the "
                          "item window was handed (RunState::homeworkReview; its bars are handed the flag)")
-    out += unlisted_uses(rel, TEXT.sub('""', code), SIGN_IN_GLOBALS, set(),
-                         "the sign-in note or the partner binding kept process-wide again: set and read the run's "
-                         "(RunState::signedIn; the signed-in session's partner binding, SignedInSessionRecord)")
-    if rel.startswith("client/"):
-        out += unlisted_uses(rel, TEXT.sub('""', code), PAPER_STATE_GLOBAL, set(),
-                             "the paper state cache kept process-wide again: check and note papers in the run's "
-                             "cache the part is handed (PaperStateCache, JobServices::Papers::states)")
-        out += unlisted_uses(rel, TEXT.sub('""', code), ATTEMPT_OBSERVER_GLOBAL, set(),
-                             "the download attempts' observer installed again: hand it to the download it "
-                             "watches (CDownLoadFile::DownloadFile's observeAttempt)")
+    for pattern, client_only, message in RUN_VALUES_OF_OLD:
+        if not client_only or rel.startswith("client/"):
+            out += unlisted_uses(rel, TEXT.sub('""', code), pattern, set(), message)
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "
