@@ -209,6 +209,12 @@ _HOST_WATCH = ("the run's watch (EngineHostWatch, client/scoring/engine_host_wat
                "on the object the part is handed through its score services (JobServices::Scores::hostWatch)")
 _HOST_WATCH_HOSTS = ("the stand-ins a test's own watch is made with (EngineHostWatch::Hosts, "
                      "client/scoring/engine_host_watch.h)")
+_PARTNER_BINDING = ("the partner binding of the run's signed-in session (SignedInSessionRecord::PartnerBindFlag, "
+                    "PartnerAccountId, SetPartnerBinding, ClearPartnerBinding; AppContext::session), which the Me "
+                    "page's controller is handed and CUserUtil::GetPartnerBindInfo is given")
+_PAPER_STATES = ("AppContext::paperStates (client/core/paper_state_cache.h), handed through the paper services "
+                 "(JobServices::Papers::states) to the download manager's acquisitions and the local-paper "
+                 "import's reload, and by its maker to the paper check window; tests make their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -369,6 +375,21 @@ RUN_STATE_ACCESSORS = {
                               "registry the main window was handed (its page router)",
     "ControllerMakers::Clear": "a registry of the test's own (tests make theirs; the run's is "
                                "AppContext::controllerMakers)",
+    # The sign-in note and the partner binding (the session of 2027-01-03): a flag of the run's state
+    # and values of the run's signed-in session, handed to their writers and readers.
+    "CUserUtil::NoteSignIn": ("RunState::signedIn (client/core/run_state.h, AppContext::run), which the login "
+                              "window's maker hands it to set"),
+    "CUserUtil::TakeSignIn": ("RunState::signedIn (client/core/run_state.h, AppContext::run), which the start-up "
+                              "(InitInstance) is handed and takes"),
+    "CUserUtil::PartnerBindFlag": _PARTNER_BINDING,
+    "CUserUtil::PartnerAccountId": _PARTNER_BINDING,
+    "CUserUtil::ClearPartnerBinding": _PARTNER_BINDING,
+    # The paper state cache (the session of 2027-01-03): the run's object, no process-wide map.
+    "CPaperV2Acquire::SetPaperState": _PAPER_STATES,
+    "CPaperV2Acquire::ClearPaperStateCache": _PAPER_STATES,
+    # The download attempts' observer (the session of 2027-01-03): handed to the download, not installed.
+    "CDownLoadFile::SetAttemptObserverForTest": ("the observer handed to the download it watches "
+                                                 "(CDownLoadFile::DownloadFile's observeAttempt)"),
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -402,6 +423,23 @@ LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
 # host's watch, whose restart runs on its own timer, is started by the start-up alone with the run's
 # route record (EngineHostWatch::Start). An installed copy coming back is refused, as is the watch
 # started anywhere else.
+# The sign-in note and the partner binding (the session of 2027-01-03) are the run's (RunState::signedIn,
+# the signed-in session's partner binding): the process-wide values of old are refused back by name.
+SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partnerAccountId|g_partnerLock)\b")
+# The paper state cache of old (a map behind a lock in the paper model) is refused back in the client.
+PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
+# The download attempts' installed observer of old is refused back in the client too.
+ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)\b")
+# The process-wide values above refused by name: (pattern, only in the client's files, message).
+RUN_VALUES_OF_OLD = [
+    (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
+                             "run's (RunState::signedIn; the signed-in session's partner binding, "
+                             "SignedInSessionRecord)"),
+    (PAPER_STATE_GLOBAL, True, "the paper state cache kept process-wide again: check and note papers in the run's "
+                               "cache the part is handed (PaperStateCache, JobServices::Papers::states)"),
+    (ATTEMPT_OBSERVER_GLOBAL, True, "the download attempts' observer installed again: hand it to the download it "
+                                    "watches (CDownLoadFile::DownloadFile's observeAttempt)"),
+]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -864,6 +902,9 @@ def problems(rel, code, header=""):
     out += unlisted_uses(rel, TEXT.sub('""', code), HOMEWORK_REVIEW_GLOBAL, set(),
                          "HomeworkReviewMode is no process-wide value any more: read and set the run's flag the "
                          "item window was handed (RunState::homeworkReview; its bars are handed the flag)")
+    for pattern, client_only, message in RUN_VALUES_OF_OLD:
+        if not client_only or rel.startswith("client/"):
+            out += unlisted_uses(rel, TEXT.sub('""', code), pattern, set(), message)
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "

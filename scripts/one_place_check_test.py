@@ -650,6 +650,102 @@ class HomeworkReviewFlagTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class SignInAndPartnerBindingTest(unittest.TestCase):
+    """The sign-in note and the partner binding are the run's: the static calls and the process-wide
+    values of old fail, the run's flag and session pass."""
+    GLOBAL = "the sign-in note or the partner binding kept process-wide again"
+    ACCESSOR = "the run's state handed out by"
+
+    def test_the_old_forms_fail(self):
+        cases = [
+            ("the note", "CUserUtil::NoteSignIn();", "client/account/login_frame.cpp", self.ACCESSOR),
+            ("the take", "if (CUserUtil::TakeSignIn() || byTicket) {", "client/app/vek_global_init.cpp",
+             self.ACCESSOR),
+            ("the bind flag", "if (CUserUtil::PartnerBindFlag() == 0) {", "client/mainframe/me_wnd_editing.cpp",
+             self.ACCESSOR),
+            ("the account id", "text += CUserUtil::PartnerAccountId();", "client/mainframe/me_wnd_controller.cpp",
+             self.ACCESSOR),
+            ("the clearing", "CUserUtil::ClearPartnerBinding();", "tests/client/mainframe/a.h", self.ACCESSOR),
+            ("the flag's global", "std::atomic<bool> g_signedIn{false};", "client/server/activation.cpp",
+             self.GLOBAL),
+            ("the binding's global", "g_partnerBind = bind;", "client/server/user_account.cpp", self.GLOBAL),
+            ("the account's global", "return g_partnerAccountId;", "client/server/user_account.cpp", self.GLOBAL),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_runs_flag_and_session_pass(self):
+        passing = [
+            ("the run's note", "run_.signedIn.store(true);", "client/account/login_frame.cpp"),
+            ("the run's take", "if (run.signedIn.exchange(false) || byTicket) {", "client/app/vek_global_init.cpp"),
+            ("the session's flag", "if (m_session.PartnerBindFlag() == 0) {", "client/mainframe/me_wnd_editing.cpp"),
+            ("the session's clearing", "session->ClearPartnerBinding();", "client/mainframe/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "g_signedIn %d", on);', "client/app/a.cpp"),
+            ("a comment", "// g_partnerBind of old", "client/server/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
+class PaperStateCacheTest(unittest.TestCase):
+    """The paper state cache is the run's: its static setters and the process-wide map of old fail in
+    the client; the handed cache passes."""
+    GLOBAL = "the paper state cache kept process-wide again"
+
+    def test_the_old_forms_fail(self):
+        cases = [
+            ("the setter", 'CPaperV2Acquire::SetPaperState(paperId_, 1);', "client/paper/paper_download_mgr.cpp",
+             "the run's state handed out by"),
+            ("the clearing", "CPaperV2Acquire::ClearPaperStateCache();", "tests/client/paper/a.cpp",
+             "the run's state handed out by"),
+            ("the map", "std::map<CString, PaperState> g_state GUARDED_BY(g_stateLock);",
+             "client/paper/paper_v2_acquire.cpp", self.GLOBAL),
+            ("its lock", "vek::MutexLock lock(g_stateLock);", "client/paper/paper_v2_acquire.cpp", self.GLOBAL),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertTrue(found and all(message in f for f in found), found)
+
+    def test_the_handed_cache_and_other_programs_pass(self):
+        passing = [
+            ("the run's cache", "states_->Store(paperId_, 1, std::string());", "client/paper/paper_download_mgr.cpp"),
+            ("a check", "CPaperV2Acquire::CheckPaper(*states_, paperId_, false);", "client/paper/a.cpp"),
+            ("a fake's own state", "std::lock_guard<std::mutex> g(g_state.lock);", "tools/fake_pexapi/fake_pexapi.cpp"),
+            ("a comment", "// g_state of old", "client/paper/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
+class AttemptObserverTest(unittest.TestCase):
+    """The download attempts' observer is handed to the download: its installer and the installed
+    value of old fail in the client; the handed observer passes."""
+
+    def test_the_installed_forms_fail(self):
+        cases = [
+            ("the installer", "CDownLoadFile::SetAttemptObserverForTest(nullptr);", "tests/client/server/a.cpp",
+             "the run's state handed out by"),
+            ("the value", "std::function<void(int, bool)> g_observer GUARDED_BY(g_observerLock);",
+             "client/server/download_file.cpp", "the download attempts' observer installed again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertTrue(found and all(message in f for f in found), found)
+
+    def test_the_handed_observer_passes(self):
+        for line in ["if (observeAttempt) observeAttempt(attempt, ok);",
+                     'DownloadFile(url, path, "77", 0, true, nullptr, nullptr, observe);', "// g_observer of old"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/server/download_file.cpp"), [])
+
+
 class ScoreWaitsAndHostWatchTest(unittest.TestCase):
     """The scoring wait times, the last task's time and the engine host's watch are the run's."""
     WAITS = "the run's state handed out by"

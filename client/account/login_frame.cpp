@@ -22,7 +22,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
-#include "client/server/activation.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
@@ -636,7 +635,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   userInfoFile_.WriteUserInfo();
   userInfoFile_.WriteConfigInfo();
   // The start-up that follows makes this account's item the active one.
-  CUserUtil::NoteSignIn();
+  run_.signedIn.store(true);
 }
 
 void CLoginFrame::FinishSignIn() {

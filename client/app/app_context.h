@@ -23,6 +23,7 @@
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
 #include "client/core/paper_root_record.h"
+#include "client/core/paper_state_cache.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
@@ -206,6 +207,11 @@ struct AppContext {
   // handed it through the score services (services.scores.paperRoot, pointed here by the job
   // services' install).
   PaperRootRecord paperRoot;
+  // The run's paper state cache (which papers need a download, which were found complete): handed
+  // through the paper services (services.papers.states, InstallPaperServices) to the download
+  // manager's acquisitions and the local-paper import's reload, and by its maker to the paper
+  // check window, whose acquisitions use it.
+  PaperStateCache paperStates;
 
   // ---- the run's homework records ----------------------------------------------------------
   // The homework list's page in view: published by the list request's loads (services.requests.

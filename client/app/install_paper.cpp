@@ -8,9 +8,10 @@
 #include "client/paper/ppt_util.h"
 #include "client/server/package_check.h"
 
-void InstallPaperServices(JobServices& services) {
+void InstallPaperServices(JobServices& services, PaperStateCache& states) {
+  services.papers.states = &states;
   // Packages put into the download folder from the disk: the next acquisition checks them anew.
-  services.papers.reloadPaper = [](const CString& pubNo) { CPaperV2Acquire::CheckPaper(pubNo, true); };
+  services.papers.reloadPaper = [&states](const CString& pubNo) { CPaperV2Acquire::CheckPaper(states, pubNo, true); };
 }
 
 void InstallPaperImportJobs(const WindowOpeners& openers, const EventReports& reports) {

@@ -288,7 +288,7 @@ void InstallJobServices(AppContext& context) {
   s.accounts.activation = &context.activationSteps;  // the run's activation steps
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
-  InstallPaperServices(s);
+  InstallPaperServices(s, context.paperStates);  // the run's paper state cache
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced. The key is read from the installation's
   // own machine store, which no environment setting moves: whoever sets the client's environment
@@ -444,7 +444,8 @@ void InstallFrameMakers(AppContext& context) {
   // The paper check mode's window, handed the run's watch of the engine host's tasks and the
   // initialisation its run begins with: the check scores on the local engine host, which the run's
   // engine choice says once initialised.
-  CPPRCheckFrame::RegisterMaker(makers, context.openers, context.services.requests, &context.hostWatch, [&context] {
+  CPPRCheckFrame::RegisterMaker(makers, context.openers, context.services.requests, &context.hostWatch,
+                                &context.paperStates, [&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
                             context.engineChoice, context.session, context.scoreRoute, context.startupSteps,
                             context.activationSteps);

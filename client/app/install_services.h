@@ -9,6 +9,7 @@
 #include "platform/mfc/cstring.h"
 
 class EventReports;
+class PaperStateCache;
 class SignedInSessionRecord;
 
 struct AppContext;
@@ -19,10 +20,11 @@ void InstallJobServices(AppContext& context);
 // Makes the run's signed requester (AppContext::requester) over the context's session,
 // configuration and openers; the job services' request slot sends through it.
 void InstallSignedRequester(AppContext& context);
-// The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs,
+// The paper model's slots (install_paper.cpp): the run's paper state cache and the paper reload
+// over it (kept by reference); and its package import jobs,
 // whose loading windows and toasts are the openers' and whose failure and success reports go to
 // the event reports (both the run's, kept by reference).
-void InstallPaperServices(JobServices& services);
+void InstallPaperServices(JobServices& services, PaperStateCache& states);
 void InstallPaperImportJobs(const WindowOpeners& openers, const EventReports& reports);
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program. Also fills the main window's

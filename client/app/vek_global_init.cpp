@@ -162,7 +162,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // own item made the active one, and with it local tables that hold nothing of whoever used
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
-    if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
+    if (run.signedIn.exchange(false) || session.Get().byTicket) {
       CStudyContext none;  // a run whose services hold no study context reloads into an empty one
       CStudyContext& study = services.accounts.study != nullptr ? *services.accounts.study : none;
       if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute, study, session, activation) != 0) {

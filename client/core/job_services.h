@@ -33,6 +33,7 @@ class CcPaperItemList;
 class EngineHostWatch;
 class HomeworkPracticeState;
 class PaperRootRecord;
+class PaperStateCache;
 class ResourceRows;
 class WordHomeworkProgress;
 struct HomeworkContext;
@@ -143,6 +144,9 @@ struct JobServices {
     std::function<void(const CString& pubNo)> clearPaperNew;
     // Reloading a paper into the paper model.
     std::function<void(const CString& pubNo)> reloadPaper;
+    // The run's paper state cache (AppContext::paperStates), which the download manager's
+    // acquisitions check and note papers in; none: each acquisition keeps one of its own.
+    PaperStateCache* states = nullptr;
     // The updater package's signature check; not filled: no package is trusted.
     std::function<bool(const CString& path)> verifyUpdaterPackage;
   };

@@ -40,6 +40,12 @@ struct RunState {
   // when a practice or a redo starts. The item windows read and write it on the UI thread.
   std::atomic<bool> homeworkReview{false};
 
+  // A sign-in at the login window of this run (a login, a registration or a device rebinding):
+  // set by the login window (which its maker hands this record), taken (exchanged for false) by
+  // the start-up, which then activates the signed-in account's item. An automatic sign-in at
+  // start continues the account whose data the client keeps.
+  std::atomic<bool> signedIn{false};
+
   // The kind of the item window open now, written by the item windows and read by their exit and
   // the browser's page-call routing (ItemWindowKindRecord).
   ItemWindowKindRecord itemWindowKind;

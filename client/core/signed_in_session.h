@@ -3,7 +3,8 @@
 // token the service requests carry, the account name, the automatic sign-in and the active
 // resource item are its fields), how it came in (a ticket of the URL-protocol command line) and
 // what kind of account it is (a special account, one of an education platform, sees no class
-// invitation and no phone change). The run's application context owns the one record
+// invitation and no phone change), and its binding to an education platform's account (the
+// partner binding the Me page asks for, shows and removes). The run's application context owns the one record
 // (AppContext::session); what takes an account's record from the service writes it (the login
 // window's replies, the ticket login, the start-up job's user/info), the main window, its title
 // bar, its pages and the login window are handed it to read.
@@ -20,6 +21,9 @@ struct SignedInSession {
   bool byTicket = false;  // the URL-protocol ticket login signed the account in
   bool special = false;   // the account's user type is an education platform's (IsSpecialUserType)
   UserRow account;        // the signed-in account's row (the default row until a login set it)
+  // The partner binding ("g/user/jkpt-info"): its bind flag (0: none) and the partner account's id.
+  int partnerBind = 0;
+  CString partnerAccountId;
 };
 
 // An education platform's account (user type 7 or 101) is a special one.
@@ -62,4 +66,18 @@ class SignedInSessionRecord : public LockedRecord<SignedInSession> {
   void SetResourceItemId(const CString& id) {
     Update([&id](SignedInSession& s) { s.account.CurResItemID = id; });
   }
+
+  // ---- the partner binding ------------------------------------------------------------------
+  // Written by the binding's request (CUserUtil::GetPartnerBindInfo) on its own thread and cleared
+  // after an unbinding; the Me page reads it. Both values change together.
+  int PartnerBindFlag() const { return Get().partnerBind; }
+  CString PartnerAccountId() const { return Get().partnerAccountId; }
+  void SetPartnerBinding(int bind, const CString& accountId) {
+    Update([bind, &accountId](SignedInSession& s) {
+      s.partnerBind = bind;
+      s.partnerAccountId = accountId;
+    });
+  }
+  // After an unbinding: the flag cleared and the account id emptied.
+  void ClearPartnerBinding() { SetPartnerBinding(0, ""); }
 };

@@ -31,8 +31,9 @@ constexpr int kRecheckCode = 28684;
 }  // namespace
 
 CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests,
-                               EngineHostWatch* watch, CPPRCheckHandler::ProgramInit init)
-    : watch_(watch), handler_(std::make_shared<CPPRCheckHandler>(openers, requests, watch, std::move(init))) {}
+                               EngineHostWatch* watch, PaperStateCache* states, CPPRCheckHandler::ProgramInit init)
+    : watch_(watch),
+      handler_(std::make_shared<CPPRCheckHandler>(openers, requests, watch, states, std::move(init))) {}
 
 CPPRCheckFrame::~CPPRCheckFrame() = default;
 
@@ -223,9 +224,9 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
 
 void CPPRCheckFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
                                    const JobServices::Requests& requests, EngineHostWatch* watch,
-                                   CPPRCheckHandler::ProgramInit init) {
-  makers.Register("CPPRCheckFrame", [&openers, &requests, watch, init = std::move(init)](const FrameArgs&) {
-    auto* frame = new CPPRCheckFrame(openers, requests, watch, init);
+                                   PaperStateCache* states, CPPRCheckHandler::ProgramInit init) {
+  makers.Register("CPPRCheckFrame", [&openers, &requests, watch, states, init = std::move(init)](const FrameArgs&) {
+    auto* frame = new CPPRCheckFrame(openers, requests, watch, states, init);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -40,10 +40,11 @@ class CPPRCheckFrame : public FrameSkeleton {
 
   // The run's window openers: the batch engine test opens through them. watch: the run's watch of
   // the engine host's tasks (AppContext::hostWatch), told of the check's tasks and their answers;
-  // null: nothing is watched. init: the initialisation each check run begins with, handed to the
-  // window's run (CPPRCheckHandler::ProgramInit).
+  // null: nothing is watched. states: the run's paper state cache (AppContext::paperStates), handed
+  // to the window's run for its papers' acquisitions. init: the initialisation each check run
+  // begins with, handed to the window's run (CPPRCheckHandler::ProgramInit).
   CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests, EngineHostWatch* watch,
-                 CPPRCheckHandler::ProgramInit init);
+                 PaperStateCache* states, CPPRCheckHandler::ProgramInit init);
   ~CPPRCheckFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PPRCheckFrame"; }
@@ -77,10 +78,10 @@ class CPPRCheckFrame : public FrameSkeleton {
   const std::string& PaperUnderTest() const { return paperNo_; }
 
   // Registers the window's maker with the window factory ("CPPRCheckFrame"); the maker keeps the
-  // run's openers by reference and hands each window a copy, and each window's run the
-  // initialisation it keeps.
+  // run's openers by reference and hands each window a copy, and each window's run the paper state
+  // cache and the initialisation it keeps.
   static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
-                            EngineHostWatch* watch, CPPRCheckHandler::ProgramInit init);
+                            EngineHostWatch* watch, PaperStateCache* states, CPPRCheckHandler::ProgramInit init);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Assist\\Assist_PPRCheck.xml"; }

@@ -56,12 +56,13 @@ CString TaskIdNow(int itemId) {
 }  // namespace
 
 CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests,
-                                   EngineHostWatch* watch, ProgramInit init)
+                                   EngineHostWatch* watch, PaperStateCache* states, ProgramInit init)
     : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
       firstWav_(FirstWavPath()),
       cloudTaskFile_(CloudTaskFilePath()),
       openers_(openers),
       requests_(requests),
+      states_(states),
       watch_(watch),
       programInit_(std::move(init)) {}
 
@@ -280,9 +281,12 @@ int CPPRCheckHandler::RunCheck() {
     // The download manager is driven from the UI thread; its listener tells the window (1158),
     // which signals the event.
     HWND window = window_;
-    CMessageWindow::Post(nullptr, [window, pubNo] {
-      // The paper check synchronises no scores: its listener uses no service.
-      GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}, JobServices(), WindowOpeners());
+    CMessageWindow::Post(nullptr, [window, pubNo, states = states_] {
+      // The paper check synchronises no scores: its listener uses no service. The acquisition
+      // checks and notes the paper in the run's paper state cache.
+      JobServices services;
+      services.papers.states = states;
+      GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}, services, WindowOpeners());
     });
     if (!WaitForRelease()) return 0;
     ::Sleep(kAfterDownloadWaitMs);

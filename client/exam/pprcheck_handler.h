@@ -47,9 +47,11 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   // The run's window openers: the batch engine test opens through them.
   // requests: the run's request services (the cloud batch's scoring resources), copied.
   // watch: the run's watch of the engine host's tasks, which keeps each task sent (null: none).
+  // states: the run's paper state cache, which the papers' acquisitions use (null: each keeps one
+  // of its own).
   // init: the initialisation each run begins with (none: nothing initialised), copied.
   CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests, EngineHostWatch* watch,
-                   ProgramInit init);
+                   PaperStateCache* states, ProgramInit init);
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
@@ -116,6 +118,7 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CString cloudTaskFile_;
   const WindowOpeners openers_;
   const JobServices::Requests requests_;
+  PaperStateCache* states_;
   EngineHostWatch* const watch_;
   const ProgramInit programInit_;
   std::vector<CString> paperNumbers_ GUARDED_BY(lock_);

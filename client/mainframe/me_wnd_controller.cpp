@@ -337,8 +337,10 @@ void CMeWndController::QueryPartnerAccount() {
   // while the window exists, and then only while this page is still alive in it.
   const HWND window = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  win::JobExecutor::Program().Run([self, name, controllers, window, requests = m_services.requests] {
-    if (!CUserUtil::GetPartnerBindInfo(requests)) return;
+  // The session is the run's, which outlives the main window and its pages.
+  SignedInSessionRecord* session = &m_session;
+  win::JobExecutor::Program().Run([self, name, controllers, window, session, requests = m_services.requests] {
+    if (!CUserUtil::GetPartnerBindInfo(requests, *session)) return;
     CMessageWindow::PostDelayed(window, 100, [self, name, controllers] {
       if (controllers->IsActive(name)) self->ShowPartnerAccount();
     });
@@ -350,11 +352,11 @@ void CMeWndController::ShowPartnerAccount() {
   if (block == nullptr) return;
   CControlUI* action = m_pPaintManager->FindSubControlByName(block, "Me_MyInfoJKAction");
   CControlUI* account = m_pPaintManager->FindSubControlByName(block, "Me_MyInfoJKAccount");
-  const bool bound = CUserUtil::PartnerBindFlag() != 0;
+  const bool bound = m_session.PartnerBindFlag() != 0;
   if (action != nullptr) action->SetText(bound ? "解除绑定" : "绑定账号");
   if (account != nullptr) {
     CString text = "教考账号：";
-    text += bound ? CUserUtil::PartnerAccountId() : CString("未绑定");
+    text += bound ? m_session.PartnerAccountId() : CString("未绑定");
     account->SetText(text.GetString());
   }
 }

@@ -546,7 +546,7 @@ void CMeWndController::OpenUnRegister() {
 
 void CMeWndController::OnPartnerAccountAction() {
   HWND main = m_pPaintManager->GetPaintWindow();
-  if (CUserUtil::PartnerBindFlag() == 0) {
+  if (m_session.PartnerBindFlag() == 0) {
     m_openers.ShowJKReport(main, 0);
     return;
   }
@@ -562,6 +562,6 @@ void CMeWndController::OnPartnerAccountAction() {
     return;
   }
   m_openers.ShowWarning(main, 1, "解绑成功", 3000, 0, 100);
-  CUserUtil::ClearPartnerBinding();
+  m_session.ClearPartnerBinding();
   ShowPartnerAccount();
 }

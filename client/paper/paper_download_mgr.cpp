@@ -19,17 +19,22 @@ using namespace PaperV2;
 // ---- the performer ---------------------------------------------------------------------------
 
 CPaperV2Performer::CPaperV2Performer(const CString& paperId, const CString& homeworkId, std::vector<CString> extra,
-                                     std::shared_ptr<IPaperV2Listener> listener)
-    : paperId_(paperId), homeworkId_(homeworkId), extra_(std::move(extra)), listener_(std::move(listener)) {}
+                                     std::shared_ptr<IPaperV2Listener> listener, PaperStateCache* states)
+    : paperId_(paperId),
+      homeworkId_(homeworkId),
+      extra_(std::move(extra)),
+      ownStates_(states == nullptr ? std::make_shared<PaperStateCache>() : nullptr),
+      states_(states != nullptr ? states : ownStates_.get()),
+      listener_(std::move(listener)) {}
 
 bool CPaperV2Performer::Prepare() {
   try {
     reader_ = std::make_shared<CPaperV2Reader>();
     paper_ = std::make_shared<PaperStruct>();
-    acquirer_ = std::make_shared<CPaperV2Acquire>();
+    acquirer_ = std::make_shared<CPaperV2Acquire>(states_);
     row_ = std::make_shared<ResourceDetailRow>();
     weakRow_ = row_;
-    needsDownload_ = CPaperV2Acquire::CheckPaper(paperId_, false);
+    needsDownload_ = CPaperV2Acquire::CheckPaper(*states_, paperId_, false);
     return true;
   } catch (...) {
     return false;
@@ -104,7 +109,7 @@ bool CPaperV2Performer::Perform() {
   }
   reader_->SetQuestionList(extra_);
   if (!reader_->ReadPackage(paper_)) {
-    CPaperV2Acquire::SetPaperState(paperId_, 1);
+    states_->Store(paperId_, 1, std::string());
     return false;
   }
   return Import();
@@ -203,7 +208,8 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
     case 3: listener = std::make_shared<CPPRCheckListener>(paperId, owner); break;
     default: return 0;
   }
-  auto performer = std::make_shared<CPaperV2Performer>(paperId, homeworkId, extra, listener);
+  auto performer = std::make_shared<CPaperV2Performer>(paperId, homeworkId, extra, listener,
+                                                       services.papers.states);
   performer->SetStopCheck([this] { return stopping_.load(); });
   ++inFlight_;
   try {

@@ -17,8 +17,9 @@
 // One acquisition: prepared on the UI thread, run (download and import) on a worker.
 class CPaperV2Performer {
  public:
+  // states: the run's paper state cache (none: the acquisition keeps one of its own).
   CPaperV2Performer(const CString& paperId, const CString& homeworkId, std::vector<CString> extra,
-                    std::shared_ptr<IPaperV2Listener> listener);
+                    std::shared_ptr<IPaperV2Listener> listener, PaperStateCache* states);
   // UI thread: Prepare, then the listener's OnStart (0 when Prepare fails, after OnFail).
   int Start();
   bool Prepare();
@@ -40,6 +41,8 @@ class CPaperV2Performer {
   CString paperId_, homeworkId_;
   std::vector<CString> extra_;
   int needsDownload_ = 0;
+  std::shared_ptr<PaperStateCache> ownStates_;  // when none was handed
+  PaperStateCache* states_;
   std::shared_ptr<IPaperV2Listener> listener_;
   std::shared_ptr<CPaperV2Reader> reader_;
   std::shared_ptr<PaperV2::PaperStruct> paper_;

@@ -1,6 +1,5 @@
 #include "client/paper/paper_v2_acquire.h"
 
-#include <map>
 #include <string>
 
 #include "client/core/file_util.h"
@@ -12,22 +11,11 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/server/download_file.h"
-#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 using namespace PaperV2;
 
 namespace {
-
-// A paper's state and the layout it was found or made for: "complete" holds only for that
-// layout.
-struct PaperState {
-  int state = 0;
-  std::string layout;
-};
-
-vek::Mutex g_stateLock;
-std::map<CString, PaperState> g_state GUARDED_BY(g_stateLock);
 
 // Which package each folder of the paper holds under this structure. The folders are named by
 // place, so two structures of one set (the list's, and a wrongbook's that lists fewer items or
@@ -43,11 +31,6 @@ std::string Layout(const PaperStruct& paper) {
     }
   }
   return out;
-}
-
-void StoreState(const CString& paperId, int state, std::string layout) {
-  vek::MutexLock lock(g_stateLock);
-  g_state[paperId] = PaperState{state, std::move(layout)};
 }
 
 }  // namespace
@@ -96,7 +79,7 @@ bool CPaperV2Acquire::DownloadAll() {
       done += 2;
     }
   }
-  StoreState(paper_->setId, 0, Layout(*paper_));
+  if (states_ != nullptr) states_->Store(paper_->setId, 0, Layout(*paper_));
   return true;
 }
 
@@ -158,12 +141,7 @@ void CPaperV2Acquire::ReadDescription(const ResourceDetailRow& row, PaperStruct&
   }
 }
 
-int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
-  auto cached = [&] {
-    vek::MutexLock lock(g_stateLock);
-    auto it = g_state.find(paperId);
-    return it == g_state.end() ? std::make_pair(false, PaperState{}) : std::make_pair(true, it->second);
-  };
+int CPaperV2Acquire::CheckPaper(PaperStateCache& states, const CString& paperId, bool force) {
   try {
     ResourceDetailRow row;
     CResourceDetailTable::getRowByPubNo(paperId, &row, "", true, "");
@@ -171,25 +149,16 @@ int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
     check.paper_ = std::make_shared<PaperStruct>();
     ReadDescription(row, *check.paper_);
     std::string layout = Layout(*check.paper_);
-    auto [known, entry] = cached();
+    const std::optional<PaperStateCache::Entry> entry = states.Find(paperId);
     // A paper that needs a download needs it under any structure; one found complete is complete
     // only under the structure it was found for.
-    if (known && !force && (entry.state != 0 || entry.layout == layout)) return entry.state;
-    vek::MutexLock lock(g_stateLock);
-    int state = check.CheckAll();
-    g_state[paperId] = PaperState{state, std::move(layout)};
-    return state;
+    if (entry && !force && (entry->state != 0 || entry->layout == layout)) return entry->state;
+    return states.CheckAndStore(paperId, std::move(layout), [&check] { return check.CheckAll(); });
   } catch (const FormatError& e) {
     VEK_LOG(LOG_ERROR, "%s", e.text.c_str());
   } catch (...) {
     VEK_LOG(LOG_ERROR, "paper state check failed: %s", paperId.GetString());
   }
-  return cached().second.state;
-}
-
-void CPaperV2Acquire::SetPaperState(const CString& paperId, int state) { StoreState(paperId, state, std::string()); }
-
-void CPaperV2Acquire::ClearPaperStateCache() {
-  vek::MutexLock lock(g_stateLock);
-  g_state.clear();
+  const std::optional<PaperStateCache::Entry> entry = states.Find(paperId);
+  return entry ? entry->state : 0;
 }

@@ -25,8 +25,6 @@
 
 namespace {
 
-std::atomic<bool> g_signedIn{false};
-
 void Post(HWND main, UINT message, LPARAM lParam = 0) { ::PostMessage(main, message, 0, lParam); }
 
 }  // namespace
@@ -56,10 +54,6 @@ void CUserUtil::ClearAccountTables() {
   CRecDataForUpload::clearFinished();
   CTblOpr::clearMarkLog();
 }
-
-void CUserUtil::NoteSignIn() { g_signedIn.store(true); }
-
-bool CUserUtil::TakeSignIn() { return g_signedIn.exchange(false); }
 
 int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& services) {
   if (page == nullptr) {

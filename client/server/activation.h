@@ -58,12 +58,6 @@ int ActivateUser(const JobServices::Requests& requests, const CString& itemId, P
 // someone else's token.
 void ClearAccountTables();
 
-// A sign-in at the login window of this run (a login, a registration or a device rebinding),
-// noted by the window; the start-up takes it and activates the signed-in account's item. An
-// automatic sign-in at start continues the account whose data the client keeps.
-void NoteSignIn();
-// True once after NoteSignIn.
-bool TakeSignIn();
 // Refreshes the main window after an activation (page: the window-kit page): messages 1154,
 // 1248, 1268, the main timers, mode 0: 1237 and 1249, mode 1: 1251, then 1285. -1 with the box
 // "[UesResUI Fail]" when page is missing. The score tips are refreshed through the services, and

@@ -10,29 +10,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
-#include "platform/base/mutex.h"
 #include "platform/win/file.h"
-
-namespace {
-
-vek::Mutex g_observerLock;
-std::function<void(int, bool)> g_observer GUARDED_BY(g_observerLock);
-
-void Observe(int attempt, bool ok) {
-  std::function<void(int, bool)> observer;
-  {
-    vek::MutexLock lock(g_observerLock);
-    observer = g_observer;
-  }
-  if (observer) observer(attempt, ok);
-}
-
-}  // namespace
-
-void CDownLoadFile::SetAttemptObserverForTest(std::function<void(int, bool)> observer) {
-  vek::MutexLock lock(g_observerLock);
-  g_observer = std::move(observer);
-}
 
 CString CDownLoadFile::FileHostUrl(const CString& url) {
   int scheme = url.Find("://");
@@ -42,7 +20,8 @@ CString CDownLoadFile::FileHostUrl(const CString& url) {
 }
 
 bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload,
-                                 HWND progressTarget, const EventReports* reports) {
+                                 HWND progressTarget, const EventReports* reports,
+                                 const AttemptObserver& observeAttempt) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   if (!CNetCheck::IsNetworkAvailable()) return false;
   if (url.IsEmpty()) {
@@ -57,7 +36,7 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
     if (attempt == 2) url = FileHostUrl(url);
     CCurlEx curl(reports);
     bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload, progressTarget);
-    Observe(attempt, ok);
+    if (observeAttempt) observeAttempt(attempt, ok);
     if (paperDownload && DownloadState::cancel.load()) return false;
     if (ok) return true;
   }

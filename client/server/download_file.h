@@ -15,9 +15,12 @@ class CDownLoadFile {
   // instead. A paper download stops with false when the download-cancel flag is set after an
   // attempt, even a successful one. A paper's percents go to the download window while it is
   // open, else to progressTarget (the caller's main window; none: nowhere); its success goes to
-  // the event reports given (the run's; none: not reported).
+  // the event reports given (the run's; none: not reported). observeAttempt, when given, is called
+  // after every attempt with its number (from 0) and whether it succeeded.
+  using AttemptObserver = std::function<void(int attempt, bool ok)>;
   static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload,
-                           HWND progressTarget = nullptr, const EventReports* reports = nullptr);
+                           HWND progressTarget = nullptr, const EventReports* reports = nullptr,
+                           const AttemptObserver& observeAttempt = {});
   // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
   static CString FileHostUrl(const CString& url);
   // With an empty local path: nothing to do when the URL's file in the download folder exists
@@ -40,7 +43,4 @@ class CDownLoadFile {
   static bool PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,
                            CString& response, std::function<void(double)> progress,
                            const ProgramConfigRecord* config);
-
-  // Called after every download attempt (tests).
-  static void SetAttemptObserverForTest(std::function<void(int attempt, bool ok)> observer);
 };

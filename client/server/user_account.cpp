@@ -14,16 +14,11 @@
 #include "client/core/string_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
-#include "platform/base/mutex.h"
 
 namespace {
 
 constexpr int kRequestFailed = -8888;
 constexpr const char* kHidden = "***";
-
-vek::Mutex g_partnerLock;
-int g_partnerBind GUARDED_BY(g_partnerLock) = 0;
-CString g_partnerAccountId GUARDED_BY(g_partnerLock);
 
 // "sn", and with withToken the token of the session the request services carry.
 std::vector<CString> Params(const JobServices::Requests& requests, bool withToken) {
@@ -273,7 +268,7 @@ int CUserUtil::LoginByPartner(const JobServices::Requests& requests, const CStri
   return code;
 }
 
-bool CUserUtil::GetPartnerBindInfo(const JobServices::Requests& requests) {
+bool CUserUtil::GetPartnerBindInfo(const JobServices::Requests& requests, SignedInSessionRecord& session) {
   CString body;
   if (CodeOf(requests, "g/user/jkpt-info", Params(requests, true), kRequestFailed, &body) != 0) return false;
   cJSON* json = cJSON_Parse(body.GetString());
@@ -281,26 +276,8 @@ bool CUserUtil::GetPartnerBindInfo(const JobServices::Requests& requests) {
   int bind = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(json, "bind"));
   CString account = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "jkpt_id"));
   cJSON_Delete(json);
-  vek::MutexLock lock(g_partnerLock);
-  g_partnerBind = bind;
-  g_partnerAccountId = account;
+  session.SetPartnerBinding(bind, account);
   return true;
-}
-
-int CUserUtil::PartnerBindFlag() {
-  vek::MutexLock lock(g_partnerLock);
-  return g_partnerBind;
-}
-
-void CUserUtil::ClearPartnerBinding() {
-  vek::MutexLock lock(g_partnerLock);
-  g_partnerBind = 0;
-  g_partnerAccountId = "";
-}
-
-CString CUserUtil::PartnerAccountId() {
-  vek::MutexLock lock(g_partnerLock);
-  return g_partnerAccountId;
 }
 
 int CUserUtil::Unbind(const JobServices::Requests& requests) {

@@ -48,13 +48,10 @@ CString TicketFromUrl(const CString& parameter);
 int LoginByPartner(const JobServices::Requests& requests, const CString& userId, const CString& login,
                    const CString& sucUserToken, CString& token, int& expire, CString& message, CString& body,
                    const std::string& deviceId);
-// "g/user/jkpt-info": on success the partner bind flag and account id (true); false when the
-// request, its code or its body failed (the stored values stay).
-bool GetPartnerBindInfo(const JobServices::Requests& requests);
-int PartnerBindFlag();
-CString PartnerAccountId();
-// After an unbinding: the flag cleared and the account id emptied.
-void ClearPartnerBinding();
+// "g/user/jkpt-info": on success the partner bind flag and account id into the session's partner
+// binding (SignedInSessionRecord::SetPartnerBinding; true); false when the request, its code or
+// its body failed (the stored values stay).
+bool GetPartnerBindInfo(const JobServices::Requests& requests, SignedInSessionRecord& session);
 // "g/user/unbind": the reply code, -8888 when the request failed.
 int Unbind(const JobServices::Requests& requests);
 // "g/data/zt-behavior": the partner account's behaviour, with the device id given.

@@ -83,7 +83,7 @@ class ParentFrame : public SceneFrame {
 // The paper check window in the middle of a run: two numbers typed, the second paper under test,
 // the tally after three answers and one missing file.
 void ShowPaperCheckScene(const std::function<void(HWND)>& whenShown) {
-  auto* frame = new CPPRCheckFrame(WindowOpeners(), JobServices::Requests(), nullptr, nullptr);  // no run starts
+  auto* frame = new CPPRCheckFrame(WindowOpeners(), JobServices::Requests(), nullptr, nullptr, nullptr);  // no run starts
   HWND hwnd = frame->Create(nullptr, "PPRCheck", kOverlapped, 0, 80, 60, 800, 409);
   if (CControlUI* list = frame->PaintManager().FindControl("paperlist")) list->SetText("881\n882");
   if (CControlUI* check = frame->PaintManager().FindControl("check")) check->SetEnabled(false);

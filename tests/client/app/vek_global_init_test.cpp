@@ -254,10 +254,10 @@ TEST_F(InitInstanceTest, OnlyAStartAfterASignInEmptiesThePreviousStudentsTables)
     service_->Script("m/set/column", {c.columnsServed ? ServiceReply::Ok(R"({"column":[]})")
                                                       : ServiceReply::Error(500, "down")});
     const size_t columnCalls = service_->Calls("m/set/column").size();
-    if (c.signedIn) CUserUtil::NoteSignIn();
+    if (c.signedIn) context_.run.signedIn.store(true);
     InitInstanceOf(context_);
     Pump();
-    EXPECT_FALSE(CUserUtil::TakeSignIn()) << "the sign-in is taken by the start-up";
+    EXPECT_FALSE(context_.run.signedIn.load()) << "the sign-in is taken by the start-up";
     EXPECT_EQ(Int("select count(*) from HistoryScore"), c.historyLeft);
     EXPECT_EQ(service_->Calls("m/set/column").size() > columnCalls, c.signedIn) << "the item's columns asked for";
     EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1) << "the recording still to send stays";

@@ -90,7 +90,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     context_.openers = WindowOpeners(factory_);
     CEngineTest::endProcess = nullptr;
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
-    CPaperV2Acquire::ClearPaperStateCache();
+    context_.paperStates.Clear();
     fs::create_directories(dir_ + "/data/common");
     testutil::WriteText(dir_ + "/data/common/pc-listen.html", "<html></html>");
   }

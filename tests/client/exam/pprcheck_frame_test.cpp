@@ -359,7 +359,8 @@ TEST_F(PPRCheckFrameTest, CloudTaskFileHoldsEveryPapersRegionsAndReplacesAnOldOn
   fs::create_directories(dir_ + "/temp");
   testutil::WriteText(dir_ + "/temp/AICloud_data_file.txt", std::string(5000, 'x'));
 
-  auto handler = std::make_shared<CPPRCheckHandler>(WindowOpeners(&frames_), SignedRequests(nullptr), nullptr, nullptr);
+  auto handler = std::make_shared<CPPRCheckHandler>(WindowOpeners(&frames_), SignedRequests(nullptr), nullptr, nullptr,
+                                                    nullptr);
   handler->Configure(0, "PPRCheck", "P-A\r\nP-B", nullptr);
   handler->RecordStepRegion("P-A", "e1_1", "gd");
   handler->RecordStepRegion("P-B", "e1_1", "other paper's step");

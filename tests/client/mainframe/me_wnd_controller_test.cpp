@@ -316,7 +316,7 @@ TEST_F(MePageTest, EmailHelpFillsTheCompanyMailAsText) {
 TEST_F(MePageTest, PartnerAccountShownWhileThePageLives) {
   service_->Script("g/user/jkpt-info", {ServiceReply::Ok(R"({"bind":1,"jkpt_id":"JK-5"})")});
   Open(2);
-  ASSERT_TRUE(PumpUntil([&] { return CUserUtil::PartnerBindFlag() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return mainSession_->PartnerBindFlag() == 1; }));
   // The reply's thread stores the binding, then arms the 100 ms timer: give it the moment between.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ui_.PumpUntilIdle();
@@ -333,7 +333,7 @@ TEST_F(MePageTest, PartnerReplyAfterThePageWasReplacedChangesNothing) {
   service_->Script("g/user/jkpt-info", {slow});
   Open(2);
   frame_->Pages().SetController(nullptr);  // the page's controls stay; the controller is gone
-  ASSERT_TRUE(PumpUntil([&] { return CUserUtil::PartnerBindFlag() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return mainSession_->PartnerBindFlag() == 1; }));
   ui_.Advance(200);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ui_.PumpUntilIdle();
@@ -348,7 +348,7 @@ TEST_F(MePageTest, PartnerAccountBindsThroughTheReportAndUnbindsAfterConfirming)
 
   service_->Script("g/user/jkpt-info", {ServiceReply::Ok(R"({"bind":1,"jkpt_id":"JK-5"})")});
   Open(2);
-  ASSERT_TRUE(PumpUntil([&] { return CUserUtil::PartnerBindFlag() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return mainSession_->PartnerBindFlag() == 1; }));
   loading_.confirmAnswer = 0;
   Fire("Me_MyInfoJKAction");
   EXPECT_EQ(service_->CallCount("g/user/unbind"), 0) << "not confirmed";
@@ -356,11 +356,11 @@ TEST_F(MePageTest, PartnerAccountBindsThroughTheReportAndUnbindsAfterConfirming)
   service_->Script("g/user/unbind", {ServiceReply::Error(500, "x")});
   Fire("Me_MyInfoJKAction");
   EXPECT_TRUE(Warned("解绑失败"));
-  EXPECT_EQ(CUserUtil::PartnerBindFlag(), 1);
+  EXPECT_EQ(mainSession_->PartnerBindFlag(), 1);
   service_->Script("g/user/unbind", {ServiceReply::Ok("{}")});
   Fire("Me_MyInfoJKAction");
   EXPECT_TRUE(Warned("解绑成功"));
-  EXPECT_EQ(CUserUtil::PartnerBindFlag(), 0);
+  EXPECT_EQ(mainSession_->PartnerBindFlag(), 0);
   EXPECT_EQ(Text("Me_MyInfoJKAction"), "绑定账号");
   EXPECT_EQ(Text("Me_MyInfoJKAccount"), "教考账号：未绑定");
   EXPECT_EQ(loading_.CloseCodes(), (std::vector<int>{500, 0}));

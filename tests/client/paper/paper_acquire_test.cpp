@@ -35,7 +35,6 @@ class AcquireTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
-    CPaperV2Acquire::ClearPaperStateCache();
     mainWindow_.Set(inbox_.hwnd);
     served_ = paperfix::BuildV2(v2test::Paper());
     server_.AddRoute("GET", "/pkg/*", [this](const fake::Request& r) {
@@ -79,8 +78,9 @@ class AcquireTest : public DbFixture {
   // Acquires in the PPR check mode and waits for its end: the done message's lParam.
   long AcquireAndWait(const char* pubNo) {
     inbox_.got.clear();
-    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, JobServices(), Openers()),
-              0);
+    JobServices services;
+    services.papers.states = &states_;  // the test's run's paper state cache
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, services, Openers()), 0);
     EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     auto done = inbox_.Of(WM_PAPER_DONE);
     return done.empty() ? -1 : static_cast<long>(done[0].lParam);
@@ -90,6 +90,7 @@ class AcquireTest : public DbFixture {
   Inbox inbox_;
   // The run's main window's record (the inbox while the test runs) the openers carry.
   MainWindowRecord mainWindow_;
+  PaperStateCache states_;  // the test's run's paper state cache, handed to its acquisitions
   WindowOpeners Openers() { return WindowOpeners(&frames_, &mainWindow_); }
   paperfix::V2Served served_;
   fake::HttpServer server_;
@@ -249,8 +250,8 @@ TEST_F(AcquireTest, OnlyMissingPackagesAreFetchedAndTheCdnFallsBackOnce) {
   CPaperV2Acquire::ReadDescription(row, *paper);
   auto& content = *paper->templates[0]->contents[1];
   win::RemoveFile(win::ResolvePath(content.zipPath.str()));
-  CPaperV2Acquire::ClearPaperStateCache();
-  EXPECT_EQ(CPaperV2Acquire::CheckPaper("900", false), 1);
+  states_.Clear();
+  EXPECT_EQ(CPaperV2Acquire::CheckPaper(states_, "900", false), 1);
   ASSERT_EQ(AcquireAndWait("900"), 0);
   EXPECT_EQ(Requests("cdn:"), packages + 1);
   auto progress = inbox_.Of(WM_PAPER_PROGRESS);
@@ -285,7 +286,7 @@ TEST_F(AcquireTest, DamagedPackageOrDamagedFilesFail) {
   damaged_.clear();
   cdnDown_ = true;
   served_.files.erase(served_.files.begin());  // neither host has it now
-  CPaperV2Acquire::ClearPaperStateCache();
+  states_.Clear();
   EXPECT_EQ(AcquireAndWait("950"), 1);
   EXPECT_FALSE(win::PathExists(damagedZip)) << "nothing of a failed transfer";
 
@@ -514,7 +515,7 @@ TEST_F(AcquireTest, ListenerNeverAliveFailsAfterTheBound) {
   win::ManualClock clock(1000);
   win::SetClock(&clock);
   auto listener = std::make_shared<DeadListener>();
-  CPaperV2Performer performer("900", "", {}, listener);
+  CPaperV2Performer performer("900", "", {}, listener, &states_);
   ASSERT_TRUE(performer.Prepare());
   std::atomic<bool> finished{false};
   std::thread worker([&] {
@@ -531,7 +532,7 @@ TEST_F(AcquireTest, ListenerNeverAliveFailsAfterTheBound) {
 
   // A stopping manager ends the wait too.
   std::atomic<bool> stopping{false};
-  CPaperV2Performer second("900", "", {}, listener);
+  CPaperV2Performer second("900", "", {}, listener, &states_);
   second.SetStopCheck([&] { return stopping.load(); });
   ASSERT_TRUE(second.Prepare());
   std::thread w2([&] { second.Run(); });

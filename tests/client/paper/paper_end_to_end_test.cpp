@@ -23,7 +23,6 @@ namespace {
 
 TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   DataFolder::SetDataFolder((dir_ + "/data").c_str());
-  CPaperV2Acquire::ClearPaperStateCache();
   RecordingOpeners frames;
   testutil::Inbox tool;  // the PPR check tool's window
 

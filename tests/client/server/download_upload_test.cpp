@@ -36,7 +36,6 @@ class DownloadTest : public NetFixture {
     });
   }
   void TearDown() override {
-    CDownLoadFile::SetAttemptObserverForTest(nullptr);
     DataFolder::SetDataFolder("");
     NetFixture::TearDown();
   }
@@ -78,11 +77,12 @@ TEST_F(DownloadTest, CancelAfterAGoodFirstAttemptFailsAPaperDownload) {
   fake::FileHost files(server_);
   files.AddFile("/p.zip", "paper");
   std::vector<std::pair<int, bool>> attempts;
-  CDownLoadFile::SetAttemptObserverForTest([&](int attempt, bool ok) {
+  const auto observe = [&](int attempt, bool ok) {
     attempts.emplace_back(attempt, ok);
     DownloadState::cancel = true;  // the user cancels as the transfer ends
-  });
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("127.0.0.1", "/p.zip").c_str(), TempPath("p.zip").c_str(), "77", 0, true));
+  };
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("127.0.0.1", "/p.zip").c_str(), TempPath("p.zip").c_str(), "77", 0, true,
+                                           nullptr, nullptr, observe));
   EXPECT_EQ(attempts, (std::vector<std::pair<int, bool>>{{0, true}}));
   EXPECT_EQ(files.DownloadCount("/p.zip"), 1);
 }

@@ -127,11 +127,11 @@ TEST_F(AccountTest, PartnerLoginAndBinding) {
   EXPECT_EQ(behavior.Param("device_id"), "dev-1");
 
   service_->Script("g/user/jkpt-info", {ServiceReply::Ok(R"({"bind":"1","jkpt_id":77})"), ServiceReply::Error(2, "x")});
-  CUserUtil::GetPartnerBindInfo(requests_);
-  EXPECT_EQ(CUserUtil::PartnerBindFlag(), 1);
-  EXPECT_EQ(CUserUtil::PartnerAccountId(), "77");
-  CUserUtil::GetPartnerBindInfo(requests_);
-  EXPECT_EQ(CUserUtil::PartnerBindFlag(), 1) << "a refusal keeps the state";
+  CUserUtil::GetPartnerBindInfo(requests_, session_);
+  EXPECT_EQ(session_.PartnerBindFlag(), 1);
+  EXPECT_EQ(session_.PartnerAccountId(), "77");
+  CUserUtil::GetPartnerBindInfo(requests_, session_);
+  EXPECT_EQ(session_.PartnerBindFlag(), 1) << "a refusal keeps the state";
 
   service_->Script("g/user/unbind", {ServiceReply::Ok("{}")});
   service_->Script("m/policy/upload-info", {ServiceReply::Ok("{}")});

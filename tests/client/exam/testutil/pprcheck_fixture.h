@@ -98,7 +98,8 @@ class PPRCheckFixture : public NetFixture {
   }
 
   CPPRCheckFrame* Open() {
-    frame_ = new CPPRCheckFrame(WindowOpeners(&frames_), context_.services.requests, &context_.hostWatch, nullptr);
+    frame_ = new CPPRCheckFrame(WindowOpeners(&frames_), context_.services.requests, &context_.hostWatch,
+                                &context_.paperStates, nullptr);
     hwnd_ = frame_->Create(nullptr, "PPRCheck", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 409);
     if (hwnd_ == nullptr) frame_ = nullptr;
     harness_->PumpUntilIdle();

@@ -119,7 +119,7 @@ class MePageFixture : public MainFrameFixture {
     service_.reset();
     CNetCheck::SetNetworkTestForTest(nullptr);
     resourceRows_.ClearCurrentUserInfo();
-    CUserUtil::ClearPartnerBinding();
+    mainSession_->ClearPartnerBinding();
     session_.SetAccount(UserRow{});
     MainFrameFixture::TearDown();
   }

@@ -30,7 +30,6 @@ class ServedImport {
     row.Structs = served.structs.c_str();
     row.BaseURL = server_.BaseUrl().c_str();
     CResourceDetailTable::saveRow(&row);
-    CPaperV2Acquire::ClearPaperStateCache();
     testutil::Inbox tool;
     // The check tool's acquisition opens no window.
     GetPaperDownloadMgr().Acquire(tool.hwnd, row.PaperPubNo, 3, "", "", {}, JobServices(), WindowOpeners());
