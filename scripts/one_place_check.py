@@ -215,6 +215,12 @@ _PARTNER_BINDING = ("the partner binding of the run's signed-in session (SignedI
 _PAPER_STATES = ("AppContext::paperStates (client/core/paper_state_cache.h), handed through the paper services "
                  "(JobServices::Papers::states) to the download manager's acquisitions and the local-paper "
                  "import's reload, and by its maker to the paper check window; tests make their own")
+_SCORING_SETTINGS = ("the run's scoring settings (ScoringSettingsRecord, client/core/scoring_settings_record.h, "
+                     "AppContext::scoringSettings), read through the request services the part is handed "
+                     "(JobServices::Requests::LooseMode, ScorePattern) and written by the client settings' read "
+                     "through its settings services (JobServices::Settings::scoringSettings)")
+_SCORE_ADJUST_TABLE = ("nothing: the engine-score rate table is gone (no setting filled it); "
+                       "EngineChoice::AdjustEngineScore limits the engine's score")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -390,6 +396,13 @@ RUN_STATE_ACCESSORS = {
     # The download attempts' observer (the session of 2027-01-03): handed to the download, not installed.
     "CDownLoadFile::SetAttemptObserverForTest": ("the observer handed to the download it watches "
                                                  "(CDownLoadFile::DownloadFile's observeAttempt)"),
+    # The engine choice's scoring settings (the session of 2027-01-03): the run's record.
+    "EngineChoice::SetLooseModeList": _SCORING_SETTINGS,
+    "EngineChoice::GetLooseModeList": _SCORING_SETTINGS,
+    "EngineChoice::IsInStringList": _SCORING_SETTINGS,
+    "EngineChoice::GetScorePattern": _SCORING_SETTINGS,
+    "EngineChoice::SetEngineScoreAdjust": _SCORE_ADJUST_TABLE,
+    "EngineChoice::ClearEngineScoreAdjust": _SCORE_ADJUST_TABLE,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -418,6 +431,10 @@ STREAM_SCORE_GLOBAL = re.compile(r"(?<![\w:.>])StreamScoreOn\b(?!\s*\()")
 # (ScoreRouteRecord::LastTaskTime, JobServices::Scores::LastTaskTime / NoteTaskSent): the
 # process-wide atomic of old is refused back.
 LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
+# The online engine default of the client settings (the session of 2027-01-03) is the run's scoring
+# settings' (ScoringSettingsRecord::OnlineEngineDefault): the process-wide atomic of old is refused
+# back (the setting's name in a text, as the settings' read asks for it, passes).
+ONLINE_ENGINE_DEFAULT_GLOBAL = re.compile(r"(?<![\w:.>])pc_use_online_engine_def\b")
 # Its installed copy is gone (the session of 2027-01-03): the recorder's data callback is bound to the
 # score services of whoever starts the recording (EngineUtil::StreamAudioCallback), and the engine
 # host's watch, whose restart runs on its own timer, is started by the start-up alone with the run's
@@ -895,6 +912,10 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: LastEngineTaskTime is no process-wide value any more: read and set the "
                        f"run's time through the score services the part is handed "
                        f"(JobServices::Scores::LastTaskTime, NoteTaskSent; ScoreRouteRecord, AppContext::scoreRoute)")
+        if ONLINE_ENGINE_DEFAULT_GLOBAL.search(TEXT.sub('""', line)):
+            out.append(f"{rel}:{number}: pc_use_online_engine_def is no process-wide value any more: read and "
+                       f"set the run's default through the record the part is handed (ScoringSettingsRecord::"
+                       f"OnlineEngineDefault, client/core/scoring_settings_record.h, AppContext::scoringSettings)")
         if STREAM_SCORE_GLOBAL.search(TEXT.sub('""', line)):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
                        f"switch through the score services the part is handed (JobServices::Scores::StreamScoreOn, "

@@ -530,6 +530,53 @@ class ControllerMakersRegistryTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/controller_factory.cpp"), [])
 
 
+class ScoringSettingsRecordTest(unittest.TestCase):
+    """The loose-mode list and the online engine default are the run's scoring settings, and the
+    engine-score rate table is gone: their process-wide forms fail; the record handed, the services'
+    members and the setting's name in a text pass."""
+
+    def test_the_process_wide_settings_of_old_fail(self):
+        cases = [
+            ("the list written", "EngineChoice::SetLooseModeList(categories);", "client/core/client_config.cpp",
+             "the run's state handed out by EngineChoice::SetLooseModeList"),
+            ("the list read", "auto list = EngineChoice::GetLooseModeList();", "client/core/client_config.cpp",
+             "the run's state handed out by EngineChoice::GetLooseModeList"),
+            ("a membership", "if (EngineChoice::IsInStringList(r.resource_id)) {",
+             "client/scoring/file_score_engine.cpp", "the run's state handed out by EngineChoice::IsInStringList"),
+            ("a pattern", "const CString params = EngineChoice::GetScorePattern(CString());",
+             "client/exam/listen_item_steps.cpp", "the run's state handed out by EngineChoice::GetScorePattern"),
+            ("the rate table filled", 'EngineChoice::SetEngineScoreAdjust("R7", "read", entry);',
+             "client/core/client_config.cpp", "the run's state handed out by EngineChoice::SetEngineScoreAdjust"),
+            ("the rate table emptied", "EngineChoice::ClearEngineScoreAdjust();", "client/app/a.cpp",
+             "the run's state handed out by EngineChoice::ClearEngineScoreAdjust"),
+            ("the default read", "if (pc_use_online_engine_def.load() == 1 || rows == 0) {",
+             "client/db/stored_scoring.cpp", "pc_use_online_engine_def is no process-wide value any more"),
+            ("the default declared", "extern std::atomic<int> pc_use_online_engine_def;",
+             "client/core/engine_choice.h", "pc_use_online_engine_def is no process-wide value any more"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_handed_record_passes(self):
+        passing = [
+            ("the services' pattern", "const CString p = m_services.requests.ScorePattern(CString());",
+             "client/exam/listen_item_steps.cpp"),
+            ("the services' membership", "if (requests.LooseMode(r.resource_id)) {",
+             "client/scoring/file_score_engine.cpp"),
+            ("the record written", "scoring->SetOnlineEngineDefault(onlineDefault);", "client/core/client_config.cpp"),
+            ("the setting's name", 'ReadInt(root, "pc_use_online_engine_def", onlineDefault);',
+             "client/core/client_config.cpp"),
+            ("the limit kept", "const double a = EngineChoice::AdjustEngineScore(category, score, resId);",
+             "client/exam/special_item_results.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class InstalledStudyContextTest(unittest.TestCase):
     READ = "the installed study context read by a helper not listed"
     INSTALL = "the study context installed outside the start-up"

@@ -235,7 +235,10 @@ The figures, in the order printed:
                           times' ScoreWaits::Active, SetActive, Server, SetServer, ResetForTest
                           and ActiveScoreWaitTimes, and the engine host watch's static Sent,
                           NotSent, Answered, RunningHost, Check, Outstanding, Start and test
-                          seams) and their definitions in product code (the sources of
+                          seams, and the engine choice's loose-mode list, score pattern and
+                          rate table: EngineChoice::SetLooseModeList, GetLooseModeList,
+                          IsInStringList, GetScorePattern, SetEngineScoreAdjust and
+                          ClearEngineScoreAdjust) and their definitions in product code (the sources of
                           CColumnMarks and of the watch's own members aside), and the files they
                           are in; each state is an object of the run now.
 
@@ -960,7 +963,9 @@ FREE_RUN_STATE = re.compile(r"(?<![\w.>])(?:GetHomeworkPracticeState|HomeworkCon
                             r"|CColumnMarks\s*::\s*(?:Set|Get|Count|Clear)"
                             r"|ScoreWaits\s*::\s*(?:Active|SetActive|Server|SetServer|ResetForTest)|ActiveScoreWaitTimes"
                             r"|EngineHostWatch\s*::\s*(?:Sent|NotSent|Answered|RunningHost|Check|Outstanding|Start"
-                            r"|SetHooksForTest|SetStoppedHooksForTest|SetProcessorTimeHookForTest|ResetForTest))\s*\(")
+                            r"|SetHooksForTest|SetStoppedHooksForTest|SetProcessorTimeHookForTest|ResetForTest)"
+                            r"|EngineChoice\s*::\s*(?:SetLooseModeList|GetLooseModeList|IsInStringList|GetScorePattern"
+                            r"|SetEngineScoreAdjust|ClearEngineScoreAdjust))\s*\(")
 
 
 COLUMN_MARKS_HOME = "client/core/column_marks.cpp"  # its members' definitions are not calls

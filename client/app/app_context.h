@@ -29,6 +29,7 @@
 #include "client/core/timer_config_record.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/score_adjust.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_practice_state.h"
@@ -105,6 +106,11 @@ struct AppContext {
   // stored choice, shown and changed by the practice-mode and application-configuration dialogs,
   // set to the local engine host by the paper check.
   EngineChoiceRecord engineChoice;
+  // The scoring settings of the client settings (the loose-mode list, the online engine default):
+  // written by the settings' read (services.settings.scoringSettings), read by the scoring routes,
+  // windows and handlers through their request services (services.requests.scoringSettings) and by
+  // the start-up's stored engine choice and stream login.
+  ScoringSettingsRecord scoringSettings;
   // ---- the run's score-adjustment rules ----------------------------------------------------
   // Loaded from the settings' rule texts (services.settings.setScoreAdjustRules and
   // setColorAdjustRules); the job services' score slots (services.scores.adjustScore,

@@ -167,6 +167,7 @@ void InstallJobServices(AppContext& context) {
   s.requests.homeworkPage = &context.homeworkPage;          // the run's homework list page in view
   s.requests.homeworkPractice = &context.homeworkPractice;  // the run's homework practice record
   s.requests.wordProgress = &context.words.progress;        // the run's word homework progress
+  s.requests.scoringSettings = &context.scoringSettings;     // the run's loose-mode list
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
@@ -177,6 +178,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.config = &context.config;
   s.scores.requests = s.requests;  // the file scoring's and the word windows' requests
   s.tables.homeworkScoreTables = &context.run.homeworkScoreTables;  // the run's score tables in use
+  s.settings.scoringSettings = &context.scoringSettings;  // the settings' read keeps them here
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn(), &route);
   };

@@ -89,12 +89,12 @@ void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedI
 
 void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSessionRecord& session,
                                 const ResourceRows& rows, const ProgramConfigRecord& config,
-                                const StartupSteps& steps) {
-  CMessageWindow::Post(nullptr, [macAddress, &session, &rows, &config, login = steps.loginStreamScore] {
+                                const ScoringSettingsRecord* scoring, const StartupSteps& steps) {
+  CMessageWindow::Post(nullptr, [macAddress, &session, &rows, &config, scoring, login = steps.loginStreamScore] {
     if (!login) return;
     const ProgramConfig values = config.Get();
     const StreamLoginValues v =
-        CurrentStreamLoginValues(macAddress, session.Account(), rows, values.testVersion, values.version);
+        CurrentStreamLoginValues(macAddress, session.Account(), rows, values.testVersion, values.version, scoring);
     login(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
@@ -139,7 +139,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
 
   ClientConfig::GetSystemConfig(services);
   scoreRoute.SetStreamEngineOn(CClientSettings::Get().pc_use_vek_score_stream);
-  engineChoice.SetOnline(StoredScoring::IsOnlineEngine());
+  engineChoice.SetOnline(StoredScoring::IsOnlineEngine(services.requests.scoringSettings));
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", engineChoice.Online() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts
   // to answer the engine-host route.
@@ -230,7 +230,8 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
   if (scoreRoute.StreamEngineOn()) {
-    LoginStreamScoreOnUiThread(facts.Get().macAddress, session, ResourceRows::Of(services), config, steps);
+    LoginStreamScoreOnUiThread(facts.Get().macAddress, session, ResourceRows::Of(services), config,
+                               services.requests.scoringSettings, steps);
   }
   Run(steps.reloadListenCompleteRate);
   services.requests.TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "");

@@ -7,7 +7,6 @@
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
@@ -181,19 +180,21 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
           ::JsonItemToInt(cJSON_GetObjectItem(root, hd ? "hd_mutil_dimension_adjust" : "mutil_dimension_adjust")) == 1;
     });
 
-    if (const char* loose = StringMember(root, "pc_engine_loose_mode")) {
-      cJSON* list = cJSON_Parse(loose);
-      if (cJSON_IsArray(list)) {
-        std::vector<CString> categories = EngineChoice::GetLooseModeList();
-        const cJSON* element = nullptr;
-        cJSON_ArrayForEach(element, list) categories.push_back(::JsonItemToString(element));
-        EngineChoice::SetLooseModeList(categories);
+    if (ScoringSettingsRecord* scoring = services.settings.scoringSettings) {
+      if (const char* loose = StringMember(root, "pc_engine_loose_mode")) {
+        cJSON* list = cJSON_Parse(loose);
+        if (cJSON_IsArray(list)) {
+          std::vector<CString> categories = scoring->LooseModeList();
+          const cJSON* element = nullptr;
+          cJSON_ArrayForEach(element, list) categories.push_back(::JsonItemToString(element));
+          scoring->SetLooseModeList(categories);
+        }
+        cJSON_Delete(list);
       }
-      cJSON_Delete(list);
+      int onlineDefault = scoring->OnlineEngineDefault();
+      ReadInt(root, "pc_use_online_engine_def", onlineDefault);
+      scoring->SetOnlineEngineDefault(onlineDefault);
     }
-    int onlineDefault = pc_use_online_engine_def.load();
-    ReadInt(root, "pc_use_online_engine_def", onlineDefault);
-    pc_use_online_engine_def.store(onlineDefault);
 
     if (services.settings.setScoreAdjustRules) services.settings.setScoreAdjustRules(scoreRules);
     if (services.settings.setColorAdjustRules) services.settings.setColorAdjustRules(colorRules);

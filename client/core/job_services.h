@@ -21,6 +21,7 @@
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
 #include "client/core/score_route_record.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -89,6 +90,18 @@ struct JobServices {
     // marking's host (its test switch and the service address), the upload's object store. Not
     // filled: an empty version, the production hosts, no object store.
     const ProgramConfigRecord* config = nullptr;
+
+    // ---- the run's scoring settings ----
+    // The run's scoring settings (AppContext::scoringSettings), whose loose-mode list the file
+    // scoring's "loose" parameter and the scoring tasks' score pattern follow. Not filled: every
+    // category is strict.
+    const ScoringSettingsRecord* scoringSettings = nullptr;
+    bool LooseMode(const CString& category) const {
+      return ScoringSettingsRecord::IsLooseMode(scoringSettings, category);
+    }
+    CString ScorePattern(const CString& category) const {
+      return ScoringSettingsRecord::ScorePattern(scoringSettings, category);
+    }
 
     // ---- the account's resource rows ----
     // The run's resource rows (the same as Accounts::rows), whose active item the requests of the
@@ -300,6 +313,9 @@ struct JobServices {
     std::function<void(const CString& rules)> setScoreAdjustRules;
     std::function<void(const CString& rules)> setColorAdjustRules;
     std::function<void()> loadStudyItemInfo;
+    // The run's scoring settings (AppContext::scoringSettings), into which the settings' read puts
+    // the loose-mode list and the online engine default; not filled: they are kept nowhere.
+    ScoringSettingsRecord* scoringSettings = nullptr;
   };
 
   Requests requests;

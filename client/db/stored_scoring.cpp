@@ -2,6 +2,7 @@
 // database: the stored engine choice, the active resource's score rounding and the wait on a
 // homework's uploads.
 #include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/db/stored_scoring.h"
 
 #include <chrono>
@@ -13,10 +14,11 @@
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 
-bool StoredScoring::IsOnlineEngine() {
+bool StoredScoring::IsOnlineEngine(const ScoringSettingsRecord* scoring) {
   CString value;
   int rows = CConfigTable::GetValue("Engine", "Online", value);
-  if (pc_use_online_engine_def.load() == 1 || rows == 0) {
+  const int onlineDefault = scoring != nullptr ? scoring->OnlineEngineDefault() : 1;
+  if (onlineDefault == 1 || rows == 0) {
     CConfigTable::SetValueNow("Engine", "Online", "1");
     return true;
   }

@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "client/core/app_paths.h"
-#include "client/core/engine_choice.h"
 #include "client/core/log.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
@@ -86,7 +85,7 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     }
     stream.engineType = task->engineType;
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
-            EngineChoice::GetScorePattern(CString()).GetString());
+            ctx.services.requests.ScorePattern(CString()).GetString());
     EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region,
                                 ctx.services.scores);
   }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/engine_choice.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/window_messages.h"
@@ -276,7 +275,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
     if (m_services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
     task->engineType = engineType;
-    const CString params = EngineChoice::GetScorePattern(CString());
+    const CString params = m_services.requests.ScorePattern(CString());
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s] ,mode=%s", engineType.GetString(), params.GetString());
     if (m_services.scores.StreamEngineOn()) {
       auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_open.pubNo, *task, m_services.scores);

@@ -6,7 +6,6 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/engine_choice.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/score_bands.h"
@@ -152,7 +151,7 @@ void CPracticeItemFrameWnd::StartRecording() {
   m_taskId = EngineUtil::MakeTaskId("SCORE", -1);
   std::shared_ptr<TaskResource> task = MakeTask();
   if (m_services.scores.StreamScoreOn()) {
-    const CString pattern = EngineChoice::GetScorePattern(CString());
+    const CString pattern = m_services.requests.ScorePattern(CString());
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
             EngineUtil::CategoryEngineType(task->category, m_services.scores).GetString(), pattern.GetString());
     // Under the paper and the item's publish id, in the region of the category's engine.

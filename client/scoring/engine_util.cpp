@@ -196,7 +196,8 @@ void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   const StreamLoginValues v = CurrentStreamLoginValues(
       scores.facts != nullptr ? scores.facts->Get().macAddress : "",
       scores.session != nullptr ? scores.session->Account() : UserRow(), ResourceRows::Of(scores.requests),
-      scores.TestVersion(), scores.config != nullptr ? scores.config->Get().version : std::string());
+      scores.TestVersion(), scores.config != nullptr ? scores.config->Get().version : std::string(),
+      scores.requests.scoringSettings);
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 

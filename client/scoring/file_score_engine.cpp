@@ -11,7 +11,6 @@
 
 #include "audio/wavesmith/upload_speex.h"
 #include "client/core/client_config.h"
-#include "client/core/engine_choice.h"
 #include "client/core/paper_root_record.h"
 #include "client/core/local_files.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
@@ -169,7 +168,7 @@ CString FileScoreEngine::RequestAudioMark(const JobServices::Requests& requests,
   AddRequestParam(params, "sn", CString("test"));
   AddRequestParam(params, "token", CString(requests.Token().c_str()));
   AddRequestParam(params, "system", CString("4"));
-  if (EngineChoice::IsInStringList(r.resource_id)) {
+  if (requests.LooseMode(r.resource_id)) {
     AddRequestParam(params, "loose", 1);
     SCORING_LOG(LOG_INFO, "audiomark, mode=%s", "loose");
   } else {

@@ -5,7 +5,6 @@
 
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
-#include "client/core/engine_choice.h"
 #include "client/core/time_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/scoring/ai_cloud_task.h"
@@ -84,7 +83,7 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
       // One stream at a time: the one still running for an earlier recording ends unscored (its
       // listener falls back to the file route), or this one would never start.
       if (lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-      const CString pattern = EngineChoice::GetScorePattern(CString());
+      const CString pattern = scores.requests.ScorePattern(CString());
       auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, paperNo, task, scores);
       lgr::StartStreamScore(task.category.GetString(), task.pprPath.GetString(), region.GetString(),
                             paperNo.GetString(), publishId.GetString(), pattern.GetString(), listener);

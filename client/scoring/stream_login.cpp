@@ -1,16 +1,17 @@
 #include "client/scoring/stream_login.h"
 
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/db/resource_rows.h"
 
 StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& user,
-                                           const ResourceRows& rows, bool testVersion, const std::string& version) {
+                                           const ResourceRows& rows, bool testVersion, const std::string& version,
+                                           const ScoringSettingsRecord* scoring) {
   StreamLoginValues v;
   v.test = testVersion;
   v.account = user.Account.str();
   v.version = version;
   v.mac = macAddress;
   v.alternate = !user.CurResItemID.IsEmpty() &&
-                EngineChoice::IsInStringList(rows.GetResourceIdOf(user.CurResItemID));
+                ScoringSettingsRecord::IsLooseMode(scoring, rows.GetResourceIdOf(user.CurResItemID));
   return v;
 }

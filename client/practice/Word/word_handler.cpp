@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "client/core/app_paths.h"
-#include "client/core/engine_choice.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -111,7 +110,7 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   task.region = word.engine_area;
   task.engineType = word.engine_type;
   task.category = word.mark_type;
-  const CString pattern = EngineChoice::GetScorePattern(CResourceUtil::GetResourceValue("", m_requests));
+  const CString pattern = m_requests.ScorePattern(CResourceUtil::GetResourceValue("", m_requests));
   task.wavPath = MakeRecordPath(idText, task.recordFile);
   task.materialId = idText;
   task.id = EngineUtil::MakeTaskId("SCORE", -1);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "client/core/app_paths.h"
-#include "client/core/engine_choice.h"
 #include "client/core/file_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -180,7 +179,7 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   const DubSentence sentence = DubSentence::FindByMaterialId(m_dub, materialId);
   m_task->region = sentence.engine_area;
   m_task->category = sentence.mark_type;
-  const CString params = EngineChoice::GetScorePattern(CString(m_service.Token().c_str()));
+  const CString params = m_service.ScorePattern(CString(m_service.Token().c_str()));
   CString fileName;
   m_task->wavPath = MakeRecordPath(materialId, fileName);
   m_task->recordFile = fileName;

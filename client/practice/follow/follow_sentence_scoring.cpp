@@ -9,7 +9,6 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/engine_choice.h"
 #include "client/core/file_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
@@ -106,7 +105,7 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& streamKey,
                                       const CString& homeworkId, const FollowSentenceInfo& s, TaskResource& task) {
   if (scores_.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-  const CString params = EngineChoice::GetScorePattern(CString(scores_.Token().c_str()));
+  const CString params = scores_.requests.ScorePattern(CString(scores_.Token().c_str()));
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task.engineType.GetString(),
           params.GetString());
   const CString region = EngineUtil::GetEngineRegion(task.engineType, scores_);

@@ -13,7 +13,6 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
 #include "client/core/item_text.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
@@ -179,7 +178,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     CString entityKey = pprName.Left(pprName.GetLength() - (pprName.Right(4) == ".ppr" ? 4 : 0));
     entityKey.Replace((m_lesson + "_").GetString(), "");
     t.task.engineType = "RidiruVI";
-    const CString params = EngineChoice::GetScorePattern(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID);
+    const CString params = m_services.requests.ScorePattern(ResourceRows::Of(m_services).GetCurrentUserInfo().ResID);
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", "RidiruVI", params.GetString());
     const CString region = EngineUtil::GetEngineRegion("RidiruVI", m_services.scores);
     if (m_services.scores.StreamEngineOn()) {

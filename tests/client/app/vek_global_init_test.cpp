@@ -102,7 +102,6 @@ class InitInstanceTest : public NetFixture {
     if (startup_ != nullptr) ::DestroyWindow(startup_);
     Pump();
     g_received = nullptr;
-    pc_use_online_engine_def = 1;
     apptest::EndOnlyOwnProcesses();
     DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
     ReferenceLists::ClearReferenceListsForTest();

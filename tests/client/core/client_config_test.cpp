@@ -8,7 +8,7 @@
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/item_text.h"
 #include "client/core/job_services.h"
 #include "client/core/main_thread.h"
@@ -31,7 +31,6 @@ class SettingsTest : public ::testing::Test {
   void TearDown() override {
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    EngineChoice::SetLooseModeList({});
     AppPaths::SetAppDirectoryForTest("");
     DataFolder::SetDataFolder("");
   }
@@ -50,11 +49,13 @@ class SettingsTest : public ::testing::Test {
     s.settings.setColorAdjustRules = [this](const CString& rules) { colorRules_.push_back(rules.GetString()); };
     s.settings.applyScoreTimeouts = [this](const int limits[9]) { appliedExam_ = limits[8]; };
     s.settings.loadStudyItemInfo = [this] { ++moduleLoads_; };
+    s.settings.scoringSettings = &scoring_;
     services_ = s;
   }
   LogCapture log_;
   Scratch app_;
   JobServices services_;
+  ScoringSettingsRecord scoring_;
   std::vector<std::string> routes_, scoreRules_, colorRules_;
   int appliedExam_ = 0;
   int moduleLoads_ = 0;
@@ -64,7 +65,7 @@ TEST_F(SettingsTest, ServiceValuesAreConvertedLimitedAndCachedForTheRun) {
   Serve(R"({"pc_timeout_exam":"200","pc_accept_reject_score":"7.5","customer_service_phone":"12345",
             "pc_engine_loose_mode":"[\"read\",7]","pc_use_vek_score_stream":1,"res_score_adjust":"S",
             "hd_res_score_adjust":"HD","pc_device_number":3,"company_mail":"a@b"})");
-  EngineChoice::SetLooseModeList({"kept"});
+  scoring_.SetLooseModeList({"kept"});
   ClientConfig::GetSystemConfig(services_);
   ClientSettingValues v = CClientSettings::Get();
   EXPECT_EQ(v.pc_timeout_exam, 200000);
@@ -75,7 +76,7 @@ TEST_F(SettingsTest, ServiceValuesAreConvertedLimitedAndCachedForTheRun) {
   EXPECT_EQ(v.company_mail, "a@b");
   EXPECT_TRUE(v.pc_use_vek_score_stream);
   EXPECT_EQ(v.aicloud_audio_compress_type, 0) << "missing gives 0";
-  EXPECT_EQ(EngineChoice::GetLooseModeList(), (std::vector<CString>{"kept", "read", "7"}));
+  EXPECT_EQ(scoring_.LooseModeList(), (std::vector<CString>{"kept", "read", "7"}));
   EXPECT_EQ(scoreRules_, (std::vector<std::string>{"S"}));
   EXPECT_EQ(appliedExam_, 200000);
   EXPECT_EQ(moduleLoads_, 1);

@@ -9,6 +9,7 @@
 #include "client/core/engine_choice.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -22,8 +23,6 @@ class ScoringSettingsTest : public ::testing::Test {
     SetLogFolder(dir_);
   }
   void TearDown() override {
-    EngineChoice::ClearEngineScoreAdjust();
-    EngineChoice::SetLooseModeList({});
     ResetLogForTest();
   }
   std::string Log() const {
@@ -48,27 +47,17 @@ TEST_F(ScoringSettingsTest, AdjustmentWithAnEmptyTableOnlyLimits) {
             std::string::npos);
 }
 
-TEST_F(ScoringSettingsTest, AdjustmentLooksUpTheCategoryThenTheResourceDefault) {
-  EngineChoice::SetEngineScoreAdjust("R1", "read", {1.5, 0.5});
-  EngineChoice::SetEngineScoreAdjust("R1", "def", {0.5, 0});
-  EngineChoice::SetEngineScoreAdjust("R2", "read", {2, 0});
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 2, "R1"), 3.5);
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2, "R1"), 1);
-  EXPECT_NE(Log().find("get rate from default"), std::string::npos);
-  // A negative result is limited to 0.
-  EngineChoice::SetEngineScoreAdjust("R1", "low", {1, -3});
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("low", 1, "R1"), 0);
-  // A resource without a "def" entry gets the defaults.
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2, "R2"), 2);
-}
-
 TEST_F(ScoringSettingsTest, EngineTypeAndScorePattern) {
   EXPECT_EQ(EngineChoice::GetEngineType(), "RidiruVI");
-  EngineChoice::SetLooseModeList({"read_chapter", "topic"});
-  EXPECT_TRUE(EngineChoice::IsInStringList("topic"));
-  EXPECT_FALSE(EngineChoice::IsInStringList("Topic"));
-  EXPECT_EQ(EngineChoice::GetScorePattern("read"), R"({"params":[{"score_pattern":"strict"}]})");
-  EXPECT_EQ(EngineChoice::GetScorePattern("topic"), R"({"params":[{"score_pattern":"loose"}]})");
+  ScoringSettingsRecord settings;
+  settings.SetLooseModeList({"read_chapter", "topic"});
+  EXPECT_TRUE(ScoringSettingsRecord::IsLooseMode(&settings, "topic"));
+  EXPECT_FALSE(ScoringSettingsRecord::IsLooseMode(&settings, "Topic"));
+  EXPECT_EQ(ScoringSettingsRecord::ScorePattern(&settings, "read"), R"({"params":[{"score_pattern":"strict"}]})");
+  EXPECT_EQ(ScoringSettingsRecord::ScorePattern(&settings, "topic"), R"({"params":[{"score_pattern":"loose"}]})");
+  // No settings handed: every category is strict.
+  EXPECT_FALSE(ScoringSettingsRecord::IsLooseMode(nullptr, "topic"));
+  EXPECT_EQ(ScoringSettingsRecord::ScorePattern(nullptr, "topic"), R"({"params":[{"score_pattern":"strict"}]})");
 }
 
 TEST_F(ScoringSettingsTest, ScoreTableNames) {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/db/stored_scoring.h"
@@ -40,10 +40,7 @@ class LoadingEnds : public RecordingOpeners {
 
 class EngineChoiceTest : public DbFixture {
  protected:
-  void TearDown() override {
-    pc_use_online_engine_def = 1;
-    DbFixture::TearDown();
-  }
+  ScoringSettingsRecord settings_;  // the run's scoring settings (the online default)
   static std::string Stored() { return Text("select Value from Config where Section='Engine' and Entry='Online'"); }
 };
 
@@ -65,21 +62,24 @@ TEST_F(EngineChoiceTest, OnlineOrLocalEngine) {
   for (const auto& c : cases) {
     Exec("delete from Config");
     std::system(("rm -rf " + dir_ + "/engine").c_str());
-    pc_use_online_engine_def = c.onlineDefault;
+    settings_.SetOnlineEngineDefault(c.onlineDefault);
     if (c.stored != nullptr) Exec(std::string("insert into Config values('Engine', 'Online', '") + c.stored + "', 'x')");
     if (c.engineFolder) win::CreateDirectories(dir_ + "/engine/Pexa65_EN_Study_LMT");
     int errorsBefore = Count(Log(), "engine path not exists, [");
-    EXPECT_EQ(StoredScoring::IsOnlineEngine(), c.online) << c.onlineDefault << c.stored << c.engineFolder;
+    EXPECT_EQ(StoredScoring::IsOnlineEngine(&settings_), c.online) << c.onlineDefault << c.stored << c.engineFolder;
     EXPECT_EQ(Stored(), c.storedAfter);
     EXPECT_EQ(Count(Log(), "engine path not exists, [") - errorsBefore, c.errorLine ? 1 : 0);
   }
   // The nothing-written case kept the row's time.
   Exec("delete from Config");
-  pc_use_online_engine_def = 0;
+  settings_.SetOnlineEngineDefault(0);
   Exec("insert into Config values('Engine', 'Online', '0', 'x')");
   win::CreateDirectories(dir_ + "/engine/Pexa65_EN_Study_LMT");
-  EXPECT_FALSE(StoredScoring::IsOnlineEngine());
+  EXPECT_FALSE(StoredScoring::IsOnlineEngine(&settings_));
   EXPECT_EQ(Text("select UpdateTime from Config"), "x");
+  // No settings handed: the default forces the online route, as before the settings are read.
+  EXPECT_TRUE(StoredScoring::IsOnlineEngine(nullptr));
+  EXPECT_EQ(Stored(), "1");
 }
 
 TEST_F(EngineChoiceTest, RoundingToEighthsFollowsTheRateScale) {

@@ -15,7 +15,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_tables.h"
@@ -225,7 +225,7 @@ TEST_F(SendStepStreamTest, ARecordingStepStartsItsStreamUnderThePaperAndTheSteps
   step.Serial = 1;
   step.PublishID = "E7_2";
   step.FileName = "r1";
-  const std::string pattern = EngineChoice::GetScorePattern(CString()).str();
+  const std::string pattern = ScoringSettingsRecord::ScorePattern(nullptr, CString()).str();
   struct Case {
     const char* what;
     bool symbol;

@@ -13,7 +13,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/practice_item_frame.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"
@@ -154,7 +154,7 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
     ASSERT_TRUE(start.ParseFromString(frame.body));
     EXPECT_EQ(start.set_id(), "7001");
     EXPECT_EQ(start.entity_id(), wnd_->Items()[0]->ItemPubID.str());
-    EXPECT_EQ(start.other(), EngineChoice::GetScorePattern(CString()).str());
+    EXPECT_EQ(start.other(), ScoringSettingsRecord::ScorePattern(nullptr, CString()).str());
     EXPECT_EQ(start.type(), "read_sentence");
   }
   EXPECT_EQ(Int("select count(*) from historyscore where Score = 8"), 1);

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "client/core/client_settings.h"
-#include "client/core/engine_choice.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -367,30 +366,6 @@ TEST_F(SpecialItemTest, RepliesAreStoredOnceAndTheResultWaitsForBoth) {
   EXPECT_TRUE(wnd_->Ran("showScore( 10.00, 1.60, "));
   EXPECT_TRUE(wnd_->Ran("set3q5aScore("));
   EXPECT_TRUE(Shown("ReplayBtn"));
-}
-
-// The engine-score rate table applies the entry of the current resource of the window's study
-// context (the one its services were handed), not another resource's.
-TEST_F(SpecialItemTest, TheRateTableOfTheHandedStudyContextsResourceAdjustsTheReply) {
-  CStudyContext study;
-  study.SetCurrentValue("R7");
-  services_.accounts.study = &study;
-  EngineChoice::SetEngineScoreAdjust("R7", "read_sentence", {0.5, 0});
-  EngineChoice::SetEngineScoreAdjust("R8", "read_sentence", {2, 0});
-  AddPaper();
-  AddSection(1);
-  AddItem(1, 1, "read_sentence", {{"action.record", 9, "r1"}}, 2.0);
-  StartEngineWindow();
-  ASSERT_NE(OpenSpecial(), nullptr);
-  Click("PlayBtn");
-  ASSERT_NO_FATAL_FAILURE(RecordThrough(1));
-  const auto sent = Domarks();
-  ASSERT_EQ(sent.size(), 1u);
-  // resultfs 4 at rate 0.5: 2 of 5, of full 2.0: 0.8 points.
-  EXPECT_EQ(Reply(sent[0].id, 0, "4"), 0);
-  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "0.8");
-  CloseWindow();
-  EngineChoice::ClearEngineScoreAdjust();
 }
 
 TEST_F(SpecialItemTest, EngineErrorCodesSetTheMarkLogStatus) {

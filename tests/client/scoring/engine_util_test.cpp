@@ -12,7 +12,7 @@
 
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/job_services.h"
 #include "client/scoring/stream_login.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
@@ -303,7 +303,8 @@ TEST_F(ScoringTest, StreamLoginAlternateFollowsTheActiveItemOfTheRowsHanded) {
   row.ID = "item-1";
   row.ResID = "R-loose";
   rows_.PutResourceRow(row.ID, row);
-  EngineChoice::SetLooseModeList({"R-loose"});
+  ScoringSettingsRecord settings;
+  settings.SetLooseModeList({"R-loose"});
   struct Case {
     const char* activeItem;
     bool alternate;
@@ -312,7 +313,7 @@ TEST_F(ScoringTest, StreamLoginAlternateFollowsTheActiveItemOfTheRowsHanded) {
     UserRow account;
     account.Account = "stu1";
     account.CurResItemID = c.activeItem;
-    const StreamLoginValues v = CurrentStreamLoginValues("mac-1", account, rows_, true, "9.1");
+    const StreamLoginValues v = CurrentStreamLoginValues("mac-1", account, rows_, true, "9.1", &settings);
     EXPECT_EQ(v.alternate, c.alternate) << c.activeItem;
     EXPECT_EQ(v.account, "stu1");
     EXPECT_EQ(v.mac, "mac-1");
@@ -323,8 +324,10 @@ TEST_F(ScoringTest, StreamLoginAlternateFollowsTheActiveItemOfTheRowsHanded) {
   ResourceRows otherRun(&otherSession);  // another run's rows: the entry is not there
   UserRow account;
   account.CurResItemID = "item-1";
-  EXPECT_FALSE(CurrentStreamLoginValues("", account, otherRun, false, "").alternate);
-  EngineChoice::SetLooseModeList({});
+  EXPECT_FALSE(CurrentStreamLoginValues("", account, otherRun, false, "", &settings).alternate);
+  // No settings handed: no list, so not the alternate server.
+  account.CurResItemID = "item-1";
+  EXPECT_FALSE(CurrentStreamLoginValues("", account, rows_, false, "", nullptr).alternate);
 }
 
 TEST_F(ScoringTest, ReloginOnlyWithTheStreamEngine) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/db/paper_tables.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 
@@ -146,10 +146,12 @@ TEST_F(OnlineFileTest, ItemIdTakesEntityAndOrderFromTheItemTable) {
 }
 
 TEST_F(OnlineFileTest, ListedResourceIdIsMarkedLoose) {
-  EngineChoice::SetLooseModeList({"R9"});
+  ScoringSettingsRecord settings;
+  settings.SetLooseModeList({"R9"});
+  services_.scores.requests.scoringSettings = &settings;
   Finished();
   EXPECT_EQ(FileScoreEngine::ScoreFileByIds(0, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), 0);
-  EngineChoice::SetLooseModeList({});
+  services_.scores.requests.scoringSettings = nullptr;
   ASSERT_EQ(online_->Marks().size(), 1u);
   const fake::ServiceCall m = online_->Marks()[0];
   const std::vector<std::string> names = m.ParamNames();

@@ -89,7 +89,6 @@ class PPRCheckFixture : public NetFixture {
     testutil::EndOwnProcessesIn(dir_);
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
-    pc_use_online_engine_def = 1;
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     ClientConfig::ResetSystemConfigForTest();
     context_.scoreRoute.SetStreamEngineOn(false);

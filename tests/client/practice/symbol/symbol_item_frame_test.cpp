@@ -15,7 +15,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/file_util.h"
 #include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
@@ -1158,7 +1158,7 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
     ASSERT_TRUE(start.ParseFromString(starts[i].body));
     EXPECT_EQ(start.set_id(), "Y1");
     EXPECT_EQ(start.entity_id(), "I1" + std::to_string(i + 1));
-    EXPECT_EQ(start.other(), EngineChoice::GetScorePattern(CString()).str());
+    EXPECT_EQ(start.other(), ScoringSettingsRecord::ScorePattern(nullptr, CString()).str());
     EXPECT_EQ(start.type(), "read_word");
     EXPECT_EQ(start.region(), "");
   }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "client/core/client_config.h"
-#include "client/core/engine_choice.h"
+#include "client/core/scoring_settings_record.h"
 #include "client/core/paper_root_record.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
@@ -31,7 +31,6 @@ class OnlineFileTest : public ScoreFixture {
     store_->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
     win::SetClock(&clock_);
-    EngineChoice::SetLooseModeList({});
     services_.scores.cloud = &cloud_;
     services_.scores.route = &scoreRoute_;
     services_.scores.paperRoot = &paperRoot_;
