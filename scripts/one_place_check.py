@@ -209,6 +209,10 @@ _HOST_WATCH = ("the run's watch (EngineHostWatch, client/scoring/engine_host_wat
                "on the object the part is handed through its score services (JobServices::Scores::hostWatch)")
 _HOST_WATCH_HOSTS = ("the stand-ins a test's own watch is made with (EngineHostWatch::Hosts, "
                      "client/scoring/engine_host_watch.h)")
+# The hosts of the predicted score, the essay marking and the online file scoring's poll.
+_SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the run's configuration "
+                  "(AppContext::config), read through the configuration the request services carry "
+                  "(JobServices::Requests::config); tests set their run's")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -336,6 +340,13 @@ RUN_STATE_ACCESSORS = {
     "CSrvInterface::UpdateCachedServerName": ("ProgramConfigRecord::requestBase (client/core/program_config.h), "
                                               "which the signed requester fills under its lock through the "
                                               "configuration of its inputs"),
+    # The scoring and study services' hosts (the session of 2027-01-03): the run's configuration's.
+    "SetPredictScoreHosts": _SERVICE_HOSTS,
+    "ResetPredictScoreHostsForTest": _SERVICE_HOSTS,
+    "EssayReq::SetScoreHosts": _SERVICE_HOSTS,
+    "EssayReq::ResetScoreHostsForTest": _SERVICE_HOSTS,
+    "FileScoreEngine::SetPollHosts": _SERVICE_HOSTS,
+    "FileScoreEngine::ResetPollHostsForTest": _SERVICE_HOSTS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
