@@ -900,7 +900,8 @@ class ClassRouteTest : public ClassTaskTest {
     upload_.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
     online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
     const CString poll = online_->PollHost().c_str();  // the run's poll hosts, the fake service's
-    config_.Update([&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
+    context_.config.Update(
+        [&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
     server_.AddRoute("GET", "/xml/class.xml", [](const fake::Request&) { return fake::Reply::Text(200, kMarkedXml); });
     // The engine's verdict that there was no reading: its code holds only with the rejection.
     server_.AddRoute("GET", "/xml/rejected.xml", [](const fake::Request&) {
