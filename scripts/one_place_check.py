@@ -221,6 +221,10 @@ _SCORING_SETTINGS = ("the run's scoring settings (ScoringSettingsRecord, client/
                      "through its settings services (JobServices::Settings::scoringSettings)")
 _SCORE_ADJUST_TABLE = ("nothing: the engine-score rate table is gone (no setting filled it); "
                        "EngineChoice::AdjustEngineScore limits the engine's score")
+# The hosts of the predicted score, the essay marking and the online file scoring's poll.
+_SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the run's configuration "
+                  "(AppContext::config), read through the configuration the request services carry "
+                  "(JobServices::Requests::config); tests set their run's")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -403,6 +407,13 @@ RUN_STATE_ACCESSORS = {
     "EngineChoice::GetScorePattern": _SCORING_SETTINGS,
     "EngineChoice::SetEngineScoreAdjust": _SCORE_ADJUST_TABLE,
     "EngineChoice::ClearEngineScoreAdjust": _SCORE_ADJUST_TABLE,
+    # The scoring and study services' hosts (the session of 2027-01-03): the run's configuration's.
+    "SetPredictScoreHosts": _SERVICE_HOSTS,
+    "ResetPredictScoreHostsForTest": _SERVICE_HOSTS,
+    "EssayReq::SetScoreHosts": _SERVICE_HOSTS,
+    "EssayReq::ResetScoreHostsForTest": _SERVICE_HOSTS,
+    "FileScoreEngine::SetPollHosts": _SERVICE_HOSTS,
+    "FileScoreEngine::ResetPollHostsForTest": _SERVICE_HOSTS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

@@ -850,6 +850,45 @@ class ScoreWaitsAndHostWatchTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class ServiceHostsTest(unittest.TestCase):
+    """The scoring and study services' hosts are the run's configuration's, not process-wide."""
+    HANDED = "the run's state handed out by"
+
+    def test_the_process_wide_setters_fail(self):
+        cases = [
+            ("the predicted score's set", 'SetPredictScoreHosts(url, "http://127.0.0.1:9/");',
+             "tests/client/exam/level_tips_test.cpp", "SetPredictScoreHosts"),
+            ("the predicted score's reset", "ResetPredictScoreHostsForTest();",
+             "tests/client/practice/study/study_center_bench.cpp", "ResetPredictScoreHostsForTest"),
+            ("the essay marking's set", "EssayReq::SetScoreHosts(poll, poll);", "tools/scenes/main_scenes.cpp",
+             "EssayReq::SetScoreHosts"),
+            ("the essay marking's reset", "EssayReq::ResetScoreHostsForTest();",
+             "tests/client/server/testutil/write_fixture.h", "EssayReq::ResetScoreHostsForTest"),
+            ("the poll's set", "FileScoreEngine::SetPollHosts(host, host);", "client/scoring/file_score_engine.cpp",
+             "FileScoreEngine::SetPollHosts"),
+            ("the poll's reset", "FileScoreEngine::ResetPollHostsForTest();",
+             "tests/client/scoring/testutil/online_fixture.h", "FileScoreEngine::ResetPollHostsForTest"),
+        ]
+        for what, line, rel, name in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.HANDED + " " + name, found[0])
+
+    def test_the_configuration_hosts_and_members_pass(self):
+        passing = [
+            ("the configuration's hosts set", "config_.Update([&poll](ProgramConfig& c) "
+             "{ c.hosts.essayScoreHost = poll; });", "tests/client/server/essay_req_test.cpp"),
+            ("the hosts read", "CString host = testVersion ? hosts.predictScoreTestHost : hosts.predictScoreHost;",
+             "client/exam/level_tips.cpp"),
+            ("a member's call", "route.SetPollHosts(a, b);", "client/scoring/a.cpp"),
+            ("a member's call through a pointer", "hosts->SetPredictScoreHosts(a, b);", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
     COPY = "a process-wide copy of the score tables' switch"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/core/locked_record.h"
+#include "client/core/run_service_hosts.h"
 #include "platform/mfc/cstring.h"
 
 // The configuration's values. Texts in the client's code page.
@@ -38,6 +39,9 @@ struct ProgramConfig {
   // policy (the dump upload is given it). Empty until then.
   CString serverName;
   CString ossName;
+  // The run's hosts of the scoring and study services (the built-in ones unless the run sets
+  // its own): the predicted score's, the essay marking's and the online file scoring's poll.
+  ServiceHosts hosts;
 };
 
 // Get gives the defaults until the configuration step has set the values.

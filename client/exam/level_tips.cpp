@@ -8,27 +8,18 @@
 #include "client/core/client_config.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
-#include "client/core/service_hosts.h"
+#include "client/core/program_config.h"
 #include "client/core/string_util.h"
 #include "client/db/resource_rows.h"
 #include "client/server/curl_ex.h"
 #include "client/ui/frame_makers.h"
-#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 
 namespace {
 
-vek::Mutex g_hostLock;
-CString g_testHost GUARDED_BY(g_hostLock) = kDefaultPredictScoreTestHost;
-CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultPredictScoreHost;
-
-CString PredictScoreUrl(bool testVersion) {
-  CString host;
-  {
-    vek::MutexLock lock(g_hostLock);
-    host = testVersion ? g_testHost : g_productionHost;
-  }
+CString PredictScoreUrl(const ServiceHosts& hosts, bool testVersion) {
+  CString host = testVersion ? hosts.predictScoreTestHost : hosts.predictScoreHost;
   // An installation's own predicted-score service (config.ini [Web]) takes the built-in one's place.
   host = ClientConfig::ReadConfigHost(testVersion ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
   return host + "point-service/account/trail";
@@ -90,17 +81,10 @@ double QueryPredictScore(const JobServices::Requests& requests, const CString& a
               Encoded(CString(requests.Token().c_str())).GetString());
   CString reply;
   CCurlEx curl;
-  if (!curl.Post_curl(PredictScoreUrl(testVersion), body, reply)) {
+  const ServiceHosts hosts = requests.config != nullptr ? requests.config->Get().hosts : ServiceHosts();
+  if (!curl.Post_curl(PredictScoreUrl(hosts, testVersion), body, reply)) {
     VEK_LOG(LOG_ERROR, "predicted score request failed");
     return 0;
   }
   return ParsePredictScoreReply(reply.GetString(), status);
 }
-
-void SetPredictScoreHosts(const CString& testHost, const CString& productionHost) {
-  vek::MutexLock lock(g_hostLock);
-  g_testHost = testHost;
-  g_productionHost = productionHost;
-}
-
-void ResetPredictScoreHostsForTest() { SetPredictScoreHosts(kDefaultPredictScoreTestHost, kDefaultPredictScoreHost); }

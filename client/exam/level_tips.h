@@ -44,11 +44,8 @@ double ParsePredictScoreReply(const std::string& reply, int& status);
 // An account without a row in the request services' resource rows sends nothing, returns 0 and leaves the status as the caller set
 // it; otherwise the status starts at 2. Blocks on the request: call it on a worker thread. The
 // body is never logged. testVersion (the run's configuration's switch) chooses the test
-// service's host.
+// service's host, else the production host: the hosts of the configuration the request services
+// carry (ProgramConfig::hosts; the built-in ones without a configuration). A host may end in '/'
+// or not.
 double QueryPredictScore(const JobServices::Requests& requests, const CString& account, int& status,
                          bool testVersion);
-
-// The hosts of the service: the test host while the test-version switch is on, else the
-// production host (defaults in client/core/service_hosts.h). A host may end in '/' or not.
-void SetPredictScoreHosts(const CString& testHost, const CString& productionHost);
-void ResetPredictScoreHostsForTest();

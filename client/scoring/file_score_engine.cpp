@@ -17,7 +17,7 @@
 #define SCORING_LOG_SOURCE "Core\\Engine\\OnlineEngine"
 #include "client/core/json_value.h"
 #include "client/core/request_param.h"
-#include "client/core/service_hosts.h"
+#include "client/core/program_config.h"
 #include "client/core/string_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_rows.h"
@@ -25,16 +25,12 @@
 #include "client/scoring/scoring_log.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
-#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 
 namespace {
 
-vek::Mutex g_hostLock;
-CString g_testHost GUARDED_BY(g_hostLock) = kDefaultOnlineScorePollTestHost;
-CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultOnlineScorePollHost;
 
 std::atomic<int> g_jobs{0};
 
@@ -96,22 +92,8 @@ bool WaitScoringJobs(int timeoutMs) {
   return g_jobs.load() == 0;
 }
 
-void FileScoreEngine::SetPollHosts(const CString& testHost, const CString& productionHost) {
-  vek::MutexLock g(g_hostLock);
-  g_testHost = testHost;
-  g_productionHost = productionHost;
-}
-
-void FileScoreEngine::ResetPollHostsForTest() {
-  SetPollHosts(kDefaultOnlineScorePollTestHost, kDefaultOnlineScorePollHost);
-}
-
-CString FileScoreEngine::MakePointUrl(const CString& seqId, bool testVersion) {
-  CString host;
-  {
-    vek::MutexLock g(g_hostLock);
-    host = testVersion ? g_testHost : g_productionHost;
-  }
+CString FileScoreEngine::MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion) {
+  CString host = testVersion ? hosts.onlineScorePollTestHost : hosts.onlineScorePollHost;
   // A deployment names its poll host in config.ini [Web] "OnlineScoreTestBaseUrl" (a test
   // version) or "OnlineScoreBaseUrl".
   host = ClientConfig::ReadConfigHost(testVersion ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl", host);
@@ -245,7 +227,9 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   }
   if (seqId.IsEmpty()) return -2;
 
-  const CString url = MakePointUrl(seqId, scores.TestVersion());
+  const ProgramConfigRecord* requestConfig = scores.requests.config;
+  const CString url =
+      MakePointUrl(seqId, requestConfig != nullptr ? requestConfig->Get().hosts : ServiceHosts(), scores.TestVersion());
   const std::uint64_t start = GetTickCount64() / 1000;
   while (true) {
     if (GetTickCount64() / 1000 - start > 120) {

@@ -5,10 +5,11 @@
 // 120 s on the platform clock; the result becomes the usual "resultmark" reply. Every call
 // blocks its (pool) thread and keeps no state. The request goes through the request services the
 // caller's score services carry (JobServices::Scores::requests), the poll host follows their
-// configuration's test switch.
+// configuration's test switch and the request services' configuration's hosts.
 #include <functional>
 
 #include "client/core/job_services.h"
+#include "client/core/run_service_hosts.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
@@ -38,18 +39,16 @@ class FileScoreEngine {
   // Sent with requests.Send and requests.Token().
   static CString RequestAudioMark(const JobServices::Requests& requests, const AudioMarkRequest& request,
                                   int& serviceCode);
-  // The poll address of the test servers (testVersion) or of production.
-  static CString MakePointUrl(const CString& seqId, bool testVersion);
+  // The poll address of the test servers (testVersion) or of production, of the hosts given (the
+  // run's, ProgramConfig::hosts, which the request services' configuration carries; defaults in
+  // client/core/service_hosts.h).
+  static CString MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion);
   // "<aliyun_link_prefix>\<set>\<entity>_<order>\<entity>_<order>.txt".
   static CString MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order);
   // The resource text of the request, or empty: read only from inside the paper root given (the
   // run's, PaperRootRecord), for plain set, entity and order names.
   static CString ReadResourceText(const CString& paperRoot, const CString& setId, const CString& entityId,
                                   const CString& order);
-
-  // The poll hosts (test servers, production); defaults in client/core/service_hosts.h.
-  static void SetPollHosts(const CString& testHost, const CString& productionHost);
-  static void ResetPollHostsForTest();
 
  private:
   static int Score(int practice, TaskResource task, HWND owner, bool byIds, const JobServices::Scores& scores);

@@ -15,7 +15,6 @@
 #include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/server/curl_ex.h"
-#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "vek_paths.h"
 
@@ -30,9 +29,6 @@ namespace {
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-vek::Mutex g_hostLock;
-CString g_testHost GUARDED_BY(g_hostLock) = kDefaultEssayScoreTestHost;
-CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultEssayScoreHost;
 
 constexpr std::int64_t kMarkWaitSeconds = 60;
 constexpr DWORD kPollPauseMs = 1000;
@@ -231,21 +227,9 @@ std::vector<EssayHistoryItem> EssayReq::GetHistory(const JobServices::Requests& 
   return ReadHistory(body, seqIdFilter);
 }
 
-void EssayReq::SetScoreHosts(const CString& testHost, const CString& productionHost) {
-  vek::MutexLock g(g_hostLock);
-  g_testHost = testHost;
-  g_productionHost = productionHost;
-}
-
-void EssayReq::ResetScoreHostsForTest() { SetScoreHosts(kDefaultEssayScoreTestHost, kDefaultEssayScoreHost); }
-
 CString EssayReq::GetScoreUrl(const CString& seqId, const ProgramConfig& config) {
   const bool test = config.testVersion;
-  CString host;
-  {
-    vek::MutexLock g(g_hostLock);
-    host = test ? g_testHost : g_productionHost;
-  }
+  CString host = test ? config.hosts.essayScoreTestHost : config.hosts.essayScoreHost;
   // A deployment with its own service has the marking endpoint there in place of the built-in
   // host; it may name its marking host in config.ini [Web] "EssayScoreTestBaseUrl" (a test
   // version) or "EssayScoreBaseUrl".

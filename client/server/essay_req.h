@@ -64,8 +64,8 @@ class EssayReq {
   static std::vector<EssayHistoryItem> GetHistory(const JobServices::Requests& requests, int type, const CString& id,
                                                   const CString& compositionId, const CString& seqIdFilter);
   // The poll address of the test (the run's configuration's switch) or the production scoring
-  // host, the sequence id percent-encoded; a deployment with its own service (the configuration's
-  // service address) polls there in place of the built-in host.
+  // host (the configuration's hosts), the sequence id percent-encoded; a deployment with its own
+  // service (the configuration's service address) polls there in place of the built-in host.
   static CString GetScoreUrl(const CString& seqId, const ProgramConfig& config);
   // Polls until the mark is ready, one second between rounds, at most until 60 s after start
   // (seconds since the epoch). 0 marked (score set); -1 failed, timed out or marked without a
@@ -77,11 +77,6 @@ class EssayReq {
   // 0 done; -1 without a sequence id; else the failing step's result (nothing written).
   static int SubmitAndMark(const JobServices::Requests& requests, int type, const CString& id,
                            const CString& compositionId, const CString& mistakeId, const CString& text);
-
-  // The scoring hosts of the test and the production service (settings; the shipped values
-  // are the defaults).
-  static void SetScoreHosts(const CString& testHost, const CString& productionHost);
-  static void ResetScoreHostsForTest();
 
   // Reply readers; a body that is not a JSON object reads as empty.
   static EssayInfoReply ReadEssayInfo(const CString& body);

@@ -27,7 +27,6 @@
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "client/db/vek_global_db.h"
-#include "client/exam/level_tips.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/page_controllers.h"
@@ -292,7 +291,9 @@ void FillHomeData() {
                                           R"("score":{"complete_rate":100,"avg_point":92}},)"
                                           R"({"id":702,"name":"Coco: Remember Me","duration":48000},)"
                                           R"({"id":703,"name":"Frozen: Let It Go","duration":72000}]})")});
-  SetPredictScoreHosts(service->BaseUrl().c_str(), service->BaseUrl().c_str());
+  const CString predict = service->BaseUrl().c_str();  // the run's predicted score's hosts
+  SceneConfig().Update(
+      [&predict](ProgramConfig& c) { c.hosts.predictScoreTestHost = c.hosts.predictScoreHost = predict; });
   SceneConfig().requestBase.Set(service->BaseUrl().c_str());
   WriteWebPages();
   CSrvInterface::SetPostToServerFlag("1");

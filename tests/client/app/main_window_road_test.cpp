@@ -51,7 +51,6 @@
 #include "client/practice/homework/web_result_wnd.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_wnd_controller.h"
-#include "client/scoring/file_score_engine.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/common_package.h"
 #include "client/server/curl_ex.h"
@@ -369,7 +368,9 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     }
     if (GetParam().route == ListenRoute::kOnlineFile) {
       online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
-      FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
+      const CString poll = online_->PollHost().c_str();  // the run's poll hosts, the fake service's
+      context_.config.Update(
+          [&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
       online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
     }
   }
@@ -385,7 +386,6 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     context_.scoreRoute.SetStreamEngineOn(false);
     stream_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    FileScoreEngine::ResetPollHostsForTest();
     online_.reset();
     column_.reset();  // it names the main window's paint manager
     if (::IsWindow(main_)) ::DestroyWindow(main_);

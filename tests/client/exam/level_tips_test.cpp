@@ -10,6 +10,7 @@
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/message_window.h"
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/db/resource_rows.h"
 #include "tests/client/exam/testutil/item_window_fixture.h"
@@ -45,7 +46,11 @@ class PredictScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
-    SetPredictScoreHosts(server_.BaseUrl().c_str(), "http://127.0.0.1:9/");
+    const CString test = server_.BaseUrl().c_str();
+    config_.Update([&test](ProgramConfig& c) {
+      c.hosts.predictScoreTestHost = test;
+      c.hosts.predictScoreHost = "http://127.0.0.1:9/";
+    });
     ResourceRow row;
     row.ID = "1001";
     row.ResID = "res-42";
@@ -54,11 +59,9 @@ class PredictScoreTest : public ::testing::Test {
     session_.SetToken("tok+/=");
     requests_.session = &session_;
     requests_.rows = &rows_;
+    requests_.config = &config_;
   }
-  void TearDown() override {
-    server_.Stop();
-    ResetPredictScoreHostsForTest();
-  }
+  void TearDown() override { server_.Stop(); }
   std::vector<std::pair<std::string, std::string>> SentFields() {
     const auto asked = server_.Requests("POST", "/point-service/account/trail");
     return asked.empty() ? std::vector<std::pair<std::string, std::string>>{} : fake::ParseFormBody(asked.back().body);
@@ -69,6 +72,8 @@ class PredictScoreTest : public ::testing::Test {
   SignedInSessionRecord session_;
   // The account's resource rows the request services carry.
   ResourceRows rows_{&session_};
+  // The run's configuration the request services carry: its predicted score's hosts.
+  ProgramConfigRecord config_;
   JobServices::Requests requests_;
 };
 

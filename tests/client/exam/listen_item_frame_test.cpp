@@ -756,7 +756,8 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   web.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
   store.Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
   fake::OnlineScoreService online(service, web);
-  FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
+  const CString poll = online.PollHost().c_str();  // the run's poll hosts, the fake service's
+  config_.Update([&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
 
   scoreRoute_.SetStreamScoreOn(true);
@@ -769,7 +770,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   const bool got = PumpRunning([this] { return GotResultMark(); });
   const std::string log = Log();
   EXPECT_TRUE(WaitScoringJobs());
-  FileScoreEngine::ResetPollHostsForTest();
   CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   config_.Update([](ProgramConfig& c) { c.ossName.Empty(); });
   HttpClient::SetCaFile("");

@@ -63,7 +63,7 @@ TEST_F(OnlineFileTest, TheMarkGoesThroughTheHandedRequestServices) {
 
   // The test switch of the handed configuration picks the test servers' poll host (production's
   // answers nothing).
-  FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), "http://127.0.0.1:1/");
+  config_.Update([](ProgramConfig& c) { c.hosts.onlineScorePollHost = "http://127.0.0.1:1/"; });
   ProgramConfigRecord config;
   config.Update([](ProgramConfig& c) { c.testVersion = true; });
   scores = services_.scores;
@@ -203,20 +203,22 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
 
 TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
   // The built-in hosts go over TLS; a host that is set or named is used as it is.
-  FileScoreEngine::ResetPollHostsForTest();
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", true), "https://score-test.norvanevek.cn/point?seq_id=s1");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", false), "https://score.norvanevek.cn/point?seq_id=s1");
-  FileScoreEngine::SetPollHosts("http://t.example/", "http://p.example");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("a b", true), "http://t.example/point?seq_id=a%20b");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", false), "http://p.example/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), true),
+            "https://score-test.norvanevek.cn/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), false), "https://score.norvanevek.cn/point?seq_id=s1");
+  ServiceHosts set;
+  set.onlineScorePollTestHost = "http://t.example/";
+  set.onlineScorePollHost = "http://p.example";
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("a b", set, true), "http://t.example/point?seq_id=a%20b");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, false), "http://p.example/point?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
   const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/pollcfg");
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/pollcfg/config.ini",
                                   "[Web]\nOnlineScoreBaseUrl=http://127.0.0.1:8080\nOnlineScoreTestBaseUrl=file:///etc/\n"));
   DataFolder::SetDataFolder((dir_ + "/pollcfg").c_str());
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", false), "http://127.0.0.1:8080/point?seq_id=s1");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", true), "http://t.example/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, false), "http://127.0.0.1:8080/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, true), "http://t.example/point?seq_id=s1");
   DataFolder::SetDataFolder(savedData);
 }
 

@@ -23,13 +23,6 @@
 
 namespace {
 
-// A configuration with the test switch on.
-ProgramConfig TestConfig() {
-  ProgramConfig config;
-  config.testVersion = true;
-  return config;
-}
-
 using fake::ServiceReply;
 using fake::WriteRoutes;
 
@@ -43,16 +36,19 @@ class EssayReqTest : public NetFixture {
     account.ResID = "r1";
     resourceRows_.SetCurrentUserInfo(account);
     routes_ = std::make_unique<WriteRoutes>(*service_, server_);
-    EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
+    const CString poll = routes_->PollHost().c_str();
+    serviceConfig_.Update([&poll](ProgramConfig& c) { c.hosts.essayScoreTestHost = c.hosts.essayScoreHost = poll; });
     win::SetClock(&clock_);
   }
   void TearDown() override {
     win::SetClock(nullptr);
     server_.Stop();
     routes_.reset();
-    EssayReq::ResetScoreHostsForTest();
     NetFixture::TearDown();
   }
+
+  // The run's configuration the fixture's requests carry: its scoring hosts at the fake poll.
+  ProgramConfig Polled() const { return serviceConfig_.Get(); }
 
   // Runs a polling call on its own thread, moving the manual clock one second whenever the
   // caller waits between rounds.
@@ -186,7 +182,8 @@ TEST_F(EssayReqTest, PollEndsOnItsCodesAndAMarkWithoutScoreStoresNothing) {
     const int before = routes_->PollCount();
     CString data, msg = "stale";
     double score = -5;
-    EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, ProgramConfig()); }), c.result) << c.name;
+    EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, Polled()); }), c.result)
+        << c.name;
     EXPECT_EQ(routes_->PollCount(), before + 1) << c.name;
     EXPECT_EQ(data, c.data) << c.name;
     EXPECT_EQ(msg, c.msg) << c.name;
@@ -208,7 +205,7 @@ TEST_F(EssayReqTest, PollRoundsAreOneSecondApart) {
     thread = GetCurrentThreadId();
     CString data, msg;
     double score = 0;
-    result = EssayReq::CheckMark("q", Now(), data, msg, score, ProgramConfig());
+    result = EssayReq::CheckMark("q", Now(), data, msg, score, Polled());
   });
   auto waitSleeping = [&] {
     for (int i = 0; i < 20000 && !(thread != 0 && clock_.IsSleeping(thread)); ++i) {
@@ -232,11 +229,11 @@ TEST_F(EssayReqTest, PollRoundsAreOneSecondApart) {
 TEST_F(EssayReqTest, PollGivesUpSixtySecondsAfterTheCallersStart) {
   CString data, msg;
   double score = 0;
-  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 61, data, msg, score, ProgramConfig()); }), -1);
+  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 61, data, msg, score, Polled()); }), -1);
   EXPECT_EQ(routes_->PollCount(), 0) << "no GET after the time is up";
 
   routes_->ScriptPolls({WriteRoutes::PollReply(-2)});
-  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 57, data, msg, score, ProgramConfig()); }), -1);
+  EXPECT_EQ(Polling<int>([&] { return EssayReq::CheckMark("q", Now() - 57, data, msg, score, Polled()); }), -1);
   // Rounds at 57..60 s from the start (one fewer when a wall-clock second ends meanwhile).
   EXPECT_GE(routes_->PollCount(), 3);
   EXPECT_LE(routes_->PollCount(), 4);
@@ -247,43 +244,50 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   routes_->ScriptPolls({WriteRoutes::PollReply(-1)});
   CString data, msg;
   double score = 0;
-  Polling<int>([&] { return EssayReq::CheckMark("a&b=c d#e/f", Now(), data, msg, score, ProgramConfig()); });
+  Polling<int>([&] { return EssayReq::CheckMark("a&b=c d#e/f", Now(), data, msg, score, Polled()); });
   EXPECT_EQ(routes_->PolledSeqIds(), (std::vector<std::string>{"a&b=c d#e/f"}));
 
-  EssayReq::SetScoreHosts("http://test.example", "https://prod.example/");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s 1", TestConfig()), "http://test.example/score?seq_id=s%201");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", ProgramConfig()), "https://prod.example/score?seq_id=s1");
+  ProgramConfig set;
+  set.hosts.essayScoreTestHost = "http://test.example";
+  set.hosts.essayScoreHost = "https://prod.example/";
+  ProgramConfig setTest = set;
+  setTest.testVersion = true;
+  EXPECT_EQ(EssayReq::GetScoreUrl("s 1", setTest), "http://test.example/score?seq_id=s%201");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", set), "https://prod.example/score?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
   const CString savedData = DataFolder::GetDataFolder();
   std::filesystem::create_directories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayScoreBaseUrl=http://127.0.0.1:8080\nEssayScoreTestBaseUrl=file:///etc/\n";
   DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", ProgramConfig()), "http://127.0.0.1:8080/score?seq_id=s1");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", TestConfig()), "http://test.example/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", set), "http://127.0.0.1:8080/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", setTest), "http://test.example/score?seq_id=s1");
   DataFolder::SetDataFolder(savedData);
   // A deployment with its own service (the demo school) polls the marking there in place of the
   // built-in host; a host set apart stays.
-  ProgramConfig deployment;
+  ProgramConfig deployment = set;
   deployment.serverName = "http://127.0.0.1:52299";
   EXPECT_EQ(EssayReq::GetScoreUrl("s1", deployment), "https://prod.example/score?seq_id=s1");
-  EssayReq::ResetScoreHostsForTest();
+  deployment.hosts = ServiceHosts();  // the built-in hosts
   EXPECT_EQ(EssayReq::GetScoreUrl("s1", deployment), "http://127.0.0.1:52299/score?seq_id=s1");
   EXPECT_EQ(EssayReq::GetScoreUrl("s1", ProgramConfig()), std::string(kDefaultEssayScoreHost) + "score?seq_id=s1");
 }
 
 // The submission polls the scoring host its request services' configuration picks: the test host
-// with the configuration's test switch on, the production one without a configuration.
+// with the configuration's test switch on, the production one with it off.
 TEST_F(EssayReqTest, SubmissionPollsTheHostOfTheHandedConfiguration) {
-  EssayReq::SetScoreHosts(routes_->PollHost().c_str(), "http://127.0.0.1:1/");  // production: closed
   AddHwRow("h1", "e1", "my draft");
   ProgramConfigRecord config;
-  config.Update([](ProgramConfig& c) { c.testVersion = true; });
+  config.Update([this](ProgramConfig& c) {
+    c = serviceConfig_.Get();
+    c.hosts.essayScoreHost = "http://127.0.0.1:1/";  // production: closed
+    c.testVersion = true;
+  });
   requests_.config = &config;
   routes_->ScriptPolls({WriteRoutes::PollReply(0, "s-test", "", 70)});
   EXPECT_EQ(Submit(0, "h1", "e1", "", "t"), 0);
   EXPECT_EQ(routes_->PollCount(), 1);
-  requests_.config = nullptr;
+  config.Update([](ProgramConfig& c) { c.testVersion = false; });
   EXPECT_GT(Submit(0, "h1", "e1", "", "t"), 0) << "the closed production host: a transfer code";
   EXPECT_EQ(routes_->PollCount(), 1);
 }
@@ -292,7 +296,7 @@ TEST_F(EssayReqTest, TransferFailureEndsThePollWithItsCode) {
   server_.Stop();
   CString data, msg;
   double score = 0;
-  const int rc = Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, ProgramConfig()); });
+  const int rc = Polling<int>([&] { return EssayReq::CheckMark("q", Now(), data, msg, score, Polled()); });
   EXPECT_GT(rc, 0) << "a libcurl code";
   EXPECT_EQ(Count(Log(), "essay CheckMark get url fail"), 1);
 }

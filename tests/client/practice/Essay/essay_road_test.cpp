@@ -27,7 +27,6 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Essay/essay_wnd_controller.h"
-#include "client/server/essay_req.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
@@ -55,7 +54,8 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
     ASSERT_TRUE(win::WriteFileBytes(dir_.path() + "/config.ini",
                                     "[Web]\nEssayTestBaseUrl=" + server_.BaseUrl() + "/web\n"));
     DataFolder::SetDataFolder(dir_.path().c_str());
-    EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
+    const CString poll = routes_->PollHost().c_str();  // the run's essay marking hosts
+    context_.config.Update([&poll](ProgramConfig& c) { c.hosts.essayScoreTestHost = c.hosts.essayScoreHost = poll; });
     service_->Script("g/set/list", {fake::ServiceReply::Ok(R"({"engine_area":"","data":[]})")});
 
     // The essay table of the database copy: one column of two essays, the second with two topics.
@@ -85,7 +85,6 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
     }
   }
   void TearDown() override {
-    EssayReq::ResetScoreHostsForTest();
     DataFolder::SetDataFolder("");
     WritingRoadFixture::TearDown();
   }

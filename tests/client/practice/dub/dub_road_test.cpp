@@ -28,7 +28,6 @@
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
 #include "tests/client/practice/dub/testutil/dub_clip.h"
-#include "client/scoring/file_score_engine.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
@@ -78,7 +77,9 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     context_.config.Update([&policyAddress](ProgramConfig& c) { c.ossName = policyAddress; });
     // The online scoring service: every recording finishes with 4.03 of 5.
     online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
-    FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
+    const CString poll = online_->PollHost().c_str();  // the run's poll hosts, the fake service's
+    context_.config.Update(
+        [&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
     online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
     // The stream switch on: the paper-less stream start is refused, the sentence goes as a file.
     context_.scoreRoute.SetStreamEngineOn(true);
@@ -93,7 +94,6 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     for (int i = 0; i < 500 && !VekGlobal::GetThreadPool().Idle(); ++i) usleep(10000);
     context_.feeds.dubs.ClearDubForTest();
     context_.feeds.dubs.ClearGroups();
-    FileScoreEngine::ResetPollHostsForTest();
     online_.reset();
     context_.config.Update([](ProgramConfig& c) { c.ossName.Empty(); });
     CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);

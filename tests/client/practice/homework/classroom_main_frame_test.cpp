@@ -899,7 +899,9 @@ class ClassRouteTest : public ClassTaskTest {
     upload_.ServeStorePolicy();
     upload_.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
     online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
-    FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
+    const CString poll = online_->PollHost().c_str();  // the run's poll hosts, the fake service's
+    context_.config.Update(
+        [&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
     server_.AddRoute("GET", "/xml/class.xml", [](const fake::Request&) { return fake::Reply::Text(200, kMarkedXml); });
     // The engine's verdict that there was no reading: its code holds only with the rejection.
     server_.AddRoute("GET", "/xml/rejected.xml", [](const fake::Request&) {
@@ -941,7 +943,6 @@ class ClassRouteTest : public ClassTaskTest {
     winmm::UseSystemDevices();
     TearDownWatchers();
     online_.reset();
-    FileScoreEngine::ResetPollHostsForTest();
     upload_.Stop();
     HttpClient::SetCaFile("");
     ClassTaskTest::TearDown();

@@ -21,7 +21,6 @@
 #include "client/core/study_context.h"
 #include "client/paper/controller_mgr.h"
 #include "client/core/vek_global.h"
-#include "client/exam/level_tips.h"
 #include "client/practice/Write/write_shared_data_holder.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_center_handler.h"
@@ -57,11 +56,12 @@ class StudyCenterBench : public NetFixture {
     ASSERT_TRUE(predict_.Start());
     predict_.AddRoute("POST", "/point-service/account/trail",
                       [](const fake::Request&) { return fake::Reply::Json(200, R"({"code":0,"data":[]})"); });
-    SetPredictScoreHosts(predict_.BaseUrl().c_str(), predict_.BaseUrl().c_str());
+    const CString predict = predict_.BaseUrl().c_str();  // the run's hosts the request services carry
+    serviceConfig_.Update(
+        [&predict](ProgramConfig& c) { c.hosts.predictScoreTestHost = c.hosts.predictScoreHost = predict; });
   }
   void TearDown() override {
     predict_.Stop();
-    ResetPredictScoreHostsForTest();
     SetOwnControlFactory("Cef", nullptr);
     SignOutStudyStudent(session_, resourceRows_);
     NetFixture::TearDown();

@@ -23,7 +23,6 @@
 #include "client/core/study_context.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
-#include "client/exam/level_tips.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/paper/controller_mgr.h"
@@ -123,7 +122,11 @@ class StudyCenterControllerTest : public NetFixture {
                       [this](const fake::Request&) { return fake::Reply::Json(200, predictReply_); });
     // Only the test host answers: the page asks it because the run's configuration it is handed
     // is a test version's.
-    SetPredictScoreHosts(predict_.BaseUrl().c_str(), "http://127.0.0.1:9/");
+    const CString predict = predict_.BaseUrl().c_str();  // the run's hosts the request services carry
+    serviceConfig_.Update([&predict](ProgramConfig& c) {
+      c.hosts.predictScoreTestHost = predict;
+      c.hosts.predictScoreHost = "http://127.0.0.1:9/";
+    });
     config_.Update([](ProgramConfig& c) { c.testVersion = true; });
   }
   void TearDown() override {
@@ -134,7 +137,6 @@ class StudyCenterControllerTest : public NetFixture {
     SignOutStudyStudent(session_, resourceRows_);
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
-    ResetPredictScoreHostsForTest();
     NetFixture::TearDown();
   }
   void Books(const std::vector<int>& ids) {

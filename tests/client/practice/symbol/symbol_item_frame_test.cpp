@@ -1186,7 +1186,8 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   upload.ServeStorePolicy();
   upload.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
   fake::OnlineScoreService online(service, http);
-  FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
+  const CString poll = online.PollHost().c_str();  // the run's poll hosts, the fake service's
+  config_.Update([&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
   services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
   upload.FillConfig(config_);  // the run's configuration: the object store's policy address
@@ -1220,7 +1221,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CloseWindow();
   EXPECT_TRUE(WaitScoringJobs());
-  FileScoreEngine::ResetPollHostsForTest();
   scoreRoute_.SetStreamEngineOn(false);
   scoreRoute_.SetStreamScoreOn(false);
   CNetCheck::SetNetworkTestForTest(nullptr);

@@ -27,7 +27,8 @@ class OnlineFileTest : public ScoreFixture {
     ScoreFixture::SetUp();
     ServeStorePolicy();
     online_ = std::make_unique<fake::OnlineScoreService>(*service_, server_);
-    FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
+    const CString poll = online_->PollHost().c_str();  // the run's poll hosts, the fake service's
+    config_.Update([&poll](ProgramConfig& c) { c.hosts.onlineScorePollTestHost = c.hosts.onlineScorePollHost = poll; });
     store_->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
     win::SetClock(&clock_);
@@ -39,7 +40,6 @@ class OnlineFileTest : public ScoreFixture {
     win::SetClock(nullptr);
     target_.reset();
     online_.reset();
-    FileScoreEngine::ResetPollHostsForTest();
     ClientConfig::ResetSystemConfigForTest();
     ScoreFixture::TearDown();
   }

@@ -1,8 +1,9 @@
 #pragma once
 // Fixture of the writing tests (essays and read-write papers): the transport fixture with a
 // logged-in student (token "tok-rw", account "u1" of resource "r1", parent account "p9"), the
-// service's writing routes (fake::WriteRoutes) with the essay score poll on the same server, and
-// the job services' requests (the mistake book's) sent as the program sends them.
+// service's writing routes (fake::WriteRoutes) with the essay score poll on the same server (the
+// scoring hosts of the run configuration), and the job services' requests (the mistake book's)
+// sent as the program sends them.
 #include <memory>
 
 #include "client/core/job_services.h"
@@ -23,12 +24,12 @@ class WriteFixture : public NetFixture {
     account.ParentID = "p9";
     resourceRows_.SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
-    EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
+    const CString poll = routes_->PollHost().c_str();
+    serviceConfig_.Update([&poll](ProgramConfig& c) { c.hosts.essayScoreTestHost = c.hosts.essayScoreHost = poll; });
   }
   void TearDown() override {
     server_.Stop();
     routes_.reset();
-    EssayReq::ResetScoreHostsForTest();
     NetFixture::TearDown();
   }
 

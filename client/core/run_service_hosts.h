@@ -1,0 +1,19 @@
+#pragma once
+// The run's hosts of the scoring and study services, each the built-in default
+// (client/core/service_hosts.h) until the run sets its own: tests and the scene program point
+// them at their local services. A member of the run's configuration (ProgramConfig::hosts), read
+// as a copy under the configuration's lock by the requests that build the services' addresses.
+#include "client/core/service_hosts.h"
+#include "platform/mfc/cstring.h"
+
+struct ServiceHosts {
+  // The predicted score's (the study pages'), test servers and production.
+  CString predictScoreTestHost = kDefaultPredictScoreTestHost;
+  CString predictScoreHost = kDefaultPredictScoreHost;
+  // The essay marking's poll.
+  CString essayScoreTestHost = kDefaultEssayScoreTestHost;
+  CString essayScoreHost = kDefaultEssayScoreHost;
+  // The online file scoring's poll.
+  CString onlineScorePollTestHost = kDefaultOnlineScorePollTestHost;
+  CString onlineScorePollHost = kDefaultOnlineScorePollHost;
+};
