@@ -16,4 +16,7 @@ struct ServiceHosts {
   // The online file scoring's poll.
   CString onlineScorePollTestHost = kDefaultOnlineScorePollTestHost;
   CString onlineScorePollHost = kDefaultOnlineScorePollHost;
+  // The urgent announcement file's base: the test storage host, the content-delivery host.
+  CString announcementTestHost = kDefaultTestFileHost;
+  CString announcementCdnHost = kDefaultAnnouncementCdnHost;
 };

@@ -40,6 +40,8 @@ inline constexpr const char* kDefaultTeacherHost = "https://teacher.norvanevek.c
 inline constexpr const char* kDefaultWebSiteTestHost = "https://web-test.norvanevek.cn";
 inline constexpr const char* kDefaultWebSiteHost = "https://www.norvanevek.cn";
 inline constexpr const char* kDefaultTestFileHost = "https://file-test.norvanevek.cn";
+// The urgent announcement file's content-delivery host (a release's).
+inline constexpr const char* kDefaultAnnouncementCdnHost = "https://cdn.norvanevek.cn";
 
 // ---- study pages ----------------------------------------------------------------------------------
 // The predicted-score service's hosts (test servers and production); the path

@@ -12,6 +12,7 @@
 #include "client/core/file_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/request_param.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -33,8 +34,6 @@ vek::Mutex g_lock;
 std::map<CString, std::map<int, CString>> g_tips GUARDED_BY(g_lock);  // route -> reply code -> message (UTF-8)
 AnnouncementTexts g_announcement GUARDED_BY(g_lock);
 AnnouncementTexts g_urgent GUARDED_BY(g_lock);
-CString g_testStorageHost GUARDED_BY(g_lock) = kDefaultTestFileHost;
-CString g_cdnHost GUARDED_BY(g_lock) = "https://cdn.norvanevek.cn";
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
@@ -114,18 +113,9 @@ bool TipsRecords::GetAnnouncement(const JobServices::Requests& requests) {
   return true;
 }
 
-void TipsRecords::SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost) {
-  vek::MutexLock lock(g_lock);
-  g_testStorageHost = testStorageHost;
-  g_cdnHost = cdnHost;
-}
-
-bool TipsRecords::GetUrgentAnnouncement(bool testVersion) {
-  CString url;
-  {
-    vek::MutexLock lock(g_lock);
-    url = testVersion ? g_testStorageHost : g_cdnHost;
-  }
+bool TipsRecords::GetUrgentAnnouncement(const JobServices::Requests& requests, bool testVersion) {
+  const ServiceHosts hosts = requests.config != nullptr ? requests.config->Get().hosts : ServiceHosts();
+  CString url = testVersion ? hosts.announcementTestHost : hosts.announcementCdnHost;
   if (!testVersion) url = CSrvInterface::ConfiguredHost("cdnname", url);
   if (!url.IsEmpty() && url[url.GetLength() - 1] == '/') url = url.Left(url.GetLength() - 1);
   url += "/system/announcement.txt";

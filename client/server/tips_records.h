@@ -20,14 +20,13 @@ CString GetTipText(const CString& route, int code);
 // announcement's title and detail.
 bool GetAnnouncement(const JobServices::Requests& requests);
 // The urgent announcement file (member "4": "title", "detail") from the host of the test switch
-// given (the run's ProgramConfig::testVersion); true when both urgent texts are non-empty.
-bool GetUrgentAnnouncement(bool testVersion);
+// given (the run's ProgramConfig::testVersion): the test storage host for a test version, the
+// content-delivery host otherwise, both of the hosts of the configuration the requests carry
+// (ServiceHosts; the built-in ones without one); true when both urgent texts are non-empty.
+bool GetUrgentAnnouncement(const JobServices::Requests& requests, bool testVersion);
 // The announcement texts (urgent or normal) as the windows show and empty them.
 void GetAnnouncementTexts(bool urgent, CString& title, CString& detail);
 void SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail);
-// Base addresses of the urgent announcement file (settings): the test storage host for a
-// test version, the content-delivery host otherwise.
-void SetAnnouncementFileHosts(const CString& testStorageHost, const CString& cdnHost);
 bool SetRecentResource(const JobServices::Requests& requests, const CString& accountId);
 // "user/get-record": on success the record of that type (when the reply has one) replaces
 // the record's texts. Returns the reply code (0 success).

@@ -94,6 +94,6 @@ bool VekGlobal::CheckAutoLoginToken(const JobServices::Requests& requests) {
 
 bool VekGlobal::CheckUrgentAnnouncement(const JobServices::Requests& requests, bool testVersion) {
   if (DataFolder::GetTestIniValue("test", "skip_announcement") == "1") return false;
-  if (TipsRecords::GetUrgentAnnouncement(testVersion)) return true;
+  if (TipsRecords::GetUrgentAnnouncement(requests, testVersion)) return true;
   return TipsRecords::GetAnnouncement(requests);
 }

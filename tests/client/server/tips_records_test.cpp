@@ -18,10 +18,6 @@ class TipsRecordsTest : public NetFixture {
     TipsRecords::SetAnnouncementTexts(false, "", "");
     TipsRecords::SetAnnouncementTexts(true, "", "");
   }
-  void TearDown() override {
-    TipsRecords::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
-    NetFixture::TearDown();
-  }
   fake::ServiceCall LastCall(const std::string& route) {
     auto calls = service_->Calls(route);
     return calls.empty() ? fake::ServiceCall{} : calls.back();
@@ -83,7 +79,10 @@ TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
 
 TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
   fake::FileHost files(server_);
-  TipsRecords::SetAnnouncementFileHosts(server_.Url("/test").c_str(), server_.BaseUrl().c_str());
+  serviceConfig_.Update([this](ProgramConfig& c) {
+    c.hosts.announcementTestHost = server_.Url("/test").c_str();
+    c.hosts.announcementCdnHost = server_.BaseUrl().c_str();
+  });
   struct Case {
     const char* name;
     bool testVersion;
@@ -104,7 +103,7 @@ TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
     files.RemoveFile("/system/announcement.txt");
     files.RemoveFile("/test/system/announcement.txt");
     if (c.file) files.AddFile(c.testVersion ? "/test/system/announcement.txt" : "/system/announcement.txt", c.file);
-    EXPECT_EQ(TipsRecords::GetUrgentAnnouncement(c.testVersion), c.expected) << c.name;
+    EXPECT_EQ(TipsRecords::GetUrgentAnnouncement(requests_, c.testVersion), c.expected) << c.name;
     CString title, detail;
     TipsRecords::GetAnnouncementTexts(true, title, detail);
     EXPECT_EQ(title, c.title) << c.name;
@@ -112,9 +111,9 @@ TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
   }
   // A detail left from an earlier file completes a later title.
   files.AddFile("/system/announcement.txt", R"({"4":{"detail":"旧内容"}})");
-  EXPECT_FALSE(TipsRecords::GetUrgentAnnouncement(false));
+  EXPECT_FALSE(TipsRecords::GetUrgentAnnouncement(requests_, false));
   files.AddFile("/system/announcement.txt", R"({"4":{"title":"新标题"}})");
-  EXPECT_TRUE(TipsRecords::GetUrgentAnnouncement(false));
+  EXPECT_TRUE(TipsRecords::GetUrgentAnnouncement(requests_, false));
   EXPECT_TRUE(win::IsRegularFile(dir_ + "/Temp/UrgentAnnouncement"));
 }
 

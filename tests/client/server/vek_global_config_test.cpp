@@ -176,7 +176,10 @@ TEST_F(ProgramConfigTest, AutoLoginTokenIsRefusedByLoginExpiredAndCode10000) {
 
 TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   service_->Script("announcement/list", {ServiceReply::Ok(R"({"title":"T","detail":"D"})")});
-  TipsRecords::SetAnnouncementFileHosts(service_->BaseUrl().c_str(), service_->BaseUrl().c_str());
+  serviceConfig_.Update([this](ProgramConfig& c) {
+    c.hosts.announcementTestHost = service_->BaseUrl().c_str();
+    c.hosts.announcementCdnHost = service_->BaseUrl().c_str();
+  });
   TestIni("[test]\nskip_announcement=1\n");
   EXPECT_FALSE(VekGlobal::CheckUrgentAnnouncement(requests_, false));
   EXPECT_EQ(service_->CallCount("announcement/list"), 0);
@@ -186,7 +189,6 @@ TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   CString title, detail;
   TipsRecords::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "T");
-  TipsRecords::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
   TipsRecords::SetAnnouncementTexts(false, "", "");
 }
 
