@@ -414,6 +414,11 @@ RUN_STATE_ACCESSORS = {
     "EssayReq::ResetScoreHostsForTest": _SERVICE_HOSTS,
     "FileScoreEngine::SetPollHosts": _SERVICE_HOSTS,
     "FileScoreEngine::ResetPollHostsForTest": _SERVICE_HOSTS,
+    # The urgent announcement file's hosts (the session of 2027-01-03): the run's configuration's.
+    "SetAnnouncementFileHosts": _SERVICE_HOSTS,
+    # The object store's domain (the session of 2027-01-03): the run's configuration's.
+    "CUploadPolicy::SetObjectStoreDomain": _SERVICE_HOSTS,
+    "CUploadPolicy::ObjectStoreDomain": _SERVICE_HOSTS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

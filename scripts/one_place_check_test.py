@@ -868,6 +868,12 @@ class ServiceHostsTest(unittest.TestCase):
              "FileScoreEngine::SetPollHosts"),
             ("the poll's reset", "FileScoreEngine::ResetPollHostsForTest();",
              "tests/client/scoring/testutil/online_fixture.h", "FileScoreEngine::ResetPollHostsForTest"),
+            ("the announcement file's set", "TipsRecords::SetAnnouncementFileHosts(url, url);",
+             "tests/client/server/tips_records_test.cpp", "SetAnnouncementFileHosts"),
+            ("the object store's domain set", 'CUploadPolicy::SetObjectStoreDomain("localhost");',
+             "tests/client/server/testutil/tls_store.h", "CUploadPolicy::SetObjectStoreDomain"),
+            ("the object store's domain read", "const CString domain = CUploadPolicy::ObjectStoreDomain();",
+             "client/server/upload_policy.cpp", "CUploadPolicy::ObjectStoreDomain"),
         ]
         for what, line, rel, name in cases:
             with self.subTest(what):
@@ -883,6 +889,10 @@ class ServiceHostsTest(unittest.TestCase):
              "client/exam/level_tips.cpp"),
             ("a member's call", "route.SetPollHosts(a, b);", "client/scoring/a.cpp"),
             ("a member's call through a pointer", "hosts->SetPredictScoreHosts(a, b);", "client/exam/a.cpp"),
+            ("the announcement file's hosts set", "config.Update([&url](ProgramConfig& c) "
+             "{ c.hosts.announcementCdnHost = url; });", "tests/client/server/vek_global_config_test.cpp"),
+            ("the object store's domain read", "CString domain = config->Get().hosts.objectStoreDomain;",
+             "client/server/upload_policy.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

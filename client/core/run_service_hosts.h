@@ -19,4 +19,6 @@ struct ServiceHosts {
   // The urgent announcement file's base: the test storage host, the content-delivery host.
   CString announcementTestHost = kDefaultTestFileHost;
   CString announcementCdnHost = kDefaultAnnouncementCdnHost;
+  // The object store's domain: uploads go to https hosts of it or of its subdomains.
+  CString objectStoreDomain = kDefaultObjectStoreDomain;
 };

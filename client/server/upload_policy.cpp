@@ -6,32 +6,18 @@
 #include "client/core/log.h"
 #include "client/core/loopback_address.h"
 #include "client/core/md5.h"
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "client/server/srv_interface.h"
-#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
-
-vek::Mutex g_domainLock;
-CString g_domain GUARDED_BY(g_domainLock) = kDefaultObjectStoreDomain;
 
 CString Member(const cJSON* json, const char* name) {
   return jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, name));
 }
 
 }  // namespace
-
-void CUploadPolicy::SetObjectStoreDomain(const CString& domain) {
-  vek::MutexLock lock(g_domainLock);
-  g_domain = domain;
-  g_domain.MakeLower();
-}
-
-CString CUploadPolicy::ObjectStoreDomain() {
-  vek::MutexLock lock(g_domainLock);
-  return g_domain;
-}
 
 bool CUploadPolicy::Parse(const CString& reply, UploadPolicy& out) {
   cJSON* json = cJSON_Parse(reply.GetString());
@@ -65,7 +51,8 @@ bool CUploadPolicy::Parse(const CString& reply, UploadPolicy& out) {
 }
 
 bool CUploadPolicy::IsTrustedHost(const CString& host, const ProgramConfigRecord* config) {
-  const CString domain = ObjectStoreDomain();
+  CString domain = config != nullptr ? config->Get().hosts.objectStoreDomain : CString(kDefaultObjectStoreDomain);
+  domain.MakeLower();
   CString address = host;
   address.Trim();
   bool trusted = false;

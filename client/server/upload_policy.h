@@ -22,18 +22,15 @@ class CUploadPolicy {
   // object ("Upload Config Json NULL") or lacks accessid, host, policy, signature or dir.
   static bool Parse(const CString& reply, UploadPolicy& out);
   // Whether files may be posted to the host: an https address whose host is the object-store
-  // domain or one of its subdomains; or, while the service address itself (the run's signed
-  // requests' base of the configuration given, CSrvInterface::RequestBase) is on this machine (a
-  // local service), an http or https address on this machine. Logs an ERROR line naming a
-  // refused host.
+  // domain (ServiceHosts::objectStoreDomain of the configuration given, the built-in one without
+  // one; compared in lower case) or one of its subdomains; or, while the service address itself
+  // (the run's signed requests' base of the configuration given, CSrvInterface::RequestBase) is on
+  // this machine (a local service), an http or https address on this machine. Logs an ERROR line
+  // naming a refused host.
   static bool IsTrustedHost(const CString& host, const ProgramConfigRecord* config);
   // The reply as the log shows it: the policy and signature values left out.
   static CString LogText(const CString& reply);
   // The object name of a file: lower case of (its content's MD5 in hexadecimal + its extension,
   // dot included); the extension alone when the file cannot be read.
   static CString ObjectName(const CString& localPath);
-
-  // The object-store domain (a setting; default kDefaultObjectStoreDomain).
-  static void SetObjectStoreDomain(const CString& domain);
-  static CString ObjectStoreDomain();
 };

@@ -68,6 +68,7 @@ class DumpUploadTest : public NetFixture {
     tls_.emplace();
     ASSERT_TRUE(tls_->Started());
     store_ = &tls_->Store();
+    tls_->FillConfig(serviceConfig_);
     store_->RequireCredentials("AKID", "store-secret");
     ossName_ = server_.Url("/oss/config").c_str();
     config_ = store_->PolicyJson("dump/", tls_->UploadUrl());

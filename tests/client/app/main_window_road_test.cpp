@@ -338,9 +338,11 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     store_->RequireCredentials("id-1", "store-secret");
     store_->AnswerUploadIds();
     HttpClient::SetCaFile(storeServer_.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
     const CString policyAddress(server_.Url("/oss/config").c_str());
-    context_.config.Update([&policyAddress](ProgramConfig& c) { c.ossName = policyAddress; });
+    context_.config.Update([&policyAddress](ProgramConfig& c) {
+      c.ossName = policyAddress;
+      c.hosts.objectStoreDomain = "localhost";
+    });
     const std::string policy =
         store_->PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
@@ -395,8 +397,10 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     cef::SetLogSink(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     storeServer_.Stop();
-    context_.config.Update([](ProgramConfig& c) { c.ossName.Empty(); });
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+    context_.config.Update([](ProgramConfig& c) {
+      c.ossName.Empty();
+      c.hosts.objectStoreDomain = kDefaultObjectStoreDomain;
+    });
     HttpClient::SetCaFile("");
     context_.session.SetToken("");
     MainWindowRoadTest::TearDown();

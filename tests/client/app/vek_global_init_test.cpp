@@ -358,6 +358,7 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
 TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploadDumps) {
   testutil::TlsObjectStore tls;
   ASSERT_TRUE(tls.Started());
+  tls.FillConfig(context_.config);
   fake::ObjectStore& store = tls.Store();
   const std::string uploadUrl = tls.UploadUrl();
   server_.AddRoute("GET", "/oss/config",

@@ -747,9 +747,11 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   fake::ObjectStore store(storeServer);
   store.RequireCredentials("id-1", "store-secret");
   HttpClient::SetCaFile(storeServer.CertificateFile());
-  CUploadPolicy::SetObjectStoreDomain("localhost");
   const CString policyAddress(web.Url("/oss/config").c_str());
-  config_.Update([&policyAddress](ProgramConfig& c) { c.ossName = policyAddress; });
+  config_.Update([&policyAddress](ProgramConfig& c) {
+    c.ossName = policyAddress;
+    c.hosts.objectStoreDomain = "localhost";
+  });
   services_.requests.config = &config_;
   services_.scores.requests = services_.requests;  // the upload's object-store address
   const std::string policy = store.PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer.Port()) + "/oss");
@@ -770,8 +772,10 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   const bool got = PumpRunning([this] { return GotResultMark(); });
   const std::string log = Log();
   EXPECT_TRUE(WaitScoringJobs());
-  CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
-  config_.Update([](ProgramConfig& c) { c.ossName.Empty(); });
+  config_.Update([](ProgramConfig& c) {
+    c.ossName.Empty();
+    c.hosts.objectStoreDomain = kDefaultObjectStoreDomain;
+  });
   HttpClient::SetCaFile("");
   CNetCheck::SetNetworkTestForTest(nullptr);
   ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);

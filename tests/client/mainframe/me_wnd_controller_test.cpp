@@ -526,6 +526,7 @@ TEST_F(MePageTest, HeadPictureChoices) {
 TEST_F(MePageTest, HeadPictureReachesTheStoreTheProfileAndTheDisk) {
   testutil::TlsObjectStore tls;
   ASSERT_TRUE(tls.Started());
+  tls.FillConfig(config_);
   const std::string policy = tls.Store().PolicyJson("head/", tls.UploadUrl());
   server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
   tls.Store().Script({fake::Reply::Json(200, R"({"upload_file_id":"f-9","cdn":"https://cdn.vek.cn/h.png"})")});

@@ -125,6 +125,7 @@ class UploadTest : public NetFixture {
     tls_.emplace();
     ASSERT_TRUE(tls_->Started());
     store_ = &tls_->Store();
+    tls_->FillConfig(serviceConfig_);
     store_->RequireCredentials("id-1", "store-secret");
     ossName_ = server_.Url("/oss/config").c_str();
     uploadUrl_ = tls_->UploadUrl();

@@ -50,6 +50,7 @@ class LogCollectUtilTest : public NetFixture {
     tls_.emplace();
     ASSERT_TRUE(tls_->Started());
     store_ = &tls_->Store();
+    tls_->FillConfig(serviceConfig_);
     store_->RequireCredentials("AKID", "store-secret");
     // A store on the plain service server: reachable, but not a host the client may trust.
     plain_ = std::make_unique<fake::ObjectStore>(server_);

@@ -18,6 +18,7 @@ class LogStoreDialogTest : public ServiceDialogTest {
     tls_.emplace();
     ASSERT_TRUE(tls_->Started());
     store_ = &tls_->Store();
+    tls_->FillConfig(serviceConfig_);
     store_->RequireCredentials("AKID", "store-secret");
     win::CreateDirectories(dir_ + "/config");
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/config/apprt.cfg",

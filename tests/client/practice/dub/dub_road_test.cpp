@@ -69,7 +69,7 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     store_ = std::make_unique<fake::ObjectStore>(storeServer_);
     store_->AnswerUploadIds();
     HttpClient::SetCaFile(storeServer_.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
+    context_.config.Update([](ProgramConfig& c) { c.hosts.objectStoreDomain = "localhost"; });
     const std::string policy =
         store_->PolicyJson("rec/", "https://localhost:" + std::to_string(storeServer_.Port()) + "/oss");
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
@@ -95,8 +95,10 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     context_.feeds.dubs.ClearDubForTest();
     context_.feeds.dubs.ClearGroups();
     online_.reset();
-    context_.config.Update([](ProgramConfig& c) { c.ossName.Empty(); });
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
+    context_.config.Update([](ProgramConfig& c) {
+      c.ossName.Empty();
+      c.hosts.objectStoreDomain = kDefaultObjectStoreDomain;
+    });
     HttpClient::SetCaFile("");
     storeServer_.Stop();
     store_.reset();

@@ -1,10 +1,11 @@
 #pragma once
 // Test-only: the fake object store served over HTTPS at "localhost", trusted by the client for
-// the object's life (its certificate as the CA file, "localhost" as the object-store domain).
+// the object's life (its certificate as the CA file) and by the runs whose configuration it fills
+// ("localhost" as the object-store domain).
 #include <memory>
 #include <string>
 
-#include "client/core/service_hosts.h"
+#include "client/core/program_config.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"
@@ -20,18 +21,20 @@ class TlsObjectStore {
     started_ = server_.Start();
     store_ = std::make_unique<fake::ObjectStore>(server_);
     HttpClient::SetCaFile(server_.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
   }
   ~TlsObjectStore() {
     server_.Stop();
     store_.reset();
     HttpClient::SetCaFile("");
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   }
   TlsObjectStore(const TlsObjectStore&) = delete;
   TlsObjectStore& operator=(const TlsObjectStore&) = delete;
 
   bool Started() const { return started_; }
+  // The store's domain as the run's configuration (the one its uploads carry) holds it.
+  static void FillConfig(ProgramConfigRecord& config) {
+    config.Update([](ProgramConfig& c) { c.hosts.objectStoreDomain = "localhost"; });
+  }
   fake::ObjectStore& Store() { return *store_; }
   fake::HttpServer& Server() { return server_; }
   // The upload address a policy names.

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "client/core/service_hosts.h"
 #include "client/core/program_config.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
@@ -26,7 +25,6 @@ class UploadStore {
     store = std::make_unique<fake::ObjectStore>(server);
     store->RequireCredentials("id-1", "store-secret");
     HttpClient::SetCaFile(server.CertificateFile());
-    CUploadPolicy::SetObjectStoreDomain("localhost");
     policyUrl = policyServer.Url("/oss/config");
     url = "https://localhost:" + std::to_string(server.Port()) + "/oss";
     return true;
@@ -37,15 +35,18 @@ class UploadStore {
   }
   // The store's own policy: uploads under `dir` go to the store.
   void ServeStorePolicy(const std::string& dir = "rec/") { ServePolicy(store->PolicyJson(dir, url)); }
-  // The policy address as the run's configuration holds it (ProgramConfig::ossName).
+  // The policy address and the store's domain as the run's configuration holds them
+  // (ProgramConfig::ossName, ServiceHosts::objectStoreDomain).
   void FillConfig(ProgramConfigRecord& config) const {
     const CString address(policyUrl.c_str());
-    config.Update([&address](ProgramConfig& c) { c.ossName = address; });
+    config.Update([&address](ProgramConfig& c) {
+      c.ossName = address;
+      c.hosts.objectStoreDomain = "localhost";
+    });
   }
   void Stop() {
     server.Stop();
     store.reset();
-    CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   }
 
   fake::HttpServer server;
