@@ -793,6 +793,30 @@ class AttemptObserverTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/server/download_file.cpp"), [])
 
 
+class LastPptCourseTest(unittest.TestCase):
+    """The courseware id reaches the main window in its message: the accessor and the locked value of
+    old fail in the client; the message's id passes."""
+
+    def test_the_kept_forms_fail(self):
+        cases = [
+            ("the accessor", 'EXPECT_EQ(LastPptCourseId(), "P9");', "tests/client/paper/a.cpp",
+             "the run's state handed out by"),
+            ("the value", "CString g_lastPptCourseId GUARDED_BY(g_lastLock);", "client/paper/controller_mgr.cpp",
+             "the courseware id last asked for kept process-wide again"),
+            ("its lock", "vek::MutexLock lock(g_lastLock);", "client/paper/controller_mgr.cpp",
+             "the courseware id last asked for kept process-wide again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertTrue(found and all(message in f for f in found), found)
+
+    def test_the_message_id_passes(self):
+        for line in ["param->id = id;", "// g_lastPptCourseId of old", 'EXPECT_EQ(param->id, "P9");']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/paper/controller_mgr.cpp"), [])
+
+
 class ScoreWaitsAndHostWatchTest(unittest.TestCase):
     """The scoring wait times, the last task's time and the engine host's watch are the run's."""
     WAITS = "the run's state handed out by"
