@@ -416,6 +416,10 @@ RUN_STATE_ACCESSORS = {
     "FileScoreEngine::ResetPollHostsForTest": _SERVICE_HOSTS,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
+    # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot
+    # (JobServices::Requests::firstPageCounts), which the homework services fill.
+    "SetFirstPageCountsListener": ("the request services' JobServices::Requests::firstPageCounts, filled by the "
+                                   "homework services (InstallHomeworkServices)"),
     "LastPptCourseId": "the id carried by the message that opens the lesson (PostOpenPptCourse, MainWndMsgParam::id)",
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
@@ -463,6 +467,8 @@ PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
 ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)\b")
 # The courseware id last asked for, kept behind a lock in the paper controllers of old, is refused back.
 LAST_PPT_COURSE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_lastPptCourseId|g_lastLock)\b")
+# The first to-do page's listener installed in the list load of old is refused back as well.
+FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_listenerLock)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -474,6 +480,8 @@ RUN_VALUES_OF_OLD = [
                                     "watches (CDownLoadFile::DownloadFile's observeAttempt)"),
     (LAST_PPT_COURSE_GLOBAL, True, "the courseware id last asked for kept process-wide again: read the id the "
                                    "message that opens the lesson carries (MainWndMsgParam::id)"),
+    (FIRST_PAGE_LISTENER_GLOBAL, True, "the first to-do page's listener installed again: tell the request "
+                                       "services' slot (JobServices::Requests::firstPageCounts)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

@@ -793,9 +793,10 @@ class AttemptObserverTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/server/download_file.cpp"), [])
 
 
-class LastPptCourseTest(unittest.TestCase):
-    """The courseware id reaches the main window in its message: the accessor and the locked value of
-    old fail in the client; the message's id passes."""
+class HandedCountsAndCoursewareIdTest(unittest.TestCase):
+    """The courseware id reaches the main window in its message, the first to-do page's counts the
+    request services' slot: the installers, accessors and locked values of old fail in the client;
+    the message's id and the slot pass."""
 
     def test_the_kept_forms_fail(self):
         cases = [
@@ -805,6 +806,10 @@ class LastPptCourseTest(unittest.TestCase):
              "the courseware id last asked for kept process-wide again"),
             ("its lock", "vek::MutexLock lock(g_lastLock);", "client/paper/controller_mgr.cpp",
              "the courseware id last asked for kept process-wide again"),
+            ("the listener's installer", "SetFirstPageCountsListener(nullptr);", "tests/client/app/a.cpp",
+             "the run's state handed out by"),
+            ("the listener", "std::function<void(int, int)> g_firstPageListener GUARDED_BY(g_listenerLock);",
+             "client/server/homework_list_load.cpp", "the first to-do page's listener installed again"),
         ]
         for what, line, rel, message in cases:
             with self.subTest(what):
@@ -812,7 +817,8 @@ class LastPptCourseTest(unittest.TestCase):
                 self.assertTrue(found and all(message in f for f in found), found)
 
     def test_the_message_id_passes(self):
-        for line in ["param->id = id;", "// g_lastPptCourseId of old", 'EXPECT_EQ(param->id, "P9");']:
+        for line in ["param->id = id;", "// g_lastPptCourseId of old", 'EXPECT_EQ(param->id, "P9");',
+                     "if (requests_.firstPageCounts) requests_.firstPageCounts(1, 2);"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/paper/controller_mgr.cpp"), [])
 
