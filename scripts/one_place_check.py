@@ -419,6 +419,13 @@ RUN_STATE_ACCESSORS = {
     # The object store's domain (the session of 2027-01-03): the run's configuration's.
     "CUploadPolicy::SetObjectStoreDomain": _SERVICE_HOSTS,
     "CUploadPolicy::ObjectStoreDomain": _SERVICE_HOSTS,
+    # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
+    # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
+    # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot
+    # (JobServices::Requests::firstPageCounts), which the homework services fill.
+    "SetFirstPageCountsListener": ("the request services' JobServices::Requests::firstPageCounts, filled by the "
+                                   "homework services (InstallHomeworkServices)"),
+    "LastPptCourseId": "the id carried by the message that opens the lesson (PostOpenPptCourse, MainWndMsgParam::id)",
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -463,6 +470,10 @@ SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partner
 PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
 # The download attempts' installed observer of old is refused back in the client too.
 ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)\b")
+# The courseware id last asked for, kept behind a lock in the paper controllers of old, is refused back.
+LAST_PPT_COURSE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_lastPptCourseId|g_lastLock)\b")
+# The first to-do page's listener installed in the list load of old is refused back as well.
+FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_listenerLock)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -472,6 +483,10 @@ RUN_VALUES_OF_OLD = [
                                "cache the part is handed (PaperStateCache, JobServices::Papers::states)"),
     (ATTEMPT_OBSERVER_GLOBAL, True, "the download attempts' observer installed again: hand it to the download it "
                                     "watches (CDownLoadFile::DownloadFile's observeAttempt)"),
+    (LAST_PPT_COURSE_GLOBAL, True, "the courseware id last asked for kept process-wide again: read the id the "
+                                   "message that opens the lesson carries (MainWndMsgParam::id)"),
+    (FIRST_PAGE_LISTENER_GLOBAL, True, "the first to-do page's listener installed again: tell the request "
+                                       "services' slot (JobServices::Requests::firstPageCounts)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

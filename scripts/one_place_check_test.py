@@ -770,27 +770,46 @@ class PaperStateCacheTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
-class AttemptObserverTest(unittest.TestCase):
-    """The download attempts' observer is handed to the download: its installer and the installed
-    value of old fail in the client; the handed observer passes."""
+class HandedNotInstalledTest(unittest.TestCase):
+    """The download attempts' observer is handed to the download, the first to-do page's counts go
+    to the request services' slot and the courseware id reaches the main window in its message
+    only: the installers, accessors and installed values of old fail in the client; the handed
+    forms pass."""
 
     def test_the_installed_forms_fail(self):
         cases = [
-            ("the installer", "CDownLoadFile::SetAttemptObserverForTest(nullptr);", "tests/client/server/a.cpp",
-             "the run's state handed out by"),
-            ("the value", "std::function<void(int, bool)> g_observer GUARDED_BY(g_observerLock);",
+            ("the observer's installer", "CDownLoadFile::SetAttemptObserverForTest(nullptr);",
+             "tests/client/server/a.cpp", "the run's state handed out by"),
+            ("the observer", "std::function<void(int, bool)> g_observer GUARDED_BY(g_observerLock);",
              "client/server/download_file.cpp", "the download attempts' observer installed again"),
+            ("the listener's installer", "SetFirstPageCountsListener(nullptr);", "tests/client/app/a.cpp",
+             "the run's state handed out by"),
+            ("the listener", "std::function<void(int, int)> g_firstPageListener GUARDED_BY(g_listenerLock);",
+             "client/server/homework_list_load.cpp", "the first to-do page's listener installed again"),
+            ("the id's accessor", 'EXPECT_EQ(LastPptCourseId(), "P9");', "tests/client/paper/a.cpp",
+             "the run's state handed out by"),
+            ("the id", "CString g_lastPptCourseId GUARDED_BY(g_lastLock);", "client/paper/controller_mgr.cpp",
+             "the courseware id last asked for kept process-wide again"),
+            ("the id's lock", "vek::MutexLock lock(g_lastLock);", "client/paper/controller_mgr.cpp",
+             "the courseware id last asked for kept process-wide again"),
         ]
         for what, line, rel, message in cases:
             with self.subTest(what):
                 found = faults(line, rel)
                 self.assertTrue(found and all(message in f for f in found), found)
 
-    def test_the_handed_observer_passes(self):
-        for line in ["if (observeAttempt) observeAttempt(attempt, ok);",
-                     'DownloadFile(url, path, "77", 0, true, nullptr, nullptr, observe);', "// g_observer of old"]:
+    def test_the_handed_forms_pass(self):
+        cases = [
+            ("if (observeAttempt) observeAttempt(attempt, ok);", "client/server/download_file.cpp"),
+            ('DownloadFile(url, path, "77", 0, true, nullptr, nullptr, observe);', "client/server/download_file.cpp"),
+            ("// g_observer of old", "client/server/download_file.cpp"),
+            ("if (requests_.firstPageCounts) requests_.firstPageCounts(1, 2);", "client/server/homework_list_load.cpp"),
+            ("param->id = id;", "client/paper/controller_mgr.cpp"),
+            ("// g_lastPptCourseId of old", "client/paper/controller_mgr.cpp"),
+        ]
+        for line, rel in cases:
             with self.subTest(line):
-                self.assertEqual(faults(line, "client/server/download_file.cpp"), [])
+                self.assertEqual(faults(line, rel), [])
 
 
 class ScoreWaitsAndHostWatchTest(unittest.TestCase):

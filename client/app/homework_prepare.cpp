@@ -111,10 +111,10 @@ void InstallHomeworkServices(AppContext& context) {
   // The homework badge (1154) shows the to-do count of the last first page, or a dot for homework
   // still to be resubmitted.
   MainFrameFeeds& feeds = context.feeds;
-  SetFirstPageCountsListener([&feeds](int todoCount, int overtimeCount) {
+  context.services.requests.firstPageCounts = [&feeds](int todoCount, int overtimeCount) {
     feeds.homeworkNewCount.store(todoCount);
     feeds.homeworkSecondCount.store(overtimeCount);
-  });
+  };
   std::atomic<int>& toDo = context.run.homeworkToDo;
   const JobServices::Requests& requests = context.services.requests;
 

@@ -130,6 +130,10 @@ struct JobServices {
     // AppContext::homeworkPage): the list request publishes each page it loads into it, the
     // homework tab shows it. Not filled: a loaded page is stored, never published.
     HomeworkContext* homeworkPage = nullptr;
+    // Told the to-do and to-be-resubmitted counts of every first to-do page the list request
+    // loads (offset 0, status 0 or 1), on the loading thread; the homework services point it at
+    // the homework badge's counts. Not filled: nobody is told.
+    std::function<void(int todoCount, int overtimeCount)> firstPageCounts;
     // The practice record of the homework being worked on (HomeworkPracticeState,
     // client/db/homework_practice_state.h, AppContext::homeworkPractice): the info request loads
     // its reply into it; the homework page, the follow-reading windows and the item windows read

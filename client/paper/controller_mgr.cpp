@@ -9,13 +9,6 @@
 #include "client/server/package_check.h"
 #include "platform/win/window.h"
 
-namespace {
-
-vek::Mutex g_lastLock;
-CString g_lastPptCourseId GUARDED_BY(g_lastLock);
-
-}  // namespace
-
 void CControllerMgr::Active(const CString& name) {
   vek::MutexLock lock(lock_);
   states_[name] = 1;
@@ -37,18 +30,9 @@ bool CControllerMgr::IsActive(const CString& name) {
 }
 
 void PostOpenPptCourse(HWND main, const CString& id) {
-  {
-    vek::MutexLock lock(g_lastLock);
-    g_lastPptCourseId = id;
-  }
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = id;
   msgpayload::Post<WM_OPEN_PPT_COURSE>(main, std::move(param));
-}
-
-CString LastPptCourseId() {
-  vek::MutexLock lock(g_lastLock);
-  return g_lastPptCourseId;
 }
 
 bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers, const EventReports* reports) {

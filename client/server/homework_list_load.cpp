@@ -267,15 +267,7 @@ JsonPtr Probe(const JobServices::Requests& requests, int status, int& code) {
 // The signed-in account's name, the rows' UserNo ("" when none is signed in).
 CString AccountOf(const JobServices::Requests& requests) { return CString(requests.AccountName().c_str()); }
 
-vek::Mutex g_listenerLock;
-std::function<void(int, int)> g_firstPageListener GUARDED_BY(g_listenerLock);
-
 }  // namespace
-
-void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener) {
-  vek::MutexLock lock(g_listenerLock);
-  g_firstPageListener = std::move(listener);
-}
 
 void HomeworkList::ParseListReply(const cJSON* reply, HomeworkContext& context) {
   if (!cJSON_IsObject(reply)) return;
@@ -407,14 +399,7 @@ int CHomeworkList::GetHomeworkList() {
     shown->toOvertimeCount = page.toOvertimeCount;
     if (offset == 0 && !page.items.empty()) shown->current = page.items.front();
   }
-  if (firstToDoPage) {
-    std::function<void(int, int)> listener;
-    {
-      vek::MutexLock lock(g_listenerLock);
-      listener = g_firstPageListener;
-    }
-    if (listener) listener(page.todoCount, page.toOvertimeCount);
-  }
+  if (firstToDoPage && requests_.firstPageCounts) requests_.firstPageCounts(page.todoCount, page.toOvertimeCount);
   VEK_LOG(LOG_INFO, "GetHomeworkList >>> end");
   VEK_LOG(LOG_INFO, "Retrieve homework size=%d", static_cast<int>(page.items.size()));
   return 0;

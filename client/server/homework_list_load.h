@@ -68,9 +68,6 @@ bool RequestHomeworkListNow(const JobServices::Requests& requests, std::atomic<i
 // The count request of the homework tab: the counters of the to-do list (one record asked for),
 // the run's to-do count updated. True when the service answered with code 0.
 bool RequestHomeworkCountsNow(const JobServices::Requests& requests, std::atomic<int>& homeworkToDo);
-// Told the to-do and to-be-resubmitted counts of every first to-do page loaded (offset 0,
-// status 0 or 1), on the loading thread; the start-up points it at the homework badge's counts.
-void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener);
 
 namespace HomeworkList {
 

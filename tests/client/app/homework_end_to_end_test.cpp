@@ -192,7 +192,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     server_.Stop();
     PageFrameOpeners::Reset();
     HomeworkList::SetHomeworkInfoSource(nullptr);
-    SetFirstPageCountsListener(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();

@@ -66,7 +66,6 @@ class HomeworkServicesTest : public NetFixture {
   void TearDown() override {
     server_.Stop();
     routes_.reset();
-    SetFirstPageCountsListener(nullptr);
     context_.feeds.homeworkNewCount.store(0);
     context_.feeds.homeworkSecondCount.store(0);
     HomeworkPageFeeds::Reset();

@@ -253,8 +253,9 @@ TEST(ControllerMgrTest, ActiveDestroyedAndUnknown) {
 
 TEST_F(PackageJobTest, CoursewareNotifications) {
   PostOpenPptCourse(inbox_.hwnd, "P9");
-  EXPECT_EQ(LastPptCourseId(), "P9");
   ASSERT_TRUE(inbox_.WaitFor(WM_OPEN_PPT_COURSE, 1000));
+  // The id asked for reaches the main window in the one message posted.
+  ASSERT_EQ(inbox_.Of(WM_OPEN_PPT_COURSE).size(), 1u);
   auto* param = reinterpret_cast<MainWndMsgParam*>(inbox_.Of(WM_OPEN_PPT_COURSE)[0].wParam);
   EXPECT_EQ(param->id, "P9");
   delete param;

@@ -75,7 +75,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     RegisterOwnControls(&itemWindowKind_, &context_.mainWindow);
   }
   void TearDown() override {
-    SetFirstPageCountsListener(nullptr);  // it fills this test's context
     routes_.reset();
     service_.reset();
     server_.Stop();
