@@ -17,7 +17,6 @@
 #include "client/practice/homework/listen_class_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/homework_list_load.h"
-#include "client/server/homework_score_details.h"
 #include "client/score_sync/score_utils.h"
 #include "platform/win/job_executor.h"
 
@@ -86,14 +85,12 @@ int ScoreDetails(const CString& homeworkId, WordStores& words, const JobServices
                  const HomeworkSteps& steps) {
   return Guarded("score details", [&] {
     if (RequestStruct(homeworkId, steps) != 0) return -1;
-    words.scoreDetails.Clear();
-    HomeworkScoreDetails::Attempts attempts;
+    std::vector<std::shared_ptr<HomeworkDetailRecord>> attempts;
     const bool got = CScoreUtils(requests).HomeworkScoreDetail(homeworkId, attempts) == 0;
     if (!got) attempts.clear();
     // The word set's two passes follow the structure just taken (empty passes when the detail
     // request failed), so no pass of an earlier homework stays behind.
     words.structure.LoadHomeworkScores(attempts);
-    if (got) words.scoreDetails.Set(std::move(attempts));
     return 0;
   });
 }

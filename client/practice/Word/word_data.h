@@ -19,7 +19,6 @@
 #include "client/core/job_services.h"
 #include "client/core/word_homework_progress.h"
 #include "client/db/paper_items.h"
-#include "client/server/homework_score_details.h"
 #include "client/server/score_records.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -296,13 +295,11 @@ class WordListStore {
 
 // The run's word stores: one of the application context (client/app/app_context.h), which
 // outlives the word windows, their handlers and jobs; each is handed it by reference at
-// construction. Beside the set and the list: the word homework's score details the homework page's
-// preparation took (scoreDetails) and the homework's progress the score synchronisation writes
-// (progress, which the set follows through the listener its homework feed installs). Tests make
-// their own.
+// construction. Beside the set and the list: the homework's progress the score synchronisation
+// writes (progress, which the set follows through the listener its homework feed installs). Tests
+// make their own.
 struct WordStores {
   WordStructStore structure;
   WordListStore list;
-  HomeworkScoreDetails scoreDetails;
   WordHomeworkProgress progress;
 };

@@ -236,15 +236,20 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
   EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h2", false), 0);
   EXPECT_EQ(service_->CallCount("m/score/detail"), 1);
 
-  // The word homework's attempts fill the store; a failed request leaves it empty.
+  // The word homework's attempts go to the word set's passes; a failed request leaves them empty.
   service_->Script("g/homework/score-detail",
                    {ServiceReply::Ok(R"({"details":[{"seq_id":"q1","use_time":5},{"seq_id":"q2"}]})"),
                     ServiceReply::Error(500, "down")});
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
-  ASSERT_EQ(context_.words.scoreDetails.Get().size(), 2u);
-  EXPECT_EQ(context_.words.scoreDetails.Get()[0]->seq_id, "q1");
+  auto passes = context_.words.structure.CopyScoreLists();
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0]->seq_id, "q1");
+  EXPECT_EQ(passes[1]->seq_id, "q2");
   EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
-  EXPECT_TRUE(context_.words.scoreDetails.Get().empty());
+  passes = context_.words.structure.CopyScoreLists();
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_TRUE(passes[0]->seq_id.IsEmpty());
+  EXPECT_TRUE(passes[1]->seq_id.IsEmpty());
 
   // A score request that raises the expired-login code answers it instead of ending the worker.
   service_->Script("m/score/detail", {ServiceReply::Error(91007, "login")});
