@@ -21,7 +21,7 @@ std::atomic<bool> CNetCheck::listenerNetworkLost{false};
 namespace {
 
 vek::Mutex g_testLock;
-std::function<bool()> g_networkTest;
+std::function<bool()> g_networkTest GUARDED_BY(g_testLock);
 
 // Tells a shown network listener that the network is gone.
 void NotifyNetworkListener() {
