@@ -419,6 +419,10 @@ RUN_STATE_ACCESSORS = {
     # The object store's domain (the session of 2027-01-03): the run's configuration's.
     "CUploadPolicy::SetObjectStoreDomain": _SERVICE_HOSTS,
     "CUploadPolicy::ObjectStoreDomain": _SERVICE_HOSTS,
+    # The content network's base address (the session of 2027-01-03): the run's configuration's,
+    # handed to the probe (CNetCheck::ProbeCdn's hosts).
+    "CNetCheck::SetCdnBaseUrl": _SERVICE_HOSTS,
+    "CNetCheck::CdnBaseUrl": _SERVICE_HOSTS,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
     # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot

@@ -893,6 +893,10 @@ class ServiceHostsTest(unittest.TestCase):
              "tests/client/server/testutil/tls_store.h", "CUploadPolicy::SetObjectStoreDomain"),
             ("the object store's domain read", "const CString domain = CUploadPolicy::ObjectStoreDomain();",
              "client/server/upload_policy.cpp", "CUploadPolicy::ObjectStoreDomain"),
+            ("the content network's set", 'CNetCheck::SetCdnBaseUrl(server_.Url("/").c_str());',
+             "tests/client/server/download_upload_test.cpp", "CNetCheck::SetCdnBaseUrl"),
+            ("the content network's read", "const CString cdn = CNetCheck::CdnBaseUrl();",
+             "tests/client/server/curl_ex_test.cpp", "CNetCheck::CdnBaseUrl"),
         ]
         for what, line, rel, name in cases:
             with self.subTest(what):
@@ -912,6 +916,10 @@ class ServiceHostsTest(unittest.TestCase):
              "{ c.hosts.announcementCdnHost = url; });", "tests/client/server/vek_global_config_test.cpp"),
             ("the object store's domain read", "CString domain = config->Get().hosts.objectStoreDomain;",
              "client/server/upload_policy.cpp"),
+            ("the content network's probe handed its hosts", "if (CNetCheck::ProbeCdn(hosts)) return;",
+             "client/dialogs/popup_frames.cpp"),
+            ("the probe's own reading of the hosts", "const CString url = CdnBaseUrl(hosts);",
+             "client/server/net_check.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

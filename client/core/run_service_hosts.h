@@ -21,4 +21,6 @@ struct ServiceHosts {
   CString announcementCdnHost = kDefaultAnnouncementCdnHost;
   // The object store's domain: uploads go to https hosts of it or of its subdomains.
   CString objectStoreDomain = kDefaultObjectStoreDomain;
+  // The content network's base address, which the network probe (CNetCheck::ProbeCdn) asks.
+  CString cdnBaseUrl = kDefaultCdnBaseUrl;
 };

@@ -142,8 +142,8 @@ void CCustomerServiceFrame::InitWindow() {
     web->LoadUrl(m_loaded);
   }
   const HWND self = m_hWnd;
-  win::JobExecutor::Program().Run([self, openers = m_openers] {
-    if (CNetCheck::ProbeCdn()) return;
+  win::JobExecutor::Program().Run([self, openers = m_openers, hosts = m_config.Get().hosts] {
+    if (CNetCheck::ProbeCdn(hosts)) return;
     CMessageWindow::Post(self,
                          [self, openers] { openers.ShowWarning(self, 0, "网络异常, 请重试", 3000, 0, 100); });
   });

@@ -145,8 +145,8 @@ void CMainFrameWnd::CheckNetwork() {
   CMessageWindow::Instance();
   HWND window = m_hWnd;
   CPaintManagerUI* pm = &m_pm;
-  win::JobExecutor::Program().Run([window, pm] {
-    const bool reached = CNetCheck::ProbeCdn();
+  win::JobExecutor::Program().Run([window, pm, hosts = m_config.Get().hosts] {
+    const bool reached = CNetCheck::ProbeCdn(hosts);
     // The task runs only while the main window exists, so its paint manager is still there.
     CMessageWindow::Post(window, [pm, reached] {
       if (CControlUI* remind = pm->FindControl("Ly_BadNetworkRemind")) remind->SetVisible(!reached);

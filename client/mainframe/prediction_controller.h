@@ -16,11 +16,12 @@ class ResourceRows;
 
 class CPredictionWeb : public FrameSkeleton {
  public:
-  // The kind of page, the run's test switch (the test service's pages) and the run's signed-in
-  // session (its token and active resource item; outlives the window) and its resource rows (the
-  // active item's record; they outlive the window too).
-  CPredictionWeb(int kind, bool testVersion, const SignedInSessionRecord& session, const ResourceRows& rows)
-      : m_kind(kind), m_test(testVersion), m_session(session), m_rows(rows) {}
+  // The kind of page, the run's configuration when the window is made (its test switch: the test
+  // service's pages; its hosts: the content network the probe asks), the run's signed-in session
+  // (its token and active resource item; outlives the window) and its resource rows (the active
+  // item's record; they outlive the window too).
+  CPredictionWeb(int kind, const ProgramConfig& config, const SignedInSessionRecord& session, const ResourceRows& rows)
+      : m_kind(kind), m_test(config.testVersion), m_hosts(config.hosts), m_session(session), m_rows(rows) {}
   int Kind() const { return m_kind; }
   // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
   // forecast, for the account's token and active resource item; every query value
@@ -38,6 +39,7 @@ class CPredictionWeb : public FrameSkeleton {
   void LoadTrackPage();
   int m_kind;
   bool m_test;
+  ServiceHosts m_hosts;
   const SignedInSessionRecord& m_session;
   const ResourceRows& m_rows;
 };

@@ -9,7 +9,6 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/log.h"
-#include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
@@ -22,8 +21,7 @@ std::atomic<bool> CNetCheck::listenerNetworkLost{false};
 namespace {
 
 vek::Mutex g_testLock;
-std::function<bool()> g_networkTest;
-CString g_cdnBaseUrl GUARDED_BY(g_testLock) = kDefaultCdnBaseUrl;
+std::function<bool()> g_networkTest GUARDED_BY(g_testLock);
 
 // Tells a shown network listener that the network is gone.
 void NotifyNetworkListener() {
@@ -111,27 +109,23 @@ std::vector<CString> CNetCheck::ResolveHostByService(const JobServices::Requests
   return result;
 }
 
-void CNetCheck::SetCdnBaseUrl(const CString& url) {
-  vek::MutexLock lock(g_testLock);
-  g_cdnBaseUrl = url;
-}
+namespace {
 
-CString CNetCheck::CdnBaseUrl() {
-  CString url;
-  {
-    vek::MutexLock lock(g_testLock);
-    url = g_cdnBaseUrl;
-  }
+// The content network's root the probe asks, ending in "/" (unless empty).
+CString CdnBaseUrl(const ServiceHosts& hosts) {
+  CString url = hosts.cdnBaseUrl;
   // An installation's own content network (its address file) is probed in the built-in one's place.
   url = CSrvInterface::ConfiguredHost("cdnname", url);
   if (!url.IsEmpty() && url[url.GetLength() - 1] != '/') url += "/";
   return url;
 }
 
-bool CNetCheck::ProbeCdn() {
+}  // namespace
+
+bool CNetCheck::ProbeCdn(const ServiceHosts& hosts) {
   HttpClient http;
   if (!http.Ready()) return false;
-  const CString url = CdnBaseUrl();
+  const CString url = CdnBaseUrl(hosts);
   HttpRequest request;
   request.url = url.str();
   request.discardBody = true;  // the answer is what counts, not its body

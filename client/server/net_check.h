@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/run_service_hosts.h"
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
@@ -30,11 +31,10 @@ class CNetCheck {
   // handed: the texts of the body's "ip" array, or an empty list.
   static std::vector<CString> ResolveHostByService(const JobServices::Requests& requests, const CString& host);
 
-  // Whether the content network answers: a GET of its root, up to three attempts 1000 ms apart
-  // (on the platform clock); any HTTP answer counts.
-  static bool ProbeCdn();
-  static void SetCdnBaseUrl(const CString& url);  // a setting; default kDefaultCdnBaseUrl
-  static CString CdnBaseUrl();
+  // Whether the content network answers: a GET of its root (the run's hosts' cdnBaseUrl, or an
+  // installation's own "cdnname" in its place), up to three attempts 1000 ms apart (on the platform
+  // clock); any HTTP answer counts.
+  static bool ProbeCdn(const ServiceHosts& hosts);
 
   // The machine's IPv4 address (its host name looked up) as dotted text; "" when not found.
   static CString GetLocalIp();

@@ -68,7 +68,7 @@ class FactoryTest : public ::testing::Test {
   CFrameFactory frameFactory_;  // the test's own window factory
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   // The start-up and main windows the factory opens ask the service: never beyond loopback.
-  ClosedServiceAddresses closedService_;
+  ClosedServiceAddresses closedService_{context_.config};
   void SetUp() override {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();  // the UI thread's task window

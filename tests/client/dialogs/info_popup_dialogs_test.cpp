@@ -264,8 +264,11 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
   ProgramConfigRecord config;
-  config.Update([](ProgramConfig& c) { c.version = "1.2.3"; });
-  CNetCheck::SetCdnBaseUrl(server_.Url("/cdn/").c_str());
+  const CString cdn = server_.Url("/cdn/").c_str();
+  config.Update([&cdn](ProgramConfig& c) {
+    c.version = "1.2.3";
+    c.hosts.cdnBaseUrl = cdn;
+  });
   for (bool test : {false, true}) {
     config.Update([test](ProgramConfig& c) { c.testVersion = test; });
     auto* frame = new CCustomerServiceFrame(openers_, facts, config);
@@ -290,7 +293,6 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   ui_.PumpUntilIdle();
   EXPECT_FALSE(::IsWindow(hwnd_)) << "a system close closes only this frame";
   EXPECT_FALSE(ui_.QuitSeen());
-  CNetCheck::SetCdnBaseUrl("");
 }
 
 TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {

@@ -5,7 +5,6 @@
 #include "client/dialogs/info_frames.h"
 #include "client/dialogs/popup_frames.h"
 #include "client/core/vek_global.h"
-#include "client/server/net_check.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 
 using namespace DuiLib;
@@ -17,7 +16,6 @@ class PageLoadEndToEndTest : public browsertest::BrowserFixture {
   void SetUp() override {
     BrowserFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    CNetCheck::SetCdnBaseUrl("http://127.0.0.1:9/");  // nothing answers there
   }
   void TearDown() override {
     for (HWND h : windows_) {
@@ -26,7 +24,6 @@ class PageLoadEndToEndTest : public browsertest::BrowserFixture {
     Settle();
     BrowserFixture::TearDown();
     PopupPageSettings::Set(PopupPageSettings());
-    CNetCheck::SetCdnBaseUrl("");
   }
   // The URL the frame's browser control named `name` has loaded (empty until it has one).
   std::string LoadedIn(FrameSkeleton* frame, const char* name) {
@@ -50,7 +47,10 @@ TEST_F(PageLoadEndToEndTest, CustomerServiceAndComplaintPagesLoadTheirAddresses)
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
   ProgramConfigRecord config;
-  config.Update([](ProgramConfig& c) { c.version = "1.2.3"; });
+  config.Update([](ProgramConfig& c) {
+    c.version = "1.2.3";
+    c.hosts.cdnBaseUrl = "http://127.0.0.1:9/";  // nothing answers there
+  });
   OnUi([&] {
     auto* service = new CCustomerServiceFrame(WindowOpeners(), facts, config);
     Make(service);

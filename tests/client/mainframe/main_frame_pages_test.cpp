@@ -533,7 +533,8 @@ TEST_F(MainServiceTest, AdvertLinksFromTheServiceOpenOnlyWebAddresses) {
 // The network check runs only when the settings ask for it; its probe hides the hint.
 TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   server_.AddRoute("GET", "/", [](const fake::Request&) { return fake::Reply::Text(200, "ok"); });
-  CNetCheck::SetCdnBaseUrl(server_.Url("/").c_str());
+  const CString cdn = server_.Url("/").c_str();
+  config_.Update([&cdn](ProgramConfig& c) { c.hosts.cdnBaseUrl = cdn; });
   // The notice of the shipped main layout.
   CControlUI* remind = Find(frame_, "Ly_BadNetworkRemind");
   ASSERT_NE(remind, nullptr);
@@ -560,7 +561,6 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
     EXPECT_EQ(server_.CallCount("GET", "/") > 0, std::string(value) == "1");
   }
   ::KillTimer(main_, 1058);
-  CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
   ClientConfig::ResetSystemConfigForTest();
 }
 

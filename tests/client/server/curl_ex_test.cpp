@@ -270,10 +270,9 @@ TEST_F(CurlExTest, DownloaderAndNetworkCheckTrustTheConfiguredCaFile) {
   EXPECT_TRUE(downloader.DownloadFile(url, dest, false));
   EXPECT_EQ(Read(dest), "secure");
   EXPECT_EQ(downloader.Get(url), "secure");
-  const CString cdn = CNetCheck::CdnBaseUrl();
-  CNetCheck::SetCdnBaseUrl(tlsServer.Url("/a.bin").c_str());
-  EXPECT_TRUE(CNetCheck::ProbeCdn());
-  CNetCheck::SetCdnBaseUrl(cdn);
+  ServiceHosts hosts;
+  hosts.cdnBaseUrl = tlsServer.Url("/a.bin").c_str();
+  EXPECT_TRUE(CNetCheck::ProbeCdn(hosts));
   tlsServer.Stop();
 }
 

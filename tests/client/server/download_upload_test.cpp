@@ -300,8 +300,9 @@ TEST_F(ListenerTest, BothFailingTestsLogAndTellAShownListenerEach) {
 TEST_F(ListenerTest, ContentProbeAnswersOnAnyStatusAndWaitsBetweenFailures) {
   fake::FileHost files(server_);
   files.AddFile("/", "", fake::FileOptions{404});
-  CNetCheck::SetCdnBaseUrl(server_.Url("/").c_str());
-  EXPECT_TRUE(CNetCheck::ProbeCdn());
+  ServiceHosts hosts;
+  hosts.cdnBaseUrl = server_.Url("/").c_str();
+  EXPECT_TRUE(CNetCheck::ProbeCdn(hosts));
   EXPECT_EQ(files.DownloadCount("/"), 1);
 
   // A connection that breaks off: three attempts, 1000 ms of the platform clock after each.
@@ -313,7 +314,7 @@ TEST_F(ListenerTest, ContentProbeAnswersOnAnyStatusAndWaitsBetweenFailures) {
   std::uint64_t waited = 0;
   std::thread probe([&] {
     std::uint64_t start = clock.NowMs();
-    answered = CNetCheck::ProbeCdn();
+    answered = CNetCheck::ProbeCdn(hosts);
     waited = clock.NowMs() - start;
     done = true;
   });
@@ -323,7 +324,6 @@ TEST_F(ListenerTest, ContentProbeAnswersOnAnyStatusAndWaitsBetweenFailures) {
   }
   probe.join();
   win::SetClock(nullptr);
-  CNetCheck::SetCdnBaseUrl(kDefaultCdnBaseUrl);
   EXPECT_FALSE(answered);
   EXPECT_EQ(files.DownloadCount("/"), 4);
   EXPECT_GE(waited, 3000u);

@@ -110,7 +110,7 @@ class MainFrameFixture : public DbFixture {
     DbFixture::SetUp();
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    closedService_.emplace();  // no request of these tests leaves the machine
+    closedService_.emplace(config_);  // no request of these tests leaves the machine
     services_ = JobServices();
     services_.mainWindow = &mainWindow_;
     scoreRoute_.SetStreamScoreOn(false);
