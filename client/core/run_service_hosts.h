@@ -21,4 +21,6 @@ struct ServiceHosts {
   CString announcementCdnHost = kDefaultAnnouncementCdnHost;
   // The object store's domain: uploads go to https hosts of it or of its subdomains.
   CString objectStoreDomain = kDefaultObjectStoreDomain;
+  // The image store's domain: the picture cache asks its pictures at the control's size.
+  CString imageStoreDomain = kDefaultImageStoreDomain;
 };
