@@ -893,6 +893,12 @@ class ServiceHostsTest(unittest.TestCase):
              "tests/client/server/testutil/tls_store.h", "CUploadPolicy::SetObjectStoreDomain"),
             ("the object store's domain read", "const CString domain = CUploadPolicy::ObjectStoreDomain();",
              "client/server/upload_policy.cpp", "CUploadPolicy::ObjectStoreDomain"),
+            ("the image store's domain set", 'CImgCacheManager::SetImageStoreDomain("127.0.0.1");',
+             "tests/client/img_cache/img_cache_manager_test.cpp", "CImgCacheManager::SetImageStoreDomain"),
+            ("the image store's domain read", "CString domain = CImgCacheManager::GetImageStoreDomain();",
+             "client/img_cache/img_cache_manager.cpp", "CImgCacheManager::GetImageStoreDomain"),
+            ("the image store's setter defined again", "void CImgCacheManager::SetImageStoreDomain(const CString& d) {",
+             "client/img_cache/img_cache_manager.cpp", "CImgCacheManager::SetImageStoreDomain"),
         ]
         for what, line, rel, name in cases:
             with self.subTest(what):
@@ -912,6 +918,10 @@ class ServiceHostsTest(unittest.TestCase):
              "{ c.hosts.announcementCdnHost = url; });", "tests/client/server/vek_global_config_test.cpp"),
             ("the object store's domain read", "CString domain = config->Get().hosts.objectStoreDomain;",
              "client/server/upload_policy.cpp"),
+            ("the image store's domain set on the run's", "config_.Update([](ProgramConfig& c) "
+             '{ c.hosts.imageStoreDomain = "127.0.0.1"; });', "tests/client/img_cache/img_cache_manager_test.cpp"),
+            ("a member's call of the same name", "cache->GetImageStoreDomain();", "client/img_cache/a.cpp"),
+            ("a member's call through an object", "store.SetImageStoreDomain(domain);", "client/img_cache/a.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):
