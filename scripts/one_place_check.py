@@ -225,6 +225,9 @@ _SCORE_ADJUST_TABLE = ("nothing: the engine-score rate table is gone (no setting
 _SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the run's configuration "
                   "(AppContext::config), read through the configuration the request services carry "
                   "(JobServices::Requests::config); tests set their run's")
+_IMAGE_STORE = ("ProgramConfig::hosts.imageStoreDomain (client/core/run_service_hosts.h) of the run's "
+                "configuration, read by each picture listener through the configuration it is made with "
+                "(CImgCacheQueueInterface's constructor); tests hand theirs")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -423,6 +426,10 @@ RUN_STATE_ACCESSORS = {
     # handed to the probe (CNetCheck::ProbeCdn's hosts).
     "CNetCheck::SetCdnBaseUrl": _SERVICE_HOSTS,
     "CNetCheck::CdnBaseUrl": _SERVICE_HOSTS,
+    # The image store's domain (the session of 2027-01-03, twentieth): the run's configuration's, read
+    # by the picture cache's listeners through the configuration they are made with.
+    "CImgCacheManager::SetImageStoreDomain": _IMAGE_STORE,
+    "CImgCacheManager::GetImageStoreDomain": _IMAGE_STORE,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
     # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot

@@ -897,6 +897,12 @@ class ServiceHostsTest(unittest.TestCase):
              "tests/client/server/download_upload_test.cpp", "CNetCheck::SetCdnBaseUrl"),
             ("the content network's read", "const CString cdn = CNetCheck::CdnBaseUrl();",
              "tests/client/server/curl_ex_test.cpp", "CNetCheck::CdnBaseUrl"),
+            ("the image store's domain set", 'CImgCacheManager::SetImageStoreDomain("127.0.0.1");',
+             "tests/client/img_cache/img_cache_manager_test.cpp", "CImgCacheManager::SetImageStoreDomain"),
+            ("the image store's domain read", "CString domain = CImgCacheManager::GetImageStoreDomain();",
+             "client/img_cache/img_cache_manager.cpp", "CImgCacheManager::GetImageStoreDomain"),
+            ("the image store's setter defined again", "void CImgCacheManager::SetImageStoreDomain(const CString& d) {",
+             "client/img_cache/img_cache_manager.cpp", "CImgCacheManager::SetImageStoreDomain"),
         ]
         for what, line, rel, name in cases:
             with self.subTest(what):
@@ -920,6 +926,10 @@ class ServiceHostsTest(unittest.TestCase):
              "client/dialogs/popup_frames.cpp"),
             ("the probe's own reading of the hosts", "const CString url = CdnBaseUrl(hosts);",
              "client/server/net_check.cpp"),
+            ("the image store's domain set on the run's", "config_.Update([](ProgramConfig& c) "
+             '{ c.hosts.imageStoreDomain = "127.0.0.1"; });', "tests/client/img_cache/img_cache_manager_test.cpp"),
+            ("a member's call of the same name", "cache->GetImageStoreDomain();", "client/img_cache/a.cpp"),
+            ("a member's call through an object", "store.SetImageStoreDomain(domain);", "client/img_cache/a.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

@@ -23,4 +23,6 @@ struct ServiceHosts {
   CString objectStoreDomain = kDefaultObjectStoreDomain;
   // The content network's base address, which the network probe (CNetCheck::ProbeCdn) asks.
   CString cdnBaseUrl = kDefaultCdnBaseUrl;
+  // The image store's domain: the picture cache asks its pictures at the control's size.
+  CString imageStoreDomain = kDefaultImageStoreDomain;
 };

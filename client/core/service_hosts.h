@@ -13,6 +13,8 @@ inline constexpr const char* kDefaultOssConfigName = "https://partner.norvanevek
 inline constexpr const char* kDefaultCdnBaseUrl = "https://cdn.norvanevek.cn/";
 // Upload policies may only send files to https hosts of this domain (or its subdomains).
 inline constexpr const char* kDefaultObjectStoreDomain = kServiceDomain;
+// The image store's domain: its pictures are asked for at the size of the control that shows them.
+inline constexpr const char* kDefaultImageStoreDomain = kServiceDomain;
 
 inline constexpr const char* kDefaultRequestPid = "qbnv";
 inline constexpr const char* kDefaultRequestKey = "b2d7f04e8a1c93e6f5a02d7c4e9b1f38";

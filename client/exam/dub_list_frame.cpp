@@ -28,7 +28,8 @@ JobServices RequestsOnly(const JobServices::Requests& requests) {
 }  // namespace
 
 CDubListFrame::CDubListFrame(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests)
-    : m_dubs(dubs),
+    : CImgCacheQueueInterface(requests.config),
+      m_dubs(dubs),
       m_handler(std::make_shared<CDubHandler>(RequestsOnly(requests), dubs)),
       m_openers(openers),
       m_requests(requests) {}

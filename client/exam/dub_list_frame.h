@@ -27,7 +27,7 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  public:
   // dubs: the run's dubbing data (the exam list it shows and stores, the dub it opens); openers:
   // those of the loading window while a dub opens; requests: the run's request services (the list
-  // and the opened dub's requests).
+  // and the opened dub's requests; their configuration's image store gives the covers' size).
   CDubListFrame(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CDubListFrame() override;
 

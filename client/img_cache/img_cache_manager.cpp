@@ -6,7 +6,7 @@
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
-#include "client/core/service_hosts.h"
+#include "client/core/program_config.h"
 #include "client/server/download_file.h"
 #include "platform/dui/control.h"
 #include "platform/win/file.h"
@@ -23,9 +23,6 @@ CImgCacheManager* g_instance GUARDED_BY(g_instanceLock) = nullptr;
 bool g_shutDown GUARDED_BY(g_instanceLock) = false;
 // Caches whose loop was still downloading at shutdown, chained: kept for their loops.
 std::atomic<CImgCacheManager*> g_abandoned{nullptr};
-
-vek::Mutex g_domainLock;
-CString g_imageStoreDomain GUARDED_BY(g_domainLock) = kServiceDomain;
 
 bool IsWebAddress(const CString& url) { return url.Find("http://") >= 0 || url.Find("https://") >= 0; }
 
@@ -71,16 +68,6 @@ void CImgCacheManager::Shutdown() {
 void CImgCacheManager::UnregisterListener(CCacheQueueInterface* listener) {
   vek::MutexLock lock(g_instanceLock);
   if (g_instance != nullptr) g_instance->Unregister(listener);
-}
-
-void CImgCacheManager::SetImageStoreDomain(const CString& domain) {
-  vek::MutexLock lock(g_domainLock);
-  g_imageStoreDomain = domain;
-}
-
-CString CImgCacheManager::GetImageStoreDomain() {
-  vek::MutexLock lock(g_domainLock);
-  return g_imageStoreDomain;
 }
 
 void CImgCacheManager::AllowRestartForTest() {
@@ -214,7 +201,8 @@ void CImgCacheManager::DownloadThreadProc() {
 // CImgCacheQueueInterface
 // ---------------------------------------------------------------------------------------------
 
-CImgCacheQueueInterface::CImgCacheQueueInterface() : generation_(std::make_shared<std::atomic<unsigned>>(0)) {}
+CImgCacheQueueInterface::CImgCacheQueueInterface(const ProgramConfigRecord* config)
+    : config_(config), generation_(std::make_shared<std::atomic<unsigned>>(0)) {}
 
 CImgCacheQueueInterface::~CImgCacheQueueInterface() {
   CImgCacheManager::UnregisterListener(this);
@@ -253,7 +241,7 @@ void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CStri
     return;
   }
   CString requestUrl = url;
-  CString domain = CImgCacheManager::GetImageStoreDomain();
+  const CString domain = (config_ != nullptr ? config_->Get().hosts : ServiceHosts()).imageStoreDomain;
   if (width != 0 && height != 0 && !domain.IsEmpty() && url.Find(domain) >= 0) {
     CString base = url;
     int style = base.Find("@!");

@@ -5,7 +5,9 @@
 //
 // CCacheQueueInterface is what the cache calls back; CImgCacheQueueInterface, which frames and
 // controllers inherit, keeps which control waits for which request and sets the picture as the
-// control's background image on the UI thread.
+// control's background image on the UI thread. It is made with the run's configuration, whose
+// image store's domain (ServiceHosts::imageStoreDomain) says which pictures are asked for at the
+// control's size. The cache itself, with its one download thread, is the process's.
 //
 // Locks: the cache lock (pending table, stop flag) is taken before a listener's lock; the
 // cache calls OnCacheReady while holding its lock, so a listener that has left the cache
@@ -18,6 +20,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
+
+class ProgramConfigRecord;
 
 namespace DuiLib {
 class CControlUI;
@@ -48,10 +52,6 @@ class CImgCacheManager {
   static void Shutdown();
   // Unregister on the cache when it exists (a listener's destruction creates no cache).
   static void UnregisterListener(CCacheQueueInterface* listener);
-  // The domain of the service's image store (a setting): its pictures are asked for at the
-  // control's size.
-  static void SetImageStoreDomain(const CString& domain);
-  static CString GetImageStoreDomain();
   // Test hook: after Shutdown, Instance creates a new cache again.
   static void AllowRestartForTest();
 
@@ -95,7 +95,9 @@ class CImgCacheManager {
 
 class CImgCacheQueueInterface : public CCacheQueueInterface {
  public:
-  CImgCacheQueueInterface();
+  // config: the run's configuration (which outlives the listener), read at each load for the
+  // image store's domain; null: the built-in domain.
+  explicit CImgCacheQueueInterface(const ProgramConfigRecord* config);
   // Leaves the cache first, then forgets the waiting controls.
   ~CImgCacheQueueInterface() override;
 
@@ -105,13 +107,14 @@ class CImgCacheQueueInterface : public CCacheQueueInterface {
   virtual void ApplyImage(bool failed, int key, const CString& url, const CString& localPath);  // under listenerLock_
 
   // On the UI thread: a local file is set at once; a picture already in the cache too;
-  // otherwise it is requested (pictures of the image store at width x height when both are
-  // non-zero).
+  // otherwise it is requested (pictures of the configuration's image store at width x height
+  // when both are non-zero).
   void LoadImage(DuiLib::CControlUI* control, const CString& url, int width, int height);
   // Forgets every waiting control (frames call it before they rebuild their lists).
   void ClearRequests();
 
  private:
+  const ProgramConfigRecord* config_;
   std::map<int, DuiLib::CControlUI*> waiting_;
   int lastKey_ GUARDED_BY(listenerLock_) = 0;
   vek::Mutex listenerLock_;

@@ -58,7 +58,8 @@ CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, cons
                                              const CString& accountId, CStudyContext* study,
                                              const JobServices::Requests& requests, SignedInSessionRecord& session,
                                              ResourceRows& rows, std::atomic<int>* homeworkToDo)
-    : m_openers(openers),
+    : CImgCacheQueueInterface(requests.config),
+      m_openers(openers),
       m_study(study),
       m_requests(requests),
       m_session(session),

@@ -45,8 +45,9 @@ void EssayShow(CControlUI* control, bool visible) {
 
 }  // namespace
 
-CEssayWndController::CEssayWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers)
-    : m_openers(openers) {
+CEssayWndController::CEssayWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                                         const ProgramConfigRecord* config)
+    : CImgCacheQueueInterface(config), m_openers(openers) {
   m_pPaintManager = paintManager;
   FindList();
 }
@@ -223,7 +224,7 @@ void CEssayWndController::SetItemUndone(const CString& essayId, bool show) {
 
 void RegisterEssayController(ControllerMakers& makers, MainFrameFeeds& feeds) {
   makers.Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
-    return new CEssayWndController(in.paintManager, in.openers);
+    return new CEssayWndController(in.paintManager, in.openers, in.config);
   });
   feeds.essayRecord = [&makers](CWndController* current, UINT message, const CString& essayId, const CString& text) {
     if (!makers.IsInstanceOf("CEssayWndController", current)) return;

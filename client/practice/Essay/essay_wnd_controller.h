@@ -13,6 +13,7 @@
 #include "platform/dui/builder.h"
 
 class ControllerMakers;
+class ProgramConfigRecord;
 
 struct MainFrameFeeds;
 
@@ -33,7 +34,10 @@ struct EssayRow;
 
 class CEssayWndController : public CWndController, public CImgCacheQueueInterface {
  public:
-  CEssayWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers);
+  // config: the run's configuration, whose image store's covers are asked at the control's size
+  // (null: the built-in store).
+  CEssayWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                      const ProgramConfigRecord* config);
   ~CEssayWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

@@ -84,7 +84,8 @@ std::string IntroductionJson(const DubStruct& dub) {
 
 CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services,
                                      DubData& dubs, const WindowOpeners& openers)
-    : m_homeworkId(homeworkId),
+    : CImgCacheQueueInterface(services.requests.config),
+      m_homeworkId(homeworkId),
       m_handler(services, dubs),
       m_module(module),
       m_openers(openers),

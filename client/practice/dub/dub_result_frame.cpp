@@ -49,7 +49,8 @@ CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool vie
                                  const WindowOpeners& openers, const JobServices::Requests& requests)
     // The result page takes no score replies: its handler adjusts no word scores; it uploads the
     // video through the request services handed.
-    : m_homeworkId(homeworkId),
+    : CImgCacheQueueInterface(requests.config),
+      m_homeworkId(homeworkId),
       m_handler(RequestServices(requests), dubs),
       m_module(module),
       m_viewMode(viewMode),

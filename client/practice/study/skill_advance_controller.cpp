@@ -52,7 +52,8 @@ CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, 
                                                  SPCache& studyPlans, DubData& dubs, const CStudyContext& study,
                                                  const WindowOpeners& openers, const JobServices::Requests& requests,
                                                  const AdvertStore* adverts)
-    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers),
+    : CImgCacheQueueInterface(requests.config),
+      m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers),
       m_requests(requests), m_adverts(adverts) {
   m_pPaintManager = paintManager;
   m_mainWindow = m_openers.MainWindow();

@@ -39,6 +39,7 @@ class CStudyInfoListFrame : public FrameSkeleton {
   CStudyInfoWndController* m_controller = nullptr;
   std::shared_ptr<CStudyInfoHandler> m_handler;
   const WindowOpeners m_openers;
+  const ProgramConfigRecord* m_config;  // the request services' (the list page's covers)
 };
 
 class CStudyInfoItemFrame : public FrameSkeleton {

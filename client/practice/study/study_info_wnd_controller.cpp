@@ -16,8 +16,10 @@ constexpr int kPageSize = 10;
 
 CStudyInfoWndController::CStudyInfoWndController(CPaintManagerUI* paintManager,
                                                  std::shared_ptr<CStudyInfoHandler> handler,
-                                                 const WindowOpeners& openers, const JobServices* services)
-    : m_infoHandler(handler ? std::move(handler)
+                                                 const WindowOpeners& openers, const JobServices* services,
+                                                 const ProgramConfigRecord* config)
+    : CImgCacheQueueInterface(config),
+      m_infoHandler(handler ? std::move(handler)
                             : std::make_shared<CStudyInfoHandler>(services != nullptr ? services->requests
                                                                                       : JobServices::Requests())),
       m_openers(openers) {
@@ -30,7 +32,7 @@ void CStudyInfoWndController::RegisterMaker(ControllerMakers& makers) {
   makers.Register<CStudyInfoWndController>("CStudyInfoWndController", [](const ControllerInputs& in) {
     return new CStudyInfoWndController(in.paintManager,
                                        in.studyInfoHandler, in.openers,
-                                       in.services);
+                                       in.services, in.config);
   });
 }
 

@@ -21,9 +21,11 @@ class CPagingLayoutUI;
 class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, public CImgCacheQueueInterface {
  public:
   // Without a handler the page makes its own over the request services (null: none, nothing is
-  // sent).
+  // sent). config: the run's configuration, whose image store's covers are asked at the control's
+  // size (null: the built-in store).
   CStudyInfoWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CStudyInfoHandler> handler,
-                          const WindowOpeners& openers, const JobServices* services);
+                          const WindowOpeners& openers, const JobServices* services,
+                          const ProgramConfigRecord* config);
   ~CStudyInfoWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "client/core/data_folder.h"
 #include "client/core/local_files.h"
+#include "client/core/program_config.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/control.h"
 #include "platform/win/window.h"
@@ -26,7 +28,8 @@ struct Served {
 // Records every call the cache makes, then does what the listener does.
 class RecordingListener : public CImgCacheQueueInterface {
  public:
-  RecordingListener(std::mutex& m, std::vector<Served>& served) : m_(m), served_(served) {}
+  RecordingListener(const ProgramConfigRecord* config, std::mutex& m, std::vector<Served>& served)
+      : CImgCacheQueueInterface(config), m_(m), served_(served) {}
   void ApplyImage(bool failed, int key, const CString& url, const CString& localPath) override {
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -44,7 +47,8 @@ class ImgCacheTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    CImgCacheManager::SetImageStoreDomain("127.0.0.1");
+    // The run's image store is the loopback host.
+    config_.Update([](ProgramConfig& c) { c.hosts.imageStoreDomain = "127.0.0.1"; });
     server_.AddRoute("GET", "/img/*", [this](const fake::Request& request) {
       if (request.path.find("missing") != std::string::npos) return fake::Reply::Text(404, "no");
       int delay = request.path.find("slow") != std::string::npos ? 600 : 0;
@@ -56,7 +60,6 @@ class ImgCacheTest : public NetFixture {
   void TearDown() override {
     CImgCacheManager::Shutdown();
     CImgCacheManager::AllowRestartForTest();
-    CImgCacheManager::SetImageStoreDomain("norvanevek.cn");
     NetFixture::TearDown();
   }
 
@@ -90,12 +93,13 @@ class ImgCacheTest : public NetFixture {
     PumpUntil([] { return false; }, ms);
   }
 
+  ProgramConfigRecord config_;
   std::mutex m_;
   std::vector<Served> served_;
 };
 
 TEST_F(ImgCacheTest, StorePicturesAreAskedForAtTheControlsSize) {
-  RecordingListener listener(m_, served_);
+  RecordingListener listener(&config_, m_, served_);
   struct Case {
     std::string url;
     int width, height;
@@ -140,8 +144,28 @@ TEST_F(ImgCacheTest, StorePicturesAreAskedForAtTheControlsSize) {
   EXPECT_EQ(Gets().size(), std::size(cases));
 }
 
+// The store is the one of the configuration the listener was made with, as it is at each load;
+// a listener made without one knows only the built-in store.
+TEST_F(ImgCacheTest, TheStoreIsTheHandedConfigurationsAtEachLoad) {
+  ProgramConfigRecord later;  // the built-in store until the load below changes it
+  RecordingListener builtIn(nullptr, m_, served_), configured(&later, m_, served_);
+  CControlUI before, plain, after;
+  builtIn.LoadImage(&plain, server_.Url("/img/a.png@!thumb").c_str(), 120, 90);
+  configured.LoadImage(&before, server_.Url("/img/b.png@!thumb").c_str(), 120, 90);
+  later.Update([](ProgramConfig& c) { c.hosts.imageStoreDomain = "127.0.0.1"; });
+  configured.LoadImage(&after, server_.Url("/img/c.png@!thumb").c_str(), 120, 90);
+  ASSERT_TRUE(PumpUntil([&] {
+    return !plain.GetBkImage().empty() && !before.GetBkImage().empty() && !after.GetBkImage().empty();
+  }));
+  std::map<std::string, std::string> resized;  // the path the host saw -> x-oss-process
+  for (const fake::Request& get : Gets()) resized[get.path] = get.Query("x-oss-process");
+  const std::map<std::string, std::string> expected = {
+      {"/img/a.png@!thumb", ""}, {"/img/b.png@!thumb", ""}, {"/img/c.png", "image/resize,m_fill,w_120,h_90"}};
+  EXPECT_EQ(resized, expected);
+}
+
 TEST_F(ImgCacheTest, ListenersAreServedInTheOrderTheyFirstAsked) {
-  RecordingListener first(m_, served_), second(m_, served_);
+  RecordingListener first(&config_, m_, served_), second(&config_, m_, served_);
   CImgCacheManager* cache = CImgCacheManager::Instance();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the download thread is idle now
   cache->AddRequest(3, server_.Url("/img/a3.png").c_str(), &first);
@@ -160,8 +184,8 @@ TEST_F(ImgCacheTest, ListenersAreServedInTheOrderTheyFirstAsked) {
 }
 
 TEST_F(ImgCacheTest, AListenerThatWentAwayGetsNoCall) {
-  auto gone = std::make_unique<RecordingListener>(m_, served_);
-  RecordingListener stays(m_, served_);
+  auto gone = std::make_unique<RecordingListener>(&config_, m_, served_);
+  RecordingListener stays(&config_, m_, served_);
   CControlUI control, other;
   gone->LoadImage(&control, server_.Url("/img/slow.png").c_str(), 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return server_.CallCount("GET", "/img/slow.png") == 1; }));
@@ -175,7 +199,7 @@ TEST_F(ImgCacheTest, AListenerThatWentAwayGetsNoCall) {
 }
 
 TEST_F(ImgCacheTest, ControlsLetGoBeforeThePictureArrivesAreNotTouched) {
-  RecordingListener listener(m_, served_);
+  RecordingListener listener(&config_, m_, served_);
   CControlUI control;
   listener.LoadImage(&control, server_.Url("/img/late.png").c_str(), 0, 0);
   // The picture is handed to the UI thread, but the list is rebuilt before that runs.
@@ -187,7 +211,7 @@ TEST_F(ImgCacheTest, ControlsLetGoBeforeThePictureArrivesAreNotTouched) {
 }
 
 TEST_F(ImgCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgainLater) {
-  RecordingListener listener(m_, served_);
+  RecordingListener listener(&config_, m_, served_);
   CControlUI control;
   control.SetBkImage("placeholder.png");
   CString url = server_.Url("/img/missing.png").c_str();
@@ -219,7 +243,7 @@ TEST_F(ImgCacheTest, ShutdownDoesNotWaitForAHeldDownload) {
     answered = true;
     return fake::Reply::Text(200, "late");
   });
-  RecordingListener listener(m_, served_);
+  RecordingListener listener(&config_, m_, served_);
   CControlUI control;
   listener.LoadImage(&control, server_.Url("/held.png").c_str(), 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return server_.CallCount("GET", "/held.png") == 1; }));
