@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/base/mutex.h"
+#include "client/ui/sign_in_return_origins.h"
 
 namespace bridge_guard {
-namespace {
-
-vek::Mutex g_lock;
-std::vector<std::string> g_origins GUARDED_BY(g_lock);
-
-}  // namespace
 
 std::string OriginOf(const std::string& address) {
   const std::size_t scheme = address.find("://");
@@ -29,24 +23,9 @@ std::string OriginOf(const std::string& address) {
   return origin;
 }
 
-void SetSignInReturnOrigins(const std::vector<std::string>& addresses) {
-  std::vector<std::string> origins;
-  for (const std::string& address : addresses) {
-    std::string origin = OriginOf(address);
-    if (!origin.empty()) origins.push_back(std::move(origin));
-  }
-  vek::MutexLock lock(g_lock);
-  g_origins = std::move(origins);
-}
-
-bool IsSignInReturnOrigin(const std::string& origin) {
-  if (origin.empty()) return false;
-  vek::MutexLock lock(g_lock);
-  return std::find(g_origins.begin(), g_origins.end(), origin) != g_origins.end();
-}
-
-bool Allow(const std::string& function, const std::string& pageAddress, const std::string& windowClass) {
-  const bool returnOrigin = IsSignInReturnOrigin(OriginOf(pageAddress));
+bool Allow(const SignInReturnOrigins* origins, const std::string& function, const std::string& pageAddress,
+           const std::string& windowClass) {
+  const bool returnOrigin = origins != nullptr && origins->Contains(OriginOf(pageAddress));
   if (function == "EduExtLogin") return returnOrigin && windowClass == "CEduExtLoginFrame";
   return !returnOrigin;
 }
