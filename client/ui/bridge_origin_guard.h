@@ -6,15 +6,11 @@
 // (SignInReturnOrigins, which the login window sets beside the sign-in addresses) handed to the
 // browser controls.
 #include <string>
-#include <vector>
 
-class SignInReturnOrigins;
+#include "client/ui/sign_in_return_origins.h"
 
 namespace bridge_guard {
 
-// The scheme, host and port of an address, lower case ("https://web.example.cn:8443"); "" when
-// the address has no "scheme://host".
-std::string OriginOf(const std::string& address);
 // Whether the call of the bridge function from that page, in a window of that class, goes on,
 // with the run's sign-in return origins handed (null: there are none).
 bool Allow(const SignInReturnOrigins* origins, const std::string& function, const std::string& pageAddress,
