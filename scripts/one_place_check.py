@@ -228,6 +228,15 @@ _SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the
 _IMAGE_STORE = ("ProgramConfig::hosts.imageStoreDomain (client/core/run_service_hosts.h) of the run's "
                 "configuration, read by each picture listener through the configuration it is made with "
                 "(CImgCacheQueueInterface's constructor); tests hand theirs")
+_MODULE_TABLE = ("AppContext::feeds.modules (ModuleTable, client/ui/module_table.h), rebuilt by the settings' "
+                 "read (JobServices::Settings::loadStudyItemInfo), handed to the main window and by its maker to "
+                 "the read-write home page; tests make their own")
+_CURRENT_STUDY_PLAN = ("AppContext::feeds.currentStudyPlan (CurrentStudyPlan, client/ui/current_study_plan.h), "
+                       "installed by RegisterStudyPlanFrames, handed to the home page's tiles and the "
+                       "synchronised-learning card (ControllerInputs::currentStudyPlan); tests make their own")
+_SIGN_IN_ORIGINS = ("AppContext::signInOrigins (SignInReturnOrigins, client/ui/sign_in_return_origins.h), set by "
+                    "the login window (through its maker) and handed to the browser controls (RegisterOwnControls), "
+                    "whose bridge guard reads it (bridge_guard::Allow); tests make their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -437,6 +446,15 @@ RUN_STATE_ACCESSORS = {
     "SetFirstPageCountsListener": ("the request services' JobServices::Requests::firstPageCounts, filled by the "
                                    "homework services (InstallHomeworkServices)"),
     "LastPptCourseId": "the id carried by the message that opens the lesson (PostOpenPptCourse, MainWndMsgParam::id)",
+    # The module list, the current study plan's reader and the bridge's sign-in return origins (the
+    # session of 2027-01-03): the run's records, no process-wide tables.
+    "ModuleList::ParseModuleList": _MODULE_TABLE,
+    "ModuleList::ModuleCount": _MODULE_TABLE,
+    "ModuleList::FindModuleEntryByType": _MODULE_TABLE,
+    "SetCurrentStudyPlanReader": _CURRENT_STUDY_PLAN,
+    "ReadCurrentStudyPlan": _CURRENT_STUDY_PLAN,
+    "SetSignInReturnOrigins": _SIGN_IN_ORIGINS,
+    "IsSignInReturnOrigin": _SIGN_IN_ORIGINS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

@@ -936,6 +936,52 @@ class ServiceHostsTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class UiTablesTest(unittest.TestCase):
+    """The module list, the current study plan's reader and the sign-in return origins are the run's."""
+    HANDED = "the run's state handed out by"
+
+    def test_the_process_wide_tables_fail(self):
+        cases = [
+            ("the module list's rebuild", "ModuleList::ParseModuleList(value);", "client/ui/module_list.cpp",
+             "ModuleList::ParseModuleList"),
+            ("the module count", "if (ModuleList::ModuleCount() == 0) {", "client/mainframe/main_frame_startup.cpp",
+             "ModuleList::ModuleCount"),
+            ("the module's entry", 'const CString module = ModuleList::FindModuleEntryByType("10").name;',
+             "client/practice/Write/write_home_page_frame.cpp", "ModuleList::FindModuleEntryByType"),
+            ("the plan reader installed", "SetCurrentStudyPlanReader([&studyPlans] { return nullptr; });",
+             "client/practice/study/study_plan_frame.cpp", "SetCurrentStudyPlanReader"),
+            ("the plan read", "const auto plan = ReadCurrentStudyPlan();", "client/mainframe/module_cards.cpp",
+             "ReadCurrentStudyPlan"),
+            ("the origins set", "bridge_guard::SetSignInReturnOrigins({s.eduNextPage[0]});",
+             "client/account/login_frame_edu.cpp", "SetSignInReturnOrigins"),
+            ("the origin asked", "const bool ok = IsSignInReturnOrigin(OriginOf(page));",
+             "client/ui/bridge_origin_guard.cpp", "IsSignInReturnOrigin"),
+        ]
+        for what, line, rel, name in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.HANDED + " " + name, found[0])
+
+    def test_the_run_records_pass(self):
+        passing = [
+            ("the table's rebuild", "if (result == 0) modules.Parse(value);", "client/ui/module_list.cpp"),
+            ("the table's count", "if (m_feeds.modules.Count() == 0) {", "client/mainframe/main_frame_startup.cpp"),
+            ("the table's entry", 'const CString module = m_modules.FindByType("10").name;',
+             "client/practice/Write/write_home_page_frame.cpp"),
+            ("the record's reader", "currentStudyPlan.SetReader([&studyPlans] { return nullptr; });",
+             "client/practice/study/study_plan_frame.cpp"),
+            ("the origins set", "signInOrigins_.Set({s.eduNextPage[0], s.eduNextPage[1]});",
+             "client/account/login_frame_edu.cpp"),
+            ("the guard handed the origins", "if (!bridge_guard::Allow(signInOrigins_, function, page, cls)) {",
+             "client/ui/cef_browser_ui.cpp"),
+            ("a member's call", "origins->IsSignInReturnOrigin(origin);", "client/ui/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
     COPY = "a process-wide copy of the score tables' switch"

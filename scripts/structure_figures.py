@@ -238,7 +238,10 @@ The figures, in the order printed:
                           seams, and the engine choice's loose-mode list, score pattern and
                           rate table: EngineChoice::SetLooseModeList, GetLooseModeList,
                           IsInStringList, GetScorePattern, SetEngineScoreAdjust and
-                          ClearEngineScoreAdjust) and their definitions in product code (the sources of
+                          ClearEngineScoreAdjust, the module list's ModuleList::ParseModuleList,
+                          ModuleCount and FindModuleEntryByType, the study plan's
+                          SetCurrentStudyPlanReader and ReadCurrentStudyPlan, the bridge's
+                          SetSignInReturnOrigins and IsSignInReturnOrigin) and their definitions in product code (the sources of
                           CColumnMarks and of the watch's own members aside), and the files they
                           are in; each state is an object of the run now.
 
@@ -965,7 +968,9 @@ FREE_RUN_STATE = re.compile(r"(?<![\w.>])(?:GetHomeworkPracticeState|HomeworkCon
                             r"|EngineHostWatch\s*::\s*(?:Sent|NotSent|Answered|RunningHost|Check|Outstanding|Start"
                             r"|SetHooksForTest|SetStoppedHooksForTest|SetProcessorTimeHookForTest|ResetForTest)"
                             r"|EngineChoice\s*::\s*(?:SetLooseModeList|GetLooseModeList|IsInStringList|GetScorePattern"
-                            r"|SetEngineScoreAdjust|ClearEngineScoreAdjust))\s*\(")
+                            r"|SetEngineScoreAdjust|ClearEngineScoreAdjust)"
+                            r"|ModuleList\s*::\s*(?:ParseModuleList|ModuleCount|FindModuleEntryByType)"
+                            r"|SetCurrentStudyPlanReader|ReadCurrentStudyPlan|SetSignInReturnOrigins|IsSignInReturnOrigin)\s*\(")
 
 
 COLUMN_MARKS_HOME = "client/core/column_marks.cpp"  # its members' definitions are not calls

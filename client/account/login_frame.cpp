@@ -118,9 +118,11 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
 void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
                                 SignedInSessionRecord& session,
                                const WindowOpeners& openers,
-                               const MachineFactsRecord& facts, const ProgramConfigRecord& config) {
-  makers.Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run, session, openers, facts, config);
+                               const MachineFactsRecord& facts, const ProgramConfigRecord& config,
+                               SignInReturnOrigins& signInOrigins) {
+  makers.Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config,
+                                  &signInOrigins](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session, openers, facts, config, signInOrigins);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -130,8 +132,10 @@ void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services
 
 CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
                          const WindowOpeners& openers,
-                         const MachineFactsRecord& facts, const ProgramConfigRecord& config)
-    : services_(services), run_(run), session_(session), openers_(openers), facts_(facts), config_(config) {
+                         const MachineFactsRecord& facts, const ProgramConfigRecord& config,
+                         SignInReturnOrigins& signInOrigins)
+    : services_(services), run_(run), session_(session), openers_(openers), facts_(facts), config_(config),
+      signInOrigins_(signInOrigins) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   session_.SetAccount(CUserTable::getActiveUser());

@@ -33,6 +33,7 @@
 #include "client/core/user_row.h"
 #include "client/core/window_openers_front.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/sign_in_return_origins.h"
 #include "platform/mfc/cstring.h"
 
 // The verification code's count-down timer.
@@ -79,12 +80,14 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // flags when the window ends the program; a sign-in writes the kind of account into the run's
   // session (kept by reference). The sign-in requests carry the device id of the run's machine
   // facts, and the help and education-cloud pages follow the test switch of the run's
-  // configuration (both kept by reference). Its windows (the announcements, the privacy page, the partner's
+  // configuration (both kept by reference). Opening the web login sets the run's sign-in return
+  // origins (kept by reference) to the sign-in's return pages. Its windows (the announcements, the privacy page, the partner's
   // web login, the loading and warning boxes, the start-up it hands over to) open through the
   // openers (a copy; the jobs it starts copy them too).
   CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
               const WindowOpeners& openers,
-              const MachineFactsRecord& facts, const ProgramConfigRecord& config);
+              const MachineFactsRecord& facts, const ProgramConfigRecord& config,
+              SignInReturnOrigins& signInOrigins);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (WindowOpeners::OpenLogin hands it over).
@@ -92,12 +95,13 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Registers the frame class "CLoginFrame" in the registry handed (the start message pair, as
   // WindowOpeners::OpenLogin hands it over); each frame gets the services, the run's state, the
-  // session and the openers (a copy of them), the machine's facts and the configuration, which must outlive the registration. The
+  // session and the openers (a copy of them), the machine's facts, the configuration and the sign-in return origins, which must outlive the registration. The
   // release job
   // CloseProgram runs is the start-up's global release.
   static void RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
                             SignedInSessionRecord& session, const WindowOpeners& openers,
-                            const MachineFactsRecord& facts, const ProgramConfigRecord& config);
+                            const MachineFactsRecord& facts, const ProgramConfigRecord& config,
+                            SignInReturnOrigins& signInOrigins);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -278,6 +282,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   const WindowOpeners openers_;
   const MachineFactsRecord& facts_;
   const ProgramConfigRecord& config_;
+  SignInReturnOrigins& signInOrigins_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

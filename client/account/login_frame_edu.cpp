@@ -22,7 +22,6 @@
 #include "client/db/user_tables.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
-#include "client/ui/bridge_origin_guard.h"
 #include "client/ui/process_message_handler.h"
 #include "platform/win/clock.h"
 
@@ -145,7 +144,7 @@ void CLoginFrame::OpenEduCloudLogin(int region) {
     address = CString(s.eduLoginProduction.c_str()) + query(1);
   }
   // Only the return pages may hand the sign-in back, and only from the web login window.
-  bridge_guard::SetSignInReturnOrigins({s.eduNextPage[0], s.eduNextPage[1]});
+  signInOrigins_.Set({s.eduNextPage[0], s.eduNextPage[1]});
   webLoginWnd_ = openers_.OpenEduExtLogin(m_hWnd, "第三方账号登录", address.GetString());
 }
 

@@ -45,6 +45,7 @@
 #include "client/server/homework_struct.h"
 #include "client/server/signed_requester.h"
 #include "client/ui/frame_makers.h"
+#include "client/ui/sign_in_return_origins.h"
 
 struct AppContext {
   // The run's registry of frame makers: the start-up registers every frame class's maker in it
@@ -239,4 +240,10 @@ struct AppContext {
   // homework page's preparation by the homework services' install and to the window factory's
   // read-write homework openers (UseWriteShared).
   WriteSharedData writeShared;
+
+  // ---- the run's sign-in return origins ----------------------------------------------------
+  // The pages that may hand a sign-in back through the bridge: set by the login window (through
+  // its maker) when it opens the web login, read by the browser controls' bridge guard (the
+  // start-up's RegisterOwnControls hands them the record).
+  SignInReturnOrigins signInOrigins;
 };

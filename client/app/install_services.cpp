@@ -289,7 +289,7 @@ void InstallJobServices(AppContext& context) {
   s.accounts.rows = &context.resourceRows;  // the run's resource rows
   s.accounts.activation = &context.activationSteps;  // the run's activation steps
   s.settings.envType = [] { return GetEnvType(); };
-  s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
+  s.settings.loadStudyItemInfo = [&modules = context.feeds.modules] { ModuleList::LoadStudyItemInfo(modules); };
   InstallPaperServices(s, context.paperStates);  // the run's paper state cache
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced. The key is read from the installation's
@@ -365,7 +365,7 @@ void InstallFrameMakers(AppContext& context) {
     return nullptr;
   };
   CLoginFrame::RegisterMaker(makers, context.services, context.run, context.session, context.openers, context.facts,
-                             context.config);
+                             context.config, context.signInOrigins);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
@@ -409,7 +409,8 @@ void InstallFrameMakers(AppContext& context) {
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker(makers);
   RegisterWriteController(controllers, feeds, context.openers, context.services.requests, context.writeShared);
-  CWriteHomePageFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
+  CWriteHomePageFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared,
+                                     context.feeds.modules);
   CWriteSelectFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
   CWriteItemFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
   CWriteAnswerSheetFrame::RegisterMaker(makers, context.openers, context.services.requests, context.writeShared);
@@ -467,7 +468,7 @@ void InstallFrameMakers(AppContext& context) {
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(controllers, feeds, context.listenClass);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames(makers, context.services, feeds.studyPlans, context.openers);
+  RegisterStudyPlanFrames(makers, context.services, feeds.studyPlans, context.openers, feeds.currentStudyPlan);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(controllers, feeds, context.words.list, context.writeShared, context.listenClass);

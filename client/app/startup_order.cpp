@@ -178,7 +178,7 @@ int VekMain(int argc, char** argv) {
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
   InstallSignedRequester(context);  // the run's requests wait in the run's loading window
-  RegisterOwnControls(&context.run.itemWindowKind, &context.mainWindow, &context.config);
+  RegisterOwnControls(&context.run.itemWindowKind, &context.mainWindow, &context.config, &context.signInOrigins);
 
   const bool testVersion = VekGlobal::ReadTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });

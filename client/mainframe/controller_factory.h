@@ -19,6 +19,7 @@ class CPaintManagerUI;
 class CControllerMgr;
 class DubData;
 class SPCache;
+class CurrentStudyPlan;
 class CStudyContext;
 class SignedInSessionRecord;
 class ProgramConfigRecord;
@@ -47,6 +48,9 @@ struct ControllerInputs {
   // The run's study plan cache (the main window's feeds' record, which outlives the pages and
   // their jobs); the pages that show or reload the current plan are not made without it.
   SPCache* studyPlans = nullptr;
+  // The run's way to the current study plan (the main window's feeds' record, which outlives the
+  // pages); the home page's study plan tile and the synchronised-learning card read it. Null: no plan.
+  const CurrentStudyPlan* currentStudyPlan = nullptr;
   // The run's shared flags (the main window's, which outlive the pages and their jobs); the pages
   // that show or set the wrongbook's count are not made without them.
   RunState* run = nullptr;

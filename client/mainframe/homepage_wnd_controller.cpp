@@ -38,13 +38,15 @@ CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler,
                                                const WindowOpeners& openers, const ProgramConfigRecord* config,
                                                const SignedInSessionRecord* session, const ResourceRows& rows,
-                                               const CcPaperItemList& ccPaper)
+                                               const CcPaperItemList& ccPaper,
+                                               const CurrentStudyPlan* currentStudyPlan)
     : m_homeHandler(std::move(handler)),
       m_openers(openers),
       m_config(config),
       m_session(session),
       m_rows(rows),
-      m_ccPaperList(ccPaper) {
+      m_ccPaperList(ccPaper),
+      m_currentStudyPlan(currentStudyPlan) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
@@ -244,7 +246,8 @@ void CHomepageWndController::BuildModuleEntries() {
       display = ModuleList::GetModuleDisplayName(std::atoi(column.L2_id.GetString()), true);
     }
     CString caption = display.IsEmpty() ? column.L2_name : display;
-    if (CControlUI* entry = ModuleList::CreateModuleItem(caption, moduleText, moduleText, column.Text)) cell->Add(entry);
+    CControlUI* entry = ModuleList::CreateModuleItem(caption, moduleText, moduleText, column.Text, m_currentStudyPlan);
+    if (entry != nullptr) cell->Add(entry);
     m_columnGroup->Add(cell);
   }
 }
@@ -293,6 +296,7 @@ void RegisterHomepageController(ControllerMakers& makers) {
   makers.Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
     return new CHomepageWndController(in.paintManager, in.homepageHandler,
                                      in.openers, in.config, in.session, ResourceRows::Of(in.services),
-                                     CcPaperItemList::Of(in.services != nullptr ? in.services->requests.ccPaper : nullptr));
+                                     CcPaperItemList::Of(in.services != nullptr ? in.services->requests.ccPaper : nullptr),
+                                     in.currentStudyPlan);
   });
 }

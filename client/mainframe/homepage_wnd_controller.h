@@ -19,16 +19,18 @@ class ControllerMakers;
 class CHomepageHandler;
 class CCefBrowserUI;
 class ResourceRows;
+class CurrentStudyPlan;
 
 class CHomepageWndController : public CWndController, public CTaskVirtualWin {
  public:
   // The run's configuration (its test switch; null: the production pages) and its signed-in
   // session (whose token the web pages are given; null: none) outlive the page, and so do the
-  // run's resource rows (the active item's resource and family) and its grade-and-unit practice data.
+  // run's resource rows (the active item's resource and family) and its grade-and-unit practice data;
+  // the study plan's entry shows the open homework of the plan the run's record gives (null: no plan).
   CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler,
                          const WindowOpeners& openers, const ProgramConfigRecord* config,
                          const SignedInSessionRecord* session, const ResourceRows& rows,
-                         const CcPaperItemList& ccPaper);
+                         const CcPaperItemList& ccPaper, const CurrentStudyPlan* currentStudyPlan = nullptr);
   ~CHomepageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -53,6 +55,7 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   const ResourceRows& m_rows;
   // The run's grade-and-unit practice data, whose columns the papers area shows.
   const CcPaperItemList& m_ccPaperList;
+  const CurrentStudyPlan* m_currentStudyPlan;
   std::string Token() const { return m_session != nullptr ? m_session->Token() : std::string(); }
   bool TestVersion() const { return m_config != nullptr && m_config->Get().testVersion; }
   void LoadWebPages();

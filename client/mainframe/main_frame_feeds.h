@@ -11,6 +11,8 @@
 #include "client/paper/controller_mgr.h"
 #include "client/server/advert_store.h"
 #include "client/server/study_plan.h"
+#include "client/ui/current_study_plan.h"
+#include "client/ui/module_table.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -32,6 +34,14 @@ struct MainFrameFeeds {
   // centre's unfinished count, the skill advance's reload), and the study plan window and the rank
   // window get it from their makers. It outlives the windows and their jobs, as the record does.
   SPCache studyPlans;
+  // The run's way to the current study plan: the study plan window's registration installs its
+  // reader (over the cache above); the window hands it to the home page's tiles and the
+  // synchronised-learning card (ControllerInputs::currentStudyPlan).
+  CurrentStudyPlan currentStudyPlan;
+  // The run's module list: the settings' read rebuilds it (JobServices::Settings::loadStudyItemInfo,
+  // which the job services' install binds to it); the window's start-up notice reads it, and the
+  // read-write home page gets it from its maker.
+  ModuleTable modules;
   // The run's dubbing works (the open dub, its material ids, the dub lists): the window hands it to
   // the skill page (ControllerInputs::dubs) and its handler; the dubbing windows, the exam dub
   // list, the homework home page, the homework feed and the start-up's homework scores get it from

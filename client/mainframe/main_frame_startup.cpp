@@ -6,14 +6,13 @@
 #include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/common_package.h"
-#include "client/ui/module_list.h"
 
 using namespace DuiLib;
 
 bool CMainFrameWnd::ContinueStartup() {
   // The notices are modal: the window may be closed (and this frame deleted) while one shows.
   auto alive = m_pm.AliveToken();
-  if (ModuleList::ModuleCount() == 0) {
+  if (m_feeds.modules.Count() == 0) {
     m_openers.ShowInfo(m_hWnd, "{p 5}程序异常，请重启Vek中学！{/p}", "确定", -1, -1, 0, false, true);
     if (!*alive) return false;
   }

@@ -281,7 +281,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<CMainHandler> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
+                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_feeds.currentStudyPlan, m_homeworkTime,
                      m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts, m_makers,
                      m_controllerMakers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first

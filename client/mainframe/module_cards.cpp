@@ -12,7 +12,7 @@
 #include "client/mainframe/controller_factory.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
-#include "client/ui/module_list.h"
+#include "client/ui/current_study_plan.h"
 
 using namespace DuiLib;
 
@@ -61,7 +61,7 @@ int CTbxlWndController::BuildModuleCards() {
   m_list = static_cast<CContainerUI*>(m_pm->FindControl("Tbxl_List")->GetInterface("Container"));
   if (m_list == nullptr) return -1;
   m_list->RemoveAll();
-  const auto plan = ReadCurrentStudyPlan();
+  const auto plan = m_currentStudyPlan != nullptr ? m_currentStudyPlan->Read() : nullptr;
   std::vector<CControlUI*> cards = BuildControlsFromLayout("ModuleItem", static_cast<int>(rows.size()));
   int height = 0;
   int result = 0;
@@ -326,7 +326,8 @@ void RegisterTbxlController(ControllerMakers& makers) {
   makers.Register<CTbxlWndController>("CTbxlWndController", [](const ControllerInputs& in) {
     return new CTbxlWndController(ResourceRows::Of(in.services),
                                   in.services != nullptr ? in.services->classroomRates
-                                                         : std::function<std::vector<double>()>());
+                                                         : std::function<std::vector<double>()>(),
+                                  in.currentStudyPlan);
   });
 }
 

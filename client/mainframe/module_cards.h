@@ -17,6 +17,7 @@ class ResourceRows;
 #include "client/mainframe/wnd_controller.h"
 
 class ControllerMakers;
+class CurrentStudyPlan;
 
 // A completion between 0.00001 and 1 (both excluded) shows as 1; any other value as it is.
 double ShownCompletion(double complete);
@@ -25,9 +26,11 @@ class CTbxlWndController : public CWndController {
  public:
   // The run's resource rows, whose active item's columns the cards show (outlive the page).
   // The classroom card ("108") sums the lessons' completion rates the run's classroom record
-  // gives (the maker hands the run's services' rates; none: no lessons).
-  CTbxlWndController(const ResourceRows& rows, std::function<std::vector<double>()> classroomRates)
-      : m_rows(rows), m_classroomRates(std::move(classroomRates)) {}
+  // gives (the maker hands the run's services' rates; none: no lessons). The study plan's card
+  // shows the current plan the run's record gives (the maker hands the main window's; null: no plan).
+  CTbxlWndController(const ResourceRows& rows, std::function<std::vector<double>()> classroomRates,
+                     const CurrentStudyPlan* currentStudyPlan = nullptr)
+      : m_rows(rows), m_classroomRates(std::move(classroomRates)), m_currentStudyPlan(currentStudyPlan) {}
   ~CTbxlWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
@@ -37,6 +40,7 @@ class CTbxlWndController : public CWndController {
  private:
   const ResourceRows& m_rows;
   const std::function<std::vector<double>()> m_classroomRates;
+  const CurrentStudyPlan* const m_currentStudyPlan;
   DuiLib::CPaintManagerUI* m_pm = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
 };

@@ -143,6 +143,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.openers = openers_;
   inputs.controllers = &controllers_;
   inputs.studyPlans = &studyPlans_;
+  inputs.currentStudyPlan = &currentStudyPlan_;
   inputs.run = &run_;
   inputs.session = &session_;
   inputs.dubs = &dubs_;

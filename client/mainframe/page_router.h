@@ -30,6 +30,7 @@ struct JobServices;
 class ProgramConfigRecord;
 class DubData;
 class SPCache;
+class CurrentStudyPlan;
 class FrameMakers;
 class ControllerMakers;
 class CHomeworkTime;
@@ -47,17 +48,19 @@ class PageRouter {
     const std::shared_ptr<CMainHandler>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services, window openers, registry of living controllers, study plan cache and dubbing data the
+  // services, window openers, registry of living controllers, study plan cache, current study plan
+  // and dubbing data the
   // pages get, its program configuration, its homework use-time keeper, the run's flags and its
   // signed-in session, its study context, its adverts and the run's registries of frame and
   // controller makers (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
+             SPCache& studyPlans, const CurrentStudyPlan& currentStudyPlan, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
              SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts,
              const FrameMakers& makers, const ControllerMakers& controllerMakers)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
+        controllers_(controllers), config_(config), studyPlans_(studyPlans),
+        currentStudyPlan_(currentStudyPlan), homeworkTime_(homeworkTime),
         dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts), makers_(makers),
         controllerMakers_(controllerMakers) {}
   ~PageRouter();
@@ -160,6 +163,7 @@ class PageRouter {
   CControllerMgr& controllers_;
   const ProgramConfigRecord& config_;
   SPCache& studyPlans_;
+  const CurrentStudyPlan& currentStudyPlan_;
   CHomeworkTime& homeworkTime_;
   DubData& dubs_;
   // The run's flags (whether an item window of a homework still runs), handed on to the pages.

@@ -25,8 +25,9 @@ std::string FormatV(const char* format, va_list args) {
 }  // namespace
 
 CCefBrowserUI::CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow,
-                             const ProgramConfigRecord* config)
-    : message_handler_(new CProcessMessageHandler(itemWindowKind, mainWindow)), config_(config) {}
+                             const ProgramConfigRecord* config, const SignInReturnOrigins* signInOrigins)
+    : message_handler_(new CProcessMessageHandler(itemWindowKind, mainWindow)), config_(config),
+      signInOrigins_(signInOrigins) {}
 
 CCefBrowserUI::~CCefBrowserUI() {
   if (client_handler_) client_handler_->DetachOwner();
@@ -77,7 +78,7 @@ void CCefBrowserUI::OnProcessMessage(CefRefPtr<CefProcessMessage> message) {
     ::GetClassName(m_pManager->GetPaintWindow(), windowClass, static_cast<int>(sizeof(windowClass)));
   }
   const std::string function = message->GetName().ToString();
-  if (!bridge_guard::Allow(function, page, windowClass)) {
+  if (!bridge_guard::Allow(signInOrigins_, function, page, windowClass)) {
     VEK_LOG(LOG_WARNING, "Bridge call %s dropped from origin %s", function.c_str(),
             bridge_guard::OriginOf(page).c_str());
     return;

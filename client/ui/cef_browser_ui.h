@@ -21,6 +21,7 @@ class CProcessMessageHandler;
 class ItemWindowKindRecord;
 class MainWindowRecord;
 class ProgramConfigRecord;
+class SignInReturnOrigins;
 
 class CCefBrowserUI : public DuiLib::CControlUI {
  public:
@@ -29,9 +30,12 @@ class CCefBrowserUI : public DuiLib::CControlUI {
   // The run's item-window kind, which the page calls' routing reads (none: no page call goes to
   // a module window); the run's main window's record, which the page calls to the main window
   // go to (none: they go nowhere); the run's configuration, whose test switch the loaded
-  // addresses' test port follows (none: no test port).
+  // addresses' test port follows (none: no test port); the run's sign-in return origins, which
+  // decide which pages may hand a sign-in back (none: no page may, and every page may call the
+  // other bridge functions).
   explicit CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind = nullptr,
-                         const MainWindowRecord* mainWindow = nullptr, const ProgramConfigRecord* config = nullptr);
+                         const MainWindowRecord* mainWindow = nullptr, const ProgramConfigRecord* config = nullptr,
+                         const SignInReturnOrigins* signInOrigins = nullptr);
   ~CCefBrowserUI() override;
 
   DuiLib::LPCTSTR GetClass() const override;
@@ -92,6 +96,7 @@ class CCefBrowserUI : public DuiLib::CControlUI {
   CefRefPtr<CefBrowser> browser_;
   CefRefPtr<CProcessMessageHandler> message_handler_;
   const ProgramConfigRecord* config_;  // the run's, which outlives the control
+  const SignInReturnOrigins* signInOrigins_;  // the run's, which outlives the control
   HWND browser_window_ = nullptr;
   std::deque<Action> pending_;
   bool pos_pending_ = false;  // a placement is among the pending requests

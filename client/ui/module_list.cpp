@@ -4,21 +4,17 @@
 #include "client/core/module_names.h"
 #include "client/ui/module_list.h"
 
-#include <cjson/cJSON.h>
-
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "client/core/log.h"
-#include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_rows.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
-#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 using ModuleList::ModuleEntry;
@@ -26,31 +22,6 @@ using ModuleList::ModuleEntry;
 using namespace DuiLib;
 
 namespace {
-
-// The module table: index -> entry, iterated by ascending index. Rebuilt on the thread that
-// reads the client settings, read on the UI thread; both hold the lock.
-vek::Mutex g_moduleLock;
-std::map<int, ModuleEntry> g_modules GUARDED_BY(g_moduleLock);
-
-vek::Mutex g_planLock;
-CurrentStudyPlanReader g_planReader GUARDED_BY(g_planLock);
-
-std::map<int, ModuleEntry> ModuleTable() {
-  vek::MutexLock lock(g_moduleLock);
-  return g_modules;
-}
-
-std::shared_ptr<const StudyPlanCounts> CurrentStudyPlan() {
-  CurrentStudyPlanReader reader;
-  {
-    vek::MutexLock lock(g_planLock);
-    reader = g_planReader;
-  }
-  return reader ? reader() : nullptr;
-}
-
-// The text of a string member; any other kind of value gives the empty text.
-CString StringOf(const cJSON* item) { return cJSON_IsString(item) ? CString(item->valuestring) : CString(); }
 
 const struct {
   int type;
@@ -85,50 +56,11 @@ void ShowText(CControlUI* control, const CString& text) {
 
 }  // namespace
 
-std::shared_ptr<const StudyPlanCounts> ReadCurrentStudyPlan() { return CurrentStudyPlan(); }
-
-void SetCurrentStudyPlanReader(CurrentStudyPlanReader reader) {
-  vek::MutexLock lock(g_planLock);
-  g_planReader = std::move(reader);
-}
-
-int ModuleList::ModuleCount() { return static_cast<int>(ModuleTable().size()); }
-
-int ModuleList::LoadStudyItemInfo() {
+int ModuleList::LoadStudyItemInfo(ModuleTable& modules) {
   CString value;
   const int result = ClientConfig::GetJsonConfigValue("pc_study_item_info", value);
-  if (result == 0) ModuleList::ParseModuleList(value);
+  if (result == 0) modules.Parse(value);
   return result;
-}
-
-void ModuleList::ParseModuleList(const CString& json) {
-  vek::MutexLock lock(g_moduleLock);
-  g_modules.clear();
-  cJSON* root = cJSON_Parse(json.GetString());
-  const cJSON* items = cJSON_GetObjectItemCaseSensitive(root, "items");
-  if (!cJSON_IsArray(items)) {
-    if (!json.IsEmpty()) VEK_LOG(LOG_WARNING, "module list without items");
-    cJSON_Delete(root);
-    return;
-  }
-  const cJSON* item = nullptr;
-  cJSON_ArrayForEach(item, items) {
-    const cJSON* index = cJSON_GetObjectItemCaseSensitive(item, "index");
-    const cJSON* name = cJSON_GetObjectItemCaseSensitive(item, "name");
-    const cJSON* type = cJSON_GetObjectItemCaseSensitive(item, "type");
-    const cJSON* homepage = cJSON_GetObjectItemCaseSensitive(item, "show_in_homepage");
-    const cJSON* shortname = cJSON_GetObjectItemCaseSensitive(item, "shortname");
-    if (!index || !name || !type || !homepage || !shortname) continue;
-    ModuleEntry entry;
-    entry.name = CStringUtil::Utf8ToAnsiString(StringOf(name));
-    entry.type = StringOf(type);
-    entry.show_in_homepage = StringOf(homepage);
-    entry.shortname = CStringUtil::Utf8ToAnsiString(StringOf(shortname));
-    if (const cJSON* bar = cJSON_GetObjectItemCaseSensitive(item, "show_in_bar")) entry.show_in_bar = StringOf(bar);
-    // an index that is not a number counts as 0
-    g_modules[cJSON_IsNumber(index) ? index->valueint : 0] = entry;
-  }
-  cJSON_Delete(root);
 }
 
 CString ModuleList::GetModuleDisplayName(int type, bool moduleName) {
@@ -138,17 +70,10 @@ CString ModuleList::GetModuleDisplayName(int type, bool moduleName) {
   return "Undefined";
 }
 
-ModuleList::ModuleEntry ModuleList::FindModuleEntryByType(const CString& type) {
-  vek::MutexLock lock(g_moduleLock);
-  for (const auto& [index, entry] : g_modules) {
-    if (entry.type == type) return entry;
-  }
-  return ModuleList::ModuleEntry();
-}
-
-void ModuleList::BuildNaviBar(CPaintManagerUI* pm, HWND mainWindow, const ResourceRows& rows) {
+void ModuleList::BuildNaviBar(CPaintManagerUI* pm, HWND mainWindow, const ResourceRows& rows,
+                              const ModuleTable& table) {
   if (!pm) return;
-  const std::map<int, ModuleEntry> modules = ModuleTable();
+  const std::map<int, ModuleEntry> modules = table.Entries();
   if (modules.empty()) return;
 
   CControlUI* mainOption = pm->FindControl("MainOption");
@@ -217,7 +142,7 @@ COptionUI* ModuleList::CreateNaviBarOption(const CString& caption, const CString
 }
 
 CControlUI* ModuleList::CreateModuleItem(const CString& caption, const CString& iconName, const CString& moduleName,
-                                          const CString& tagText) {
+                                          const CString& tagText, const CurrentStudyPlan* currentPlan) {
   CControlUI* tile = BuildControlWithCallback(kModuleItemLayout);
   if (!tile) {
     VEK_LOG(LOG_ERROR, "cannot build %s", kModuleItemLayout);
@@ -231,7 +156,7 @@ CControlUI* ModuleList::CreateModuleItem(const CString& caption, const CString& 
     icon->SetBkImage(image);
   }
   if (moduleName == "StudyPlan" && tagText.IsEmpty()) {
-    if (auto plan = CurrentStudyPlan()) {
+    if (auto plan = currentPlan != nullptr ? currentPlan->Read() : nullptr) {
       // open homework of the plan: one digit, two digits, or more than the badge can show
       const long long open = static_cast<long long>(plan->homework_count) - plan->complete_count;
       CString count;

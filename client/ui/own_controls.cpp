@@ -12,9 +12,10 @@
 #include "client/ui/tree_navi_ui.h"
 
 void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow,
-                         const ProgramConfigRecord* config) {
-  SetOwnControlFactory("Cef", [itemWindowKind, mainWindow, config](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
-    return new CCefBrowserUI(itemWindowKind, mainWindow, config);
+                         const ProgramConfigRecord* config, const SignInReturnOrigins* signInOrigins) {
+  SetOwnControlFactory("Cef", [itemWindowKind, mainWindow, config,
+                               signInOrigins](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
+    return new CCefBrowserUI(itemWindowKind, mainWindow, config, signInOrigins);
   });
   SetOwnControlFactory("Osr", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new COsrBrowserUI; });
   SetOwnControlFactory("PagingLayout", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CPagingLayoutUI; });

@@ -9,9 +9,13 @@
 // page call goes to a module window. Their calls to the main window go to the one the run's
 // record names (AppContext::mainWindow, which must outlive them too); without one to none. The
 // addresses they load get the test port of the run's configuration's test switch (AppContext::config,
-// which must outlive them as well); without one none.
+// which must outlive them as well); without one none. Their bridge takes a sign-in only from the
+// run's sign-in return origins (AppContext::signInOrigins, which must outlive them too); without
+// them from no page.
 class ItemWindowKindRecord;
 class MainWindowRecord;
 class ProgramConfigRecord;
+class SignInReturnOrigins;
 void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind = nullptr,
-                         const MainWindowRecord* mainWindow = nullptr, const ProgramConfigRecord* config = nullptr);
+                         const MainWindowRecord* mainWindow = nullptr, const ProgramConfigRecord* config = nullptr,
+                         const SignInReturnOrigins* signInOrigins = nullptr);

@@ -26,7 +26,8 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   static SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scene signs nobody in
   static const MachineFactsRecord facts;
   static const ProgramConfigRecord config;
-  auto* frame = new CLoginFrame(noServices, run, session, WindowOpeners(), facts, config);  // the scene opens no other window
+  static SignInReturnOrigins& signInOrigins = *new SignInReturnOrigins;
+  auto* frame = new CLoginFrame(noServices, run, session, WindowOpeners(), facts, config, signInOrigins);  // the scene opens no other window
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

@@ -15,7 +15,7 @@
 #include "client/practice/Write/write_report_frame.h"
 #include "client/practice/Write/write_select_frame.h"
 #include "client/practice/Write/write_shared_data.h"
-#include "client/ui/module_list.h"
+#include "client/ui/module_table.h"
 #include "platform/dui/dui.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tools/scenes/follow_scenes.h"
@@ -30,6 +30,12 @@ namespace {
 const JobServices::Requests& SceneRequests() {
   static const auto* requests = new JobServices::Requests(servertest::SignedRequests(nullptr));
   return *requests;
+}
+
+// The scenes' module table (the product's module list, filled by the data's preparation).
+ModuleTable& SceneModules() {
+  static ModuleTable& modules = *new ModuleTable;
+  return modules;
 }
 
 // The scenes' shared read-write record, which each scene fills and hands its window.
@@ -67,7 +73,7 @@ class PaperFrame : public SceneFrame {
 bool PrepareWriteData() {
   if (!PrepareSceneDatabase()) return false;
   // The product's module list names the read-write module (the catalogue's first part).
-  ModuleList::ParseModuleList(R"({"items":[{"index":1,"name":"读写同步","type":"10","shortname":"读写","show_in_homepage":"1"}]})");
+  SceneModules().Parse(R"({"items":[{"index":1,"name":"读写同步","type":"10","shortname":"读写","show_in_homepage":"1"}]})");
   writetest::StoreExam("x1", "七年级下册 期中读写模拟 (一)",
                        {{"c1", "阅读理解", "A篇 My Weekend", 10, 5, 5, 8},
                         {"c2", "阅读理解", "B篇 The Lost Dog", 10, 5, 2, 4},
@@ -99,7 +105,8 @@ void ShowHomePage(const std::function<void(HWND)>& whenShown) {
   CBaseOpr::execSql("update RW_Comb set HomeworkID='x1'");
   CBaseOpr::execSql("insert into Essay_HW(HomeworkID, EssayID, ModuleName, MaxScore, Draft, name) "
                     "values('x1', 'e1', '书面表达', 20, 'My best friend is Li Lei.', '作文 My Best Friend')");
-  auto* frame = new CWriteHomePageFrame(WindowOpeners(), SceneRequests(), SceneShared());  // the scenes have no window factory
+  auto* frame = new CWriteHomePageFrame(WindowOpeners(), SceneRequests(), SceneShared(),
+                                        SceneModules());  // the scenes have no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-首页").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);

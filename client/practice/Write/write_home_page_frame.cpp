@@ -21,7 +21,7 @@
 #include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/module_list.h"
+#include "client/ui/module_table.h"
 
 using namespace DuiLib;
 
@@ -86,9 +86,10 @@ int LoadPaper(const JobServices::Requests& requests, WriteSharedData& held, Writ
 }  // namespace
 
 void CWriteHomePageFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers,
-                                        const JobServices::Requests& requests, WriteSharedData& shared) {
-  makers.Register("CWriteHomePageFrame", [&openers, &requests, &shared](const FrameArgs&) {
-    auto* frame = new CWriteHomePageFrame(openers, requests, shared);
+                                        const JobServices::Requests& requests, WriteSharedData& shared,
+                                        const ModuleTable& modules) {
+  makers.Register("CWriteHomePageFrame", [&openers, &requests, &shared, &modules](const FrameArgs&) {
+    auto* frame = new CWriteHomePageFrame(openers, requests, shared, modules);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -115,7 +116,7 @@ void CWriteHomePageFrame::LoadExamData() {
   RwCombList combinations;
   CReadWriteTable::getCombs(!homework, m_paperId, CString(), combinations);
   WriteUtil::BuildNaviEntries(combinations, m_parts);
-  const CString module = ModuleList::FindModuleEntryByType("10").name;
+  const CString module = m_modules.FindByType("10").name;
   m_catalogue.Format("%s > %s > %s", module.GetString(), FromUtf8(shared->column).GetString(),
                      FromUtf8(shared->unitName).GetString());
   m_paperName = FromUtf8(shared->name);

@@ -22,17 +22,20 @@
 #include "platform/mfc/cstring.h"
 
 class FrameMakers;
+class ModuleTable;
 
 class CWriteHomePageFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "WriteHomePageFrame";
   // The maker "CWriteHomePageFrame".
   // The maker keeps the run's openers and request services by reference and hands each window a
-  // copy.
+  // copy; the run's shared read-write record and module table (whose read-write module's caption
+  // heads the catalogue line) it hands by reference.
   static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, const JobServices::Requests& requests,
-                           WriteSharedData& shared);
-  CWriteHomePageFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared)
-      : m_openers(openers), m_requests(requests), m_shared(shared) {}
+                           WriteSharedData& shared, const ModuleTable& modules);
+  CWriteHomePageFrame(const WindowOpeners& openers, const JobServices::Requests& requests, WriteSharedData& shared,
+                      const ModuleTable& modules)
+      : m_openers(openers), m_requests(requests), m_shared(shared), m_modules(modules) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -102,4 +105,5 @@ class CWriteHomePageFrame : public FrameSkeleton {
   const JobServices::Requests m_requests;
   // The run's shared read-write record (which outlives the window).
   WriteSharedData& m_shared;
+  const ModuleTable& m_modules;
 };

@@ -13,7 +13,7 @@
 #include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/module_list.h"
+#include "client/ui/current_study_plan.h"
 #include "client/ui/paging_layout_ui.h"
 #include "platform/win/job_executor.h"
 
@@ -40,11 +40,11 @@ void CStudyPlanFrame::RegisterMaker(FrameMakers& makers, const JobServices& serv
 }
 
 void RegisterStudyPlanFrames(FrameMakers& makers, const JobServices& services, SPCache& studyPlans,
-                             const WindowOpeners& openers) {
+                             const WindowOpeners& openers, CurrentStudyPlan& currentStudyPlan) {
   CStudyPlanFrame::RegisterMaker(makers, services, studyPlans, openers);
   // The module entries read the current plan from the cache; the tag shows the homework still
   // to do (the second counter less the first).
-  SetCurrentStudyPlanReader([&studyPlans]() -> std::shared_ptr<const StudyPlanCounts> {
+  currentStudyPlan.SetReader([&studyPlans]() -> std::shared_ptr<const StudyPlanCounts> {
     const SPPlan plan = CStudyPlanHandler::GetCurrentPlan(studyPlans);
     if (!plan) return nullptr;
     auto counts = std::make_shared<StudyPlanCounts>();

@@ -28,6 +28,7 @@
 #include "platform/mfc/cstring.h"
 
 class FrameMakers;
+class CurrentStudyPlan;
 class CPagingLayoutUI;
 
 class CStudyPlanFrame : public FrameSkeleton {
@@ -127,7 +128,7 @@ class CStudyPlanFrame : public FrameSkeleton {
 const char* StudyPlanScoreColour(double value);
 // The study plan's frames and seams: the window's maker, and the plan reader of the module
 // entries (completion, average, and the homework done and in the plan as the counters whose
-// difference the entry's tag shows), both over the run's cache. Called once at start-up, with the
-// run's services.
+// difference the entry's tag shows) installed in the run's record of the current plan, both over
+// the run's cache. Called once at start-up, with the run's services.
 void RegisterStudyPlanFrames(FrameMakers& makers, const JobServices& services, SPCache& studyPlans,
-                             const WindowOpeners& openers);
+                             const WindowOpeners& openers, CurrentStudyPlan& currentStudyPlan);

@@ -44,7 +44,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     requester_ = SignedRequester({&session_, &config_, openers_});
     services_.requests = RequesterRequests(requester_);
     RegisterMessageFrameMakers(makers_);
-    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_);
+    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_, signInOrigins_);
     RegisterAccountFrameMakers(makers_, session_, openers_, services_.requests, services_);
     makers_.Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
@@ -65,7 +65,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     cef::SetLogSink([](cef_log_severity_t, const std::string&) {});
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
     engineUp_ = true;
-    RegisterOwnControls();
+    RegisterOwnControls(nullptr, nullptr, nullptr, &signInOrigins_);  // the origins the login window sets
     // The browser controls' UI-thread loop is this thread's (its messages run in the pumps).
     loop_ = std::make_unique<CMainMessageLoopWin>();
   }

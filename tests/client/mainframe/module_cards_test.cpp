@@ -11,7 +11,7 @@
 #include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
-#include "client/ui/module_list.h"
+#include "client/ui/current_study_plan.h"
 
 using namespace DuiLib;
 
@@ -37,7 +37,6 @@ class CardPageTest : public mainframetest::MainFrameFixture {
   }
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
-    SetCurrentStudyPlanReader(nullptr);
     CClientSettings::ResetForTest();
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
@@ -72,6 +71,7 @@ class CardPageTest : public mainframetest::MainFrameFixture {
     c->Notify(CString(), 0, init);
   }
   CMainFrameWnd* frame_ = nullptr;
+  CurrentStudyPlan plan_;  // the test's current study plan, as the main window's feeds hold the run's
 };
 
 TEST_F(CardPageTest, SynchronisedLearningCards) {
@@ -88,10 +88,10 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
   plan->avg_point = 90;
   plan->first_day_count = 3;
   plan->second_day_count = 8;
-  SetCurrentStudyPlanReader([plan] { return plan; });
+  plan_.SetReader([plan] { return plan; });
 
   CContainerUI* page = Page("Tbxl");
-  auto* c = new CTbxlWndController(resourceRows_, [] { return std::vector<double>{50, 30}; });
+  auto* c = new CTbxlWndController(resourceRows_, [] { return std::vector<double>{50, 30}; }, &plan_);
   frame_->Pages().SetController(c);
   Init(c, page);
   auto* list = static_cast<CContainerUI*>(Find(frame_, "Tbxl_List"));

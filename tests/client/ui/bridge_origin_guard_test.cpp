@@ -1,5 +1,6 @@
 // Which pages may call the sign-in bridge function and which may call the others.
 #include "client/ui/bridge_origin_guard.h"
+#include "client/ui/sign_in_return_origins.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ TEST(BridgeOriginGuard, OriginsKeepSchemeHostAndPortOnly) {
 }
 
 TEST(BridgeOriginGuard, SignInIsTakenOnlyFromTheReturnOriginInTheWebLoginWindow) {
-  bridge_guard::SetSignInReturnOrigins({"https://web.example.cn/edu/ext-login.html?region=vz"});
+  SignInReturnOrigins origins;
+  origins.Set({"https://web.example.cn/edu/ext-login.html?region=vz"});
   struct Case {
     const char* function;
     const char* page;
@@ -36,10 +38,13 @@ TEST(BridgeOriginGuard, SignInIsTakenOnlyFromTheReturnOriginInTheWebLoginWindow)
       {"PcReg", "https://pages.example.cn/reg", "NorvMainFrameWnd", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(bridge_guard::Allow(c.function, c.page, c.window), c.allowed) << c.function << " " << c.page;
+    EXPECT_EQ(bridge_guard::Allow(&origins, c.function, c.page, c.window), c.allowed) << c.function << " " << c.page;
   }
-  bridge_guard::SetSignInReturnOrigins({});
-  EXPECT_FALSE(bridge_guard::Allow("EduExtLogin", "https://web.example.cn/", "CEduExtLoginFrame"));
+  origins.Set({});
+  EXPECT_FALSE(bridge_guard::Allow(&origins, "EduExtLogin", "https://web.example.cn/", "CEduExtLoginFrame"));
+  // A browser handed no origins takes a sign-in from no page and every other call from any.
+  EXPECT_FALSE(bridge_guard::Allow(nullptr, "EduExtLogin", "https://web.example.cn/", "CEduExtLoginFrame"));
+  EXPECT_TRUE(bridge_guard::Allow(nullptr, "PcReg", "https://web.example.cn/", "CEduExtLoginFrame"));
 }
 
 }  // namespace

@@ -41,8 +41,6 @@ CControlUI* Find(CControlUI* root, const char* name) {
 class ModuleListTest : public DbFixture {
  protected:
   void TearDown() override {
-    ModuleList::ParseModuleList("");
-    SetCurrentStudyPlanReader(nullptr);
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     DbFixture::TearDown();
@@ -64,6 +62,9 @@ class ModuleListTest : public DbFixture {
     add("show_in_homepage", homepage);
     return s + "}";
   }
+  // The test's own module table and current study plan, as the run's the start-up makes.
+  ModuleTable modules_;
+  CurrentStudyPlan plan_;
   static std::string List(const std::vector<std::string>& items) {
     std::string s = R"({"items":[)";
     for (size_t i = 0; i < items.size(); ++i) s += (i ? "," : "") + items[i];
@@ -72,7 +73,7 @@ class ModuleListTest : public DbFixture {
 };
 
 TEST_F(ModuleListTest, TableKeepsOneEntryPerIndexAndFindsTheFirstByIndex) {
-  ModuleList::ParseModuleList(List({
+  modules_.Parse(List({
       Item("5", "\"late\"", "\"9\""),
       Item("2", "\"early\"", "\"9\"", "\"0\"", "\"短\"", "\"0\""),
       Item("3", "\"replaced\"", "\"4\""),
@@ -85,29 +86,29 @@ TEST_F(ModuleListTest, TableKeepsOneEntryPerIndexAndFindsTheFirstByIndex) {
       Item("11", "\"number type\"", "127"),
   }));
 
-  ModuleEntry e = ModuleList::FindModuleEntryByType("9");
+  ModuleEntry e = modules_.FindByType("9");
   EXPECT_EQ(e.name, "early") << "the smaller index comes first";
   EXPECT_EQ(e.shortname, "短");
   EXPECT_EQ(e.show_in_homepage, "0");
   EXPECT_EQ(e.show_in_bar, "0");
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("10").name, "winner");
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("3").name, "zero");
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("3").show_in_bar, "1") << "a missing show_in_bar is 1";
+  EXPECT_EQ(modules_.FindByType("10").name, "winner");
+  EXPECT_EQ(modules_.FindByType("3").name, "zero");
+  EXPECT_EQ(modules_.FindByType("3").show_in_bar, "1") << "a missing show_in_bar is 1";
   for (const char* gone : {"4", "1", "5", "6", "88", "127"}) {
-    ModuleEntry none = ModuleList::FindModuleEntryByType(gone);
+    ModuleEntry none = modules_.FindByType(gone);
     EXPECT_EQ(none.name, "") << gone;
     EXPECT_EQ(none.type, "") << gone;
     EXPECT_EQ(none.show_in_bar, "1") << gone;
   }
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("").name, "number type") << "a number type is read as empty";
+  EXPECT_EQ(modules_.FindByType("").name, "number type") << "a number type is read as empty";
 }
 
 TEST_F(ModuleListTest, UnreadableListsEmptyTheTable) {
   for (const char* text : {"", "{", "[]", R"({"items":{}})", R"({"Items":[]})", "{\"items\":[1,\"x\",null]}"}) {
-    ModuleList::ParseModuleList(List({Item("1", "\"Word\"", "\"127\"")}));
-    ASSERT_EQ(ModuleList::FindModuleEntryByType("127").name, "Word");
-    ModuleList::ParseModuleList(text);
-    EXPECT_EQ(ModuleList::FindModuleEntryByType("127").name, "") << text;
+    modules_.Parse(List({Item("1", "\"Word\"", "\"127\"")}));
+    ASSERT_EQ(modules_.FindByType("127").name, "Word");
+    modules_.Parse(text);
+    EXPECT_EQ(modules_.FindByType("127").name, "") << text;
   }
 }
 
@@ -117,11 +118,11 @@ TEST_F(ModuleListTest, ReadersSeeWholeTablesWhileTheSettingsThreadRebuildsIt) {
   std::atomic<bool> stop{false};
   std::atomic<int> rebuilds{0};
   std::thread settings([&] {
-    for (int i = 0; !stop; ++i, ++rebuilds) ModuleList::ParseModuleList((i % 2 ? a : b).c_str());
+    for (int i = 0; !stop; ++i, ++rebuilds) modules_.Parse((i % 2 ? a : b).c_str());
   });
   while (rebuilds < 1) std::this_thread::yield();
   for (int i = 0; i < 20000; ++i) {
-    const CString name = ModuleList::FindModuleEntryByType("127").name;
+    const CString name = modules_.FindByType("127").name;
     ASSERT_TRUE(name == "单词" || name.IsEmpty()) << name.GetString();
   }
   stop = true;
@@ -130,9 +131,9 @@ TEST_F(ModuleListTest, ReadersSeeWholeTablesWhileTheSettingsThreadRebuildsIt) {
 
 TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
   const std::string list = List({Item("1", "\"单词\"", "\"127\"")});
-  ModuleList::ParseModuleList(List({Item("1", "\"old\"", "\"5\"")}));
-  EXPECT_NE(ModuleList::LoadStudyItemInfo(), 0) << "no settings yet";
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("5").name, "old") << "kept without settings";
+  modules_.Parse(List({Item("1", "\"old\"", "\"5\"")}));
+  EXPECT_NE(ModuleList::LoadStudyItemInfo(modules_), 0) << "no settings yet";
+  EXPECT_EQ(modules_.FindByType("5").name, "old") << "kept without settings";
 
   // the start-up hands the module list to the settings code as its study-item consumer
   JobServices s;
@@ -144,11 +145,11 @@ TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
     code = 0;
     return true;
   };
-  s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
+  s.settings.loadStudyItemInfo = [this] { ModuleList::LoadStudyItemInfo(modules_); };
   ClientConfig::GetSystemConfig(s);
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("127").name, "单词");
-  EXPECT_EQ(ModuleList::FindModuleEntryByType("5").name, "");
-  EXPECT_EQ(ModuleList::LoadStudyItemInfo(), 0);
+  EXPECT_EQ(modules_.FindByType("127").name, "单词");
+  EXPECT_EQ(modules_.FindByType("5").name, "");
+  EXPECT_EQ(ModuleList::LoadStudyItemInfo(modules_), 0);
 }
 
 TEST_F(ModuleListTest, DisplayNamesByTypeCode) {
@@ -234,7 +235,7 @@ class NaviBarTest : public ModuleListTest {
   }
   // A module list with entries in and out of the bar.
   void StandardList() {
-    ModuleList::ParseModuleList(List({
+    modules_.Parse(List({
         Item("4", "\"单词\"", "\"127\""),
         Item("1", "\"模考\"", "\"1\"", "\"1\""),
         Item("2", "\"听说\"", "\"5\"", "\"0\""),       // not in the bar
@@ -254,7 +255,7 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
   AddTypes("R2", {"3"});
   Control("Homepage")->SetVisible(false);
   for (int round = 0; round < 2; ++round) {  // a rebuild replaces the buttons
-    ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
+    ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);
     EXPECT_EQ(Buttons(), (std::vector<std::string>{"Examine=模考", "Word=单词", "7=未知"}));
     EXPECT_EQ(Bar()->GetFixedWidth(), 3 * 64 + 2 * 6);
     EXPECT_TRUE(Control("MainOption")->IsVisible());
@@ -273,14 +274,14 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
 TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   StandardList();
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);
   ASSERT_EQ(Bar()->GetCount(), 1);
 
   ResourceRow parentEntry;  // Status 2: an entry without homework pages
   parentEntry.ResID = "R1";
   parentEntry.Status = 2;
   resourceRows_.SetCurrentUserInfo(parentEntry);
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -290,7 +291,7 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   empty.ResID = "R9";
   resourceRows_.SetCurrentUserInfo(empty);
   Control("Homepage")->SetVisible(true);
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -300,14 +301,14 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
 TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
   StandardList();
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);
   ASSERT_EQ(Bar()->GetFixedWidth(), 64);
   resourceRows_.ClearCurrentUserInfo();
   ResourceRow other;
   other.ResID = "R2";
   resourceRows_.SetCurrentUserInfo(other);
   AddTypes("R2", {"10"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_EQ(Bar()->GetFixedWidth(), 0) << "no width left from the earlier bar";
   EXPECT_TRUE(Control("Homepage")->IsVisible());
@@ -315,15 +316,15 @@ TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
 
 TEST_F(NaviBarTest, NothingChangesWithoutModulesOrBar) {
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_);  // empty module table
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND(), resourceRows_, modules_);  // empty module table
   EXPECT_FALSE(Control("MainOption")->IsVisible());
-  ModuleList::BuildNaviBar(nullptr, frame_->GetHWND(), resourceRows_);
+  ModuleList::BuildNaviBar(nullptr, frame_->GetHWND(), resourceRows_, modules_);
 
   StandardList();
   duitest::TestFrame bare(R"(<VerticalLayout><HorizontalLayout name="MainOption" visible="false"/></VerticalLayout>)");
   ASSERT_NE(bare.Create(nullptr, "", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ui_.PumpUntilIdle();
-  ModuleList::BuildNaviBar(&bare.pm, frame_->GetHWND(), resourceRows_);  // no "ModuleOptions": stops after showing the bar
+  ModuleList::BuildNaviBar(&bare.pm, frame_->GetHWND(), resourceRows_, modules_);  // no "ModuleOptions": stops after showing the bar
   EXPECT_TRUE(bare.pm.FindControl("MainOption")->IsVisible());
   ::DestroyWindow(bare.GetHWND());
   ui_.PumpUntilIdle();
@@ -346,11 +347,11 @@ class ModuleTileTest : public ModuleListTest {
 
 TEST_F(ModuleTileTest, TileShowsTheModuleAndItsTag) {
   int planReads = 0;
-  SetCurrentStudyPlanReader([&] {
+  plan_.SetReader([&] {
     ++planReads;
     return std::make_shared<StudyPlanCounts>(StudyPlanCounts{1, 50});
   });
-  std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("单词", "Word_Icon", "Word", ""));
+  std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("单词", "Word_Icon", "Word", "", &plan_));
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->GetName(), "Homepage-NaviButton-Word");
   ASSERT_NE(Find(tile.get(), "work_module"), nullptr);
@@ -363,7 +364,7 @@ TEST_F(ModuleTileTest, TileShowsTheModuleAndItsTag) {
   }
   EXPECT_EQ(planReads, 0) << "only the study-plan tile reads the plan";
 
-  tile.reset(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", "新"));
+  tile.reset(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", "新", &plan_));
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(Find(tile.get(), "Tag3")->IsVisible());
   EXPECT_EQ(Find(tile.get(), "Tag3")->GetText(), "新");
@@ -384,11 +385,11 @@ TEST_F(ModuleTileTest, StudyPlanTileCountsOpenHomework) {
       {true, 1, 4, nullptr, nullptr}, {false, 0, 0, nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    SetCurrentStudyPlanReader([&]() -> std::shared_ptr<const StudyPlanCounts> {
+    plan_.SetReader([&]() -> std::shared_ptr<const StudyPlanCounts> {
       if (!c.plan) return nullptr;
       return std::make_shared<StudyPlanCounts>(StudyPlanCounts{c.complete, c.homework});
     });
-    std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", ""));
+    std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", "", &plan_));
     ASSERT_NE(tile, nullptr);
     const std::string what = std::to_string(c.homework) + "-" + std::to_string(c.complete);
     for (auto [name, want] : {std::pair{"Tag1", c.tag1}, std::pair{"Tag2", c.tag2}}) {
@@ -399,12 +400,16 @@ TEST_F(ModuleTileTest, StudyPlanTileCountsOpenHomework) {
       }
     }
     EXPECT_FALSE(Find(tile.get(), "Tag3")->IsVisible()) << what;
-  }
+  }  // a tile handed no study plan record shows no count
+  std::unique_ptr<CControlUI> tile(ModuleList::CreateModuleItem("学习计划", "StudyPlan", "StudyPlan", "", nullptr));
+  ASSERT_NE(tile, nullptr);
+  EXPECT_FALSE(Find(tile.get(), "Tag1")->IsVisible());
+  EXPECT_FALSE(Find(tile.get(), "Tag2")->IsVisible());
 }
 
 TEST_F(ModuleTileTest, MissingLayoutGivesNoTile) {
   duitest::TempSkin empty;
-  EXPECT_EQ(ModuleList::CreateModuleItem("单词", "Word", "Word", ""), nullptr);
+  EXPECT_EQ(ModuleList::CreateModuleItem("单词", "Word", "Word", "", &plan_), nullptr);
 }
 
 }  // namespace

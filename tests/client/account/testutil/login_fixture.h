@@ -188,7 +188,7 @@ class LoginFixture : public DbFixture {
   }
 
   CLoginFrame* Open(int showMessage = 0, const std::string& message = "") {
-    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_), facts_, config_);
+    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_), facts_, config_, signInOrigins_);
     frame_->SetStartMessage(showMessage, message.c_str());
     hwnd_ = frame_->Create(nullptr, "NorvaneVek-登录", 0, 0, 0, 0, 0, 0);  // style 0, WS_EX_LEFT (0)
     EXPECT_NE(hwnd_, nullptr);
@@ -262,6 +262,7 @@ class LoginFixture : public DbFixture {
   SignedInSessionRecord session_;
   MachineFactsRecord facts_;  // the sign-in requests' device id
   ProgramConfigRecord config_;  // the test switch of the help and education-cloud pages
+  SignInReturnOrigins signInOrigins_;  // the pages the web login may hand a sign-in back from
   DuiLib::CUiHarness ui_;
   LoginFrames frames_{ui_};
   CLoginFrame* frame_ = nullptr;

@@ -31,7 +31,7 @@
 #include "client/server/study_plan.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/module_list.h"
+#include "client/ui/current_study_plan.h"
 #include "client/ui/paging_layout_ui.h"
 #include "client/ui/sound_wave_ui.h"
 #include "platform/dui/builder.h"
@@ -633,10 +633,11 @@ TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
   FrameMakers makers;
-  RegisterStudyPlanFrames(makers, kNoServices, plans_, WindowOpeners());
-  EXPECT_EQ(ReadCurrentStudyPlan(), nullptr);
+  CurrentStudyPlan current;
+  RegisterStudyPlanFrames(makers, kNoServices, plans_, WindowOpeners(), current);
+  EXPECT_EQ(current.Read(), nullptr);
   Cached(PlanJson("c1", 3, 8, 72.5));
-  const auto counts = ReadCurrentStudyPlan();
+  const auto counts = current.Read();
   ASSERT_NE(counts, nullptr);
   EXPECT_EQ(counts->complete_count, 3);
   EXPECT_EQ(counts->homework_count, 8);
@@ -644,7 +645,6 @@ TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   EXPECT_DOUBLE_EQ(counts->avg_point, 72.5);
   EXPECT_EQ(counts->second_day_count - counts->first_day_count, CStudyPlanHandler::GetUnfinishedCount(plans_));
   EXPECT_EQ(counts->second_day_count - counts->first_day_count, 5);
-  SetCurrentStudyPlanReader(nullptr);
 }
 
 }  // namespace
