@@ -237,6 +237,9 @@ _CURRENT_STUDY_PLAN = ("AppContext::feeds.currentStudyPlan (CurrentStudyPlan, cl
 _SIGN_IN_ORIGINS = ("AppContext::signInOrigins (SignInReturnOrigins, client/ui/sign_in_return_origins.h), set by "
                     "the login window (through its maker) and handed to the browser controls (RegisterOwnControls), "
                     "whose bridge guard reads it (bridge_guard::Allow); tests make their own")
+_UPDATE_WINDOW = ("the update window's opener the application configuration dialog's and the menu's makers "
+                  "hand (UpdateWindowOpener, OpenUpdateWindow; client/dialogs/app_config_frame.h); tests hand "
+                  "their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -455,6 +458,10 @@ RUN_STATE_ACCESSORS = {
     "ReadCurrentStudyPlan": _CURRENT_STUDY_PLAN,
     "SetSignInReturnOrigins": _SIGN_IN_ORIGINS,
     "IsSignInReturnOrigin": _SIGN_IN_ORIGINS,
+    # The update window's opener (the session of 2027-01-03, twentieth): handed by the dialog's and
+    # the menu's makers, not installed.
+    "SetUpdateWindowOpener": _UPDATE_WINDOW,
+    "ShowUpdateWindow": _UPDATE_WINDOW,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -503,6 +510,10 @@ ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)
 LAST_PPT_COURSE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_lastPptCourseId|g_lastLock)\b")
 # The first to-do page's listener installed in the list load of old is refused back as well.
 FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_listenerLock)\b")
+# The update prompt's opener assigned for the whole process (updater::openPrompt, or its declaration
+# back in the updater's namespace) and the update window's opener kept behind a lock in the
+# configuration dialog, both of old, are refused back in every product file.
+UPDATE_OPENERS_GLOBAL = re.compile(r"(?<![\w.>])(?:updater::)?openPrompt\b|(?<![\w:.>])g_updateWindowOpener\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -516,6 +527,10 @@ RUN_VALUES_OF_OLD = [
                                    "message that opens the lesson carries (MainWndMsgParam::id)"),
     (FIRST_PAGE_LISTENER_GLOBAL, True, "the first to-do page's listener installed again: tell the request "
                                        "services' slot (JobServices::Requests::firstPageCounts)"),
+    (UPDATE_OPENERS_GLOBAL, False, "the update prompt's or the update window's opener installed again: hand "
+                                   "the prompt to what calls updater::ShowUpdaterWindow (the run's "
+                                   "MainFrameFeeds::updatePrompt, RunUpdaterAtStartup's prompt) and the update "
+                                   "window's opener to the dialog's or the menu's maker"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

@@ -772,9 +772,10 @@ class PaperStateCacheTest(unittest.TestCase):
 
 class HandedNotInstalledTest(unittest.TestCase):
     """The download attempts' observer is handed to the download, the first to-do page's counts go
-    to the request services' slot and the courseware id reaches the main window in its message
-    only: the installers, accessors and installed values of old fail in the client; the handed
-    forms pass."""
+    to the request services' slot, the courseware id reaches the main window in its message only,
+    the update window's opener is handed by the dialogs' makers and the update prompt to what
+    calls the updater's window: the installers, accessors and installed values of old fail; the
+    handed forms pass."""
 
     def test_the_installed_forms_fail(self):
         cases = [
@@ -792,6 +793,16 @@ class HandedNotInstalledTest(unittest.TestCase):
              "the courseware id last asked for kept process-wide again"),
             ("the id's lock", "vek::MutexLock lock(g_lastLock);", "client/paper/controller_mgr.cpp",
              "the courseware id last asked for kept process-wide again"),
+            ("the update window's installer", "SetUpdateWindowOpener([](HWND parent) { Show(parent); });",
+             "client/app/install_services.cpp", "the run's state handed out by SetUpdateWindowOpener"),
+            ("the update window opened through the installed one", "    ShowUpdateWindow(main);",
+             "client/dialogs/drop_down_menu.cpp", "the run's state handed out by ShowUpdateWindow"),
+            ("the update window's installed opener", "std::function<void(HWND)> g_updateWindowOpener;",
+             "client/dialogs/app_config_frame.cpp", "the update prompt's or the update window's opener installed"),
+            ("the prompt assigned", "updater::openPrompt = [&config](HWND owner) { Open(owner, config); };",
+             "client/app/install_services.cpp", "the update prompt's or the update window's opener installed"),
+            ("the prompt declared back", "extern std::function<void(HWND owner)> openPrompt;",
+             "client/mainframe/update_launch.h", "the update prompt's or the update window's opener installed"),
         ]
         for what, line, rel, message in cases:
             with self.subTest(what):
@@ -806,6 +817,13 @@ class HandedNotInstalledTest(unittest.TestCase):
             ("if (requests_.firstPageCounts) requests_.firstPageCounts(1, 2);", "client/server/homework_list_load.cpp"),
             ("param->id = id;", "client/paper/controller_mgr.cpp"),
             ("// g_lastPptCourseId of old", "client/paper/controller_mgr.cpp"),
+            ("    OpenUpdateWindow(m_updateWindow, main);", "client/dialogs/drop_down_menu.cpp"),
+            ("if (suffix == \"NewUpdate\") updater::ShowUpdaterWindow(m_hWnd, m_feeds.updatePrompt);",
+             "client/mainframe/main_frame_notify.cpp"),
+            ("  feeds.updatePrompt = [&config](HWND owner) { OpenUpdatePrompt(owner, false); };",
+             "client/app/install_services.cpp"),
+            ("m_openers.ShowUpdateWindow(main);", "client/dialogs/drop_down_menu.cpp"),
+            ("if (frame->openPrompt) frame->openPrompt(owner);", "client/mainframe/a.cpp"),
         ]
         for line, rel in cases:
             with self.subTest(line):

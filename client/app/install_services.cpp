@@ -1,7 +1,6 @@
 #include "client/app/install_services.h"
 
 #include "client/account/account_frame_makers.h"
-#include "client/dialogs/app_config_frame.h"
 #include "client/dialogs/dialog_frame_makers.h"
 #include "client/dialogs/policy_urls.h"
 #include "client/frame/message_frame_makers.h"
@@ -350,10 +349,10 @@ void InstallFrameMakers(AppContext& context) {
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
   // updater's window brought forward over the main window, or the update prompt.
-  SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
+  const auto updateWindow = [&feeds](HWND parent) { updater::ShowUpdaterWindow(parent, feeds.updatePrompt); };
   // The update prompt, when the updater has no window to show; its updater follows the run's
   // test switch.
-  updater::openPrompt = [&config = context.config](HWND owner) { OpenUpdatePrompt(owner, config.Get().testVersion); };
+  feeds.updatePrompt = [&config = context.config](HWND owner) { OpenUpdatePrompt(owner, config.Get().testVersion); };
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) {
@@ -376,7 +375,7 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers(makers);
   RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice,
-                            context.openers);
+                            context.openers, updateWindow);
   RegisterAccountFrameMakers(makers, context.session, context.openers, context.services.requests, context.services);
   RegisterDistrictSelectMaker(makers);
   CPrivacyWnd::RegisterMaker(makers, context.config);
@@ -576,7 +575,8 @@ void InstallActivationSteps(AppContext& context) {
 StartupHooks InstalledStartupHooks() {
   StartupHooks hooks;
   hooks.updateCheck = [](int detectionTimeoutMs, bool testVersion) {
-    updater::RunUpdaterAtStartup(detectionTimeoutMs, testVersion);
+    updater::RunUpdaterAtStartup(detectionTimeoutMs, testVersion,
+                                 [testVersion](HWND owner) { OpenUpdatePrompt(owner, testVersion); });
   };
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends

@@ -12,7 +12,6 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -20,8 +19,6 @@ using namespace DuiLib;
 namespace {
 
 std::atomic<int> g_runningChecks{0};
-vek::Mutex g_openerLock;
-std::function<void(HWND)> g_updateWindowOpener GUARDED_BY(g_openerLock);
 
 COptionUI* FindOption(CPaintManagerUI& pm, const char* name) {
   CControlUI* control = pm.FindControl(name);
@@ -102,17 +99,7 @@ void StartUpdateCheck(const JobServices::Requests& requests, HWND dialog, std::f
 
 int RunningUpdateChecks() { return g_runningChecks.load(); }
 
-void SetUpdateWindowOpener(std::function<void(HWND)> opener) {
-  vek::MutexLock lock(g_openerLock);
-  g_updateWindowOpener = std::move(opener);
-}
-
-void ShowUpdateWindow(HWND parent) {
-  std::function<void(HWND)> opener;
-  {
-    vek::MutexLock lock(g_openerLock);
-    opener = g_updateWindowOpener;
-  }
+void OpenUpdateWindow(const UpdateWindowOpener& opener, HWND parent) {
   if (opener) {
     opener(parent);
   } else {
@@ -160,7 +147,7 @@ void CAppConfigFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnUpdate") {
     Close(1);
     const HWND main = m_openers.MainWindow();
-    CMessageWindow::Post(main, [main] { ShowUpdateWindow(main); });
+    CMessageWindow::Post(main, [main, opener = m_updateWindow] { OpenUpdateWindow(opener, main); });
   }
 }
 

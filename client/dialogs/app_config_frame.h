@@ -3,6 +3,7 @@
 // switch and the update pop-up switch, each stored as soon as it changes, and the version check
 // against the service with the button that brings up the updater.
 #include <functional>
+#include <utility>
 
 #include "client/core/engine_choice_record.h"
 #include "client/core/job_services.h"
@@ -41,18 +42,24 @@ void StartUpdateCheck(const JobServices::Requests& requests, HWND dialog,
 int RunningUpdateChecks();
 
 // The updater's window over the main window: brings a running updater's window to the front or
-// opens the update prompt. The main window installs the opener; without one nothing opens.
-void SetUpdateWindowOpener(std::function<void(HWND parent)> opener);
-void ShowUpdateWindow(HWND parent);
+// opens the update prompt. The dialog's and the menu's makers hand the run's opener (the start-up's
+// is updater::ShowUpdaterWindow with the run's prompt); tests hand their own.
+using UpdateWindowOpener = std::function<void(HWND parent)>;
+// Opens the update window through the opener; without one a warning and nothing opens.
+void OpenUpdateWindow(const UpdateWindowOpener& opener, HWND parent);
 
 class CAppConfigFrame : public FrameSkeleton {
  public:
   // The run's engine choice and route record (the score services'), which outlive the dialog, its
   // request services (the update check's; a copy); the openers carry the run's main window, over
-  // which the update window opens.
+  // which the update button opens the update window through the opener handed (a copy).
   CAppConfigFrame(EngineChoiceRecord& choice, ScoreRouteRecord* route, const WindowOpeners& openers,
-                  const JobServices::Requests& requests)
-      : m_choice(choice), m_route(route), m_openers(openers), m_requests(requests) {}
+                  const JobServices::Requests& requests, UpdateWindowOpener updateWindow)
+      : m_choice(choice),
+        m_route(route),
+        m_openers(openers),
+        m_requests(requests),
+        m_updateWindow(std::move(updateWindow)) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "AppConfigFrame"; }
   // newer: "检测到新版本" with the update button; otherwise "已经是最新版本" with the check button,
   // or, when the check failed, "网络异常, 请重试" with the check button.
@@ -71,6 +78,7 @@ class CAppConfigFrame : public FrameSkeleton {
   ScoreRouteRecord* m_route = nullptr;
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  const UpdateWindowOpener m_updateWindow;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
   DuiLib::COptionUI* m_translateOn = nullptr;

@@ -26,15 +26,16 @@ MadeFrame Made(A&&... args) {
 
 void RegisterCommonDialogMakers(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                                 const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
-                                const WindowOpeners& openers) {
+                                const WindowOpeners& openers, const std::function<void(HWND parent)>& updateWindow) {
   makers.Register("CEngineConfigFrame",
                   [&engineChoice, &services](const FrameArgs&) {
                     return Made<CEngineConfigFrame>(engineChoice, services.scores.route);
                   });
   makers.Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   makers.Register("CAppConfigFrame",
-                  [&engineChoice, &services, &openers](const FrameArgs&) {
-                    return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers, services.requests);
+                  [&engineChoice, &services, &openers, updateWindow](const FrameArgs&) {
+                    return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers, services.requests,
+                                                 updateWindow);
                   });
   makers.Register("CComplainFrameWnd",
                   [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
@@ -71,8 +72,8 @@ void RegisterCommonDialogMakers(FrameMakers& makers, const JobServices& services
   });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
   makers.Register("CDropDownMenu",
-                  [&config, &facts, &openers, &services, &makers](const FrameArgs&) {
-                    return Made<CDropDownMenu>(config, facts, openers, services.requests, makers);
+                  [&config, &facts, &openers, &services, &makers, updateWindow](const FrameArgs&) {
+                    return Made<CDropDownMenu>(config, facts, openers, services.requests, makers, updateWindow);
                   });
   makers.Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));

@@ -14,7 +14,7 @@
 
 void RegisterDialogFrameMakers(FrameMakers& makers, const JobServices& services, const ProgramConfigRecord& config,
                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
-                               const WindowOpeners& openers) {
+                               const WindowOpeners& openers, const std::function<void(HWND parent)>& updateWindow) {
   makers.Register("CExamineResumeFrame", [&openers](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame(openers);
     frame->SetMessage(args.Get<CString>(0).str());
@@ -55,5 +55,5 @@ void RegisterDialogFrameMakers(FrameMakers& makers, const JobServices& services,
                                              args.Get<CString>(3), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers(makers, services, config, facts, engineChoice, openers);
+  RegisterCommonDialogMakers(makers, services, config, facts, engineChoice, openers, updateWindow);
 }

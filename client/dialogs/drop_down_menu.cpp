@@ -197,7 +197,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "LeadingInBtn") {
     ::PostMessage(MainByClass(), WM_IMPORT_LOCAL_PAPER, 0, 0);
   } else if (name == "UpdateBtn") {
-    ShowUpdateWindow(main);
+    OpenUpdateWindow(m_updateWindow, main);
   } else if (name == "CleanBtn") {
     RunCounted([openers = m_openers] { CleanPackages(openers); });
     const int result = m_openers.ShowLoading(main, 0, 0);

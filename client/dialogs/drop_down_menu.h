@@ -5,11 +5,13 @@
 // the updater, send today's logs to customer service and clean the downloaded packages.
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
 #include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
+#include "client/dialogs/app_config_frame.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/drop_down_menu_view.h"
 #include "platform/mfc/cstring.h"
@@ -21,11 +23,16 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   // The run's configuration (the copyright entry's switch) and machine facts (the log upload's
   // feedback), which outlive the menu, and the
   // run's window openers (the entries' windows and notices) and request services (the service
-  // pages' addresses; a copy), and the run's registry of frame makers the sound test is made
-  // from (it outlives the menu too).
+  // pages' addresses; a copy), the run's registry of frame makers the sound test is made
+  // from (it outlives the menu too) and the opener of the update entry's window (a copy).
   CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts, const WindowOpeners& openers,
-                const JobServices::Requests& requests, const FrameMakers& makers)
-      : m_config(config), m_facts(facts), m_openers(openers), m_requests(requests), m_makers(makers) {}
+                const JobServices::Requests& requests, const FrameMakers& makers, UpdateWindowOpener updateWindow)
+      : m_config(config),
+        m_facts(facts),
+        m_openers(openers),
+        m_requests(requests),
+        m_makers(makers),
+        m_updateWindow(std::move(updateWindow)) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -62,6 +69,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
   const FrameMakers& m_makers;
+  const UpdateWindowOpener m_updateWindow;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

@@ -66,6 +66,11 @@ struct MainFrameFeeds {
   // The service's real-name authentication address (its reply code; the program installs the
   // policy request); none: the real-name notice is not shown.
   std::function<int(CString&)> policyAuthUrl;
+  // Opens the update prompt over the owner while the updater has no window of its own to bring
+  // forward (the program's prompt follows the run's test switch): "Main_NewUpdate" and the update
+  // window of the drop-down menu and the configuration dialog hand it to ShowUpdaterWindow; none:
+  // no prompt opens.
+  std::function<void(HWND owner)> updatePrompt;
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
   std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;

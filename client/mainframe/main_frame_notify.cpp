@@ -224,7 +224,7 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   if (prefix == "Main") {
     if (suffix == "ExamineBtn" && type == "click") m_openers.ShowScoreTip(m_hWnd);
     if (suffix == "DropmenuBtn" && type == "click") m_titleBar.ShowDropDownMenu(m_hWnd);
-    if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
+    if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd, m_feeds.updatePrompt);
     return true;
   }
   const bool modulePrefix =

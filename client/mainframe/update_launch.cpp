@@ -18,7 +18,6 @@
 #include "platform/win/window.h"
 #include "updater/statetext/update_state_text.h"
 
-std::function<void(HWND owner)> updater::openPrompt;
 std::function<void(DWORD ms)> updater::sleep = [](DWORD ms) { ::Sleep(ms); };
 
 SharedUpdateState::SharedUpdateState() : SharedUpdateState(true) {}
@@ -114,7 +113,7 @@ namespace {
 constexpr int kShowRounds = 20;
 }  // namespace
 
-int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion) {
+int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion, const std::function<void(HWND owner)>& prompt) {
   if (!SharedUpdateState().Exists()) {
     const DWORD pid = StartUpdater(detectionTimeoutMs, testVersion);
     if (pid != 0) win::WaitForProcessExit(pid, static_cast<DWORD>(detectionTimeoutMs));
@@ -122,7 +121,7 @@ int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion) {
   const SharedUpdateState state;
   if (!state.Exists()) return 0;
   if (state.skipNormalUpdate == 1 && state.forceUpdate == 0) return 0;
-  ShowUpdaterWindow(nullptr);
+  ShowUpdaterWindow(nullptr, prompt);
   // The updater's window belongs to another process, which shows it when it handles the request:
   // it gets a bounded moment to appear before the wait for its end begins.
   for (int round = 0; round < kShowRounds; ++round) {
@@ -138,7 +137,7 @@ int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion) {
   return 1;
 }
 
-void ShowUpdaterWindow(HWND owner) {
+void ShowUpdaterWindow(HWND owner, const std::function<void(HWND owner)>& prompt) {
   const SharedUpdateState state;
   HWND window = FindUpdaterWindow(state);
   if (window != nullptr) {
@@ -150,7 +149,6 @@ void ShowUpdaterWindow(HWND owner) {
     ::SetForegroundWindow(window);
     return;
   }
-  const auto prompt = openPrompt;
   if (prompt) prompt(owner);
 }
 

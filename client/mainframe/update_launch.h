@@ -48,20 +48,19 @@ CString UpdaterCopyPath();
 // it did not start. The test switch is the run's (CommandLine).
 DWORD StartUpdater(int detectionTimeoutMs, bool testVersion);
 // Start-up: without a running updater, starts one and waits up to the time-out; then, unless
-// a normal update was skipped, the updater's window is brought forward and the start-up waits
-// while it shows. 1 when it waited for the window.
-int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion);
+// a normal update was skipped, the updater's window is brought forward (ShowUpdaterWindow, with
+// the prompt given) and the start-up waits while it shows. 1 when it waited for the window.
+int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion, const std::function<void(HWND owner)>& prompt);
 // The updater's own top-level window: one of the user's windows whose process is update_pid;
 // null when the state names no window or no such window exists.
 HWND FindUpdaterWindow(const SharedUpdateState& state);
-// The updater's window forward over the owner; without one, the update prompt (when installed).
-void ShowUpdaterWindow(HWND owner);
+// The updater's window forward over the owner; without one, the update prompt its caller hands
+// (the program's CWndUpdateFrame, OpenUpdatePrompt; tests a recorder), nothing when none.
+void ShowUpdaterWindow(HWND owner, const std::function<void(HWND owner)>& prompt);
 // Waits up to the time-out for the updater's process; 1 when the state existed, else 0.
 int WaitForUpdater(DWORD timeoutMs);
 long long GetNewUpdateId();
 
-// The update prompt opener (the prompt window's feature installs it); null: none.
-extern std::function<void(HWND owner)> openPrompt;
 // Waits of the start-up loop (100 ms): replaceable by tests.
 extern std::function<void(DWORD ms)> sleep;
 

@@ -179,7 +179,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "app-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
     static ScoreRouteRecord& route = *new ScoreRouteRecord;  // the scenes' run: through the host
-    frame = new CAppConfigFrame(engineChoice, &route, WindowOpeners(), JobServices::Requests());  // the scenes send nothing
+    // The scenes send nothing and open no update window.
+    frame = new CAppConfigFrame(engineChoice, &route, WindowOpeners(), JobServices::Requests(), nullptr);
   } else if (scene == "about") {
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
     frame = new CAboutVekFrameWnd(WindowOpeners(), config);

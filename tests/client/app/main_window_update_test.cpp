@@ -1,6 +1,6 @@
-// The update window as the program installs it, reached through the main window: the drop-down
-// menu's update entry (the opener the start-up installs) and the title bar's "NewUpdate" both bring
-// up the update prompt over the main window while no updater window exists; while the real
+// The update window as the program makes it, reached through the main window: the drop-down
+// menu's update entry (the opener the program's makers hand it) and the title bar's "NewUpdate" both
+// bring up the update prompt of the run's feeds over the main window while no updater window exists; while the real
 // updater runs with its window hidden, the menu's entry shows that window instead.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "client/app/app_context.h"
-#include "client/dialogs/app_config_frame.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
 #include "client/core/release_res_thread.h"
@@ -42,13 +41,11 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     mainControllerMakers_ = &context_.controllerMakers;
     mainHomeworkTime_ = &context_.homeworkTime;
     mainSession_ = &context_.session;
-    // The prompt window would start the updater: the test notes its owner instead.
-    updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
+    // The prompt window would start the updater: the test's run notes its owner instead.
+    context_.feeds.updatePrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    updater::openPrompt = nullptr;
-    SetUpdateWindowOpener(nullptr);
     context_.feeds.advertJob = nullptr;
     context_.feeds.policyAuthUrl = nullptr;
     CReleaseResThread::SetRelease(nullptr);
@@ -83,7 +80,7 @@ TEST_F(MainWindowUpdateTest, MenuUpdateEntryAndNewUpdateOpenThePromptOverTheMain
   ASSERT_NE(menuFrame, nullptr);
   frametest::PostClick(menuFrame->PaintManager(), "UpdateBtn");
   ui_.PumpUntilIdle();
-  ASSERT_EQ(prompts_.size(), 1u) << "the installed opener, not the warning of none";
+  ASSERT_EQ(prompts_.size(), 1u) << "the handed opener, not the warning of none";
   EXPECT_EQ(prompts_[0], main_);
 
   Click(frame, "Main_NewUpdate");

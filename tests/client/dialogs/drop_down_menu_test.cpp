@@ -79,7 +79,8 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
-    menu_ = new CDropDownMenu(config_, facts_, WindowOpeners(&menuFrames_, &mainWindow_), services_.requests, makers_);
+    menu_ = new CDropDownMenu(config_, facts_, WindowOpeners(&menuFrames_, &mainWindow_), services_.requests, makers_,
+                              updateWindow_);
     menuWindow_ = menu_->Create(owner_, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(menuWindow_, nullptr);
     menu_->ShowWindow(true, false);
@@ -111,6 +112,8 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
   FrameMakers makers_;  // the run's registry of frame makers the menu is handed: none registered
   // The run's configuration the menu is made with (the copyright entry's switch).
   ProgramConfigRecord config_;
+  // The update entry's opener the menu is handed (none unless a test sets one before Open).
+  UpdateWindowOpener updateWindow_;
   CDropDownMenu* menu_ = nullptr;
   HWND menuWindow_ = nullptr;
 };
@@ -267,10 +270,10 @@ TEST_F(DropDownMenuTest, CleanOfAnEmptyLoadFolderSucceeds) {
 
 TEST_F(DropDownMenuTest, SettingsEntriesGoToTheirOpeners) {
   int updates = 0;
-  SetUpdateWindowOpener([&](HWND parent) {
+  updateWindow_ = [&](HWND parent) {
     EXPECT_EQ(parent, owner_);
     ++updates;
-  });
+  };
   CDropDownMenu* menu = Open();
   for (const char* button : {"EngineBtn", "AppConfigBtn", "UpdateBtn"}) {
     menu->ShowWindow(true, false);
@@ -279,7 +282,6 @@ TEST_F(DropDownMenuTest, SettingsEntriesGoToTheirOpeners) {
   EXPECT_EQ(Calls("ShowEngineConfig"), 1);
   EXPECT_EQ(Calls("ShowAppConfig"), 1);
   EXPECT_EQ(updates, 1);
-  SetUpdateWindowOpener(nullptr);
 }
 
 }  // namespace

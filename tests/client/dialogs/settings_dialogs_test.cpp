@@ -160,13 +160,15 @@ TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
 class AppConfigTest : public SettingsDialogsTest {
  protected:
   CAppConfigFrame* Open() {
-    auto* frame = new CAppConfigFrame(engineChoice_, &scoreRoute_, openers_, services_.requests);
+    auto* frame = new CAppConfigFrame(engineChoice_, &scoreRoute_, openers_, services_.requests, updateWindow_);
     Create(frame);
     return frame;
   }
   void WaitForChecks(int calls) {
     ASSERT_TRUE(WaitFor([&] { return service_->CallCount("client/mobile-update") >= calls && RunningUpdateChecks() == 0; }));
   }
+  // The update button's opener the dialog is handed (none unless a test sets one before Open).
+  UpdateWindowOpener updateWindow_;
 };
 
 TEST_F(AppConfigTest, VersionCheckShowsNewerLatestOrFailure) {
@@ -260,11 +262,11 @@ TEST_F(AppConfigTest, LateResultIsDroppedAndUpdateButtonOpensTheUpdaterAfterClos
   slow.delayMs = 300;
   service_->Script("client/mobile-update", {slow, fake::ServiceReply::Ok(R"({"client_version":999})")});
   int shown = 0;
-  SetUpdateWindowOpener([&](HWND parent) {
+  updateWindow_ = [&](HWND parent) {
     EXPECT_EQ(parent, owner_);
     EXPECT_FALSE(::IsWindow(hwnd_)) << "the dialog closed first";
     ++shown;
-  });
+  };
   Open();
   ::DestroyWindow(hwnd_);
   WaitForChecks(1);
@@ -276,7 +278,6 @@ TEST_F(AppConfigTest, LateResultIsDroppedAndUpdateButtonOpensTheUpdaterAfterClos
   ASSERT_TRUE(Click(frame, "BtnUpdate"));
   ui_.PumpUntilIdle();
   EXPECT_EQ(shown, 1);
-  SetUpdateWindowOpener(nullptr);
 }
 
 }  // namespace

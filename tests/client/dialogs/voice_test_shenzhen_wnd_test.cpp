@@ -161,7 +161,7 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   const MachineFactsRecord facts;
   EngineChoiceRecord engineChoice;
   FrameMakers makers;
-  RegisterDialogFrameMakers(makers, services, config_, facts, engineChoice, openers_);
+  RegisterDialogFrameMakers(makers, services, config_, facts, engineChoice, openers_, nullptr);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(makers.IsRegistered(frameClass)) << frameClass;

@@ -23,7 +23,7 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     dialogOpeners_ = MainOpeners();
-    RegisterCommonDialogMakers(makers_, services_, config_, facts_, engineChoice_, dialogOpeners_);
+    RegisterCommonDialogMakers(makers_, services_, config_, facts_, engineChoice_, dialogOpeners_, nullptr);
     CClientSettings::ResetForTest();
   }
   void TearDown() override {
@@ -109,7 +109,7 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
   CMainFrameWnd* frame = OpenMain();
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 0);
-  RegisterCommonDialogMakers(laterMakers_, services_, config_, facts_, engineChoice_, dialogOpeners_);
+  RegisterCommonDialogMakers(laterMakers_, services_, config_, facts_, engineChoice_, dialogOpeners_, nullptr);
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 1);
   ::DestroyWindow(::FindWindow(kMenuClass, nullptr));

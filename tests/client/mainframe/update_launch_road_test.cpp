@@ -60,7 +60,7 @@ class UpdaterStartupRoadTest : public ::testing::Test {
 
 TEST_F(UpdaterStartupRoadTest, WithoutANewerVersionTheUpdaterEndsAndTheStartUpGoesOn) {
   site_.Reply(120, {});
-  EXPECT_EQ(updater::RunUpdaterAtStartup(20000, kTestVersion), 0);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(20000, kTestVersion, nullptr), 0);
   EXPECT_FALSE(SharedUpdateState().Exists());
   EXPECT_TRUE(fs::exists(prog_ / "Temp/VekUpdate")) << "the copy in Temp is the one that ran";
 }
@@ -81,7 +81,7 @@ TEST_F(UpdaterStartupRoadTest, AnOfferIsPublishedShownAndAwaited) {
   // so the start-up waits all of it. It is also the updater's own time to start, ask for the list
   // and publish the offer, which the sanitised build on a loaded two-core machine needs seconds for.
   constexpr int kDetectionMs = 30000;
-  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs, kTestVersion), 1)
+  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs, kTestVersion, nullptr), 1)
       << "no offer within " << kDetectionMs << " ms: the update list was asked for " << site_.ListRequests()
       << " times, the update state " << (SharedUpdateState().Exists() ? "published" : "not published");
   EXPECT_EQ(seenNewId, 125) << "the client reads the new update id while the updater runs";

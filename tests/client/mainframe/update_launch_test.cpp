@@ -107,10 +107,8 @@ TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
 TEST(UpdateStateTest, SkippedNormalUpdateGoesOnAtOnce) {
   PublishedState block(R"({"skip_normal_update":1,"force_update":0,"update_wnd":5,"update_pid":1})");
   bool prompted = false;
-  updater::openPrompt = [&](HWND) { prompted = true; };
-  EXPECT_EQ(updater::RunUpdaterAtStartup(1500, false), 0);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(1500, false, [&](HWND) { prompted = true; }), 0);
   EXPECT_FALSE(prompted);
-  updater::openPrompt = nullptr;
 }
 
 TEST(UpdateStateTest, ForeignWindowNumberTouchesNoLocalWindow) {
@@ -124,13 +122,12 @@ TEST(UpdateStateTest, ForeignWindowNumberTouchesNoLocalWindow) {
   PublishedState block(text);
   EXPECT_EQ(updater::FindUpdaterWindow(SharedUpdateState()), nullptr);
   int prompts = 0;
-  updater::openPrompt = [&](HWND) { ++prompts; };
-  updater::ShowUpdaterWindow(nullptr);
+  const auto prompt = [&](HWND) { ++prompts; };
+  updater::ShowUpdaterWindow(nullptr, prompt);
   EXPECT_FALSE(::IsWindowVisible(local));
   EXPECT_EQ(prompts, 1) << "no updater window: the prompt instead";
   // Forced, but no updater window: the start-up does not wait.
-  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false), 1);
-  updater::openPrompt = nullptr;
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false, prompt), 1);
   ::DestroyWindow(local);
 }
 
@@ -165,7 +162,7 @@ TEST(UpdateStateTest, ForcedUpdateWaitsUntilTheUpdatersWindowGoes) {
     ++waits;
     ::Sleep(ms);
   };
-  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false), 1);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false, nullptr), 1);
   EXPECT_GE(waits, 1) << "the start-up waited for the window";
   EXPECT_EQ(updater::FindUpdaterWindow(SharedUpdateState()), nullptr) << "and went on once it was gone";
   updater::sleep = [](DWORD ms) { ::Sleep(ms); };
