@@ -22,3 +22,11 @@ struct ServiceHosts {
   // The object store's domain: uploads go to https hosts of it or of its subdomains.
   CString objectStoreDomain = kDefaultObjectStoreDomain;
 };
+
+// The hosts of the configuration handed (ProgramConfigRecord, client/core/program_config.h: a copy,
+// read under its lock); none handed: the built-in ones. Made where it is called, since the
+// configuration's header includes this one.
+template <class ConfigRecord>
+ServiceHosts HostsOf(const ConfigRecord* config) {
+  return config != nullptr ? config->Get().hosts : ServiceHosts();
+}
