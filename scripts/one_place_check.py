@@ -225,6 +225,10 @@ _SCORE_ADJUST_TABLE = ("nothing: the engine-score rate table is gone (no setting
 _SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the run's configuration "
                   "(AppContext::config), read through the configuration the request services carry "
                   "(JobServices::Requests::config); tests set their run's")
+# The tips table and the announcement texts from the service.
+_SERVICE_TEXTS = ("the run's ServiceTextsRecord (client/core/service_texts_record.h, AppContext::serviceTexts), "
+                  "read and written through the request services the part is handed "
+                  "(JobServices::Requests::texts); tests hand their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -426,6 +430,10 @@ RUN_STATE_ACCESSORS = {
     "SetFirstPageCountsListener": ("the request services' JobServices::Requests::firstPageCounts, filled by the "
                                    "homework services (InstallHomeworkServices)"),
     "LastPptCourseId": "the id carried by the message that opens the lesson (PostOpenPptCourse, MainWndMsgParam::id)",
+    # The tips table and the announcement texts (the session of 2027-01-03, twentieth): the run's record.
+    "TipsRecords::GetTipText": _SERVICE_TEXTS,
+    "TipsRecords::GetAnnouncementTexts": _SERVICE_TEXTS,
+    "TipsRecords::SetAnnouncementTexts": _SERVICE_TEXTS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -474,6 +482,9 @@ ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)
 LAST_PPT_COURSE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_lastPptCourseId|g_lastLock)\b")
 # The first to-do page's listener installed in the list load of old is refused back as well.
 FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_listenerLock)\b")
+# The tips table and the two announcements kept behind a lock in the tips requests of old are refused
+# back in the client.
+SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -487,6 +498,9 @@ RUN_VALUES_OF_OLD = [
                                    "message that opens the lesson carries (MainWndMsgParam::id)"),
     (FIRST_PAGE_LISTENER_GLOBAL, True, "the first to-do page's listener installed again: tell the request "
                                        "services' slot (JobServices::Requests::firstPageCounts)"),
+    (SERVICE_TEXTS_GLOBAL, True, "the tips table or an announcement kept process-wide again: fill and read the "
+                                 "run's texts through the request services (JobServices::Requests::texts, "
+                                 "ServiceTextsRecord)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
