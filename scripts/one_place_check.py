@@ -229,6 +229,10 @@ _SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the
 _SERVICE_TEXTS = ("the run's ServiceTextsRecord (client/core/service_texts_record.h, AppContext::serviceTexts), "
                   "read and written through the request services the part is handed "
                   "(JobServices::Requests::texts); tests hand their own")
+# The embedded pages' zoom factor.
+_WEB_VIEW_ZOOM = ("the memo of the run's configuration (ProgramConfigRecord::webViewZoom, client/core/program_config.h), "
+                  "read and filled through the configuration the part is handed (HomeworkItemDb::WebViewZoom, "
+                  "LoadWebViewZoom, StoreWebViewZoom)")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -434,6 +438,9 @@ RUN_STATE_ACCESSORS = {
     "TipsRecords::GetTipText": _SERVICE_TEXTS,
     "TipsRecords::GetAnnouncementTexts": _SERVICE_TEXTS,
     "TipsRecords::SetAnnouncementTexts": _SERVICE_TEXTS,
+    # The embedded pages' zoom (the session of 2027-01-03, twentieth): a memo of the run's configuration.
+    "HomeworkItemDb::GetWebViewFontSize": _WEB_VIEW_ZOOM,
+    "HomeworkItemDb::SetWebViewFontSize": _WEB_VIEW_ZOOM,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -485,6 +492,8 @@ FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_l
 # The tips table and the two announcements kept behind a lock in the tips requests of old are refused
 # back in the client.
 SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
+# So is the embedded pages' zoom factor kept in the item text helpers of old.
+WEB_VIEW_ZOOM_GLOBAL = re.compile(r"(?<![\w:.>])g_webViewZoom\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -501,6 +510,8 @@ RUN_VALUES_OF_OLD = [
     (SERVICE_TEXTS_GLOBAL, True, "the tips table or an announcement kept process-wide again: fill and read the "
                                  "run's texts through the request services (JobServices::Requests::texts, "
                                  "ServiceTextsRecord)"),
+    (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
+                                 "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

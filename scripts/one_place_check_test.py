@@ -918,9 +918,10 @@ class ServiceHostsTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
-class ServiceTextsTest(unittest.TestCase):
+class ServiceTextsAndZoomTest(unittest.TestCase):
     """The tips table and the announcement texts are the run's record, handed through the request
-    services: the free forms and the process-wide values of old fail, the record's members pass."""
+    services, and the embedded pages' zoom a memo of the run's configuration: the free forms and the
+    process-wide values of old fail, the record's members and the handed forms pass."""
     HANDED = "the run's state handed out by"
     KEPT = "the tips table or an announcement kept process-wide again"
 
@@ -936,6 +937,12 @@ class ServiceTextsTest(unittest.TestCase):
              "client/server/tips_records.cpp", self.KEPT),
             ("an announcement", "TakeMember(entry, \"title\", g_urgent.title);", "client/server/tips_records.cpp",
              self.KEPT),
+            ("the zoom read", 'zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));',
+             "client/exam/listen_item_results.cpp", self.HANDED + " HomeworkItemDb::GetWebViewFontSize"),
+            ("the zoom set", 'HomeworkItemDb::SetWebViewFontSize(name == "enlarge" ? 1 : 0);',
+             "client/popups/webview_font_frame.cpp", self.HANDED + " HomeworkItemDb::SetWebViewFontSize"),
+            ("the zoom's value", "std::atomic<double> g_webViewZoom{1.0};", "client/db/homework_item_db.cpp",
+             "the embedded pages' zoom kept process-wide again"),
         ]
         for what, line, rel, message in cases:
             with self.subTest(what):
@@ -954,6 +961,10 @@ class ServiceTextsTest(unittest.TestCase):
              "const CString& title, const CString& detail) {", "client/core/service_texts_record.cpp"),
             ("the request kept", "TipsRecords::GetTipsFromServer(services_.requests, \"zh_cn\");",
              "client/account/login_frame.cpp"),
+            ("the zoom of the configuration handed", "HomeworkItemDb::WebViewZoom(m_requests.config)",
+             "client/practice/Write/write_item_frame.cpp"),
+            ("the memo filled", "if (config != nullptr) config->webViewZoom.store(factor);",
+             "client/db/homework_item_db.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):
