@@ -240,6 +240,14 @@ _SIGN_IN_ORIGINS = ("AppContext::signInOrigins (SignInReturnOrigins, client/ui/s
 _UPDATE_WINDOW = ("the update window's opener the application configuration dialog's and the menu's makers "
                   "hand (UpdateWindowOpener, OpenUpdateWindow; client/dialogs/app_config_frame.h); tests hand "
                   "their own")
+# The tips table and the announcement texts from the service.
+_SERVICE_TEXTS = ("the run's ServiceTextsRecord (client/core/service_texts_record.h, AppContext::serviceTexts), "
+                  "read and written through the request services the part is handed "
+                  "(JobServices::Requests::texts); tests hand their own")
+# The embedded pages' zoom factor.
+_WEB_VIEW_ZOOM = ("the memo of the run's configuration (ProgramConfigRecord::webViewZoom, client/core/program_config.h), "
+                  "read and filled through the configuration the part is handed (HomeworkItemDb::WebViewZoom, "
+                  "LoadWebViewZoom, StoreWebViewZoom)")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -462,6 +470,13 @@ RUN_STATE_ACCESSORS = {
     # the menu's makers, not installed.
     "SetUpdateWindowOpener": _UPDATE_WINDOW,
     "ShowUpdateWindow": _UPDATE_WINDOW,
+    # The tips table and the announcement texts (the session of 2027-01-03, twentieth): the run's record.
+    "TipsRecords::GetTipText": _SERVICE_TEXTS,
+    "TipsRecords::GetAnnouncementTexts": _SERVICE_TEXTS,
+    "TipsRecords::SetAnnouncementTexts": _SERVICE_TEXTS,
+    # The embedded pages' zoom (the session of 2027-01-03, twentieth): a memo of the run's configuration.
+    "HomeworkItemDb::GetWebViewFontSize": _WEB_VIEW_ZOOM,
+    "HomeworkItemDb::SetWebViewFontSize": _WEB_VIEW_ZOOM,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
@@ -514,6 +529,11 @@ FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_l
 # back in the updater's namespace) and the update window's opener kept behind a lock in the
 # configuration dialog, both of old, are refused back in every product file.
 UPDATE_OPENERS_GLOBAL = re.compile(r"(?<![\w.>])(?:updater::)?openPrompt\b|(?<![\w:.>])g_updateWindowOpener\b")
+# The tips table and the two announcements kept behind a lock in the tips requests of old are refused
+# back in the client.
+SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
+# So is the embedded pages' zoom factor kept in the item text helpers of old.
+WEB_VIEW_ZOOM_GLOBAL = re.compile(r"(?<![\w:.>])g_webViewZoom\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -531,6 +551,11 @@ RUN_VALUES_OF_OLD = [
                                    "the prompt to what calls updater::ShowUpdaterWindow (the run's "
                                    "MainFrameFeeds::updatePrompt, RunUpdaterAtStartup's prompt) and the update "
                                    "window's opener to the dialog's or the menu's maker"),
+    (SERVICE_TEXTS_GLOBAL, True, "the tips table or an announcement kept process-wide again: fill and read the "
+                                 "run's texts through the request services (JobServices::Requests::texts, "
+                                 "ServiceTextsRecord)"),
+    (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
+                                 "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

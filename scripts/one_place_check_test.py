@@ -1000,6 +1000,59 @@ class UiTablesTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class ServiceTextsAndZoomTest(unittest.TestCase):
+    """The tips table and the announcement texts are the run's record, handed through the request
+    services, and the embedded pages' zoom a memo of the run's configuration: the free forms and the
+    process-wide values of old fail, the record's members and the handed forms pass."""
+    HANDED = "the run's state handed out by"
+    KEPT = "the tips table or an announcement kept process-wide again"
+
+    def test_the_free_forms_and_values_of_old_fail(self):
+        cases = [
+            ("a tip read", "message = TipsRecords::GetTipText(route, code);", "client/account/login_frame_pages.cpp",
+             self.HANDED + " TipsRecords::GetTipText"),
+            ("the announcement read", "TipsRecords::GetAnnouncementTexts(true, title, text);",
+             "client/mainframe/main_frame_timers.cpp", self.HANDED + " TipsRecords::GetAnnouncementTexts"),
+            ("the announcement emptied", 'TipsRecords::SetAnnouncementTexts(false, "", "");',
+             "tests/client/account/testutil/login_fixture.h", self.HANDED + " TipsRecords::SetAnnouncementTexts"),
+            ("the table", "std::map<CString, std::map<int, CString>> g_tips GUARDED_BY(g_lock);",
+             "client/server/tips_records.cpp", self.KEPT),
+            ("an announcement", "TakeMember(entry, \"title\", g_urgent.title);", "client/server/tips_records.cpp",
+             self.KEPT),
+            ("the zoom read", 'zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));',
+             "client/exam/listen_item_results.cpp", self.HANDED + " HomeworkItemDb::GetWebViewFontSize"),
+            ("the zoom set", 'HomeworkItemDb::SetWebViewFontSize(name == "enlarge" ? 1 : 0);',
+             "client/popups/webview_font_frame.cpp", self.HANDED + " HomeworkItemDb::SetWebViewFontSize"),
+            ("the zoom's value", "std::atomic<double> g_webViewZoom{1.0};", "client/db/homework_item_db.cpp",
+             "the embedded pages' zoom kept process-wide again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_record_handed_passes(self):
+        passing = [
+            ("a member's read", "if (services_.requests.texts != nullptr) message = "
+             "services_.requests.texts->TipText(route, code);", "client/account/login_frame_pages.cpp"),
+            ("a member's call", "texts.GetAnnouncementTexts(true, title, detail);",
+             "client/mainframe/main_frame_timers.cpp"),
+            ("a test's own", 'texts_.SetAnnouncementTexts(false, "", "");', "tests/client/account/a.cpp"),
+            ("the record's definition", "void ServiceTextsRecord::SetAnnouncementTexts(bool urgent, "
+             "const CString& title, const CString& detail) {", "client/core/service_texts_record.cpp"),
+            ("the request kept", "TipsRecords::GetTipsFromServer(services_.requests, \"zh_cn\");",
+             "client/account/login_frame.cpp"),
+            ("the zoom of the configuration handed", "HomeworkItemDb::WebViewZoom(m_requests.config)",
+             "client/practice/Write/write_item_frame.cpp"),
+            ("the memo filled", "if (config != nullptr) config->webViewZoom.store(factor);",
+             "client/db/homework_item_db.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
     COPY = "a process-wide copy of the score tables' switch"

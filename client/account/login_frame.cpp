@@ -18,6 +18,7 @@
 #include "client/core/message_window.h"
 #include "client/core/release_res_thread.h"
 #include "client/core/request_param.h"
+#include "client/core/service_texts_record.h"
 #include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -378,16 +379,18 @@ void CLoginFrame::InitControls() {
 void CLoginFrame::OnWindowInit(TNotifyUI&) {
   ::ShowWindow(m_hWnd, SW_HIDE);
   CString title, text;
-  TipsRecords::GetAnnouncementTexts(true, title, text);
+  ServiceTextsRecord none;  // no texts handed: no announcement to show
+  ServiceTextsRecord& texts = services_.requests.texts != nullptr ? *services_.requests.texts : none;
+  texts.GetAnnouncementTexts(true, title, text);
   if (!title.IsEmpty() && !text.IsEmpty()) {
     openers_.ShowAnnouncement(false, title.GetString(), text.GetString(), m_hWnd);
-    TipsRecords::SetAnnouncementTexts(true, "", "");
+    texts.SetAnnouncementTexts(true, "", "");
     ForcedEnd::ForceCloseProgram();
   }
-  TipsRecords::GetAnnouncementTexts(false, title, text);
+  texts.GetAnnouncementTexts(false, title, text);
   if (!title.IsEmpty() && !text.IsEmpty()) {
     openers_.ShowAnnouncement(true, title.GetString(), text.GetString(), m_hWnd);
-    TipsRecords::SetAnnouncementTexts(false, "", "");
+    texts.SetAnnouncementTexts(false, "", "");
   }
   ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
 }

@@ -14,7 +14,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "client/server/net_check.h"
-#include "client/server/tips_records.h"
+#include "client/core/service_texts_record.h"
 
 using namespace DuiLib;
 
@@ -213,11 +213,11 @@ void CLoginFrame::SendCode(const CString& account) {
       FocusControl(cur_.account);
       break;
     case 60002:
-      message = TipsRecords::GetTipText(route, code);
+      if (services_.requests.texts != nullptr) message = services_.requests.texts->TipText(route, code);
       if (message.IsEmpty()) message = "验证码获取太频繁，请1分钟后再试";
       break;
     case 60005:
-      message = TipsRecords::GetTipText(route, code);
+      if (services_.requests.texts != nullptr) message = services_.requests.texts->TipText(route, code);
       if (message.IsEmpty()) message = "换设备登录验证码发送已达今日限制";
       break;
     case 30012:

@@ -30,6 +30,7 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/score_adjust.h"
 #include "client/core/scoring_settings_record.h"
+#include "client/core/service_texts_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_practice_state.h"
@@ -112,6 +113,12 @@ struct AppContext {
   // windows and handlers through their request services (services.requests.scoringSettings) and by
   // the start-up's stored engine choice and stream login.
   ScoringSettingsRecord scoringSettings;
+  // The texts from the service: the tips table (filled by the global initialisation's and the login
+  // window's tips request) and the normal and urgent announcements (filled by the configuration
+  // step's announcement check), shown by the login window (its tips) and shown and emptied by the
+  // login and main windows, all through their request services (services.requests.texts, which
+  // the job services' install points here).
+  ServiceTextsRecord serviceTexts;
   // ---- the run's score-adjustment rules ----------------------------------------------------
   // Loaded from the settings' rule texts (services.settings.setScoreAdjustRules and
   // setColorAdjustRules); the job services' score slots (services.scores.adjustScore,

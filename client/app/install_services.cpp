@@ -167,6 +167,7 @@ void InstallJobServices(AppContext& context) {
   s.requests.homeworkPractice = &context.homeworkPractice;  // the run's homework practice record
   s.requests.wordProgress = &context.words.progress;        // the run's word homework progress
   s.requests.scoringSettings = &context.scoringSettings;     // the run's loose-mode list
+  s.requests.texts = &context.serviceTexts;                  // the run's tips and announcements
   s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;

@@ -180,7 +180,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // The installation's stream servers (config.ini, which the configuration package just brought
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
-  HomeworkItemDb::GetWebViewFontSize(true);
+  HomeworkItemDb::LoadWebViewZoom(&config);
   GetAllConfig(config, run, scoreRoute);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
   ScoreTips::RefreshScoreTips(services.accounts, services.MainWindow());

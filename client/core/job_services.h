@@ -36,6 +36,7 @@ class HomeworkPracticeState;
 class PaperRootRecord;
 class PaperStateCache;
 class ResourceRows;
+class ServiceTextsRecord;
 class WordHomeworkProgress;
 struct HomeworkContext;
 struct ActivationSteps;
@@ -144,6 +145,14 @@ struct JobServices {
     // synchronisation writes the attempt that completed the homework into it, and the run's word
     // set follows it. Not filled: the attempt is kept nowhere and the set's pass stays as it was.
     WordHomeworkProgress* wordProgress = nullptr;
+
+    // ---- the service's tips and announcements ----
+    // The run's texts from the service (ServiceTextsRecord, client/core/service_texts_record.h,
+    // AppContext::serviceTexts): the tips and announcement requests fill its tips table and
+    // announcements, the login window shows its tips, the login and main windows show and empty
+    // its announcements. Not filled: what the requests bring is kept nowhere, and there are no
+    // tips or announcements to show.
+    ServiceTextsRecord* texts = nullptr;
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the

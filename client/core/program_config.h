@@ -8,6 +8,7 @@
 //
 // Written on one thread (the start-up job runs on the pool) and read on another (the UI
 // thread): the values sit behind one lock and are read as a copy.
+#include <atomic>
 #include <string>
 
 #include "client/core/locked_record.h"
@@ -54,4 +55,10 @@ class ProgramConfigRecord : public LockedRecord<ProgramConfig> {
   // A memo beside the values: the parts handed the configuration read-only fill it, under its
   // own lock (read on the pool's threads).
   mutable LockedRecord<CString> requestBase;
+  // The embedded pages' zoom factor, a memo of the stored setting Config "UIConfig"/"WebViewFontSize"
+  // (HomeworkItemDb::LoadWebViewZoom, StoreWebViewZoom; 1.0 until read): filled by the global
+  // initialisation and the font menu, read by the item windows' pages (their "setZoom" script),
+  // each through the configuration it is handed. Atomic: filled on the start-up's pool thread and
+  // the UI thread, read on the UI thread.
+  mutable std::atomic<double> webViewZoom{1.0};
 };

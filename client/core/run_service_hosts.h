@@ -26,3 +26,11 @@ struct ServiceHosts {
   // The image store's domain: the picture cache asks its pictures at the control's size.
   CString imageStoreDomain = kDefaultImageStoreDomain;
 };
+
+// The hosts of the configuration handed (ProgramConfigRecord, client/core/program_config.h: a copy,
+// read under its lock); none handed: the built-in ones. Made where it is called, since the
+// configuration's header includes this one.
+template <class ConfigRecord>
+ServiceHosts HostsOf(const ConfigRecord* config) {
+  return config != nullptr ? config->Get().hosts : ServiceHosts();
+}

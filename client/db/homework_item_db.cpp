@@ -6,12 +6,12 @@
 
 #include <cjson/cJSON.h>
 
-#include <atomic>
 #include <cstdlib>
 
 #include "client/core/client_settings.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/json_value.h"
+#include "client/core/program_config.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/score_tables.h"
@@ -19,9 +19,6 @@
 #include "client/db/user_tables.h"
 
 namespace {
-
-// The zoom factor of embedded pages.
-std::atomic<double> g_webViewZoom{1.0};
 
 const char kZoomSection[] = "UIConfig";
 const char kZoomEntry[] = "WebViewFontSize";
@@ -97,18 +94,21 @@ bool HomeworkItemDb::CheckHomeworkReadCount(const WindowOpeners& openers, const 
   return better;
 }
 
-double HomeworkItemDb::GetWebViewFontSize(bool reload) {
-  if (reload) {
-    CString value;
-    CConfigTable::GetValue(kZoomSection, kZoomEntry, value);
-    g_webViewZoom.store(value.IsEmpty() ? 1.0 : std::atof(value.GetString()));
-  }
-  return g_webViewZoom.load();
+double HomeworkItemDb::WebViewZoom(const ProgramConfigRecord* config) {
+  return config != nullptr ? config->webViewZoom.load() : 1.0;
 }
 
-double HomeworkItemDb::SetWebViewFontSize(int mode) {
+double HomeworkItemDb::LoadWebViewZoom(const ProgramConfigRecord* config) {
+  CString value;
+  CConfigTable::GetValue(kZoomSection, kZoomEntry, value);
+  const double factor = value.IsEmpty() ? 1.0 : std::atof(value.GetString());
+  if (config != nullptr) config->webViewZoom.store(factor);
+  return factor;
+}
+
+double HomeworkItemDb::StoreWebViewZoom(const ProgramConfigRecord* config, int mode) {
   double factor = mode == 1 ? CClientSettings::Get().webview_font_size_factor : 1.0;
-  g_webViewZoom.store(factor);
+  if (config != nullptr) config->webViewZoom.store(factor);
   CString text;
   text.Format("%.2lf", factor);
   CConfigTable::SetValueNow(kZoomSection, kZoomEntry, text);

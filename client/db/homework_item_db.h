@@ -1,12 +1,14 @@
 #pragma once
 // HomeworkItemDb: the helpers of the item text and the score display that read the local database:
 // fill-in answers, whether a homework's paper may be opened, homework read counts and sequence
-// ids, the zoom factor of embedded pages (homework_item_db.cpp).
+// ids, the zoom factor of embedded pages (the stored setting and the run's configuration's memo of
+// it; homework_item_db.cpp).
 #include <string>
 
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class ProgramConfigRecord;
 class WindowOpeners;
 
 namespace HomeworkItemDb {
@@ -20,11 +22,15 @@ void ApplyFillAnswers(const CString& paperPubNo, const CString& homeworkId, CStr
 // test or unit listening test, or the resource check accepts the module and the homework's
 // Type is 1. [database]
 bool IsResourceTypeOpenable(const CString& homeworkId);
-// The zoom factor of embedded pages; with reload it is read again from Config
-// "UIConfig"/"WebViewFontSize" (no value: 1.0). [database]
-double GetWebViewFontSize(bool reload);
-// Mode 1: the service's large factor, any other mode 1.0; stored as "%.2lf". [database]
-double SetWebViewFontSize(int mode);
+// The zoom factor of embedded pages: the memo of the configuration handed
+// (ProgramConfigRecord::webViewZoom); none handed: 1.0.
+double WebViewZoom(const ProgramConfigRecord* config);
+// Reads the factor from Config "UIConfig"/"WebViewFontSize" (no value: 1.0) into the memo of the
+// configuration handed (none: kept nowhere) and returns it. [database]
+double LoadWebViewZoom(const ProgramConfigRecord* config);
+// Mode 1: the service's large factor, any other mode 1.0; stored as "%.2lf" and put into the memo
+// of the configuration handed (none: kept nowhere); returns the factor. [database]
+double StoreWebViewZoom(const ProgramConfigRecord* config, int mode);
 // A new serial for the homework (of the account given, the signed-in one's name), or without
 // makeNew the sequence id already stored for the homework's paper (empty when there is none).
 // [database]

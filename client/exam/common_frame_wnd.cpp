@@ -295,7 +295,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_APPLY_ZOOM:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
-        page->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+        page->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_services.requests.config));
       }
       return 0;
     default:

@@ -81,8 +81,7 @@ double QueryPredictScore(const JobServices::Requests& requests, const CString& a
               Encoded(CString(requests.Token().c_str())).GetString());
   CString reply;
   CCurlEx curl;
-  const ServiceHosts hosts = requests.config != nullptr ? requests.config->Get().hosts : ServiceHosts();
-  if (!curl.Post_curl(PredictScoreUrl(hosts, testVersion), body, reply)) {
+  if (!curl.Post_curl(PredictScoreUrl(HostsOf(requests.config), testVersion), body, reply)) {
     VEK_LOG(LOG_ERROR, "predicted score request failed");
     return 0;
   }

@@ -213,7 +213,7 @@ void CListenItemFrameWnd::EndWaitOfUnjudged(const PracticeItemInfo& item) {
 
 void CListenItemFrameWnd::ApplyPageZoom() {
   CString zoom;
-  zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+  zoom.Format("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(&m_config));
   RunPageScript(zoom);
 }
 

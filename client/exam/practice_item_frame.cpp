@@ -474,7 +474,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
       RunPageScript(PracticeSetDataCall(data, extra != nullptr ? extra->itemText : CString(), m_open.pubNo));
     }
     CString zoom;
-    zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+    zoom.Format("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_services.requests.config));
     RunPageScript(zoom);
   }
 

@@ -21,7 +21,7 @@
 #include "client/score_sync/mark_process_thread.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "client/server/tips_records.h"
+#include "client/core/service_texts_record.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -111,17 +111,19 @@ void CMainFrameWnd::RunStartupNotices() {
   ShowRealNameNotice();
   if (!*alive) return;
   CString title, detail;
-  TipsRecords::GetAnnouncementTexts(true, title, detail);
+  ServiceTextsRecord none;  // no texts handed: no announcement to show
+  ServiceTextsRecord& texts = m_services.requests.texts != nullptr ? *m_services.requests.texts : none;
+  texts.GetAnnouncementTexts(true, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
     m_openers.ShowAnnouncement(false, title.GetString(), detail.GetString(), m_hWnd);
-    TipsRecords::SetAnnouncementTexts(true, "", "");
+    texts.SetAnnouncementTexts(true, "", "");
     m_feeds.ForceClose();
     return;
   }
-  TipsRecords::GetAnnouncementTexts(false, title, detail);
+  texts.GetAnnouncementTexts(false, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
     m_openers.ShowAnnouncement(true, title.GetString(), detail.GetString(), m_hWnd);
-    TipsRecords::SetAnnouncementTexts(false, "", "");
+    texts.SetAnnouncementTexts(false, "", "");
     if (!*alive) return;
   }
   ::SendMessage(m_hWnd, WM_COMPLETE_PROFILE, 0, 0);

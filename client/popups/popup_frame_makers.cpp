@@ -43,8 +43,10 @@ void RegisterPopupFrameMakers(FrameMakers& makers, const SPCache& studyPlans, co
     note->SetPending(args.Get<CString>(6).str(), args.Get<CString>(5).str());
     return Made(note);
   });
-  makers.Register("CWebViewFontConfigFrame",
-                  [](const FrameArgs& args) { return Made(new CWebViewFontConfigFrame(args.Get<HWND>(0))); });
+  // The zoom memo of the run's configuration the request services carry.
+  makers.Register("CWebViewFontConfigFrame", [&requests](const FrameArgs& args) {
+    return Made(new CWebViewFontConfigFrame(args.Get<HWND>(0), requests.config));
+  });
   makers.Register("CWndInfoList", [](const FrameArgs& args) {
     return Made(new CWndInfoList(args.Get<std::vector<std::string>>(0)));
   });

@@ -15,7 +15,7 @@ const std::vector<std::string>& CWebViewFontConfigFrame::ClientClasses() const {
 }
 
 void CWebViewFontConfigFrame::InitWindow() {
-  const bool enlarged = HomeworkItemDb::GetWebViewFontSize(true) > 1.00001;
+  const bool enlarged = HomeworkItemDb::LoadWebViewZoom(m_config) > 1.00001;
   auto* option = static_cast<COptionUI*>(m_pm.FindControl(enlarged ? "enlarge" : "normal"));
   if (option != nullptr && option->GetInterface("Option") != nullptr) option->Selected(true);
 }
@@ -33,7 +33,7 @@ void CWebViewFontConfigFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name != "enlarge" && name != "normal") return;
-  HomeworkItemDb::SetWebViewFontSize(name == "enlarge" ? 1 : 0);
+  HomeworkItemDb::StoreWebViewZoom(m_config, name == "enlarge" ? 1 : 0);
   if (m_owner != nullptr) ::PostMessage(m_owner, WM_APPLY_ZOOM, 0, 0);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 // The font menu under a toolbar button of an exercise window: switches the text size of the
-// embedded pages between normal and enlarged and tells the owner (message 1273) to re-apply it.
+// embedded pages between normal and enlarged (the stored setting and the memo of the run's
+// configuration it is handed, ProgramConfigRecord::webViewZoom) and tells the owner (message 1273)
+// to re-apply it.
 #include "client/frame/frame_skeleton.h"
+
+class ProgramConfigRecord;
 
 class CWebViewFontConfigFrame : public FrameSkeleton {
  public:
-  explicit CWebViewFontConfigFrame(HWND owner) : m_owner(owner) {}
+  CWebViewFontConfigFrame(HWND owner, const ProgramConfigRecord* config) : m_owner(owner), m_config(config) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekWebViewFontConfigFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
   // The sizing border (unless maximised), then the caption area.
@@ -21,6 +25,7 @@ class CWebViewFontConfigFrame : public FrameSkeleton {
 
  private:
   HWND m_owner;
+  const ProgramConfigRecord* m_config;  // the run's (its zoom memo); none: the setting alone
 };
 
 // The modal notice listing the items whose content failed to update.

@@ -227,9 +227,7 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   }
   if (seqId.IsEmpty()) return -2;
 
-  const ProgramConfigRecord* requestConfig = scores.requests.config;
-  const CString url =
-      MakePointUrl(seqId, requestConfig != nullptr ? requestConfig->Get().hosts : ServiceHosts(), scores.TestVersion());
+  const CString url = MakePointUrl(seqId, HostsOf(scores.requests.config), scores.TestVersion());
   const std::uint64_t start = GetTickCount64() / 1000;
   while (true) {
     if (GetTickCount64() / 1000 - start > 120) {

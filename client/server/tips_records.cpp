@@ -6,34 +6,24 @@
 
 #include <cjson/cJSON.h>
 
-#include <map>
 #include <memory>
+#include <utility>
 
 #include "client/core/file_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/program_config.h"
+#include "client/core/service_texts_record.h"
 #include "client/core/request_param.h"
-#include "client/core/service_hosts.h"
+#include "client/core/run_service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/server/download_file.h"
 #include "client/server/srv_interface.h"
-#include "platform/base/mutex.h"
 
 namespace {
 
 // The system code of this client: the member of the urgent announcement file meant for it.
 constexpr char kSystemCode[] = "4";
-
-struct AnnouncementTexts {
-  CString title;
-  CString detail;
-};
-
-vek::Mutex g_lock;
-std::map<CString, std::map<int, CString>> g_tips GUARDED_BY(g_lock);  // route -> reply code -> message (UTF-8)
-AnnouncementTexts g_announcement GUARDED_BY(g_lock);
-AnnouncementTexts g_urgent GUARDED_BY(g_lock);
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
@@ -41,10 +31,17 @@ JsonPtr Parse(const char* text) { return JsonPtr(cJSON_Parse(text != nullptr ? t
 
 CString FromUtf8(const cJSON* item) { return CStringUtil::Utf8ToAnsiString(jsonvalue::ToString(item).GetString()); }
 
-// Sets the text from the member when the object has it.
-void TakeMember(const cJSON* object, const char* name, CString& text) {
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
-  if (item != nullptr) text = FromUtf8(item);
+// The texts of the members "title" and "detail" the object has (the others stay null) put into the
+// announcement of the record handed, or into a record of its own (kept nowhere) when none is; true
+// when both of its texts are non-empty afterwards.
+bool TakeTitleAndDetail(ServiceTextsRecord* texts, bool urgent, const cJSON* object) {
+  const cJSON* titleItem = cJSON_GetObjectItemCaseSensitive(object, "title");
+  const cJSON* detailItem = cJSON_GetObjectItemCaseSensitive(object, "detail");
+  const CString title = titleItem != nullptr ? FromUtf8(titleItem) : CString();
+  const CString detail = detailItem != nullptr ? FromUtf8(detailItem) : CString();
+  ServiceTextsRecord none;
+  return (texts != nullptr ? *texts : none)
+      .TakeAnnouncementTexts(urgent, titleItem != nullptr ? &title : nullptr, detailItem != nullptr ? &detail : nullptr);
 }
 
 CString RecordSystem(bool recordSystem) { return recordSystem ? "4" : "0"; }
@@ -63,7 +60,7 @@ int TipsRecords::GetTipsFromServer(const JobServices::Requests& requests, const 
     VEK_LOG(LOG_WARNING, "GetTipsFromServer: the reply does not parse");
     return 0;
   }
-  std::map<CString, std::map<int, CString>> tips;
+  ServiceTextsRecord::TipsTable tips;
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, cJSON_GetObjectItemCaseSensitive(root.get(), "data")) {
     const cJSON* route = cJSON_GetObjectItemCaseSensitive(element, "route");
@@ -72,22 +69,8 @@ int TipsRecords::GetTipsFromServer(const JobServices::Requests& requests, const 
     if (route == nullptr || codeItem == nullptr || message == nullptr) continue;
     tips[jsonvalue::ToString(route)][jsonvalue::ToInt(codeItem)] = jsonvalue::ToString(message);
   }
-  vek::MutexLock lock(g_lock);
-  g_tips = std::move(tips);
+  if (requests.texts != nullptr) requests.texts->SetTips(std::move(tips));
   return 0;
-}
-
-CString TipsRecords::GetTipText(const CString& route, int code) {
-  CString utf8;
-  {
-    vek::MutexLock lock(g_lock);
-    auto byRoute = g_tips.find(route);
-    if (byRoute == g_tips.end()) return "";
-    auto byCode = byRoute->second.find(code);
-    if (byCode == byRoute->second.end()) return "";
-    utf8 = byCode->second;
-  }
-  return CStringUtil::Utf8ToAnsiString(utf8.GetString());
 }
 
 bool TipsRecords::GetAnnouncement(const JobServices::Requests& requests) {
@@ -107,20 +90,16 @@ bool TipsRecords::GetAnnouncement(const JobServices::Requests& requests) {
     VEK_LOG(LOG_WARNING, "GetAnnouncement: the reply does not parse");
     return false;
   }
-  vek::MutexLock lock(g_lock);
-  TakeMember(root.get(), "title", g_announcement.title);
-  TakeMember(root.get(), "detail", g_announcement.detail);
+  TakeTitleAndDetail(requests.texts, false, root.get());
   return true;
 }
 
 bool TipsRecords::GetUrgentAnnouncement(const JobServices::Requests& requests, bool testVersion) {
-  const ServiceHosts hosts = requests.config != nullptr ? requests.config->Get().hosts : ServiceHosts();
+  const ServiceHosts hosts = HostsOf(requests.config);
   CString url = testVersion ? hosts.announcementTestHost : hosts.announcementCdnHost;
   if (!testVersion) url = CSrvInterface::ConfiguredHost("cdnname", url);
   if (!url.IsEmpty() && url[url.GetLength() - 1] == '/') url = url.Left(url.GetLength() - 1);
   url += "/system/announcement.txt";
-  {
-  }
   CString folder, path;
   folder.Format("%s\\%s", AppPaths::GetAppDirectory(), "Temp");
   if (!LocalFiles::DirectoryExists(folder)) LocalFiles::CreateDirectoryTree(folder);
@@ -135,24 +114,7 @@ bool TipsRecords::GetUrgentAnnouncement(const JobServices::Requests& requests, b
     VEK_LOG(LOG_INFO, "No urgent announcement for this client");
     return false;
   }
-  vek::MutexLock lock(g_lock);
-  TakeMember(entry, "title", g_urgent.title);
-  TakeMember(entry, "detail", g_urgent.detail);
-  return !g_urgent.title.IsEmpty() && !g_urgent.detail.IsEmpty();
-}
-
-void TipsRecords::GetAnnouncementTexts(bool urgent, CString& title, CString& detail) {
-  vek::MutexLock lock(g_lock);
-  const AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
-  title = texts.title;
-  detail = texts.detail;
-}
-
-void TipsRecords::SetAnnouncementTexts(bool urgent, const CString& title, const CString& detail) {
-  vek::MutexLock lock(g_lock);
-  AnnouncementTexts& texts = urgent ? g_urgent : g_announcement;
-  texts.title = title;
-  texts.detail = detail;
+  return TakeTitleAndDetail(requests.texts, true, entry);
 }
 
 bool TipsRecords::SetRecentResource(const JobServices::Requests& requests, const CString& accountId) {

@@ -7,7 +7,7 @@
 #include "client/core/loopback_address.h"
 #include "client/core/md5.h"
 #include "client/core/program_config.h"
-#include "client/core/service_hosts.h"
+#include "client/core/run_service_hosts.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/file.h"
 
@@ -51,7 +51,7 @@ bool CUploadPolicy::Parse(const CString& reply, UploadPolicy& out) {
 }
 
 bool CUploadPolicy::IsTrustedHost(const CString& host, const ProgramConfigRecord* config) {
-  CString domain = config != nullptr ? config->Get().hosts.objectStoreDomain : CString(kDefaultObjectStoreDomain);
+  CString domain = HostsOf(config).objectStoreDomain;
   domain.MakeLower();
   CString address = host;
   address.Trim();

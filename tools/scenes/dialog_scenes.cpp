@@ -189,7 +189,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "trans-guide") {
     frame = new CTransGuideFrame;
   } else if (scene == "font-menu") {
-    frame = new CWebViewFontConfigFrame(owner);
+    static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: its zoom memo
+    frame = new CWebViewFontConfigFrame(owner, &config);
   } else if (scene == "import-progress") {
     frame = new CWndProgreeBar(20);
   } else if (scene == "wrongbook-tip") {

@@ -60,9 +60,9 @@ CCefBrowserUI* EssayBrowserOf(CControlUI* c) {
   return c != nullptr ? static_cast<CCefBrowserUI*>(c->GetInterface("CefBrowser")) : nullptr;
 }
 
-// The page's zoom follows the web-view font setting.
-void EssaySetWebViewZoom(CCefBrowserUI* page) {
-  if (page != nullptr) page->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+// The page's zoom follows the web-view font setting (the memo of the run's configuration).
+void EssaySetWebViewZoom(CCefBrowserUI* page, const ProgramConfigRecord& config) {
+  if (page != nullptr) page->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(&config));
 }
 
 // A text as a JavaScript string literal (JSON form).
@@ -198,7 +198,7 @@ void CEssayPraticeFrame::InitWindow() {
 void CEssayPraticeFrame::InitTopic() {
   if (m_cefSubject != nullptr) {
     m_cefSubject->LoadUrl(DataFolder::GetDataFolder() + "\\common\\pc-paper.html");
-    EssaySetWebViewZoom(m_cefSubject);
+    EssaySetWebViewZoom(m_cefSubject, m_config);
   }
   EssaySetPaper(m_cefSubject, m_param.Desc);
   if (m_param.HasChild == 0) return;
@@ -457,7 +457,7 @@ void CEssayPraticeFrame::LoadResultPage(const CString& seqId) {
   const CString url = ResultUrl(GetEnvType(), seqId, m_config.Get());
   if (m_cefResult == nullptr) return;
   m_cefResult->LoadUrl(url);
-  EssaySetWebViewZoom(m_cefResult);
+  EssaySetWebViewZoom(m_cefResult, m_config);
 }
 
 void CEssayPraticeFrame::ShowMarkFailed() {
@@ -522,8 +522,8 @@ LRESULT CEssayPraticeFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
     return 0;
   }
   if (uMsg == WM_APPLY_ZOOM) {
-    EssaySetWebViewZoom(m_cefSubject);
-    EssaySetWebViewZoom(m_cefResult);
+    EssaySetWebViewZoom(m_cefSubject, m_config);
+    EssaySetWebViewZoom(m_cefResult, m_config);
     return 0;
   }
   if (uMsg == WM_KEYUP && m_edPratice != nullptr && m_pm.GetFocus() == m_edPratice) UpdateWordCount();

@@ -30,7 +30,7 @@ void CWriteItemFrame::ShowCompositionPart() {
   const CString desc = CStringUtil::Utf8ToAnsiString(essay.Desc.GetString());
   if (m_cef != nullptr) {
     m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\pc-paper.html", [] {});
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
     // The task text goes in as a string literal (the service's text never runs as script).
     m_cef->ExecuteJavaScriptFormat("setPaper(%s)", ScriptStringLiteral(desc).c_str());
   }

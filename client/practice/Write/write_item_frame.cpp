@@ -256,7 +256,7 @@ LRESULT CWriteItemFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       ShowPage();
       return 0;
     case WM_APPLY_ZOOM:
-      if (m_cef != nullptr) m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+      if (m_cef != nullptr) m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
       return 0;
     default:
       return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);

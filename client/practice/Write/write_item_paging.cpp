@@ -77,7 +77,7 @@ void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int 
   const auto& group = m_groups[m_index];
   if (m_cef != nullptr) {
     m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\read-write.html");
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
     // The page data (with the stored answers, which the page shows again: a box shown empty would
     // be collected as emptied) goes in as a string literal; the page reads it as JSON.
     const CString pageData = WriteUtil::BuildCombinationJson(m_groups, group ? group->ID : CString(), true);

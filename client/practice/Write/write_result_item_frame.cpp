@@ -75,7 +75,7 @@ void CWriteResultItemFrame::ShowQuestion(const CString& questionId, int preOrder
   const auto& group = m_groups[m_index];
   if (m_cef != nullptr) {
     m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\read-write-answer.html");
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
   }
   CString index;
   index.Format("%u/%d", m_index + 1, m_pageCount);
@@ -103,7 +103,7 @@ void CWriteResultItemFrame::ShowCompositionPart() {
   if (m_mode == WriteMode::kCorrection) url += "&mistake_id=" + CStringUtil::UrlEncode(m_paperId, false).str();
   if (m_cef != nullptr) {
     m_cef->LoadUrl(url.c_str());
-    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+    m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
   }
   SetPanelState(m_mode == WriteMode::kCorrection ? PanelState::kCorrectionResult : PanelState::kAnswerPage);
   SetControlText("UnitName", CStringUtil::Utf8ToAnsiString(essay.Name.GetString()).str());

@@ -114,7 +114,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
   if (item != nullptr && !OwnResult(item->Category)) {
     LoadPage(item->AnswerPagePath);
     CString zoom;
-    zoom.Format("setZoom(%.02f)", HomeworkItemDb::GetWebViewFontSize(false));
+    zoom.Format("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_services.requests.config));
     RunPageScript(zoom);
   }
   ShowVideoSurface(false);

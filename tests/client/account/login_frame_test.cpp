@@ -487,7 +487,7 @@ TEST_F(LoginPageTest, UrgentAnnouncementEndsTheProgramBeforeTheWindowShows) {
   EXPECT_EXIT(
       {
         CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
-        TipsRecords::SetAnnouncementTexts(true, "停服通知", "系统维护中");
+        texts_.SetAnnouncementTexts(true, "停服通知", "系统维护中");
         frames_.onAnnouncement = [this] {
           std::fprintf(stderr, "announcement over a %s login window\n",
                        ::IsWindowVisible(hwnd_) ? "visible" : "hidden");
@@ -500,12 +500,12 @@ TEST_F(LoginPageTest, UrgentAnnouncementEndsTheProgramBeforeTheWindowShows) {
 }
 
 TEST_F(LoginPageTest, OrdinaryAnnouncementShowsOnceWithKindOne) {
-  TipsRecords::SetAnnouncementTexts(false, "通知", "新学期快乐");
+  texts_.SetAnnouncementTexts(false, "通知", "新学期快乐");
   Open();
   EXPECT_EQ(frames_.Count("ShowAnnouncement"), 1);
   EXPECT_EQ(frames_.calls[0].number, 1);
   CString title, text;
-  TipsRecords::GetAnnouncementTexts(false, title, text);
+  texts_.GetAnnouncementTexts(false, title, text);
   EXPECT_TRUE(title.IsEmpty());
   EXPECT_TRUE(::IsWindowVisible(hwnd_));
 }

@@ -1,6 +1,7 @@
 // The item text and display helpers that read the local database: fill-in answers, the homework
 // checks, the homework sequence id, the resource check and the zoom factor of embedded pages.
 #include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_item_db.h"
 #include "tests/client/core/testutil/recording_openers.h"
@@ -127,17 +128,18 @@ TEST_F(ItemTextDbTest, ReadCountCheckShowsTheBestScoreTipOnlyForFinishedHomework
 }
 
 TEST_F(ItemTextDbTest, WebPageZoomIsStoredInTheConfiguration) {
-  EXPECT_DOUBLE_EQ(HomeworkItemDb::GetWebViewFontSize(true), 1.0) << "no stored value";
+  ProgramConfigRecord config;  // the run's, whose memo the pages read
+  EXPECT_DOUBLE_EQ(HomeworkItemDb::LoadWebViewZoom(&config), 1.0) << "no stored value";
   CClientSettings::Update([](ClientSettingValues& v) { v.webview_font_size_factor = 1.256; });
-  EXPECT_DOUBLE_EQ(HomeworkItemDb::SetWebViewFontSize(1), 1.256);
-  EXPECT_DOUBLE_EQ(HomeworkItemDb::GetWebViewFontSize(false), 1.256);
+  EXPECT_DOUBLE_EQ(HomeworkItemDb::StoreWebViewZoom(&config, 1), 1.256);
+  EXPECT_DOUBLE_EQ(HomeworkItemDb::WebViewZoom(&config), 1.256);
   CString stored;
   CConfigTable::GetValue("UIConfig", "WebViewFontSize", stored);
   EXPECT_EQ(stored, "1.26");
-  EXPECT_DOUBLE_EQ(HomeworkItemDb::GetWebViewFontSize(true), 1.26) << "read back as stored";
+  EXPECT_DOUBLE_EQ(HomeworkItemDb::LoadWebViewZoom(&config), 1.26) << "read back as stored";
 
-  EXPECT_DOUBLE_EQ(HomeworkItemDb::SetWebViewFontSize(2), 1.0);
+  EXPECT_DOUBLE_EQ(HomeworkItemDb::StoreWebViewZoom(&config, 2), 1.0);
   CConfigTable::GetValue("UIConfig", "WebViewFontSize", stored);
   EXPECT_EQ(stored, "1.00");
-  HomeworkItemDb::SetWebViewFontSize(0);
+  HomeworkItemDb::StoreWebViewZoom(&config, 0);
 }

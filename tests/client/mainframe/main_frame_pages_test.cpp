@@ -26,7 +26,6 @@
 #include "client/server/advert_info.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "client/server/tips_records.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/signed_service.h"
 
@@ -75,8 +74,6 @@ class MainPagesTest : public MainFrameFixture {
     MainFrameFixture::TearDown();
     CNetCheck::SetNetworkTestForTest(nullptr);
     feeds_.forceClose = nullptr;
-    TipsRecords::SetAnnouncementTexts(true, "", "");
-    TipsRecords::SetAnnouncementTexts(false, "", "");
   }
   void Page(const std::string& file, const std::string& xml) {
     fs::create_directories((skin_ / "Layout" / file).parent_path());
@@ -617,7 +614,7 @@ TEST_F(MainPagesTest, StartupNoticesEndTheProgramOnAForcedAnnouncement) {
   for (const Case& c : cases) {
     int closed = 0;
     feeds_.forceClose = [&] { ++closed; };
-    TipsRecords::SetAnnouncementTexts(c.urgent, "Title", "Detail");
+    texts_.SetAnnouncementTexts(c.urgent, "Title", "Detail");
     frames_.calls.clear();
     ::SetTimer(main_, 1037, 100, nullptr);
     ui_.Advance(150, 10);
@@ -625,7 +622,7 @@ TEST_F(MainPagesTest, StartupNoticesEndTheProgramOnAForcedAnnouncement) {
     ASSERT_FALSE(frames_.calls.empty());
     EXPECT_EQ(frames_.calls.front().rfind(c.shown, 0), 0u) << frames_.calls.front();
     CString title, detail;
-    TipsRecords::GetAnnouncementTexts(c.urgent, title, detail);
+    texts_.GetAnnouncementTexts(c.urgent, title, detail);
     EXPECT_TRUE(title.IsEmpty()) << "shown once";
   }
 }

@@ -11,6 +11,7 @@
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/message_window.h"
+#include "client/core/program_config.h"
 #include "client/core/window_messages.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
@@ -96,6 +97,7 @@ class ListenerFontTest : public DbFixture {
 
   CUiHarness ui_;
   ListenerFrames frames_;
+  ProgramConfigRecord config_;  // the run's, whose zoom memo the menu fills
   fake::HttpServer server_;
   std::vector<HWND> windows_;
 };
@@ -108,7 +110,7 @@ TEST_F(ListenerFontTest, FontMenuSelectsByTheStoredScaleAndTellsItsOwner) {
   std::vector<UINT> ownerGot;
   for (const Case& c : cases) {
     CConfigTable::SetValueNow("UIConfig", "WebViewFontSize", c.stored);
-    auto* menu = new CWebViewFontConfigFrame(nullptr);
+    auto* menu = new CWebViewFontConfigFrame(nullptr, &config_);
     windows_.push_back(menu->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0));
     ui_.PumpUntilIdle();
     auto* option = static_cast<COptionUI*>(menu->PaintManager().FindControl(c.selected));
@@ -128,7 +130,7 @@ TEST_F(ListenerFontTest, FontMenuSelectsByTheStoredScaleAndTellsItsOwner) {
   } owner;
   owner.got = &ownerGot;
   HWND ownerHwnd = owner.Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
-  auto* menu = new CWebViewFontConfigFrame(ownerHwnd);
+  auto* menu = new CWebViewFontConfigFrame(ownerHwnd, &config_);
   windows_.push_back(menu->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0));
   ui_.PumpUntilIdle();
   ASSERT_TRUE(ui_.Click(menu->PaintManager(), "enlarge"));
@@ -137,9 +139,11 @@ TEST_F(ListenerFontTest, FontMenuSelectsByTheStoredScaleAndTellsItsOwner) {
   CString stored;
   CConfigTable::GetValue("UIConfig", "WebViewFontSize", stored);
   EXPECT_EQ(stored, "1.50");
+  EXPECT_DOUBLE_EQ(config_.webViewZoom.load(), 1.5) << "the pages read the run's memo";
   ASSERT_TRUE(ui_.Click(menu->PaintManager(), "normal"));
   CConfigTable::GetValue("UIConfig", "WebViewFontSize", stored);
   EXPECT_EQ(stored, "1.00");
+  EXPECT_DOUBLE_EQ(config_.webViewZoom.load(), 1.0);
   ui_.PumpUntilIdle();
   EXPECT_EQ(ownerGot.size(), 2u);
   ::DestroyWindow(ownerHwnd);

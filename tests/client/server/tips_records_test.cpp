@@ -15,8 +15,6 @@ class TipsRecordsTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     session_.SetToken("tok-1");  // the request services' session
-    TipsRecords::SetAnnouncementTexts(false, "", "");
-    TipsRecords::SetAnnouncementTexts(true, "", "");
   }
   fake::ServiceCall LastCall(const std::string& route) {
     auto calls = service_->Calls(route);
@@ -49,13 +47,13 @@ TEST_F(TipsRecordsTest, TipsTableKeepsCompleteElementsAndTheLaterOfEqualKeys) {
     const char* text;
   } cases[] = {{"user/login", 60002, "后到"}, {"user/login", 60003, ""}, {"user/sms", 70001, "短信"},
                {"user/other", 60002, ""},     {"user/sms", 1, ""}};
-  for (const Case& c : cases) EXPECT_EQ(TipsRecords::GetTipText(c.route, c.code), c.text) << c.route << c.code;
+  for (const Case& c : cases) EXPECT_EQ(texts_.TipText(c.route, c.code), c.text) << c.route << c.code;
 
   // A non-zero code keeps the table; a good reply replaces it.
   TipsRecords::GetTipsFromServer(requests_, "zh");
-  EXPECT_EQ(TipsRecords::GetTipText("user/login", 60002), "后到");
+  EXPECT_EQ(texts_.TipText("user/login", 60002), "后到");
   TipsRecords::GetTipsFromServer(requests_, "zh");
-  EXPECT_EQ(TipsRecords::GetTipText("user/login", 60002), "");
+  EXPECT_EQ(texts_.TipText("user/login", 60002), "");
 }
 
 TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
@@ -68,12 +66,12 @@ TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
   EXPECT_EQ(Names(call, 2), (std::vector<std::string>{"sn", "token"}));
   EXPECT_EQ(call.Param("token"), "tok-1");
   EXPECT_TRUE(TipsRecords::GetAnnouncement(requests_));
-  TipsRecords::GetAnnouncementTexts(false, title, detail);
+  texts_.GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "停服通知");
   EXPECT_EQ(detail, "改到明晚");
   EXPECT_FALSE(TipsRecords::GetAnnouncement(requests_));  // non-zero code
   EXPECT_FALSE(TipsRecords::GetAnnouncement(requests_)) << "a failed request found no announcement";
-  TipsRecords::GetAnnouncementTexts(false, title, detail);
+  texts_.GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "停服通知") << "nothing changes";
 }
 
@@ -99,13 +97,13 @@ TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
       {"missing file", false, nullptr, false, "", ""},
   };
   for (const Case& c : cases) {
-    TipsRecords::SetAnnouncementTexts(true, "", "");
+    texts_.SetAnnouncementTexts(true, "", "");
     files.RemoveFile("/system/announcement.txt");
     files.RemoveFile("/test/system/announcement.txt");
     if (c.file) files.AddFile(c.testVersion ? "/test/system/announcement.txt" : "/system/announcement.txt", c.file);
     EXPECT_EQ(TipsRecords::GetUrgentAnnouncement(requests_, c.testVersion), c.expected) << c.name;
     CString title, detail;
-    TipsRecords::GetAnnouncementTexts(true, title, detail);
+    texts_.GetAnnouncementTexts(true, title, detail);
     EXPECT_EQ(title, c.title) << c.name;
     EXPECT_EQ(detail, c.detail) << c.name;
   }

@@ -9,7 +9,6 @@
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "tests/client/server/testutil/net_fixture.h"
-#include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tests/client/server/testutil/signed_requests.h"
@@ -187,9 +186,8 @@ TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   EXPECT_TRUE(VekGlobal::CheckUrgentAnnouncement(requests_, false));
   EXPECT_EQ(service_->CallCount("announcement/list"), 1);
   CString title, detail;
-  TipsRecords::GetAnnouncementTexts(false, title, detail);
+  texts_.GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "T");
-  TipsRecords::SetAnnouncementTexts(false, "", "");
 }
 
 }  // namespace

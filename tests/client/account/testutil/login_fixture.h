@@ -26,7 +26,7 @@
 #include "client/db/user_tables.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
-#include "client/server/tips_records.h"
+#include "client/core/service_texts_record.h"
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
@@ -148,6 +148,7 @@ class LoginFixture : public DbFixture {
     CMessageWindow::Instance();
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.config = &config_;  // the run's one configuration, as the frame's
+    services_.requests.texts = &texts_;    // the run's tips and announcements
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
     service_->Script("system/tips-config", {fake::ServiceReply::Ok(R"({"data":[]})")});
     SetSettings(R"({"pc_device_number":"0"})");
@@ -162,8 +163,6 @@ class LoginFixture : public DbFixture {
     service_.reset();
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    TipsRecords::SetAnnouncementTexts(true, "", "");
-    TipsRecords::SetAnnouncementTexts(false, "", "");
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
@@ -263,6 +262,7 @@ class LoginFixture : public DbFixture {
   MachineFactsRecord facts_;  // the sign-in requests' device id
   ProgramConfigRecord config_;  // the test switch of the help and education-cloud pages
   SignInReturnOrigins signInOrigins_;  // the pages the web login may hand a sign-in back from
+  ServiceTextsRecord texts_;    // the tips the pages show, the announcements the window shows
   DuiLib::CUiHarness ui_;
   LoginFrames frames_{ui_};
   CLoginFrame* frame_ = nullptr;

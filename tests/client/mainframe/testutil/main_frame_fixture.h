@@ -26,6 +26,7 @@
 #include "client/core/machine_facts.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/product_texts.h"
+#include "client/core/service_texts_record.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_rows.h"
@@ -149,6 +150,7 @@ class MainFrameFixture : public DbFixture {
     services_.requests.session = mainSession_;
     // The upload loops send through the score services' copy, as the start-up copies them in.
     services_.requests.config = &config_;
+    services_.requests.texts = &texts_;  // the announcements its start-up notices show
     services_.scores.requests = services_.requests;
     auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_,
                                     timers_, *mainSession_, *mainMakers_, *mainControllerMakers_);
@@ -213,6 +215,8 @@ class MainFrameFixture : public DbFixture {
   ScoreRouteRecord scoreRoute_;
   // The run's program configuration the main window is made with.
   ProgramConfigRecord config_;
+  // The run's texts from the service (the announcements the main window shows and empties).
+  ServiceTextsRecord texts_;
   // The run's timer periods the main window is made with (the built-in ones unless a test sets
   // them).
   TimerConfigRecord timers_;

@@ -13,6 +13,7 @@
 #include "client/core/event_reports.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/service_texts_record.h"
 #include "client/core/signed_in_session.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -45,6 +46,7 @@ class NetFixture : public DbFixture {
     // The test's own event reports, which its request services carry, go to events_.
     CaptureEvents(reports_);
     requests_.events = &reports_;
+    requests_.texts = &texts_;  // the test's own tips and announcements
   }
   // The reports given (the test's own, a context's) go to events_ from now on.
   void CaptureEvents(EventReports& reports) {
@@ -95,5 +97,7 @@ class NetFixture : public DbFixture {
   // The test's own resource rows (their active item the session's), which the request services
   // carry for the builders that read them.
   ResourceRows resourceRows_{&session_};
+  // The test's own tips table and announcements, which the request services carry.
+  ServiceTextsRecord texts_;
   JobServices::Requests requests_ = servertest::SignedRequests(&session_, &resourceRows_, &serviceConfig_);
 };
