@@ -977,11 +977,22 @@ COLUMN_MARKS_HOME = "client/core/column_marks.cpp"  # its members' definitions a
 HOST_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # nor are the watch's
 
 
+# A value the client keeps for the whole process: a variable named g_... declared at the start of a
+# line of a client source (namespace scope), not a constant, a lock or a condition (the locks guard
+# the values counted).
+PROCESS_VALUE = re.compile(r"^(?:static[ \t]+)?(?!const\b|constexpr\b|extern\b|return\b)(?![\w:]*(?:Mutex|CondVar)\b)"
+                           r"[\w:][\w:<>,*&() \t]*?[ \t*&]g_\w+[ \t]*(?:GUARDED_BY\([^)]*\)[ \t]*)?(?:=|;|\{|,)", re.M)
+
+
 def run_state_figures(tree):
+    client = [f for f in tree.product if f.startswith("client/") and f.endswith(".cpp")]
+    values = {f: len(PROCESS_VALUE.findall(one_place_check.strip_comments(tree.code[f]))) for f in client}
+    values = {f: n for f, n in values.items() if n}
     return [("installed step table reaches", uses_in_files(tree, STEP_TABLE_REACH)),
             ("free run-state accessor calls",
              uses_in_files(tree, FREE_RUN_STATE,
-                           [f for f in tree.product if f not in (COLUMN_MARKS_HOME, HOST_WATCH_HOME)]))]
+                           [f for f in tree.product if f not in (COLUMN_MARKS_HOME, HOST_WATCH_HOME)])),
+            ("client process-wide values", f"{sum(values.values())} in {len(values)} files")]
 
 
 HOMEWORK_FLAG_WRITE = re.compile(r"\bVekGlobal\s*::\s*homeworkMode\s*(?:=(?!=)|\.\s*store\b)")

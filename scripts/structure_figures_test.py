@@ -189,6 +189,23 @@ class StructureFiguresTest(unittest.TestCase):
         self.assertEqual(got["installed step table reaches"], "3 in 1 files")
         self.assertEqual(got["free run-state accessor calls"], "3 in 1 files")
 
+    def test_the_client_values_kept_for_the_process(self):
+        # A g_ variable at namespace scope counts, guarded or atomic; a constant, a lock, a
+        # condition, an extern declaration, a local, a use, a comment, a header and another
+        # program's source count for none.
+        got = self.figures({
+            "client/core/hosts.cpp": ("namespace {\nvek::Mutex g_lock;\nvek::CondVar g_wake;\n"
+                                      "CString g_host GUARDED_BY(g_lock) = \"h\";\nstd::atomic<bool> g_on{false};\n"
+                                      "const char g_name[] = \"n\";\nconstexpr int g_limit = 3;\n"
+                                      "std::function<bool()> g_test GUARDED_BY(g_lock);\n"
+                                      "// CString g_old;\n}  // namespace\nextern int g_shared;\n"
+                                      "void F() {\n  int g_local = 0;\n  g_host = \"x\";\n  return;\n}\n"),
+            "client/core/hosts.h": "#pragma once\nstatic int g_header = 0;\n",
+            "client/ui/paint.cpp": "static std::vector<int> g_frames;\n",
+            "evalhost/host.cpp": "int g_other = 0;\n",
+        })
+        self.assertEqual(got["client process-wide values"], "4 in 2 files")
+
     def test_the_job_services_slots_count_their_groups(self):
         # Slots inside the groups count with the groups; a slot of the record itself counts too,
         # and a function outside the record none.
