@@ -191,7 +191,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     PageFrameOpeners::Reset();
-    HomeworkList::SetHomeworkInfoSource(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
