@@ -1054,9 +1054,9 @@ class ServiceTextsAndZoomTest(unittest.TestCase):
 
 
 class HandedTableReadersTest(unittest.TestCase):
-    """The local tables' readers (the dimension adjustment, the homework's record, the crash reader)
-    and the paper import's jobs are handed to their readers: the installing forms of old fail, the
-    handed forms pass."""
+    """The local tables' readers (the dimension adjustment, the homework's record, the crash reader),
+    the paper import's jobs and the page frames' openers are handed to their readers: the installing
+    forms of old fail, the handed forms pass."""
     HANDED = "the run's state handed out by"
 
     def test_the_installed_forms_of_old_fail(self):
@@ -1075,6 +1075,12 @@ class HandedTableReadersTest(unittest.TestCase):
              "SetPaperImportJobs"),
             ("the import jobs emptied", "  SetPaperImportJobs({});", "tests/client/server/package_check_test.cpp",
              "SetPaperImportJobs"),
+            ("a page frame opener replaced", "PageFrameOpeners::Set(1261, [](const MainWndMsgParam&, "
+             "const MainWndMsgExtra*, LPARAM) {", "tests/client/mainframe/a.cpp", "PageFrameOpeners::Set"),
+            ("the openers restored", "    PageFrameOpeners::Reset();", "tests/client/app/a.cpp",
+             "PageFrameOpeners::Reset"),
+            ("the setter defined elsewhere", "void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {",
+             "client/mainframe/wnd_controller_frames.cpp", "PageFrameOpeners::Set"),
         ]
         for what, line, rel, name in cases:
             with self.subTest(what):
@@ -1098,6 +1104,13 @@ class HandedTableReadersTest(unittest.TestCase):
             ("a member's call", "m_jobs.SetPaperImportJobs(jobs);", "client/app/a.cpp"),
             ("the jobs handed", "PaperPackages::ImportPaper(window, pubNo, true, openers, jobs);",
              "client/dialogs/download_frame.cpp"),
+            ("a table's row replaced", "controllerMakers_.PageFrames().Set(1311, [&](const MainWndMsgParam& r,",
+             "tests/client/mainframe/a.cpp"),
+            ("a fixture's table", "  pageFrames_.Reset();", "tests/client/mainframe/a.cpp"),
+            ("the table's own definitions", "void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {",
+             "client/mainframe/page_frame_openers.cpp"),
+            ("the shipped rows read", "PageFrameOpeners::Find(1196, WindowOpeners(&factory))(o->request, nullptr, 0);",
+             "tests/client/mainframe/a.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):
