@@ -248,6 +248,13 @@ _SERVICE_TEXTS = ("the run's ServiceTextsRecord (client/core/service_texts_recor
 _WEB_VIEW_ZOOM = ("the memo of the run's configuration (ProgramConfigRecord::webViewZoom, client/core/program_config.h), "
                   "read and filled through the configuration the part is handed (HomeworkItemDb::WebViewZoom, "
                   "LoadWebViewZoom, StoreWebViewZoom)")
+# The page frames' openers by message: a table object, not one process-wide table.
+_PAGE_FRAMES = ("a table of the page frames' openers (a PageFrameOpeners object): the controller registry's "
+                "(ControllerMakers::PageFrames), handed to each controller it makes (CWndController::HandOpeners); "
+                "a test replaces a row in its own table")
+# The homework's record from the service that the score synchronisation reads.
+_HOMEWORK_INFO = ("the request services' homeworkInfo (JobServices::Requests::homeworkInfo, filled by "
+                  "InstallHomeworkServices), read by CScoreUtils::SyncPaperScores over the requests it is made with")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -477,10 +484,24 @@ RUN_STATE_ACCESSORS = {
     # The embedded pages' zoom (the session of 2027-01-03, twentieth): a memo of the run's configuration.
     "HomeworkItemDb::GetWebViewFontSize": _WEB_VIEW_ZOOM,
     "HomeworkItemDb::SetWebViewFontSize": _WEB_VIEW_ZOOM,
+    # The local tables' readers and the paper import's jobs (the session of 2027-01-03, twentieth):
+    # handed to their readers, installed nowhere.
+    "CTblOpr::SetDimensionAdjuster": ("the score adjustment handed to CTblOpr::adjustStoredDimensionScores by its "
+                                      "caller (ScoreAdjust::AdjustDimensionScore for the item player)"),
+    "HomeworkList::SetHomeworkInfoSource": _HOMEWORK_INFO,
+    "HomeworkList::GetHomeworkInfo": _HOMEWORK_INFO,
+    "FailureRecords::SetCrashEventReader": ("the crash reader handed to FailureRecords::UploadTLM_Crash (not handed: "
+                                            "the client's crash journal); tests hand their own"),
+    "SetPaperImportJobs": ("AppContext::paperImports (client/app/app_context.h), filled by InstallPaperImportJobs and "
+                           "handed through the paper services (JobServices::Papers::importJobs) to "
+                           "PaperPackages::ImportPaper, ImportPptPaper and OnPptUnzipDone; tests hand their own"),
+    "PageFrameOpeners::Set": _PAGE_FRAMES,
+    "PageFrameOpeners::Reset": _PAGE_FRAMES,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
-RUN_STATE_ACCESSOR_DEFINERS = {"EngineHostWatch": "client/scoring/engine_host_watch.cpp"}
+RUN_STATE_ACCESSOR_DEFINERS = {"EngineHostWatch": "client/scoring/engine_host_watch.cpp",
+                               "PageFrameOpeners": "client/mainframe/page_frame_openers.cpp"}
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*(?:<[\w:<>, *&]*>)?\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
 # The names above that stay members of an object of the run (called on the object handed, never

@@ -1053,6 +1053,70 @@ class ServiceTextsAndZoomTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class HandedTableReadersTest(unittest.TestCase):
+    """The local tables' readers (the dimension adjustment, the homework's record, the crash reader),
+    the paper import's jobs and the page frames' openers are handed to their readers: the installing
+    forms of old fail, the handed forms pass."""
+    HANDED = "the run's state handed out by"
+
+    def test_the_installed_forms_of_old_fail(self):
+        cases = [
+            ("the adjuster installed", "CTblOpr::SetDimensionAdjuster([](double e, double a, int p, double& f, "
+             "double& c) {", "client/app/install_services.cpp", "CTblOpr::SetDimensionAdjuster"),
+            ("the adjuster's setter defined", "void CTblOpr::SetDimensionAdjuster(DimensionAdjuster adjuster) {",
+             "client/db/tbl_opr_history.cpp", "CTblOpr::SetDimensionAdjuster"),
+            ("the homework info installed", "HomeworkList::SetHomeworkInfoSource(nullptr);",
+             "tests/client/score_sync/a.cpp", "HomeworkList::SetHomeworkInfoSource"),
+            ("the homework info read", "if (HomeworkList::GetHomeworkInfo(homeworkId, entries, flag) != 0) return -1;",
+             "client/score_sync/score_utils_sync.cpp", "HomeworkList::GetHomeworkInfo"),
+            ("the crash reader installed", "FailureRecords::SetCrashEventReader(reader);",
+             "tests/client/db/records_test.cpp", "FailureRecords::SetCrashEventReader"),
+            ("the import jobs installed", "SetPaperImportJobs(std::move(jobs));", "client/app/install_paper.cpp",
+             "SetPaperImportJobs"),
+            ("the import jobs emptied", "  SetPaperImportJobs({});", "tests/client/server/package_check_test.cpp",
+             "SetPaperImportJobs"),
+            ("a page frame opener replaced", "PageFrameOpeners::Set(1261, [](const MainWndMsgParam&, "
+             "const MainWndMsgExtra*, LPARAM) {", "tests/client/mainframe/a.cpp", "PageFrameOpeners::Set"),
+            ("the openers restored", "    PageFrameOpeners::Reset();", "tests/client/app/a.cpp",
+             "PageFrameOpeners::Reset"),
+            ("the setter defined elsewhere", "void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {",
+             "client/mainframe/wnd_controller_frames.cpp", "PageFrameOpeners::Set"),
+        ]
+        for what, line, rel, name in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.HANDED + " " + name, found[0])
+
+    def test_the_handed_forms_pass(self):
+        passing = [
+            ("the adjustment handed", "CTblOpr::adjustStoredDimensionScores(id, item, 1, f, c, false, adjust);",
+             "client/practice/a.cpp"),
+            ("the requests' member", "if (!m_requests.homeworkInfo || m_requests.homeworkInfo(id, entries, flag) != 0)",
+             "client/score_sync/score_utils_sync.cpp"),
+            ("the member filled", "context.services.requests.homeworkInfo = [&requests](const CString& id,",
+             "client/app/homework_prepare.cpp"),
+            ("the request itself", "return HomeworkList::GetScoreDetails(requests, id, entries, entities, used, last);",
+             "client/app/homework_prepare.cpp"),
+            ("the crash reader handed", "FailureRecords::UploadTLM_Crash(crashed);", "tests/client/db/records_test.cpp"),
+            ("the run's jobs filled", "InstallPaperImportJobs(context.paperImports, context.openers, context.events);",
+             "client/app/install_services.cpp"),
+            ("a member's call", "m_jobs.SetPaperImportJobs(jobs);", "client/app/a.cpp"),
+            ("the jobs handed", "PaperPackages::ImportPaper(window, pubNo, true, openers, jobs);",
+             "client/dialogs/download_frame.cpp"),
+            ("a table's row replaced", "controllerMakers_.PageFrames().Set(1311, [&](const MainWndMsgParam& r,",
+             "tests/client/mainframe/a.cpp"),
+            ("a fixture's table", "  pageFrames_.Reset();", "tests/client/mainframe/a.cpp"),
+            ("the table's own definitions", "void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {",
+             "client/mainframe/page_frame_openers.cpp"),
+            ("the shipped rows read", "PageFrameOpeners::Find(1196, WindowOpeners(&factory))(o->request, nullptr, 0);",
+             "tests/client/mainframe/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
     COPY = "a process-wide copy of the score tables' switch"

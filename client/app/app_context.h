@@ -44,6 +44,7 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/server/homework_struct.h"
+#include "client/server/package_check.h"
 #include "client/server/signed_requester.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/sign_in_return_origins.h"
@@ -226,6 +227,10 @@ struct AppContext {
   // manager's acquisitions and the local-paper import's reload, and by its maker to the paper
   // check window, whose acquisitions use it.
   PaperStateCache paperStates;
+  // The run's paper package import jobs (the unzips and the courseware import), filled by the job
+  // services' install (InstallPaperImportJobs) and handed through the paper services
+  // (services.papers.importJobs) to the download window's unpacking and the lesson windows.
+  PaperImportJobs paperImports;
 
   // ---- the run's homework records ----------------------------------------------------------
   // The homework list's page in view: published by the list request's loads (services.requests.

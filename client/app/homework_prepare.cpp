@@ -16,6 +16,7 @@
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/server/essay_req.h"
+#include "client/server/homework_info.h"
 #include "client/server/homework_list_load.h"
 #include "client/score_sync/score_utils.h"
 #include "platform/win/job_executor.h"
@@ -114,6 +115,13 @@ void InstallHomeworkServices(AppContext& context) {
   };
   std::atomic<int>& toDo = context.run.homeworkToDo;
   const JobServices::Requests& requests = context.services.requests;
+  // The score synchronisation's record of a homework: its score details over the run's requests.
+  context.services.requests.homeworkInfo = [&requests](const CString& homeworkId,
+                                                       std::vector<ScoreDetailEntry>& entries, bool preferLast) {
+    HomeworkEntityMap entities;
+    int used = 0;
+    return HomeworkList::GetScoreDetails(requests, homeworkId, entries, entities, used, preferLast);
+  };
 
   const WindowOpeners& openers = context.openers;
   HomeworkPageFeeds::postLoad = [&requests, &toDo, &openers](int page, int status, int, int pageSize,

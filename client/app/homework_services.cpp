@@ -56,10 +56,4 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStores& w
   // A dubbing homework's structure becomes the current dub.
   DubUtil::InstallHomeworkFeed(dubs, structFeeds);
   InstallListenClassServices(requests, classroomRecord, classroom);
-  HomeworkList::SetHomeworkInfoSource(
-      [&requests](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
-        HomeworkEntityMap entities;
-        int used = 0;
-        return HomeworkList::GetScoreDetails(requests, homeworkId, entries, entities, used, preferLast);
-      });
 }

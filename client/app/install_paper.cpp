@@ -14,17 +14,17 @@ void InstallPaperServices(JobServices& services, PaperStateCache& states) {
   services.papers.reloadPaper = [&states](const CString& pubNo) { CPaperV2Acquire::CheckPaper(states, pubNo, true); };
 }
 
-void InstallPaperImportJobs(const WindowOpeners& openers, const EventReports& reports) {
-  PaperImportJobs jobs;
-  // The jobs read the openers when they run (the start-up sets them once its factory exists).
+void InstallPaperImportJobs(PaperImportJobs& jobs, const WindowOpeners& openers, const EventReports& reports) {
+  jobs = PaperImportJobs();
+  // The jobs read the openers when they run (the start-up sets them once its factory exists); the
+  // courseware import unzips through these same jobs.
   jobs.startPaperUnzip = [&openers, &reports](const CString& paperId, const CString& folder, int) {
     std::make_shared<CPaperUtil>(&reports)->PostRequest(paperId, folder, openers);
   };
   jobs.startPptUnzip = [&openers, &reports](const CString& paperId, const CString& folder, int) {
     std::make_shared<CPptUtil>(&reports)->PostRequest(paperId, folder, openers);
   };
-  jobs.importCourseware = [&openers, &reports](HWND parent, const CString& paperId) {
-    return OnPptUnzipDone(parent, paperId, openers, &reports);
+  jobs.importCourseware = [&jobs, &openers, &reports](HWND parent, const CString& paperId) {
+    return OnPptUnzipDone(parent, paperId, openers, &reports, &jobs);
   };
-  SetPaperImportJobs(std::move(jobs));
 }

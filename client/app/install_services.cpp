@@ -199,10 +199,6 @@ void InstallJobServices(AppContext& context) {
   rules.SetParentResourceSource([&rows = context.resourceRows] { return rows.GetCurrentUserInfo().ParentResID; });
   // The study context's special-training test reads the column table.
   InstallStudyColumnLookup();
-  CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
-                                   double& accuracy) {
-    ScoreAdjust::AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
-  });
 
   // A paper's percents go to the run's main window while no download window is open; its success is
   // reported to the run's receiver.
@@ -311,7 +307,8 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  InstallPaperImportJobs(context.openers, context.events);
+  InstallPaperImportJobs(context.paperImports, context.openers, context.events);
+  s.papers.importJobs = &context.paperImports;  // the run's package import jobs
   // A download whose host does not resolve asks the service for the host's addresses.
   CCurlEx::SetServiceHostLookup([&requests = context.services.requests](const CString& host) {
     return CNetCheck::ResolveHostByService(requests, host);

@@ -14,6 +14,7 @@ class SignedInSessionRecord;
 
 struct AppContext;
 struct JobServices;
+struct PaperImportJobs;
 class WindowOpeners;
 // Fills every job service slot of the run's context whose code is part of the program.
 void InstallJobServices(AppContext& context);
@@ -21,11 +22,12 @@ void InstallJobServices(AppContext& context);
 // configuration and openers; the job services' request slot sends through it.
 void InstallSignedRequester(AppContext& context);
 // The paper model's slots (install_paper.cpp): the run's paper state cache and the paper reload
-// over it (kept by reference); and its package import jobs,
-// whose loading windows and toasts are the openers' and whose failure and success reports go to
-// the event reports (both the run's, kept by reference).
+// over it (kept by reference); and its package import jobs, filled into the run's record of them
+// (AppContext::paperImports, kept by reference by the courseware import), whose loading windows
+// and toasts are the openers' and whose failure and success reports go to the event reports
+// (both the run's, kept by reference).
 void InstallPaperServices(JobServices& services, PaperStateCache& states);
-void InstallPaperImportJobs(const WindowOpeners& openers, const EventReports& reports);
+void InstallPaperImportJobs(PaperImportJobs& jobs, const WindowOpeners& openers, const EventReports& reports);
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program. Also fills the main window's
 // feeds of the run's context and installs the update window opener of the menu and the

@@ -40,6 +40,8 @@ class ServiceTextsRecord;
 class WordHomeworkProgress;
 struct HomeworkContext;
 struct ActivationSteps;
+struct ScoreDetailEntry;
+struct PaperImportJobs;
 
 // The fields of an item row the helpers use.
 struct ItemInfo {
@@ -140,6 +142,11 @@ struct JobServices {
     // its reply into it; the homework page, the follow-reading windows and the item windows read
     // and write it. Not filled: a reply is not kept and a reader sees a new record.
     HomeworkPracticeState* homeworkPractice = nullptr;
+    // The homework's scored entities from the service ("m/homework/info" over the run's request
+    // services, preferLast taking the last completed attempt; 0 on success), which the score
+    // synchronisation reads; the homework services fill it. Not filled: every call fails with -1.
+    std::function<int(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast)>
+        homeworkInfo;
     // The progress of the current word homework (WordHomeworkProgress,
     // client/core/word_homework_progress.h, AppContext::words.progress): the dubbing score
     // synchronisation writes the attempt that completed the homework into it, and the run's word
@@ -173,6 +180,10 @@ struct JobServices {
     // The run's paper state cache (AppContext::paperStates), which the download manager's
     // acquisitions check and note papers in; none: each acquisition keeps one of its own.
     PaperStateCache* states = nullptr;
+    // The run's paper package import jobs (AppContext::paperImports, client/server/package_check.h):
+    // the unzips and the courseware import the download window and the lesson windows start; not
+    // filled: every import fails.
+    const PaperImportJobs* importJobs = nullptr;
     // The updater package's signature check; not filled: no package is trusted.
     std::function<bool(const CString& path)> verifyUpdaterPackage;
   };

@@ -1,18 +1,12 @@
 // FailureRecords: scoring incidents into the mark log and crashes of earlier runs into the
 // operation journal.
-#include <mutex>
-
 #include "client/core/time_util.h"
 #include "client/db/failure_records.h"
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_tables.h"
-#include "platform/base/mutex.h"
 
 namespace {
-
-vek::Mutex g_crashMutex;
-FailureRecords::CrashEventReader g_crashReader GUARDED_BY(g_crashMutex);
 
 enum class Incident { kTimeout, kEngineError };
 
@@ -54,19 +48,9 @@ void FailureRecords::ReportEngineError(int itemId, const std::string& version) {
   ReportItem(itemId, Incident::kEngineError, version);
 }
 
-void FailureRecords::SetCrashEventReader(CrashEventReader reader) {
-  vek::MutexLock lock(g_crashMutex);
-  g_crashReader = std::move(reader);
-}
-
-void FailureRecords::UploadTLM_Crash() {
+void FailureRecords::UploadTLM_Crash(const CrashEventReader& reader) {
   CString crashTime;
   CString crashText;
-  CrashEventReader reader;
-  {
-    vek::MutexLock lock(g_crashMutex);
-    reader = g_crashReader;
-  }
   if (!reader) {
     FindLastAppCrash(crashTime, crashText);  // the client's crash journal
   } else if (!reader(crashTime, crashText)) {

@@ -20,14 +20,14 @@ struct ScoringTaskState {
 void ReportScoreTimeout(std::map<int, ScoringTaskState> tasks, const std::string& version);
 // One MarkLog row (ResultStatus -4) for the item, its memo with the version likewise.
 void ReportEngineError(int itemId, const std::string& version);
+// A source of crash records: fills the crash time ("%Y-%m-%d %H:%M:%S") and text of the newest
+// crash, false when there is none.
+using CrashEventReader = std::function<bool(CString& time, CString& text)>;
 // Records the newest crash of an earlier run in the operation journal when it is newer than
-// the last recorded one.
-void UploadTLM_Crash();
+// the last recorded one. The crashes come from the reader handed; not handed: the client's
+// crash journal.
+void UploadTLM_Crash(const CrashEventReader& reader = nullptr);
 // Telemetry events are not queued by this client: returns at once.
 void TrackTLMEvent(const CString& eventId, const CString& label, const CString& message);
-// Replaces the source of crash records (by default the client's crash journal): fills the
-// crash time ("%Y-%m-%d %H:%M:%S") and text of the newest crash, false when there is none.
-using CrashEventReader = std::function<bool(CString& time, CString& text)>;
-void SetCrashEventReader(CrashEventReader reader);
 
 }  // namespace FailureRecords

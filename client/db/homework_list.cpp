@@ -2,7 +2,6 @@
 
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "platform/base/mutex.h"
 
 tag_HomeworkItem HomeworkList::GetHomework(const CString& homeworkId) {
   tag_HomeworkItem item;
@@ -85,23 +84,4 @@ tag_HomeworkItem HomeworkList::ReadRow(CppSQLite3Query& q) {
   h.CompleteCount = q.getIntField("CompleteCount");
   h.PerSentence = h.FirstColumnID == "9" && h.OnSentence == 1;
   return h;
-}
-
-namespace {
-vek::Mutex g_infoLock;
-HomeworkList::HomeworkInfoSource g_infoSource GUARDED_BY(g_infoLock);
-}  // namespace
-
-int HomeworkList::GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag) {
-  HomeworkInfoSource source;
-  {
-    vek::MutexLock lock(g_infoLock);
-    source = g_infoSource;
-  }
-  return source ? source(homeworkId, entries, flag) : -1;
-}
-
-void HomeworkList::SetHomeworkInfoSource(HomeworkInfoSource source) {
-  vek::MutexLock lock(g_infoLock);
-  g_infoSource = std::move(source);
 }

@@ -146,11 +146,4 @@ tag_HomeworkItem GetFirstChild(const CString& parentHomeworkId);
 // no other week follows them; an empty table gives one empty group.
 std::vector<std::vector<tag_HomeworkItem>> LoadAllByWeek();
 
-// The homework's scored entities from the service ("m/homework/info"); 0 on success. The
-// homework module installs the request; until then every call fails with -1.
-using HomeworkInfoSource =
-    std::function<int(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag)>;
-int GetHomeworkInfo(const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool flag);
-void SetHomeworkInfoSource(HomeworkInfoSource source);
-
 }  // namespace HomeworkList

@@ -8,7 +8,6 @@
 #include "client/db/db_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "platform/base/mutex.h"
 
 using dbutil::Sql;
 
@@ -66,9 +65,6 @@ int DownloadEntries(const std::string& sql, const char* kind, std::vector<CStrin
   }
   return count;
 }
-
-vek::Mutex g_adjustMutex;
-CTblOpr::DimensionAdjuster g_adjuster GUARDED_BY(g_adjustMutex);
 
 }  // namespace
 
@@ -302,22 +298,12 @@ int CTblOpr::getPaperHistoryRows(CString paperPublishNo, CString homeworkId, std
   return 0;
 }
 
-void CTblOpr::SetDimensionAdjuster(DimensionAdjuster adjuster) {
-  vek::MutexLock lock(g_adjustMutex);
-  g_adjuster = std::move(adjuster);
-}
-
 int CTblOpr::adjustStoredDimensionScores(CString /*homeworkId*/, int itemId, int passThrough, double& fluency,
-                                         double& accuracy, bool homeworkTables) {
+                                         double& accuracy, bool homeworkTables, const DimensionAdjuster& adjuster) {
   ItemRow item;
   CItemTable::getItemRowByID(itemId, item);
   HistoryScoreRow row;
   CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, row, homeworkTables);
-  DimensionAdjuster adjuster;
-  {
-    vek::MutexLock lock(g_adjustMutex);
-    adjuster = g_adjuster;
-  }
   if (adjuster) adjuster(row.RawEngineScore, row.EngineScore, passThrough, fluency, accuracy);
   return 0;
 }

@@ -37,8 +37,8 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
     return PaperPackages::IsPaperPackageValid(pubNo, accounts.CurrentResource()) != 0;
   };
   c.needsUnpack = [](const CString& pubNo) { return PaperPackages::IsPaperUnpacked(pubNo) != 0; };
-  c.unpack = [openers](HWND window, const CString& pubNo) {
-    return PaperPackages::ImportPaper(window, pubNo, true, openers);
+  c.unpack = [openers, jobs = services.papers.importJobs](HWND window, const CString& pubNo) {
+    return PaperPackages::ImportPaper(window, pubNo, true, openers, jobs);
   };
   c.importFollow = [events = services.requests.events](HWND window, const CString& pubNo) {
     return CPaperUtil::ImportFollowPaper(window, pubNo, events);

@@ -62,7 +62,7 @@ CWndController* ControllerMakers::Make(const std::string& classKey, const Contro
     maker = it->second.maker;
   }
   CWndController* controller = maker ? maker(inputs) : nullptr;
-  if (controller != nullptr) controller->HandOpeners(inputs.openers);
+  if (controller != nullptr) controller->HandOpeners(inputs.openers, &pageFrames_);
   return controller;
 }
 

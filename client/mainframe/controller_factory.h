@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client/core/window_openers_front.h"
+#include "client/mainframe/page_frame_openers.h"
 #include "platform/base/mutex.h"
 #include "platform/mfc/cstring.h"
 
@@ -98,9 +99,13 @@ class ControllerMakers {
   }
   bool IsRegistered(const std::string& classKey) const;
   bool IsInstanceOf(const std::string& classKey, const CWndController* controller) const;
-  // A new controller of the class, handed the inputs' window openers (HandOpeners), or null when
-  // none is registered. The maker runs outside the registry's lock.
+  // A new controller of the class, handed the inputs' window openers and this registry's table of
+  // page frame openers (HandOpeners), or null when none is registered. The maker runs outside the
+  // registry's lock.
   CWndController* Make(const std::string& classKey, const ControllerInputs& inputs) const;
+  // The table of page frame openers the controllers made here open their frames by (the shipped
+  // rows until a test replaces one).
+  PageFrameOpeners& PageFrames() { return pageFrames_; }
 
  private:
   struct Entry {
@@ -109,6 +114,7 @@ class ControllerMakers {
   };
   mutable vek::Mutex lock_;
   std::map<std::string, Entry> entries_ GUARDED_BY(lock_);
+  PageFrameOpeners pageFrames_;
 };
 
 // One row of the factory table: the module name, the class, and the fixed type text when the

@@ -107,59 +107,57 @@ const PageFrameRow* RowOf(UINT message) {
   return nullptr;
 }
 
-// A row's opener over the openers it is handed (a test's replacement ignores them).
-using HandedOpener = std::function<DuiLib::CWindowWnd*(O, R, E, LPARAM)>;
-using Table = std::map<UINT, HandedOpener>;
+}  // namespace
 
-Table ShippedTable() {
-  Table t;
+PageFrameOpeners::PageFrameOpeners() : table_(Shipped()) {}
+
+std::map<UINT, PageFrameOpeners::HandedOpener> PageFrameOpeners::Shipped() {
+  std::map<UINT, HandedOpener> t;
   for (const PageFrameRow& row : kRows) {
     if (row.open != nullptr) t[row.message] = row.open;
   }
   return t;
 }
 
-vek::Mutex& TableMutex() {
-  static vek::Mutex mutex;
-  return mutex;
-}
-
-Table& CurrentTable() REQUIRES(TableMutex()) {
-  static Table table = ShippedTable();
-  return table;
-}
-
-}  // namespace
-
-std::span<const PageFrameRow> PageFrameOpeners::Rows() { return kRows; }
-
-PageFrameOpener PageFrameOpeners::Find(UINT message, const WindowOpeners& openers) {
-  HandedOpener open;
-  {
-    vek::MutexLock lock(TableMutex());
-    auto it = CurrentTable().find(message);
-    if (it == CurrentTable().end()) return PageFrameOpener();
-    open = it->second;
-  }
+PageFrameOpener PageFrameOpeners::Over(HandedOpener open, const WindowOpeners& openers) {
   return [open = std::move(open), openers](R request, E extra, LPARAM lParam) {
     return open(openers, request, extra, lParam);
   };
 }
 
+std::span<const PageFrameRow> PageFrameOpeners::Rows() { return kRows; }
+
+PageFrameOpener PageFrameOpeners::Find(UINT message, const WindowOpeners& openers) {
+  const PageFrameRow* row = RowOf(message);
+  if (row == nullptr || row->open == nullptr) return PageFrameOpener();
+  return Over(row->open, openers);
+}
+
+PageFrameOpener PageFrameOpeners::Opener(UINT message, const WindowOpeners& openers) const {
+  HandedOpener open;
+  {
+    vek::MutexLock lock(lock_);
+    auto it = table_.find(message);
+    if (it == table_.end()) return PageFrameOpener();
+    open = it->second;
+  }
+  return Over(std::move(open), openers);
+}
+
 void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {
-  vek::MutexLock lock(TableMutex());
+  vek::MutexLock lock(lock_);
   if (opener) {
-    CurrentTable()[message] = [opener = std::move(opener)](O, R request, E extra, LPARAM lParam) {
+    table_[message] = [opener = std::move(opener)](O, R request, E extra, LPARAM lParam) {
       return opener(request, extra, lParam);
     };
   } else {
-    CurrentTable().erase(message);
+    table_.erase(message);
   }
 }
 
 void PageFrameOpeners::Reset() {
-  vek::MutexLock lock(TableMutex());
-  CurrentTable() = ShippedTable();
+  vek::MutexLock lock(lock_);
+  table_ = Shipped();
 }
 
 bool PageFrameOpeners::CarriesExtra(UINT message) {

@@ -20,6 +20,7 @@ struct MainWndMsgParam;
 struct ResourceDetailRow;
 class CCefBrowserUI;
 class CMainHandler;
+class PageFrameOpeners;
 
 class CWndController {
  public:
@@ -83,9 +84,13 @@ class CWndController {
   // MainWndMsgExtra in lParam). True when a frame was shown, run or sent the follow-up 1194.
   bool ShowFrame(UINT message, MainWndMsgParam* request, LPARAM lParam);
   // The window openers ShowFrame opens its frames through: the page's (the controller registry's
-  // Make hands each controller it makes the openers of its inputs). Until handed, over no factory:
-  // no frame opens.
-  void HandOpeners(const WindowOpeners& openers) { m_frameOpeners = openers; }
+  // Make hands each controller it makes the openers of its inputs), and the table of page frame
+  // openers it looks the message up in (the registry's; none: the shipped rows). Until handed,
+  // over no factory: no frame opens.
+  void HandOpeners(const WindowOpeners& openers, const PageFrameOpeners* pageFrames = nullptr) {
+    m_frameOpeners = openers;
+    m_pageFrames = pageFrames;
+  }
   const WindowOpeners& FrameOpeners() const { return m_frameOpeners; }
   // Asynchronous callbacks keep a copy and test it to learn whether the controller still lives.
   std::weak_ptr<bool> AliveRef() const { return m_aliveRef; }
@@ -136,6 +141,7 @@ class CWndController {
 
   DuiLib::CPaintManagerUI* m_pPaintManager = nullptr;  // the main window's, not owned
   WindowOpeners m_frameOpeners;  // a handle over the run's window factory
+  const PageFrameOpeners* m_pageFrames = nullptr;  // the registry's table, which outlives the controller
   CString m_text1;
   CString m_text2;
   CString m_text3;  // the page argument

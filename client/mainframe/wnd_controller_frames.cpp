@@ -36,7 +36,9 @@ bool CWndController::ShowFrame(UINT message, MainWndMsgParam* posted, LPARAM lPa
     if (frame == nullptr || request->recreate) {
       CloseFrame(key);
       frame = nullptr;
-      if (PageFrameOpener opener = PageFrameOpeners::Find(message, m_frameOpeners)) frame = opener(*request, extra.get(), lParam);
+      const PageFrameOpener opener = m_pageFrames != nullptr ? m_pageFrames->Opener(message, m_frameOpeners)
+                                                             : PageFrameOpeners::Find(message, m_frameOpeners);
+      if (opener) frame = opener(*request, extra.get(), lParam);
       RememberFrame(key, frame);
     }
   }

@@ -157,7 +157,7 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
   tables.UseHomeworkTables(IsNonZeroText(homeworkId));
   std::vector<ScoreDetailEntry> entries;
   if (IsNonZeroText(homeworkId)) {
-    if (HomeworkList::GetHomeworkInfo(homeworkId, entries, homeworkFlag) != 0) return -1;
+    if (!m_requests.homeworkInfo || m_requests.homeworkInfo(homeworkId, entries, homeworkFlag) != 0) return -1;
     // The service's record of the homework replaces the stored scores, unless answers of it are
     // still waiting to be sent: the service has not heard of those yet, and clearing would lose
     // them from the student's progress until they arrive. They stay, under what the service lists.

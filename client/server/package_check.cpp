@@ -12,20 +12,11 @@
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "platform/base/mutex.h"
 
 namespace {
 
 constexpr char kFollowPaperType[] = "9";
 constexpr char kCoursewareType[] = "108";
-
-vek::Mutex g_jobsLock;
-PaperImportJobs g_jobs GUARDED_BY(g_jobsLock);
-
-PaperImportJobs Jobs() {
-  vek::MutexLock lock(g_jobsLock);
-  return g_jobs;
-}
 
 // Paper ids come from the service and name folders and zips: only a plain name is used.
 bool IsUsablePaperId(const CString& paperId) {
@@ -67,11 +58,6 @@ int UnzipBehindLoading(HWND parent, const CString& paperId, bool wait, const Pap
 
 }  // namespace
 
-void SetPaperImportJobs(PaperImportJobs jobs) {
-  vek::MutexLock lock(g_jobsLock);
-  g_jobs = std::move(jobs);
-}
-
 int PaperPackages::IsPaperPackageValid(const CString& paperId, const CString& resId) {
   if (!IsUsablePaperId(paperId)) return 1;
   CString type = CResourceDetailTable::getPaperType(paperId);
@@ -91,9 +77,10 @@ int PaperPackages::IsPaperUnpacked(const CString& paperId) {
   return present && HasAnyFile(PaperFolder(paperId)) ? 0 : 1;
 }
 
-int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers) {
+int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
+                               const PaperImportJobs* handed) {
   if (!IsUsablePaperId(paperId)) return -2;
-  PaperImportJobs jobs = Jobs();
+  const PaperImportJobs jobs = handed != nullptr ? *handed : PaperImportJobs();
   if (CResourceDetailTable::getPaperType(paperId) == kCoursewareType) {
     return jobs.importCourseware && jobs.importCourseware(parent, paperId) ? 0 : -1;
   }
@@ -101,9 +88,10 @@ int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait, c
   return !CTblOpr::isPaperMissing(paperId) && LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
 }
 
-int PaperPackages::ImportPptPaper(HWND parent, const CString& paperId, bool wait,
-                                  const WindowOpeners& openers) {
+int PaperPackages::ImportPptPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
+                                  const PaperImportJobs* handed) {
   if (!IsUsablePaperId(paperId)) return -2;
-  if (UnzipBehindLoading(parent, paperId, wait, Jobs().startPptUnzip, "courseware", openers) != 0) return -2;
+  const PaperImportJobs::UnzipStarter start = handed != nullptr ? handed->startPptUnzip : nullptr;
+  if (UnzipBehindLoading(parent, paperId, wait, start, "courseware", openers) != 0) return -2;
   return LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The jobs that the paper package import starts: the paper model's unzip of a paper package,
-// its courseware unzip, and the application shell's courseware import. The application
-// installs them at start-up; tests install fakes. A job that is not installed makes the import
-// fail.
+// its courseware unzip, and the application shell's courseware import. The start-up fills the
+// run's (AppContext::paperImports), which the import's callers are handed through the paper
+// services (JobServices::Papers::importJobs); tests hand their own. A job that is not filled (or
+// no jobs at all) makes the import fail.
 #include <functional>
 
 #include "client/core/window_openers_front.h"
@@ -20,8 +21,6 @@ struct PaperImportJobs {
   std::function<bool(HWND parent, const CString& paperId)> importCourseware;
 };
 
-void SetPaperImportJobs(PaperImportJobs jobs);
-
 // The paper package checks and imports (package_check.cpp). [database]
 namespace PaperPackages {
 
@@ -32,11 +31,14 @@ int IsPaperPackageValid(const CString& paperId, const CString& resId);
 // 0 when the paper is in the database (courseware pages for type "108", else items) and its
 // folder "<data folder>\<paper id>" holds a file somewhere below it; otherwise 1.
 int IsPaperUnpacked(const CString& paperId);
-// Unpacks the paper's package behind the openers' loading window (mode 0 when waiting, else -1).
-// 0 success, -1 courseware import failed (type "108"), -2 failure (no zip: no window).
-int ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers);
-// The courseware unzip behind the openers' loading window: 0 when the paper's folder exists,
-// else -2.
-int ImportPptPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers);
+// Unpacks the paper's package through the jobs handed behind the openers' loading window (mode 0
+// when waiting, else -1). 0 success, -1 courseware import failed (type "108"), -2 failure (no
+// zip: no window).
+int ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
+                const PaperImportJobs* jobs);
+// The courseware unzip of the jobs handed behind the openers' loading window: 0 when the paper's
+// folder exists, else -2.
+int ImportPptPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
+                   const PaperImportJobs* jobs);
 
 }  // namespace PaperPackages

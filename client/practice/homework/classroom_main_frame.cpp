@@ -546,7 +546,7 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
   if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 &&
-      !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers, m_services.requests.events)) {
+      !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers, m_services.requests.events, m_services.papers.importJobs)) {
     return;
   }
   HWND main = m_openers.MainWindow();

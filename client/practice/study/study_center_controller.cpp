@@ -538,7 +538,8 @@ void CStudyCenterController::OpenLesson(int number) {
   if (CResourceDetailTable::getPaperType(id) != "108") return;
   m_study.SetCurrentResource("", kClassroom);
   if (PaperPackages::IsPaperPackageValid(id, m_study.GetCurrentValue()) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
-  if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id, m_openers, m_services.requests.events)) {
+  if (PaperPackages::IsPaperUnpacked(id) != 0 &&
+      !OnPptUnzipDone(m_mainWindow, id, m_openers, m_services.requests.events, m_services.papers.importJobs)) {
     return;
   }
   PostOpenPptCourse(m_openers.MainWindow(), id);

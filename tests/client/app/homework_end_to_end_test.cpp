@@ -174,7 +174,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     // state at that moment.
     for (const PageFrameRow& row : PageFrameOpeners::Rows()) {
       const UINT message = row.message;
-      PageFrameOpeners::Set(message, [this, message](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) {
+      controllerMakers_.PageFrames().Set(message, [this, message](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) {
         opened_.push_back({message, r.name, Int("select count(*) from rw_info"),
                            Int("select count(*) from rw_result where HomeworkID='" + std::string(r.name.GetString()) +
                                "'")});
@@ -190,8 +190,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     ui_.PumpUntilIdle();
     server_.Stop();
-    PageFrameOpeners::Reset();
-    HomeworkList::SetHomeworkInfoSource(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
     ModuleEntryFeeds::Reset();
@@ -276,7 +274,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     waiting_.papersInPlace = true;
     service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});
     service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
-    PageFrameOpeners::Reset();
     CMainFrameWnd* frame = OpenMain();
     EXPECT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
     ui_.PumpUntilIdle();
@@ -373,8 +370,10 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
-  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_,
-                                                             &context_.homeworkPage));
+  auto* homework = new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_,
+                                              &context_.homeworkPage);
+  homework->HandOpeners(homework->FrameOpeners(), &controllerMakers_.PageFrames());  // the table the test replaced
+  frame->Pages().SetController(homework);
 
   // A "reading_result" notification of the two homework: the first one's answer report.
   auto* notice = new MSG_Detail;

@@ -112,20 +112,18 @@ TEST_F(RecordsTest, TimeoutReportsUnfinishedTasksInKeyOrder) {
 
 TEST_F(RecordsTest, CrashIsRecordedOnceAndNotAgainAtEqualTime) {
   CString when = "2026-03-04 05:06:07";
-  FailureRecords::SetCrashEventReader([&](CString& time, CString& text) {
+  const FailureRecords::CrashEventReader crashed = [&](CString& time, CString& text) {
     time = when;
     text = "Vek faulted";
     return true;
-  });
-  FailureRecords::UploadTLM_Crash();
-  FailureRecords::UploadTLM_Crash();
+  };
+  FailureRecords::UploadTLM_Crash(crashed);
+  FailureRecords::UploadTLM_Crash(crashed);
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
   EXPECT_EQ(CUserOperTable::getLastRecordTime("Crash"), when);
-  FailureRecords::SetCrashEventReader([](CString&, CString&) { return false; });
-  FailureRecords::UploadTLM_Crash();
+  FailureRecords::UploadTLM_Crash([](CString&, CString&) { return false; });
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Crash'"), 1);
   EXPECT_EQ(Int("select count(*) from TLMLog"), 0);
-  FailureRecords::SetCrashEventReader(nullptr);
 }
 
 TEST_F(RecordsTest, CrashFromTheClientsCrashJournal) {

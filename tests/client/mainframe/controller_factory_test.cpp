@@ -178,10 +178,6 @@ class MainNotifyTest : public ControllerFactoryTest {
     controllerMakers_.Register<TeacherLike>("CTeacherWndController",
                                             [](const ControllerInputs&) { return new TeacherLike(""); });
   }
-  void TearDown() override {
-    PageFrameOpeners::Reset();
-    ControllerFactoryTest::TearDown();
-  }
   // A notification from a control of that name and user data (not in any layout).
   void Send(const char* type, const char* name, const char* userData = "") {
     CControlUI control;
@@ -244,7 +240,7 @@ TEST_F(MainNotifyTest, TextAdvertBeforeAnyIsShownOpensNothing) {
 TEST_F(MainNotifyTest, ZxxlModuleAsksForItsFrameWithTheNumber) {
   frame_->Pages().CreateController("Listen", "5");
   int seen = -1;
-  PageFrameOpeners::Set(1311, [&](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* {
+  controllerMakers_.PageFrames().Set(1311, [&](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* {
     seen = r.number3;
     return nullptr;
   });

@@ -184,6 +184,7 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     return false;
   }
 
+  PageFrameOpeners pageFrames_;
   CMainFrameWnd* frame_ = nullptr;
   CHomeworkWndController* controller_ = nullptr;
   std::vector<std::string> requests_;
@@ -347,7 +348,8 @@ TEST_F(HomeworkPageTest, OpeningAPaperHomeworkPostsItsPage) {
 TEST_F(HomeworkPageTest, ExpiredAtSubmitNoticeOverAnOpenWorkWindow) {
   controller_->ShowExpiredAtSubmit();  // no work window open: no notice
   EXPECT_FALSE(Called("提交作业时过期或失效"));
-  PageFrameOpeners::Set(1261, [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+  controller_->HandOpeners(controller_->FrameOpeners(), &pageFrames_);  // a table whose row the test replaces
+  pageFrames_.Set(1261, [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
     mainframetest::TestFrame* frame = mainframetest::TestFrame::Open();
     ::ShowWindow(frame->GetHWND(), SW_SHOW);
     return frame;
@@ -359,7 +361,6 @@ TEST_F(HomeworkPageTest, ExpiredAtSubmitNoticeOverAnOpenWorkWindow) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ui_.PumpUntilIdle();
   }
-  PageFrameOpeners::Reset();
   EXPECT_TRUE(Called("ShowInfo 提交作业时过期或失效，无法继续练习。 我知道了 modal"));
   int notices = 0;
   for (const std::string& c : frames_.calls) notices += c.find("提交作业时过期") != std::string::npos;

@@ -30,10 +30,12 @@ class ModuleWorkTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     frame_ = OpenMain();
-    frame_->Pages().SetController(new CWndController);
+    auto* controller = new CWndController;
+    controller->HandOpeners(WindowOpeners(), &pageFrames_);  // the table whose rows the test replaces
+    frame_->Pages().SetController(controller);
     for (UINT m : {1173u, 1187u, 1196u, 1207u, 1208u, 1223u, 1225u, 1226u, 1257u, 1261u, 1264u, 1265u, 1295u, 1296u,
                    1297u, 1298u, 1309u}) {
-      PageFrameOpeners::Set(m, [this, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM l) {
+      pageFrames_.Set(m, [this, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM l) {
         opened_.push_back(Opened{m, r, e != nullptr, e != nullptr ? *e : MainWndMsgExtra{}, l});
         return static_cast<DuiLib::CWindowWnd*>(nullptr);
       });
@@ -49,7 +51,6 @@ class ModuleWorkTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     SetMessageBoxPresenter(nullptr);
     ModuleWorkFeeds::Reset();
-    PageFrameOpeners::Reset();
     FrameState::homeworkResultView = false;
     FrameState::practiseAgain = false;
     MainFrameFixture::TearDown();
@@ -79,6 +80,7 @@ class ModuleWorkTest : public mainframetest::MainFrameFixture {
     return opened_.size() == 1 ? &opened_[0] : nullptr;
   }
 
+  PageFrameOpeners pageFrames_;
   CMainFrameWnd* frame_ = nullptr;
   std::vector<Opened> opened_;
   std::vector<std::string> timing_;
@@ -191,6 +193,7 @@ TEST_F(ModuleWorkTest, OtherModulesByFirstColumnAndTheUndefinedType) {
 
 TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
   auto* homework = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, nullptr);
+  homework->HandOpeners(homework->FrameOpeners(), &pageFrames_);
   frame_->Pages().SetController(homework);
   Homework("hw7", "80", 10);
   ASSERT_NE(Open("Listen", "hw7"), nullptr);
@@ -213,7 +216,6 @@ TEST_F(ModuleWorkTest, EssayQuestionGetsEssayAndHomeworkInTheirPlaces) {
   Homework("hw5", "8", 10);
   const Opened* o = Open("Essay", "hw5", 1);
   ASSERT_NE(o, nullptr);
-  PageFrameOpeners::Reset();
   PageFrameOpeners::Find(1196, WindowOpeners(&factory))(o->request, nullptr, o->lParam);
   ASSERT_EQ(factory.texts.size(), 4u);
   EXPECT_EQ(factory.texts[0], "E7");   // essay

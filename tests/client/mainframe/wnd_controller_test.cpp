@@ -105,17 +105,16 @@ class WndControllerFrames : public MainFrameFixture {
     mainFrame_ = OpenMain();
     ::SetWindowPos(main_, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     controller_ = new TestController;
-    controller_->HandOpeners(MainOpeners());
+    controller_->HandOpeners(MainOpeners(), &pageFrames_);
     mainFrame_->Pages().SetController(controller_);
   }
   void TearDown() override {
-    PageFrameOpeners::Reset();
     MainFrameFixture::TearDown();
     EXPECT_EQ(TestFrame::alive.load(), 0);
   }
   // Installs an opener for the message that makes a frame of the size and records it.
   void OpenerFor(UINT message, int width = 400, int height = 300) {
-    PageFrameOpeners::Set(message, [this, width, height](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
+    pageFrames_.Set(message, [this, width, height](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
       TestFrame* frame = TestFrame::Open(width, height);
       opened_.push_back(frame);
       lastId_ = std::string(r.id);
@@ -129,6 +128,8 @@ class WndControllerFrames : public MainFrameFixture {
     return rc;
   }
 
+  // The table of openers the test controller is handed, whose rows the tests replace.
+  PageFrameOpeners pageFrames_;
   CMainFrameWnd* mainFrame_ = nullptr;
   TestController* controller_ = nullptr;
   std::vector<TestFrame*> opened_;
@@ -226,7 +227,7 @@ TEST_F(WndControllerFrames, RecreateReplacesOrReshowsTheKeptFrame) {
 // sentence homework's study page (kept under 1309) opens its practice page (1208), created
 // visible, and the study page goes.
 TEST_F(WndControllerFrames, CloseVisibleClosesThePageShownBeforeNotTheNewOne) {
-  PageFrameOpeners::Set(1208, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+  pageFrames_.Set(1208, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
     TestFrame* frame = TestFrame::Open();
     frame->ShowWindow(true, false);
     opened_.push_back(frame);
@@ -263,7 +264,7 @@ TEST_F(WndControllerFrames, FollowUp1194OpensButHidesNothing) {
 }
 
 TEST_F(WndControllerFrames, ModalRunsUntilTheFrameClosesAndKeepsTheMainWindow) {
-  PageFrameOpeners::Set(1261, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+  pageFrames_.Set(1261, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
     TestFrame* frame = TestFrame::Open();
     frame->Close(3);  // answered as soon as the modal loop runs
     opened_.push_back(frame);
@@ -284,7 +285,7 @@ TEST_F(WndControllerFrames, ModalRunsUntilTheFrameClosesAndKeepsTheMainWindow) {
 }
 
 TEST_F(WndControllerFrames, StudyPlanSitsAtTheMainWindowCorner) {
-  PageFrameOpeners::Set(1303, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
+  pageFrames_.Set(1303, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
     TestFrame* frame = TestFrame::Open(700, 500, 600, 400);
     CWndController::PlaceAtMainWindow(frame->GetHWND(), mainWindow_.Get());
     opened_.push_back(frame);
@@ -441,7 +442,7 @@ TEST_F(WndControllerFrames, AFollowUpRecordThatIsNeverPostedIsFreed) {
     r->followUpWParam = reinterpret_cast<std::uintptr_t>(new SymbolItemPick{1, 11});
     return r;
   };
-  PageFrameOpeners::Set(WM_OPEN_SYMBOL_ITEM,
+  pageFrames_.Set(WM_OPEN_SYMBOL_ITEM,
                         [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* { return nullptr; });
   EXPECT_FALSE(controller_->ShowFrame(WM_OPEN_SYMBOL_ITEM, picked("no window"), 0));
 
@@ -521,7 +522,7 @@ TEST_F(WndControllerFrames, EveryForwardedMessageReachesItsOpenerThroughTheMainW
   };
   std::vector<Reached> reached;
   for (UINT m : forwarded) {
-    PageFrameOpeners::Set(m, [&reached, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
+    pageFrames_.Set(m, [&reached, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
       TestFrame* frame = TestFrame::Open();
       reached.push_back({m, std::string(r.id), e != nullptr ? std::string(e->text) : "none", frame});
       return frame;

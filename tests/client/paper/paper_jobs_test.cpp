@@ -263,7 +263,7 @@ TEST_F(PackageJobTest, CoursewareNotifications) {
   EXPECT_NE(Log().find("CControllerMgr IsActive->0, never"), std::string::npos);
 
   // Without an unzip job the courseware import fails: toast and event.
-  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", Openers(), &reports_));
+  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", Openers(), &reports_, nullptr));
   ASSERT_EQ(frames_.warnings.size(), 1u);
   EXPECT_EQ(frames_.warnings[0], "解压ppt失败, 请重试/0/2000/330");
   EXPECT_EQ(events_.back(), "Event_UnZip_Paper_Fail:Ppt unzip failed! Ppt pub NO :7009:7009");

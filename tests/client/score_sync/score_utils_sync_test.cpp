@@ -25,10 +25,6 @@ class ScoreSyncTest : public ScoreFixture {
     ScoreFixture::SetUp();
     services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch, as the start-up fills it
   }
-  void TearDown() override {
-    HomeworkList::SetHomeworkInfoSource(nullptr);
-    ScoreFixture::TearDown();
-  }
   void Store(int itemId, double score) {
     HistoryScoreRow row;
     row.PaperID = itemId / 100;
@@ -49,11 +45,10 @@ class ScoreSyncTest : public ScoreFixture {
     return e;
   }
   void ServeHomework(std::vector<ScoreDetailEntry> entries, int result = 0) {
-    HomeworkList::SetHomeworkInfoSource(
-        [entries, result](const CString&, std::vector<ScoreDetailEntry>& out, bool) {
-          out = entries;
-          return result;
-        });
+    services_.requests.homeworkInfo = [entries, result](const CString&, std::vector<ScoreDetailEntry>& out, bool) {
+      out = entries;
+      return result;
+    };
   }
   double ScoreOf(const char* table, int itemId) {
     return std::stod("0" + Text(std::string("select Score from ") + table + " where ItemID=" + std::to_string(itemId)));

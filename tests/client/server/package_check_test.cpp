@@ -34,7 +34,6 @@ class PackageCheckTest : public DbFixture {
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
   }
   void TearDown() override {
-    SetPaperImportJobs({});
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
@@ -159,15 +158,14 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
       AddItems(id.GetString(), 1);
     }
   };
-  SetPaperImportJobs(jobs);
 
   // No zip: no job, no window.
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &jobs), -2);
   EXPECT_TRUE(unzips.empty());
   EXPECT_TRUE(frames_.calls.empty());
 
   WriteFile(dir_ + "/load/P1.zip", "zip");
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &jobs), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].paperId, "P1");
   EXPECT_EQ(win::ResolvePath(unzips[0].folder), PaperFolder("P1"));
@@ -179,7 +177,7 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   // Without waiting the window opens with -1; a failed unzip ends it with non-zero.
   frames_.calls.clear();
   frames_.loadingResult = 1;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", false, WindowOpeners(&frames_)), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", false, WindowOpeners(&frames_), &jobs), -2);
   ASSERT_EQ(frames_.calls.size(), 1u);
   EXPECT_EQ(frames_.calls[0].a, -1);
 
@@ -187,12 +185,13 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   frames_.loadingResult = 0;
   Exec("delete from Item");
   unpack = false;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &jobs), -2);
 
   // Not installed: failure without a window.
   frames_.calls.clear();
-  SetPaperImportJobs({});
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), -2);
+  const PaperImportJobs none;
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), nullptr), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &none), -2);
   EXPECT_TRUE(frames_.calls.empty());
 }
 
@@ -202,23 +201,22 @@ TEST_F(PackageCheckTest, CoursewareGoesThroughTheShellsImportAndThePptUnzip) {
   std::vector<UnzipCall> unzips;
   PaperImportJobs jobs;
   jobs.importCourseware = [&](HWND, const CString& id) {
-    return succeed && PaperPackages::ImportPptPaper(nullptr, id, true, WindowOpeners(&frames_)) == 0;
+    return succeed && PaperPackages::ImportPptPaper(nullptr, id, true, WindowOpeners(&frames_), &jobs) == 0;
   };
   jobs.startPptUnzip = [&](const CString& id, const CString& folder, int mode) {
     unzips.push_back({id.GetString(), folder.GetString(), mode});
     win::CreateDirectories(win::ResolvePath(folder.GetString()));
   };
-  SetPaperImportJobs(jobs);
 
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_)), -1);  // no zip
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_), &jobs), -1);  // no zip
   EXPECT_TRUE(unzips.empty());
   WriteFile(dir_ + "/load/C8.zip", "zip");
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_), &jobs), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].mode, 1);
   succeed = false;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_)), -1);
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "../C8", true, WindowOpeners(&frames_)), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_), &jobs), -1);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "../C8", true, WindowOpeners(&frames_), &jobs), -2);
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     InstallListenClassServices(context_.services.requests, context_.listenClass, context_.listenClassSteps);
     // The lesson window's reports go to the run's receiver its request services carry.
     context_.services.requests.events = &context_.events;
+    // The lesson window's package import runs the run's import jobs the paper services carry.
+    context_.services.papers.importJobs = &context_.paperImports;
     context_.events.Bind([this](const CString& type, const CString&, const CString& setId, const CString&,
                                 const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
@@ -383,9 +385,9 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
     CPathUtil::CreateDirectories(folder);
     openers_.CloseLoading(0);  // the loading window of the openers the lesson was handed
   };
-  SetPaperImportJobs(jobs);
+  context_.paperImports = jobs;
   classNext();
-  SetPaperImportJobs({});
+  context_.paperImports = {};
   ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
@@ -493,7 +495,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
     CPathUtil::CreateDirectories(folder);
     openers_.CloseLoading(0);  // the loading window of the openers the lesson was handed
   };
-  SetPaperImportJobs(jobs);
+  context_.paperImports = jobs;
   TaskFrames modalFrames(ui_.Clock());
   modalFrames.modal = true;
   openers_ = WindowOpeners(&modalFrames, &mainWindow_);
@@ -521,7 +523,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
 
   openers_ = WindowOpeners(&frames_, &mainWindow_);
-  SetPaperImportJobs({});
+  context_.paperImports = {};
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
   AppPaths::SetAppDirectoryForTest("");

@@ -150,7 +150,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
     ui_.PumpUntilIdle();
-    PageFrameOpeners::Reset();
     ::DestroyWindow(sink_->GetHWND());
     server_.Stop();
     routes_.reset();
@@ -219,6 +218,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::WriteRoutes> routes_;
+  PageFrameOpeners pageFrames_;
   CMainFrameWnd* frame_ = nullptr;
   MainSink* sink_ = nullptr;
 };
@@ -431,9 +431,10 @@ TEST_F(WrongbookTabTest, EachEntityTypeOpensItsWindowWithTheMistakesRecord) {
     bool hasExtra = false;
     MainWndMsgExtra extra;
   } opened;
+  c->HandOpeners(c->FrameOpeners(), &pageFrames_);  // a table whose rows the test replaces
   for (UINT m : {WM_OPEN_PRACTICE_ITEM, WM_OPEN_LISTEN_ITEM, WM_OPEN_FOLLOW_RESULT, WM_OPEN_FOLLOW_ITEM,
                  WM_OPEN_EXAMINE_ITEM}) {
-    PageFrameOpeners::Set(m, [&opened, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
+    pageFrames_.Set(m, [&opened, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM) {
       opened.message = m;
       opened.request = r;
       opened.hasExtra = e != nullptr;
