@@ -486,8 +486,8 @@ RUN_STATE_ACCESSORS = {
     "HomeworkItemDb::SetWebViewFontSize": _WEB_VIEW_ZOOM,
     # The local tables' readers and the paper import's jobs (the session of 2027-01-03, twentieth):
     # handed to their readers, installed nowhere.
-    "CTblOpr::SetDimensionAdjuster": ("the score adjustment handed to CTblOpr::adjustStoredDimensionScores by its "
-                                      "caller (ScoreAdjust::AdjustDimensionScore for the item player)"),
+    "CTblOpr::SetDimensionAdjuster": ("nothing: the stored scores' dimension rescaling it fed had no caller and is "
+                                      "gone; the item player rescales through ScoreAdjust::AdjustDimensionScore"),
     "HomeworkList::SetHomeworkInfoSource": _HOMEWORK_INFO,
     "HomeworkList::GetHomeworkInfo": _HOMEWORK_INFO,
     "FailureRecords::SetCrashEventReader": ("the crash reader handed to FailureRecords::UploadTLM_Crash (not handed: "

@@ -1090,8 +1090,6 @@ class HandedTableReadersTest(unittest.TestCase):
 
     def test_the_handed_forms_pass(self):
         passing = [
-            ("the adjustment handed", "CTblOpr::adjustStoredDimensionScores(id, item, 1, f, c, false, adjust);",
-             "client/practice/a.cpp"),
             ("the requests' member", "if (!m_requests.homeworkInfo || m_requests.homeworkInfo(id, entries, flag) != 0)",
              "client/score_sync/score_utils_sync.cpp"),
             ("the member filled", "context.services.requests.homeworkInfo = [&requests](const CString& id,",

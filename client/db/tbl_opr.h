@@ -192,13 +192,6 @@ class CTblOpr {
   static bool isSectionComplete(int paperId, int secId, bool homeworkTables);
   static std::vector<CString> getWeakItems(CString paperPublishNo, bool homework);
   static int getPaperHistoryRows(CString paperPublishNo, CString homeworkId, std::vector<HistoryScoreRow>& out);
-  using DimensionAdjuster = std::function<void(double engineScore, double adjustedScore, int passThrough,
-                                               double& fluency, double& accuracy)>;
-  // Rescales the two dimensions by the item's stored engine scores through the score
-  // adjustment handed (engine score, adjusted score, pass-through, in/out fluency and accuracy;
-  // the item player's is ScoreAdjust::AdjustDimensionScore). Not filled: the values stay as given.
-  static int adjustStoredDimensionScores(CString homeworkId, int itemId, int passThrough, double& fluency,
-                                         double& accuracy, bool homeworkTables, const DimensionAdjuster& adjuster);
 
   // ---------------------------------------------------------------------------------------
   // Homework list queries (tbl_opr_homework.cpp)

@@ -297,13 +297,3 @@ int CTblOpr::getPaperHistoryRows(CString paperPublishNo, CString homeworkId, std
   for (; !q.eof(); q.nextRow()) out.push_back(CHistoryScoreTable::readRow(q));
   return 0;
 }
-
-int CTblOpr::adjustStoredDimensionScores(CString /*homeworkId*/, int itemId, int passThrough, double& fluency,
-                                         double& accuracy, bool homeworkTables, const DimensionAdjuster& adjuster) {
-  ItemRow item;
-  CItemTable::getItemRowByID(itemId, item);
-  HistoryScoreRow row;
-  CHistoryScoreTable::getItemRow(item.PaperID, item.SecID, item.ItemID, row, homeworkTables);
-  if (adjuster) adjuster(row.RawEngineScore, row.EngineScore, passThrough, fluency, accuracy);
-  return 0;
-}
