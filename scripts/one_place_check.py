@@ -248,6 +248,9 @@ _SERVICE_TEXTS = ("the run's ServiceTextsRecord (client/core/service_texts_recor
 _WEB_VIEW_ZOOM = ("the memo of the run's configuration (ProgramConfigRecord::webViewZoom, client/core/program_config.h), "
                   "read and filled through the configuration the part is handed (HomeworkItemDb::WebViewZoom, "
                   "LoadWebViewZoom, StoreWebViewZoom)")
+_PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages, popupPages, cloud and "
+                  "networkListener, client/core/program_config.h), read as a copy through the configuration the "
+                  "login window, the pop-ups, the cloud handler and the network listener are handed; tests hand theirs")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -477,6 +480,18 @@ RUN_STATE_ACCESSORS = {
     # The embedded pages' zoom (the session of 2027-01-03, twentieth): a memo of the run's configuration.
     "HomeworkItemDb::GetWebViewFontSize": _WEB_VIEW_ZOOM,
     "HomeworkItemDb::SetWebViewFontSize": _WEB_VIEW_ZOOM,
+    # The login window's outside pages, the pop-ups' pages, the cloud route's addresses and the
+    # network listener's detection (the session of 2027-01-03, twentieth): the run's configuration's.
+    "LoginPageSettings::Get": _PAGE_SETTINGS,
+    "LoginPageSettings::Set": _PAGE_SETTINGS,
+    "PopupPageSettings::Current": _PAGE_SETTINGS,
+    "PopupPageSettings::Set": _PAGE_SETTINGS,
+    "CloudSettings::Get": _PAGE_SETTINGS,
+    "CloudSettings::Set": _PAGE_SETTINGS,
+    "CloudSettings::ResetForTest": _PAGE_SETTINGS,
+    "NetworkListenerSettings::Current": _PAGE_SETTINGS,
+    "NetworkListenerSettings::Set": _PAGE_SETTINGS,
+    "NetworkListenerSettings::Reset": _PAGE_SETTINGS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
