@@ -255,6 +255,9 @@ _PAGE_FRAMES = ("a table of the page frames' openers (a PageFrameOpeners object)
 # The homework's record from the service that the score synchronisation reads.
 _HOMEWORK_INFO = ("the request services' homeworkInfo (JobServices::Requests::homeworkInfo, filled by "
                   "InstallHomeworkServices), read by CScoreUtils::SyncPaperScores over the requests it is made with")
+_PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages, popupPages, cloud and "
+                  "networkListener, client/core/program_config.h), read as a copy through the configuration the "
+                  "login window, the pop-ups, the cloud handler and the network listener are handed; tests hand theirs")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -497,6 +500,18 @@ RUN_STATE_ACCESSORS = {
                            "PaperPackages::ImportPaper, ImportPptPaper and OnPptUnzipDone; tests hand their own"),
     "PageFrameOpeners::Set": _PAGE_FRAMES,
     "PageFrameOpeners::Reset": _PAGE_FRAMES,
+    # The login window's outside pages, the pop-ups' pages, the cloud route's addresses and the
+    # network listener's detection (the session of 2027-01-03, twentieth): the run's configuration's.
+    "LoginPageSettings::Get": _PAGE_SETTINGS,
+    "LoginPageSettings::Set": _PAGE_SETTINGS,
+    "PopupPageSettings::Current": _PAGE_SETTINGS,
+    "PopupPageSettings::Set": _PAGE_SETTINGS,
+    "CloudSettings::Get": _PAGE_SETTINGS,
+    "CloudSettings::Set": _PAGE_SETTINGS,
+    "CloudSettings::ResetForTest": _PAGE_SETTINGS,
+    "NetworkListenerSettings::Current": _PAGE_SETTINGS,
+    "NetworkListenerSettings::Set": _PAGE_SETTINGS,
+    "NetworkListenerSettings::Reset": _PAGE_SETTINGS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

@@ -954,6 +954,57 @@ class ServiceHostsTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class PageSettingsTest(unittest.TestCase):
+    """The pages', the cloud's and the network listener's settings are the run's configuration's."""
+    HANDED = "the run's state handed out by"
+
+    def test_the_process_wide_forms_fail(self):
+        cases = [
+            ("the login pages' read", "LoginPageSettings settings = LoginPageSettings::Get();",
+             "client/account/login_frame_edu.cpp", "LoginPageSettings::Get"),
+            ("the login pages' set", "LoginPageSettings::Set(pages);",
+             "tests/client/account/edu_web_login_end_to_end_test.cpp", "LoginPageSettings::Set"),
+            ("the pop-ups' pages read", "const PopupPageSettings s = PopupPageSettings::Current();",
+             "client/dialogs/popup_frames.cpp", "PopupPageSettings::Current"),
+            ("the pop-ups' pages set", "PopupPageSettings::Set(PopupPageSettings());",
+             "tests/client/dialogs/info_popup_dialogs_test.cpp", "PopupPageSettings::Set"),
+            ("the cloud's read", "const CloudSettings s = CloudSettings::Get();", "client/scoring/pxe_handler.cpp",
+             "CloudSettings::Get"),
+            ("the cloud's set", "CloudSettings::Set(s);", "tools/scenes/main_scenes.cpp", "CloudSettings::Set"),
+            ("the cloud's reset", "CloudSettings::ResetForTest();", "tests/client/scoring/cloud_route_test.cpp",
+             "CloudSettings::ResetForTest"),
+            ("the listener's read", "const NetworkListenerSettings s = NetworkListenerSettings::Current();",
+             "client/popups/network_listener.cpp", "NetworkListenerSettings::Current"),
+            ("the listener's set", "NetworkListenerSettings::Set(s);",
+             "tests/client/popups/listener_font_db_test.cpp", "NetworkListenerSettings::Set"),
+            ("the listener's reset", "NetworkListenerSettings::Reset();",
+             "tests/client/popups/listener_font_db_test.cpp", "NetworkListenerSettings::Reset"),
+        ]
+        for what, line, rel, name in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.HANDED + " " + name, found[0])
+
+    def test_the_configuration_records_and_members_pass(self):
+        passing = [
+            ("the login pages read from the configuration", "const LoginPageSettings& s = config.loginPages;",
+             "client/account/login_frame_edu.cpp"),
+            ("the configuration's read", "const ProgramConfig config = config_.Get();",
+             "client/account/login_frame_pages.cpp"),
+            ("the cloud's read through the handler", "const CloudSettings s = Cloud();",
+             "client/scoring/pxe_handler.cpp"),
+            ("the listener's hosts set on the run's", "config_.Update([&probe](ProgramConfig& c) "
+             "{ c.networkListener.hosts = {probe}; });", "tests/client/popups/listener_font_db_test.cpp"),
+            ("the current listener window", "CWndNetworkListener* listener = CWndNetworkListener::Current();",
+             "client/popups/network_listener.cpp"),
+            ("a member's set of the same name", "pages.Set(settings);", "client/dialogs/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class UiTablesTest(unittest.TestCase):
     """The module list, the current study plan's reader and the sign-in return origins are the run's."""
     HANDED = "the run's state handed out by"

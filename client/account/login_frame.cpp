@@ -38,7 +38,6 @@ namespace {
 constexpr char kNetworkError[] = "网络异常, 请重试";
 
 vek::Mutex g_lock;
-LoginPageSettings g_settings GUARDED_BY(g_lock);
 CLoginFrame::JobLauncher g_startupLauncher GUARDED_BY(g_lock);
 CLoginFrame::JobLauncher g_workerLauncher GUARDED_BY(g_lock);
 
@@ -81,16 +80,6 @@ struct WaitCursor {
 };
 
 }  // namespace
-
-LoginPageSettings LoginPageSettings::Get() {
-  vek::MutexLock lock(g_lock);
-  return g_settings;
-}
-
-void LoginPageSettings::Set(const LoginPageSettings& settings) {
-  vek::MutexLock lock(g_lock);
-  g_settings = settings;
-}
 
 void CLoginFrame::SetStartupJobLauncherForTest(JobLauncher launcher) {
   vek::MutexLock lock(g_lock);

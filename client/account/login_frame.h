@@ -24,6 +24,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
 #include "client/core/job_services.h"
+#include "client/core/login_page_settings.h"
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
@@ -38,29 +39,6 @@
 
 // The verification code's count-down timer.
 inline constexpr UINT_PTR kCodeCountdownTimer = 1005;
-
-// Addresses and names of the login window's outside pages (settings; the defaults are the
-// shipped ones).
-struct LoginPageSettings {
-  // Sign-in page of the education platform (region 0: production and test host; region 1 uses
-  // the production page with its own parameters, and in the test environment a login proxy of
-  // its own that takes "source" and "destAppId").
-  std::string eduLoginProduction = "https://sso.eduyun-platform.cn/sso/login";
-  std::string eduLoginTest = "https://sso-test.eduyun-platform.cn/sso/login";
-  std::string eduRegion1Proxy = "https://login-proxy-test.kq-edu.cn/proxy";
-  std::string eduProxyAppId = "vekstudyPC";
-  // The page the education platform returns to, and its view configuration (both sent base64).
-  std::string eduNextPage[2] = {"https://web.norvanevek.cn/edu/ext-login.html?region=vz",
-                                "https://web.norvanevek.cn/edu/ext-login.html?region=kq"};
-  std::string eduCustomConfig = R"({"hideRegister":1,"hideForget":1,"hideQrCode":1,"needTicket":1})";
-  std::string regionName[2] = {"智慧教育云平台", "区域教育云平台"};
-  // The phone help page "home/Erephone.html" of the product web site.
-  std::string webHostProduction = kDefaultWebSiteHost;
-  std::string webHostTest = kDefaultWebSiteTestHost;
-
-  static LoginPageSettings Get();
-  static void Set(const LoginPageSettings& settings);
-};
 
 class CLoginFrame : public FrameSkeleton, public ThreadRequest {
  public:

@@ -80,7 +80,7 @@ struct PartnerResult {
 // ---- pages -----------------------------------------------------------------------------------
 
 CString CLoginFrame::RegionName() const {
-  LoginPageSettings settings = LoginPageSettings::Get();
+  const LoginPageSettings settings = config_.Get().loginPages;
   return session_.Account().UserType == 7 ? settings.regionName[0].c_str() : settings.regionName[1].c_str();
 }
 
@@ -128,8 +128,9 @@ void CLoginFrame::OnEduButtons(LPARAM value) {
 void CLoginFrame::OpenEduCloudLogin(int region) {
   eduFlow_ = true;
   eduRegion_ = region == 1 ? 1 : 0;
-  LoginPageSettings s = LoginPageSettings::Get();
-  const bool test = config_.Get().testVersion;
+  const ProgramConfig config = config_.Get();
+  const LoginPageSettings& s = config.loginPages;
+  const bool test = config.testVersion;
   auto query = [&s](int r) {
     return "?nextpage=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduNextPage[r].c_str()), false) +
            "&customConfig=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduCustomConfig.c_str()), false);

@@ -11,7 +11,11 @@
 #include <atomic>
 #include <string>
 
+#include "client/core/cloud_settings.h"
 #include "client/core/locked_record.h"
+#include "client/core/login_page_settings.h"
+#include "client/core/network_listener_settings.h"
+#include "client/core/popup_page_settings.h"
 #include "client/core/run_service_hosts.h"
 #include "platform/mfc/cstring.h"
 
@@ -43,6 +47,14 @@ struct ProgramConfig {
   // The run's hosts of the scoring and study services (the built-in ones unless the run sets
   // its own): the predicted score's, the essay marking's and the online file scoring's poll.
   ServiceHosts hosts;
+  // The login window's outside pages (the education clouds' sign-in, the phone help page).
+  LoginPageSettings loginPages;
+  // The customer-service and report pages of the small pop-ups.
+  PopupPageSettings popupPages;
+  // The cloud route's login and download addresses.
+  CloudSettings cloud;
+  // The network listener's probe hosts, times and failure budget.
+  NetworkListenerSettings networkListener;
 };
 
 // Get gives the defaults until the configuration step has set the values.

@@ -13,18 +13,11 @@
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
-#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
 
 namespace {
-
-vek::Mutex g_settingsLock;
-PopupPageSettings& Settings() REQUIRES(g_settingsLock) {
-  static PopupPageSettings settings;
-  return settings;
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -32,16 +25,6 @@ std::string Lower(std::string text) {
 }
 
 }  // namespace
-
-PopupPageSettings PopupPageSettings::Current() {
-  vek::MutexLock lock(g_settingsLock);
-  return Settings();
-}
-
-void PopupPageSettings::Set(const PopupPageSettings& settings) {
-  vek::MutexLock lock(g_settingsLock);
-  Settings() = settings;
-}
 
 // ---- count-down ----------------------------------------------------------------------------------
 
@@ -132,9 +115,10 @@ CString CCustomerServiceFrame::CustomerId(const CString& device, const CString& 
 
 void CCustomerServiceFrame::InitWindow() {
   if (CCefBrowserUI* web = FindBrowser(m_pm, "web")) {
-    const PopupPageSettings s = PopupPageSettings::Current();
-    const bool test = m_config.Get().testVersion;
-    const CString id = CustomerId(m_facts.Get().deviceId.c_str(), m_config.Get().version.c_str());
+    const ProgramConfig config = m_config.Get();
+    const PopupPageSettings& s = config.popupPages;
+    const bool test = config.testVersion;
+    const CString id = CustomerId(m_facts.Get().deviceId.c_str(), config.version.c_str());
     m_loaded.Format("%s/pc/#/?configId=%s&customerId=%s",
                     (test ? s.customerServiceTest : s.customerServiceProduction).GetString(),
                     (test ? s.customerConfigTest : s.customerConfigProduction).GetString(),
@@ -169,8 +153,8 @@ void CDifficultRateFrame::OnClick(TNotifyUI& msg) {
 
 // ---- report page ---------------------------------------------------------------------------------
 
-CString CJKReportFrame::ReportAddress(const CString& name, const CString& token, bool testBuild, int envType) {
-  const PopupPageSettings s = PopupPageSettings::Current();
+CString CJKReportFrame::ReportAddress(const PopupPageSettings& s, const CString& name, const CString& token,
+                                     bool testBuild, int envType) {
   const CString site = testBuild ? s.reportTest : envType == 2 ? s.reportProduction2 : s.reportProduction;
   // The name and the token are encoded inside the binding page before the page is encoded whole,
   // so that "&" or "#" in a name cannot end its parameter.
@@ -192,8 +176,9 @@ void CJKReportFrame::InitWindow() {
     CMessageWindow::Post(self, [this, web] { SetControlText("LblTitle", web->title.ToString()); });
   };
   const UserRow user = m_session != nullptr ? m_session->Account() : UserRow();
-  const bool test = m_config.Get().testVersion;
-  m_loaded = ReportAddress(user.Name, user.Token, test, GetEnvType());
+  const ProgramConfig config = m_config.Get();
+  const bool test = config.testVersion;
+  m_loaded = ReportAddress(config.popupPages, user.Name, user.Token, test, GetEnvType());
   if (test) {
     CString custom = DataFolder::GetTestIniValue("jkreport", "url");
     custom.Trim();

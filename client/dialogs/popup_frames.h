@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/core/machine_facts.h"
+#include "client/core/popup_page_settings.h"
 #include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
@@ -16,21 +17,6 @@
 #include "platform/mfc/cstring.h"
 
 class CThreadWorker;
-
-// The addresses of the customer-service and report pages (settings; the defaults are the
-// service's hosts).
-struct PopupPageSettings {
-  CString customerServiceTest = "https://kefu-test.norvanevek.cn";
-  CString customerServiceProduction = "https://kefu.norvanevek.cn";
-  CString customerConfigTest = "1000000000001";
-  CString customerConfigProduction = "1000000000002";
-  CString reportTest = "https://jk-test.norvanevek.cn";
-  CString reportProduction = "https://jk.norvanevek.cn";
-  CString reportProduction2 = "https://jk2.norvanevek.cn";
-
-  static PopupPageSettings Current();
-  static void Set(const PopupPageSettings& settings);
-};
 
 class CCountDownFrame : public FrameSkeleton {
  public:
@@ -103,8 +89,10 @@ class CJKReportFrame : public FrameSkeleton {
       : m_caller(caller), m_config(config), m_session(session) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "JKReportFrame"; }
   const CString& LoadedUrl() const { return m_loaded; }
-  // The page address for the user's name and token (test build or not, environment type).
-  static CString ReportAddress(const CString& name, const CString& token, bool testBuild, int envType);
+  // The page address on the run's report hosts handed, for the user's name and token (test build
+  // or not, environment type).
+  static CString ReportAddress(const PopupPageSettings& pages, const CString& name, const CString& token,
+                               bool testBuild, int envType);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\JKReportFrame.xml"; }

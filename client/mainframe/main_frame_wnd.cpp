@@ -79,7 +79,7 @@ void CMainFrameWnd::InitWindow() {
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();
   // 9. The network listener, while the service's settings switch detection on.
-  StartNetworkListener(m_openers);
+  StartNetworkListener(m_openers, m_config);
   // 10.
   m_uploads.Post();
   // 11.

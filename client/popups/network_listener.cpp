@@ -3,12 +3,10 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/log.h"
-#include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
 #include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/popups/sizing_border.h"
-#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
@@ -21,38 +19,15 @@ using namespace DuiLib;
 
 namespace {
 
-vek::Mutex g_settingsLock;
-std::unique_ptr<NetworkListenerSettings> g_settings GUARDED_BY(g_settingsLock);
 CWndNetworkListener* g_current = nullptr;  // UI thread only
-
-NetworkListenerSettings Defaults() {
-  NetworkListenerSettings s;
-  s.hosts = {"www.baidu.com", "www.qq.com", std::string("www.") + kServiceDomain};
-  return s;
-}
 
 // Sleeps ms of the platform clock, in short steps so that a stop is seen soon after its sleep.
 void SleepFor(unsigned ms) { ::Sleep(ms); }
 
 }  // namespace
 
-NetworkListenerSettings NetworkListenerSettings::Current() {
-  vek::MutexLock lock(g_settingsLock);
-  return g_settings ? *g_settings : Defaults();
-}
-
-void NetworkListenerSettings::Set(const NetworkListenerSettings& settings) {
-  vek::MutexLock lock(g_settingsLock);
-  g_settings = std::make_unique<NetworkListenerSettings>(settings);
-}
-
-void NetworkListenerSettings::Reset() {
-  vek::MutexLock lock(g_settingsLock);
-  g_settings.reset();
-}
-
-CWndNetworkListener::CWndNetworkListener(const WindowOpeners& openers)
-    : m_run(std::make_shared<Run>()), m_openers(openers) {
+CWndNetworkListener::CWndNetworkListener(const WindowOpeners& openers, const ProgramConfigRecord& config)
+    : m_run(std::make_shared<Run>()), m_openers(openers), m_config(config) {
   // A new listener is the current one; an older one's thread keeps its own stop token.
   g_current = this;
   CNetCheck::listenerNetworkLost.store(false);
@@ -119,13 +94,14 @@ void CWndNetworkListener::OnNetworkLost() {
   }
   std::shared_ptr<Run> run = m_run;
   const WindowOpeners openers = m_openers;
+  const ProgramConfigRecord& config = m_config;
   ShowModal();  // ends with "BtnOK"; the window (and this object) may be gone afterwards
   run->acknowledged.store(true);
   const int result = openers.ShowLoading(owner, 0, 0);
   if (result == 0) {
     openers.Shutdown(true);
   } else {
-    StartNetworkListener(openers);
+    StartNetworkListener(openers, config);
   }
 }
 
@@ -147,15 +123,15 @@ bool ProbeNetworkHosts(const std::vector<std::string>& hosts) {
   return false;
 }
 
-void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::Run> run, unsigned intervalMs,
-                           int failureBudget, std::vector<std::string> hosts, const WindowOpeners& openers) {
-  win::JobExecutor::Program().Run([listener, run, intervalMs, failureBudget, hosts, openers] {
-    const NetworkListenerSettings settings = NetworkListenerSettings::Current();
-    int budget = failureBudget;
+void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::Run> run,
+                           const NetworkListenerSettings& settings, const WindowOpeners& openers) {
+  win::JobExecutor::Program().Run([listener, run, settings, openers] {
+    const std::vector<std::string>& hosts = settings.hosts;
+    int budget = settings.failureBudget;
     for (;;) {
       if (run->stop.load()) return;
       if (ProbeNetworkHosts(hosts)) {
-        SleepFor(intervalMs);
+        SleepFor(settings.intervalMs);
         continue;
       }
       if (run->stop.load()) return;
@@ -174,21 +150,20 @@ void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::R
   });
 }
 
-bool StartNetworkListener(const WindowOpeners& openers) {
+bool StartNetworkListener(const WindowOpeners& openers, const ProgramConfigRecord& config) {
   if (CClientSettings::Get().pc_detect_network != 1) {
     VEK_LOG(LOG_INFO, "Disable Network Detect");
     return false;
   }
   VEK_LOG(LOG_INFO, "Enable Network Detect");
-  auto* listener = new CWndNetworkListener(openers);
+  auto* listener = new CWndNetworkListener(openers, config);
   // A pop-up window, visible, clipping siblings and children, with a dialog frame; top-most.
   constexpr DWORD kPopupStyle = 0x96C80000;
   HWND hwnd = listener->Create(nullptr, "提示", kPopupStyle, WS_EX_TOPMOST, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT);
   if (hwnd == nullptr) return false;
   listener->CenterWindow();
   listener->ShowWindow(false, false);
-  const NetworkListenerSettings s = NetworkListenerSettings::Current();
-  StartNetworkDetection(hwnd, listener->GetRun(), s.intervalMs, s.failureBudget, s.hosts, openers);
+  StartNetworkDetection(hwnd, listener->GetRun(), config.Get().networkListener, openers);
   return true;
 }
 

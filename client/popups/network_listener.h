@@ -8,20 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "client/core/network_listener_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
-
-// The listener's detection parameters (settings of the implementation).
-struct NetworkListenerSettings {
-  std::vector<std::string> hosts;  // tried in order; the whole URL, plain HTTP without a scheme
-  unsigned intervalMs = 10000;
-  int failureBudget = 3;
-  unsigned failurePauseMs = 2000;
-  unsigned ackPollMs = 100;
-  static NetworkListenerSettings Current();
-  static void Set(const NetworkListenerSettings& settings);
-  static void Reset();
-};
 
 class CWndNetworkListener : public FrameSkeleton {
  public:
@@ -31,8 +21,10 @@ class CWndNetworkListener : public FrameSkeleton {
     std::atomic<bool> acknowledged{false};
   };
 
-  // The main window's openers (the tip's loading window, the restart, the next listener's).
-  explicit CWndNetworkListener(const WindowOpeners& openers);
+  // The main window's openers (the tip's loading window, the restart, the next listener's) and
+  // the run's configuration, which the next listener reads its detection parameters from
+  // (outliving the window).
+  CWndNetworkListener(const WindowOpeners& openers, const ProgramConfigRecord& config);
   ~CWndNetworkListener() override;
   DuiLib::LPCTSTR GetWindowClassName() const override;
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -54,16 +46,18 @@ class CWndNetworkListener : public FrameSkeleton {
   void OnNetworkLost();
   std::shared_ptr<Run> m_run;
   const WindowOpeners m_openers;
+  const ProgramConfigRecord& m_config;
   bool m_tipShown = false;
 };
 
-// Called by the main window when it is created (with its openers) and by the listener after a
-// recovery; false when detection is switched off.
-bool StartNetworkListener(const WindowOpeners& openers);
+// Called by the main window when it is created (with its openers and the run's configuration,
+// whose detection parameters it reads and which outlives the listener) and by the listener after
+// a recovery; false when detection is switched off.
+bool StartNetworkListener(const WindowOpeners& openers, const ProgramConfigRecord& config);
 // Closes the current listener window with result 1.
 void StopNetworkListener();
 // One probe over the hosts: true at the first host that answers with a non-empty body.
 bool ProbeNetworkHosts(const std::vector<std::string>& hosts);
-// Starts the detached detection thread of a listener window.
-void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::Run> run, unsigned intervalMs,
-                           int failureBudget, std::vector<std::string> hosts);
+// Starts the detached detection thread of a listener window with the detection parameters handed.
+void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::Run> run,
+                           const NetworkListenerSettings& settings, const WindowOpeners& openers);

@@ -15,28 +15,14 @@
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
 #define SCORING_LOG_SOURCE "AICloud\\PXEHandler"
 #include "client/scoring/scoring_log.h"
-#include "client/core/service_hosts.h"
 #include "client/db/log_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/resource_rows.h"
 #include "client/scoring/engine_util.h"
-#include "platform/base/mutex.h"
 #include "platform/vcs/vcs.h"
 #include "platform/win/clock.h"
 
 namespace {
-
-vek::Mutex g_settingsLock;
-CloudSettings& SettingsValue() REQUIRES(g_settingsLock) {
-  static CloudSettings settings = [] {
-    CloudSettings s;
-    s.CloudAppId = kDefaultCloudAppId;
-    s.CloudServerUrl = kDefaultCloudServerUrl;
-    s.CloudDownloadUrlFormat = kDefaultCloudDownloadUrlFormat;
-    return s;
-  }();
-  return settings;
-}
 
 bool IsHostChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
@@ -80,22 +66,6 @@ CString Fixed6(double value) {
 
 }  // namespace
 
-CloudSettings CloudSettings::Get() {
-  vek::MutexLock g(g_settingsLock);
-  return SettingsValue();
-}
-void CloudSettings::Set(const CloudSettings& settings) {
-  vek::MutexLock g(g_settingsLock);
-  SettingsValue() = settings;
-}
-void CloudSettings::ResetForTest() {
-  CloudSettings s;
-  s.CloudAppId = kDefaultCloudAppId;
-  s.CloudServerUrl = kDefaultCloudServerUrl;
-  s.CloudDownloadUrlFormat = kDefaultCloudDownloadUrlFormat;
-  Set(s);
-}
-
 CPXEHandler::CPXEHandler(TaskMgr& tasks, const ResourceRows& rows, const ProgramConfigRecord* config)
     : tasks_(tasks), rows_(rows), config_(config) {}
 
@@ -104,8 +74,10 @@ CPXEHandler::~CPXEHandler() {
   WaitLoopEnded();
 }
 
+CloudSettings CPXEHandler::Cloud() const { return config_ != nullptr ? config_->Get().cloud : CloudSettings(); }
+
 int CPXEHandler::Login() {
-  const CloudSettings s = CloudSettings::Get();
+  const CloudSettings s = Cloud();
   CString text;
   text.Format("appid = %s, server_url = %s", s.CloudAppId.GetString(), s.CloudServerUrl.GetString());
   const int code = VCPLogin(nullptr, nullptr, text.GetString());
@@ -375,7 +347,7 @@ CString CPXEHandler::GetLinkByKey(const CString& key, bool recording) {
     return CString();
   }
   const std::string values[3] = {k.substr(0, 2), PercentEncode(k), recording ? "&aue=lame" : ""};
-  const CString address(FillPattern(CloudSettings::Get().CloudDownloadUrlFormat.GetString(), values).c_str());
+  const CString address(FillPattern(Cloud().CloudDownloadUrlFormat.GetString(), values).c_str());
   SCORING_LOG(LOG_INFO, "CPXEHandler->GetLinkByKey[%s] success[%s]", recording ? "wav" : "xml", address.GetString());
   return address;
 }

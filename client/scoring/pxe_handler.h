@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "client/core/cloud_settings.h"
 #include "client/core/simple_thread_pool.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "platform/mfc/cstring.h"
@@ -18,25 +19,15 @@
 class ProgramConfigRecord;
 class ResourceRows;
 
-// The cloud route's settings; defaults in client/core/service_hosts.h.
-struct CloudSettings {
-  CString CloudAppId;
-  CString CloudServerUrl;
-  CString CloudDownloadUrlFormat;  // "...%s...download?key=%s%s": key prefix, key, suffix
-
-  static CloudSettings Get();
-  static void Set(const CloudSettings& settings);
-  static void ResetForTest();
-};
-
 class CPXEHandler {
  public:
   static constexpr int kFinalFailure = 100010114;
 
   // The route's task list the loop takes its tasks and chunks from and the resource rows whose
   // entries name the engine of a task (its owner's, both outliving the handler), and the
-  // configuration whose build version the mark-log row of a finished task carries (the run's,
-  // outliving it too; null: an empty version).
+  // configuration whose build version the mark-log row of a finished task carries and whose cloud
+  // addresses the login and the download links use (the run's, outliving it too; null: an empty
+  // version and the built-in addresses).
   CPXEHandler(TaskMgr& tasks, const ResourceRows& rows, const ProgramConfigRecord* config = nullptr);
   ~CPXEHandler();
 
@@ -72,6 +63,8 @@ class CPXEHandler {
  private:
   void StartLoop();
   void TaskLoop();
+  // The cloud addresses of the configuration handed (the built-in ones without one).
+  CloudSettings Cloud() const;
 
   TaskMgr& tasks_;
   const ResourceRows& rows_;

@@ -50,11 +50,11 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
       ++startupOpened_;
       return MadeFrame{};
     });
-    LoginPageSettings pages;
-    pages.eduLoginProduction = kSignInPage;
-    pages.eduNextPage[0] = kReturnPage;
-    pages.eduNextPage[1] = "https://return.example.cn/edu/back.html?region=kq";
-    LoginPageSettings::Set(pages);
+    config_.Update([](ProgramConfig& c) {
+      c.loginPages.eduLoginProduction = kSignInPage;
+      c.loginPages.eduNextPage[0] = kReturnPage;
+      c.loginPages.eduNextPage[1] = "https://return.example.cn/edu/back.html?region=kq";
+    });
 
     auto engine = std::make_unique<cef::HeadlessEngine>();
     engine_ = engine.get();
@@ -81,7 +81,6 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     cef::SetBridgeOrigins({});
     cef::SetLogSink(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    LoginPageSettings::Set(LoginPageSettings());
     CSrvInterface::uiStarted = false;
     LoginFixture::TearDown();
   }

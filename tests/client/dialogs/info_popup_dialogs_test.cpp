@@ -36,7 +36,6 @@ class InfoDialogsTest : public dialogtest::ServiceDialogTest {
   void TearDown() override {
     ServiceDialogTest::TearDown();
     SetOwnControlFactory("Cef", nullptr);
-    PopupPageSettings::Set(PopupPageSettings());
   }
 };
 
@@ -255,17 +254,15 @@ TEST_F(InfoDialogsTest, CountDownCompletesOrEndsWithCloseButtonWithOne) {
 
 TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   EXPECT_EQ(CCustomerServiceFrame::CustomerId("D1", "1.2.3"), "D1pc123");
-  PopupPageSettings pages;
-  pages.customerServiceProduction = "https://kefu.example.cn";
-  pages.customerConfigProduction = "1234567890123";
-  pages.customerServiceTest = "https://kefu-test.example.cn";
-  pages.customerConfigTest = "3210987654321";
-  PopupPageSettings::Set(pages);
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
   ProgramConfigRecord config;
   const CString cdn = server_.Url("/cdn/").c_str();
   config.Update([&cdn](ProgramConfig& c) {
+    c.popupPages.customerServiceProduction = "https://kefu.example.cn";
+    c.popupPages.customerConfigProduction = "1234567890123";
+    c.popupPages.customerServiceTest = "https://kefu-test.example.cn";
+    c.popupPages.customerConfigTest = "3210987654321";
     c.version = "1.2.3";
     c.hosts.cdnBaseUrl = cdn;
   });
@@ -300,7 +297,6 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   pages.reportTest = "https://t.example.cn";
   pages.reportProduction = "https://p.example.cn";
   pages.reportProduction2 = "https://p2.example.cn";
-  PopupPageSettings::Set(pages);
   struct Case {
     bool test;
     int env;
@@ -308,7 +304,7 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   };
   for (const Case& c : {Case{false, 2, "https://p2.example.cn"}, Case{false, 3, "https://p.example.cn"},
                         Case{true, 2, "https://t.example.cn"}}) {
-    const std::string address = CJKReportFrame::ReportAddress("A&B#", "t0k", c.test, c.env).GetString();
+    const std::string address = CJKReportFrame::ReportAddress(pages, "A&B#", "t0k", c.test, c.env).GetString();
     EXPECT_EQ(address.rfind(std::string(c.site) + "/user/client-login?client_token=t0k&callback_url=", 0), 0u)
         << address;
     const std::string binding = CStringUtil::UrlEncode(std::string(c.site) + "/mobile/jk-checkbind.html?from=vek.pc"
@@ -321,9 +317,12 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   user.Name = "A&B#";
   user.Token = "t0k";
   session_.SetAccount(user);
-  // The run's configuration's test switch chooses the test service's page.
+  // The run's configuration's test switch chooses the test service's page of its report hosts.
   ProgramConfigRecord config;
-  config.Update([](ProgramConfig& c) { c.testVersion = true; });
+  config.Update([&pages](ProgramConfig& c) {
+    c.popupPages = pages;
+    c.testVersion = true;
+  });
   auto* frame = new CJKReportFrame(owner_, config, &session_);
   Create(frame);
   EXPECT_NE(std::string(frame->LoadedUrl().GetString()).find("stu_name%3DA%2526B%2523"), std::string::npos);

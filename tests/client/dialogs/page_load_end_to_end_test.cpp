@@ -23,7 +23,6 @@ class PageLoadEndToEndTest : public browsertest::BrowserFixture {
     }
     Settle();
     BrowserFixture::TearDown();
-    PopupPageSettings::Set(PopupPageSettings());
   }
   // The URL the frame's browser control named `name` has loaded (empty until it has one).
   std::string LoadedIn(FrameSkeleton* frame, const char* name) {
@@ -40,14 +39,12 @@ class PageLoadEndToEndTest : public browsertest::BrowserFixture {
 };
 
 TEST_F(PageLoadEndToEndTest, CustomerServiceAndComplaintPagesLoadTheirAddresses) {
-  PopupPageSettings pages;
-  pages.customerServiceProduction = "https://svc.example.com";
-  pages.customerConfigProduction = "1234567890123";
-  PopupPageSettings::Set(pages);
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
   ProgramConfigRecord config;
   config.Update([](ProgramConfig& c) {
+    c.popupPages.customerServiceProduction = "https://svc.example.com";
+    c.popupPages.customerConfigProduction = "1234567890123";
     c.version = "1.2.3";
     c.hosts.cdnBaseUrl = "http://127.0.0.1:9/";  // nothing answers there
   });

@@ -69,7 +69,6 @@ class ListenerFontTest : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     server_.Stop();
-    NetworkListenerSettings::Reset();
     CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
@@ -77,10 +76,9 @@ class ListenerFontTest : public DbFixture {
     ASSERT_TRUE(server_.Start());
     fake::AddProbeRoutes(server_);
     fake::SetProbeScript(server_, answers);
-    NetworkListenerSettings s;
     // Host and path as the whole URL, without a scheme.
-    s.hosts = {"127.0.0.1:" + std::to_string(server_.Port()) + "/probe/net"};
-    NetworkListenerSettings::Set(s);
+    const std::string probe = "127.0.0.1:" + std::to_string(server_.Port()) + "/probe/net";
+    config_.Update([&probe](ProgramConfig& c) { c.networkListener.hosts = {probe}; });
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_detect_network = 1; });
   }
   // Moves the clock on until the condition holds (bounded in real time).
@@ -97,7 +95,7 @@ class ListenerFontTest : public DbFixture {
 
   CUiHarness ui_;
   ListenerFrames frames_;
-  ProgramConfigRecord config_;  // the run's, whose zoom memo the menu fills
+  ProgramConfigRecord config_;  // the run's, whose zoom memo the menu fills and whose probe hosts the listener reads
   fake::HttpServer server_;
   std::vector<HWND> windows_;
 };
@@ -164,7 +162,7 @@ TEST_F(ListenerFontTest, InfoListCountsItsItems) {
 
 TEST_F(ListenerFontTest, SwitchedOffMakesNoListener) {
   CClientSettings::Update([](ClientSettingValues& v) { v.pc_detect_network = 0; });
-  EXPECT_FALSE(StartNetworkListener(WindowOpeners(&frames_)));
+  EXPECT_FALSE(StartNetworkListener(WindowOpeners(&frames_), config_));
   EXPECT_EQ(::FindWindow(kNetworkListenerClass, nullptr), nullptr);
 }
 
@@ -172,7 +170,7 @@ TEST_F(ListenerFontTest, SwitchedOffMakesNoListener) {
 // lost. The tip is shown once; after it a network that is back gives a new listener.
 TEST_F(ListenerFontTest, ScatteredFailuresReachTheBudgetAndARecoveredNetworkGetsANewListener) {
   UseProbes({true, false, true, true, false, true, false, true});
-  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_)));
+  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_), config_));
   CWndNetworkListener* first = CWndNetworkListener::Current();
   ASSERT_NE(first, nullptr);
   HWND firstHwnd = first->GetHWND();
@@ -211,7 +209,7 @@ TEST_F(ListenerFontTest, ScatteredFailuresReachTheBudgetAndARecoveredNetworkGets
 
 TEST_F(ListenerFontTest, StillDownRestartsIntoLogin) {
   UseProbes({false});
-  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_)));
+  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_), config_));
   CWndNetworkListener* first = CWndNetworkListener::Current();
   HWND hwnd = first->GetHWND();
   std::thread helper([&] {
@@ -230,7 +228,7 @@ TEST_F(ListenerFontTest, StillDownRestartsIntoLogin) {
 // A listener destroyed while its thread waits for the acknowledgement ends that wait.
 TEST_F(ListenerFontTest, StopEndsTheAcknowledgementWait) {
   UseProbes({false});
-  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_)));
+  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_), config_));
   HWND hwnd = CWndNetworkListener::Current()->GetHWND();
   std::shared_ptr<CWndNetworkListener::Run> run = CWndNetworkListener::Current()->GetRun();
   // Three failed probes, without letting the window take the loss.

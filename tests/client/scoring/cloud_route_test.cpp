@@ -245,7 +245,6 @@ class CloudHandlerTest : public DbFixture {
     DbFixture::SetUp();
     CMessageWindow::Instance();
     tasks_.ResetForTest();
-    CloudSettings::ResetForTest();
     CClientSettings::ResetForTest();
     config_.Update([](ProgramConfig& c) { c.version = "5.2.0"; });
     sdk_.Install();
