@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TimerConfig config = CSrvInterface::LoadTimerConfig();
     if (config.aliUploadInterval != 5000 && config.aliUploadInterval != 30000) __builtin_trap();
   } else {
-    if (CSrvInterface::GetServerName().IsEmpty() || CSrvInterface::GetOSSName().IsEmpty()) __builtin_trap();
+    if (CSrvInterface::GetServerName(nullptr).IsEmpty() || CSrvInterface::GetOSSName(nullptr).IsEmpty()) __builtin_trap();
   }
   return 0;
 }

@@ -228,6 +228,9 @@ _SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the
 _IMAGE_STORE = ("ProgramConfig::hosts.imageStoreDomain (client/core/run_service_hosts.h) of the run's "
                 "configuration, read by each picture listener through the configuration it is made with "
                 "(CImgCacheQueueInterface's constructor); tests hand theirs")
+_BUILT_IN_ADDRESSES = ("ProgramConfig::hosts.serverName / ossConfigName (client/core/run_service_hosts.h) of the "
+                       "run's configuration, handed to CSrvInterface::GetServerName / GetOSSName (the signed "
+                       "requester's inputs, JobServices::Requests::config); tests set their run's")
 _MODULE_TABLE = ("AppContext::feeds.modules (ModuleTable, client/ui/module_table.h), rebuilt by the settings' "
                  "read (JobServices::Settings::loadStudyItemInfo), handed to the main window and by its maker to "
                  "the read-write home page; tests make their own")
@@ -460,6 +463,12 @@ RUN_STATE_ACCESSORS = {
     # by the picture cache's listeners through the configuration they are made with.
     "CImgCacheManager::SetImageStoreDomain": _IMAGE_STORE,
     "CImgCacheManager::GetImageStoreDomain": _IMAGE_STORE,
+    # The signed requests' built-in base and the object store's configuration address (the session
+    # of 2027-01-03, twentieth): the run's configuration's, handed to CSrvInterface::GetServerName /
+    # GetOSSName.
+    "CSrvInterface::SetBuiltInAddresses": _BUILT_IN_ADDRESSES,
+    "CSrvInterface::BuiltInServerName": _BUILT_IN_ADDRESSES,
+    "CSrvInterface::BuiltInOssName": _BUILT_IN_ADDRESSES,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
     # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot

@@ -921,6 +921,12 @@ class ServiceHostsTest(unittest.TestCase):
              "client/img_cache/img_cache_manager.cpp", "CImgCacheManager::GetImageStoreDomain"),
             ("the image store's setter defined again", "void CImgCacheManager::SetImageStoreDomain(const CString& d) {",
              "client/img_cache/img_cache_manager.cpp", "CImgCacheManager::SetImageStoreDomain"),
+            ("the built-in addresses set", 'CSrvInterface::SetBuiltInAddresses(kAddress, "http://x/oss/config");',
+             "tests/client/server/testutil/closed_service.h", "CSrvInterface::SetBuiltInAddresses"),
+            ("the built-in base read", "} else if (service != CSrvInterface::BuiltInServerName()) {",
+             "client/mainframe/update_launch.cpp", "CSrvInterface::BuiltInServerName"),
+            ("the built-in object-store address read", "if (failed) value = CSrvInterface::BuiltInOssName();",
+             "client/server/srv_interface.cpp", "CSrvInterface::BuiltInOssName"),
         ]
         for what, line, rel, name in cases:
             with self.subTest(what):
@@ -948,6 +954,11 @@ class ServiceHostsTest(unittest.TestCase):
              '{ c.hosts.imageStoreDomain = "127.0.0.1"; });', "tests/client/img_cache/img_cache_manager_test.cpp"),
             ("a member's call of the same name", "cache->GetImageStoreDomain();", "client/img_cache/a.cpp"),
             ("a member's call through an object", "store.SetImageStoreDomain(domain);", "client/img_cache/a.cpp"),
+            ("the built-in addresses set on the run's", "config.Update([](ProgramConfig& values) "
+             "{ values.hosts.serverName = kAddress; });", "tests/client/server/testutil/closed_service.h"),
+            ("the address read with the configuration handed", "name = CSrvInterface::GetServerName(config);",
+             "client/server/signed_requester.cpp"),
+            ("a member's call of the same name", "m_addresses.SetBuiltInAddresses(a, b);", "client/server/a.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

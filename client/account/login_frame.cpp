@@ -385,7 +385,7 @@ void CLoginFrame::OnWindowInit(TNotifyUI&) {
 }
 
 void CLoginFrame::EnsureServerAddress() {
-  config_.requestBase.Set(CSrvInterface::GetServerName());
+  config_.requestBase.Set(CSrvInterface::GetServerName(&config_));
   serverAddressLoaded_->store(true);
 }
 

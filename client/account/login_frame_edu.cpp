@@ -274,7 +274,7 @@ void CLoginFrame::StartStartupJob() {
   // as its window does.
   LaunchWorker(
       [hwnd, self, loaded, firstRegion, services, config] {
-        config->requestBase.Set(CSrvInterface::GetServerName());
+        config->requestBase.Set(CSrvInterface::GetServerName(config));
         loaded->store(true);
         ClientConfig::GetSystemConfig(*services);
         const int education = SettingInt("mobile_login_education");

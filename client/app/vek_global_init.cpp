@@ -190,10 +190,10 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   CompanionPrograms::StartTLMLog(session.AccountName().c_str(), config.Get().version, config.Get().testVersion);
   VEK_LOG(LOG_INFO, "CompanionPrograms::StartTLMLog completed");
 
-  const CString serverName = CSrvInterface::GetServerName();
+  const CString serverName = CSrvInterface::GetServerName(&config);
   config.Update([&serverName](ProgramConfig& c) { c.serverName = serverName; });
   VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", serverName.GetString());
-  const CString ossName = CSrvInterface::GetOSSName();
+  const CString ossName = CSrvInterface::GetOSSName(&config);
   config.Update([&ossName](ProgramConfig& c) { c.ossName = ossName; });
   VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", ossName.GetString());
   timers.Set(CSrvInterface::LoadTimerConfig());

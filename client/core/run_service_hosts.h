@@ -1,5 +1,5 @@
 #pragma once
-// The run's hosts of the scoring and study services, each the built-in default
+// The run's hosts of the signed requests and of the scoring and study services, each the built-in default
 // (client/core/service_hosts.h) until the run sets its own: tests and the scene program point
 // them at their local services. A member of the run's configuration (ProgramConfig::hosts), read
 // as a copy under the configuration's lock by the requests that build the services' addresses.
@@ -7,6 +7,10 @@
 #include "platform/mfc/cstring.h"
 
 struct ServiceHosts {
+  // The signed requests' built-in base address and the object store's configuration address,
+  // used when the installation's address file names none.
+  CString serverName = kDefaultServerName;
+  CString ossConfigName = kDefaultOssConfigName;
   // The predicted score's (the study pages'), test servers and production.
   CString predictScoreTestHost = kDefaultPredictScoreTestHost;
   CString predictScoreHost = kDefaultPredictScoreHost;

@@ -77,9 +77,9 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion) {
     CString fallback;
     fallback.Format("https://%s", kServiceTestApiHost);
     args.push_back("--RequestURL=" + ClientConfig::ReadConfigIni("Update", "TestRequestURL", fallback).str());
-  } else if (const CString service = CSrvInterface::GetServerName(); service != CSrvInterface::BuiltInServerName()) {
+  } else if (const CString service = CSrvInterface::GetServerName(nullptr); service != kDefaultServerName) {
     // An installation that names a service of its own (its address file) asks that service for
-    // updates, not the built-in one.
+    // updates, not the shipped one (the updater knows no other).
     args.push_back("--RequestURL=" + service.str());
   }
   return args;

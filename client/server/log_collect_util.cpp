@@ -180,7 +180,7 @@ bool CLogCollectUtil::UploadLogZip(const JobServices::Requests& requests, const 
                                    const CString& feedback, const CString& contact, const MachineFacts& facts,
                                    const std::string& version) {
   try {
-    CString configUrl = CSrvInterface::GetOSSName("?dir=dump");
+    CString configUrl = CSrvInterface::GetOSSName(requests.config, "?dir=dump");
     if (!win::IsRegularFile(SystemPath(zipPath))) throw std::runtime_error("Zip File Not Exist");
     CString reply;
     int code = 0;

@@ -92,8 +92,8 @@ void AddDefault(cJSON* params, const char* name, const std::string& value) {
 // in one step under the memo's lock; with no configuration, the address file's each time.
 CString ServiceBaseAddress(const ProgramConfigRecord* config) {
   int env = GetEnvType();
-  const auto fill = [env](CString& name) {
-    if (name.IsEmpty()) name = CSrvInterface::GetServerName();
+  const auto fill = [env, config](CString& name) {
+    if (name.IsEmpty()) name = CSrvInterface::GetServerName(config);
     // Production environments are reached over TLS; only the test environment keeps its address,
     // and so does a service on this machine (nothing sent to it leaves the machine).
     if ((env == 2 || env == 3) && !IsLoopbackAddress(name)) name.Replace("http://", "https://");

@@ -11,7 +11,7 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/program_config.h"
-#include "client/core/service_hosts.h"
+#include "client/core/run_service_hosts.h"
 #include "client/core/sys_cfg_util.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
@@ -44,8 +44,6 @@ namespace {
 // threads that may still read them while the process runs its exit handlers.
 vek::Mutex& g_settingsLock = *new vek::Mutex;
 CString& g_postToServerFlag GUARDED_BY(g_settingsLock) = *new CString("1");
-CString& g_builtInServerName GUARDED_BY(g_settingsLock) = *new CString(kDefaultServerName);
-CString& g_builtInOssName GUARDED_BY(g_settingsLock) = *new CString(kDefaultOssConfigName);
 
 // The UI-thread requests waiting in their loading windows, innermost last (UI thread only).
 std::vector<std::shared_ptr<CServerCallThread::Reply>> g_waiting;
@@ -97,23 +95,7 @@ const cJSON* Object(const cJSON* parent, const char* name) {
 
 // ---- addresses and timers --------------------------------------------------------------------
 
-void CSrvInterface::SetBuiltInAddresses(const CString& serverName, const CString& ossName) {
-  vek::MutexLock lock(g_settingsLock);
-  g_builtInServerName = serverName;
-  g_builtInOssName = ossName;
-}
-
-CString CSrvInterface::BuiltInServerName() {
-  vek::MutexLock lock(g_settingsLock);
-  return g_builtInServerName;
-}
-
-CString CSrvInterface::BuiltInOssName() {
-  vek::MutexLock lock(g_settingsLock);
-  return g_builtInOssName;
-}
-
-CString CSrvInterface::GetServerName() {
+CString CSrvInterface::GetServerName(const ProgramConfigRecord* config) {
   AddressFailure why = AddressFailure::kNone;
   CString value = ReadAddress("servername", &why);
   switch (why) {
@@ -130,7 +112,7 @@ CString CSrvInterface::GetServerName() {
       VEK_LOG(LOG_DEBUG, "ServerName Data Error, use predefine ServerName");
       break;
   }
-  return BuiltInServerName();
+  return HostsOf(config).serverName;
 }
 
 CString CSrvInterface::ConfiguredHost(const char* member, const CString& builtIn) {
@@ -141,7 +123,7 @@ CString CSrvInterface::ConfiguredHost(const char* member, const CString& builtIn
   return builtIn;
 }
 
-CString CSrvInterface::GetOSSName(const CString& suffix) {
+CString CSrvInterface::GetOSSName(const ProgramConfigRecord* config, const CString& suffix) {
   AddressFailure why = AddressFailure::kNone;
   CString value = ReadAddress("configname", &why);
   switch (why) {
@@ -157,7 +139,7 @@ CString CSrvInterface::GetOSSName(const CString& suffix) {
       VEK_LOG(LOG_DEBUG, "ConfigName Data Error");
       break;
   }
-  if (why != AddressFailure::kNone) value = BuiltInOssName();
+  if (why != AddressFailure::kNone) value = HostsOf(config).ossConfigName;
   return value + suffix;
 }
 
@@ -232,7 +214,7 @@ TimerConfig CSrvInterface::LoadTimerConfig() {
 
 CString CSrvInterface::RequestBase(const ProgramConfigRecord* config) {
   CString base = config != nullptr ? config->requestBase.Get() : CString();
-  if (base.IsEmpty()) base = GetServerName();
+  if (base.IsEmpty()) base = GetServerName(config);
   return base;
 }
 

@@ -22,11 +22,13 @@ class ProgramConfigRecord;
 class CSrvInterface {
  public:
   // ---- addresses and timers ("config\apprt.cfg", "config\timertrriger.cfg") ----------------
-  // The service base address: "servername" of the address file, or the built-in address. A plain
-  // file is rewritten scrambled the first time it is read.
-  static CString GetServerName();
-  // The object-store configuration address ("configname", or the built-in one) + suffix.
-  static CString GetOSSName(const CString& suffix = "");
+  // The service base address: "servername" of the address file, or the built-in address of the
+  // configuration handed (ServiceHosts::serverName; none handed: the shipped one). A plain file is
+  // rewritten scrambled the first time it is read.
+  static CString GetServerName(const ProgramConfigRecord* config);
+  // The object-store configuration address ("configname", or the configuration's built-in one,
+  // ServiceHosts::ossConfigName) + suffix.
+  static CString GetOSSName(const ProgramConfigRecord* config, const CString& suffix = "");
   // The timer periods of the timer file; the whole built-in record when the file is missing or
   // lacks any member.
   static TimerConfig LoadTimerConfig();
@@ -38,10 +40,6 @@ class CSrvInterface {
   // it is an http or https address, else builtIn. Members: "cdnname" (the content network's
   // root: the urgent announcement's file, the network probe), "logname" (the log collector).
   static CString ConfiguredHost(const char* member, const CString& builtIn);
-  // The built-in addresses (settings; defaults in client/core/service_hosts.h).
-  static void SetBuiltInAddresses(const CString& serverName, const CString& ossName);
-  static CString BuiltInServerName();
-  static CString BuiltInOssName();
 
   // The run's signed requests' base address (ProgramConfigRecord::requestBase) once a login or a
   // signed request has filled it, else (or with no configuration) the address file's.

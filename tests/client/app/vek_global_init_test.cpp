@@ -185,9 +185,9 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   // The service's addresses go to the run's configuration.
   const ProgramConfig config = context_.config.Get();
   EXPECT_FALSE(config.serverName.IsEmpty());
-  EXPECT_EQ(config.serverName, CSrvInterface::GetServerName());
+  EXPECT_EQ(config.serverName, CSrvInterface::GetServerName(&context_.config));
   EXPECT_FALSE(config.ossName.IsEmpty());
-  EXPECT_EQ(config.ossName, CSrvInterface::GetOSSName());
+  EXPECT_EQ(config.ossName, CSrvInterface::GetOSSName(&context_.config));
   EXPECT_EQ(Count(log, "CompanionPrograms::ResetEngine completed"), 0) << "the online engine is not restarted";
   // A fresh installation (no stored choice) scores on the online routes from its first answer,
   // not on the engine host it did not start.

@@ -5,6 +5,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/server/srv_interface.h"
@@ -33,12 +34,12 @@ class ServiceConfigTest : public DbFixture {
 
 TEST_F(ServiceConfigTest, PlainAddressFileIsReadAndRewrittenScrambled) {
   Write("apprt.cfg", R"({"servername":"http://svc.test","configname":"http://svc.test/oss/config"})");
-  EXPECT_EQ(CSrvInterface::GetServerName(), "http://svc.test");
+  EXPECT_EQ(CSrvInterface::GetServerName(nullptr), "http://svc.test");
   const std::string stored = Read("apprt.cfg");
   ASSERT_EQ(stored.rfind("W3Zla10=", 0), 0u) << stored;
   EXPECT_EQ(stored.find_first_not_of(" 0123456789ABCDEF", 8), std::string::npos) << "upper-case pairs";
-  EXPECT_EQ(CSrvInterface::GetOSSName(), "http://svc.test/oss/config");
-  EXPECT_EQ(CSrvInterface::GetServerName(), "http://svc.test");
+  EXPECT_EQ(CSrvInterface::GetOSSName(nullptr), "http://svc.test/oss/config");
+  EXPECT_EQ(CSrvInterface::GetServerName(nullptr), "http://svc.test");
   EXPECT_EQ(Read("apprt.cfg"), stored);
 
   // The client's file is what a deployment with the shipped table writes: both read the same.
@@ -63,13 +64,18 @@ TEST_F(ServiceConfigTest, ShippedFilesWithEitherFillAndFilesOfAnotherTable) {
   };
   for (const Case& c : cases) {
     Write("apprt.cfg", c.file);
-    EXPECT_EQ(CSrvInterface::GetServerName(), c.expected) << c.name;
+    EXPECT_EQ(CSrvInterface::GetServerName(nullptr), c.expected) << c.name;
     EXPECT_EQ(Read("apprt.cfg"), c.file) << c.name << ": a scrambled file stays as it is";
   }
 }
 
 TEST_F(ServiceConfigTest, BrokenOrPartialAddressFilesGiveTheBuiltInAddresses) {
-  CSrvInterface::SetBuiltInAddresses("https://built.in", "https://built.in/oss/config");
+  // The built-in addresses are the run's configuration's.
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& values) {
+    values.hosts.serverName = "https://built.in";
+    values.hosts.ossConfigName = "https://built.in/oss/config";
+  });
   struct Case {
     const char* name;
     std::string file;
@@ -88,14 +94,13 @@ TEST_F(ServiceConfigTest, BrokenOrPartialAddressFilesGiveTheBuiltInAddresses) {
   for (const Case& c : cases) {
     const std::string before = Log();
     Write("apprt.cfg", c.file);
-    EXPECT_EQ(CSrvInterface::GetServerName(), c.server) << c.name;
-    EXPECT_EQ(CSrvInterface::GetOSSName("?dir=dump"), CString(c.oss) + "?dir=dump") << c.name;
+    EXPECT_EQ(CSrvInterface::GetServerName(&config), c.server) << c.name;
+    EXPECT_EQ(CSrvInterface::GetOSSName(&config, "?dir=dump"), CString(c.oss) + "?dir=dump") << c.name;
     const std::string log = Log().substr(before.size());
     if (c.serverLine) EXPECT_EQ(Count(log, c.serverLine), 1) << c.name;
     EXPECT_EQ(Count(log, c.ossLine), 1) << c.name;
   }
   EXPECT_NE(Log().find("[ERROR]"), std::string::npos) << "the unreadable file is named";
-  CSrvInterface::SetBuiltInAddresses(kDefaultServerName, kDefaultOssConfigName);
 }
 
 TEST_F(ServiceConfigTest, TimerFileIsReadWholeOrNotAtAll) {
@@ -144,8 +149,8 @@ TEST_F(ServiceConfigTest, TimerFileIsReadWholeOrNotAtAll) {
 TEST_F(ServiceConfigTest, WithoutTheConfigFolderEveryReaderUsesItsBuiltInValues) {
   ::RemoveDirectory((dir_ + "/config").c_str());
   ASSERT_FALSE(win::PathExists(dir_ + "/config"));
-  EXPECT_EQ(CSrvInterface::GetServerName(), kDefaultServerName);
-  EXPECT_EQ(CSrvInterface::GetOSSName(), kDefaultOssConfigName);
+  EXPECT_EQ(CSrvInterface::GetServerName(nullptr), kDefaultServerName);
+  EXPECT_EQ(CSrvInterface::GetOSSName(nullptr), kDefaultOssConfigName);
   EXPECT_EQ(CSrvInterface::LoadTimerConfig().appInterval, 60000);
   std::string log = Log();
   EXPECT_EQ(Count(log, "ServerName Json is not found, use predefine ServerName"), 1);
