@@ -205,7 +205,7 @@ void CWordBaseHandler::PlayAudioUrl(const CString& pathOrUrl, const CString& tag
   const CString url = pathOrUrl;
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts to it
   const bool queued = WordJobs::Run("DownloadAndPlay", [this, alive, owner, url, tag] {
-    if (!CDownLoadFile::EnsureLocalCopy(url, CString())) {
+    if (!CDownLoadFile::EnsureLocalCopy(url, CString(), m_requests.network)) {
       VEK_LOG(LOG_WARNING, "word audio not downloaded: %s", url.GetString());
       return -1;
     }

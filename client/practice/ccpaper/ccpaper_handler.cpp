@@ -217,7 +217,7 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
   std::weak_ptr<bool> alive = m_alive;
   win::JobExecutor::Program().Run([this, window, alive, path, mediaPath] {
     try {
-      if (!CDownLoadFile::EnsureLocalCopy(path, CString())) {
+      if (!CDownLoadFile::EnsureLocalCopy(path, CString(), m_scores.requests.network)) {
         VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
         return;
       }

@@ -228,7 +228,7 @@ void CDubPracticeFrame::EnsureSourceVideo() {
   DubUtil::RunJob("DubSourceVideo", [alive, self, url, this] {
     ::Sleep(1000);
     CString path;
-    const bool ok = DubVideoCommand::EnsureVoiceFreeVideo(url, path);
+    const bool ok = DubVideoCommand::EnsureVoiceFreeVideo(url, path, m_handler.Network());
     CMessageWindow::Post(self, [alive, ok, path, this] {
       if (!alive.lock()) return;
       if (ok) {

@@ -181,7 +181,7 @@ void CDubResultFrame::PrepareVideo() {
     HWND self = m_hWnd;
     DubUtil::RunJob("DubResultVideo", [alive, self, url, path, this] {
       ::Sleep(1000);
-      if (!CDownLoadFile::EnsureLocalCopy(url, path) || !::PathFileExists(path.GetString())) {
+      if (!CDownLoadFile::EnsureLocalCopy(url, path, m_handler.Network()) || !::PathFileExists(path.GetString())) {
         VEK_LOG(LOG_ERROR, "[dub] uploaded video not downloaded: %s", url.GetString());
         return;
       }

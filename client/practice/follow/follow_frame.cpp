@@ -445,7 +445,7 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
   win::JobExecutor::Program().Run([this, self, alive, path, tag] {
-    const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString());
+    const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString(), m_services.requests.network);
     if (!ok) {
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
       return;
