@@ -228,6 +228,9 @@ _SERVICE_HOSTS = ("ProgramConfig::hosts (client/core/run_service_hosts.h) of the
 _IMAGE_STORE = ("ProgramConfig::hosts.imageStoreDomain (client/core/run_service_hosts.h) of the run's "
                 "configuration, read by each picture listener through the configuration it is made with "
                 "(CImgCacheQueueInterface's constructor); tests hand theirs")
+_NETWORK_TEST = ("the run's NetworkTest (client/core/network_test.h, AppContext::networkTest), carried by the "
+                 "request services (JobServices::Requests::network) and handed to the network checks; tests hand "
+                 "their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -430,6 +433,9 @@ RUN_STATE_ACCESSORS = {
     # by the picture cache's listeners through the configuration they are made with.
     "CImgCacheManager::SetImageStoreDomain": _IMAGE_STORE,
     "CImgCacheManager::GetImageStoreDomain": _IMAGE_STORE,
+    # The replaceable network test (the session of 2027-01-03, twentieth): the run's record, handed to
+    # the network checks.
+    "CNetCheck::SetNetworkTestForTest": _NETWORK_TEST,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
     # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot
@@ -485,6 +491,14 @@ ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)
 LAST_PPT_COURSE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_lastPptCourseId|g_lastLock)\b")
 # The first to-do page's listener installed in the list load of old is refused back as well.
 FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_listenerLock)\b")
+# The network checks ask the run's network test they are handed (the session of 2027-01-03,
+# twentieth): the process-wide test of old (its function and lock) and the checks' forms without the
+# test (no argument; the warning's with the openers alone) are refused back. A member's call and the
+# checks handed a test pass.
+NETWORK_TEST_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_networkTest|g_testLock)\b")
+NETWORK_CHECK_WITHOUT_TEST = re.compile(
+    r"\bCNetCheck\s*::\s*(?:(?:IsConnected|IsNetworkAlive|IsNetworkAvailable)\s*\(\s*\)"
+    r"|CheckNetworkWithTip\s*\(\s*[\w.>-]*\s*\))")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -498,6 +512,9 @@ RUN_VALUES_OF_OLD = [
                                    "message that opens the lesson carries (MainWndMsgParam::id)"),
     (FIRST_PAGE_LISTENER_GLOBAL, True, "the first to-do page's listener installed again: tell the request "
                                        "services' slot (JobServices::Requests::firstPageCounts)"),
+    (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),
+    (NETWORK_CHECK_WITHOUT_TEST, False, "a network check without the run's network test: hand it the test the "
+                                        "part was handed (JobServices::Requests::network; null: the system's)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
