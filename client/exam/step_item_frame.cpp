@@ -548,7 +548,9 @@ CString CStepItemFrameWnd::ReplayRecordingFile() {
 }
 
 bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
-  if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable(m_services.requests.network)) return true;
+  if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" ||
+      !CNetCheck::IsNetworkAvailable(m_services.requests.network))
+    return true;
   std::weak_ptr<bool> alive = m_alive;
   const HWND self = m_hWnd;
   (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(entries);

@@ -254,7 +254,8 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
       ++refused;
     }
     cJSON_Delete(detail);
-    if (level == "Follow") FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores, homeworkTables, m_requests.network);
+    if (level == "Follow")
+      FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores, homeworkTables, m_requests.network);
   }
   CTblOpr::syncChooseToHistory(homeworkId, homeworkTables);
   VEK_LOG(LOG_INFO, "sync score count=%d", count);

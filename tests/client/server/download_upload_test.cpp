@@ -56,7 +56,8 @@ TEST_F(DownloadTest, OnlyTheHostOfTheLastTwoAttemptsChangesFromCdnToFile) {
   fake::FileHost files(server_);
   files.AddFile("/cdn.x/pkg.zip", "", fake::FileOptions{404});
   const std::string path = "/cdn.x/pkg.zip";
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("cdn.vek.invalid", path).c_str(), TempPath("a").c_str(), "", 0, false, &network_));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("cdn.vek.invalid", path).c_str(), TempPath("a").c_str(), "", 0, false,
+                                           &network_));
   EXPECT_EQ(HostsAsked(path),
             (std::vector<std::string>{"cdn.vek.invalid", "cdn.vek.invalid", "file.vek.invalid", "file.vek.invalid"}));
 
