@@ -16,6 +16,10 @@ class NetworkTest {
   NetworkTest() = default;
   explicit NetworkTest(std::function<bool()> up) : up_(std::move(up)) {}
 
+  // A copy of the test handed (one that holds none for null), for a job that may outlive the holder
+  // that handed it.
+  static NetworkTest CopyOf(const NetworkTest* test) { return test != nullptr ? *test : NetworkTest(); }
+
   // Whether it holds a test of its own.
   bool Holds() const { return static_cast<bool>(up_); }
   // The held test's answer (only when it holds one).

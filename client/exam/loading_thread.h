@@ -22,8 +22,8 @@ class CLoadingThread : public ThreadRequest {
   // fetched files are noted in) and the network test of the score services' requests (which the
   // downloads ask).
   CLoadingThread(const JobServices::Scores& scores, const WindowOpeners& openers, const JobServices::Tables& tables)
-      : m_adjustWordScores(scores.adjustWordScores), m_network(scores.requests.network), m_openers(openers),
-        m_tables(tables) {}
+      : m_adjustWordScores(scores.adjustWordScores), m_network(NetworkTest::CopyOf(scores.requests.network)),
+        m_openers(openers), m_tables(tables) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
   // On a pool thread: 1 after all entries, -1 on a malformed one.
@@ -35,7 +35,7 @@ class CLoadingThread : public ThreadRequest {
  private:
   std::vector<CString> m_entries;
   std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
-  const NetworkTest* const m_network;  // not owned: the run's, which outlives the window's jobs
+  const NetworkTest m_network;  // a copy: the job may run after the window is gone
   const WindowOpeners m_openers;
   const JobServices::Tables m_tables;
 };

@@ -97,7 +97,7 @@ class CServerCallThread : public ThreadRequest {
   // The service base its transfer's log lines leave out of the URL.
   void SetServiceBase(const CString& base) { serviceBase_ = base; }
   // The waiting request's network test (a copy; null: the system's).
-  void SetNetwork(const NetworkTest* network) { network_ = network != nullptr ? *network : NetworkTest(); }
+  void SetNetwork(const NetworkTest* network) { network_ = NetworkTest::CopyOf(network); }
   int Execute() override;
 
  private:
