@@ -261,6 +261,9 @@ _HOMEWORK_INFO = ("the request services' homeworkInfo (JobServices::Requests::ho
 _PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages, popupPages, cloud and "
                   "networkListener, client/core/program_config.h), read as a copy through the configuration the "
                   "login window, the pop-ups, the cloud handler and the network listener are handed; tests hand theirs")
+_NETWORK_TEST = ("the run's NetworkTest (client/core/network_test.h, AppContext::networkTest), carried by the "
+                 "request services (JobServices::Requests::network) and handed to the network checks; tests hand "
+                 "their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -469,6 +472,9 @@ RUN_STATE_ACCESSORS = {
     "CSrvInterface::SetBuiltInAddresses": _BUILT_IN_ADDRESSES,
     "CSrvInterface::BuiltInServerName": _BUILT_IN_ADDRESSES,
     "CSrvInterface::BuiltInOssName": _BUILT_IN_ADDRESSES,
+    # The replaceable network test (the session of 2027-01-03, twentieth): the run's record, handed to
+    # the network checks.
+    "CNetCheck::SetNetworkTestForTest": _NETWORK_TEST,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
     # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot
@@ -579,6 +585,14 @@ UPDATE_OPENERS_GLOBAL = re.compile(r"(?<![\w.>])(?:updater::)?openPrompt\b|(?<![
 SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
 # So is the embedded pages' zoom factor kept in the item text helpers of old.
 WEB_VIEW_ZOOM_GLOBAL = re.compile(r"(?<![\w:.>])g_webViewZoom\b")
+# The network checks ask the run's network test they are handed (the session of 2027-01-03,
+# twentieth): the process-wide test of old (its function and lock) and the checks' forms without the
+# test (no argument; the warning's with the openers alone) are refused back. A member's call and the
+# checks handed a test pass.
+NETWORK_TEST_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_networkTest|g_testLock)\b")
+NETWORK_CHECK_WITHOUT_TEST = re.compile(
+    r"\bCNetCheck\s*::\s*(?:(?:IsConnected|IsNetworkAlive|IsNetworkAvailable)\s*\(\s*\)"
+    r"|CheckNetworkWithTip\s*\(\s*[\w.>-]*\s*\))")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -601,6 +615,9 @@ RUN_VALUES_OF_OLD = [
                                  "ServiceTextsRecord)"),
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
+    (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),
+    (NETWORK_CHECK_WITHOUT_TEST, False, "a network check without the run's network test: hand it the test the "
+                                        "part was handed (JobServices::Requests::network; null: the system's)"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

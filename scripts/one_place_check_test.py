@@ -1177,6 +1177,52 @@ class HandedTableReadersTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class NetworkTestTest(unittest.TestCase):
+    """The network checks ask the run's network test they are handed, not a process-wide one."""
+    HANDED = "the run's state handed out by CNetCheck::SetNetworkTestForTest"
+    KEPT = "the network test kept process-wide again"
+    WITHOUT = "a network check without the run's network test"
+
+    def test_the_process_wide_test_and_the_checks_without_it_fail(self):
+        cases = [
+            ("the test replaced", "CNetCheck::SetNetworkTestForTest([] { return true; });",
+             "tests/client/server/testutil/net_fixture.h", self.HANDED),
+            ("the test restored", "CNetCheck::SetNetworkTestForTest(nullptr);", "tools/scenes/main_scenes.cpp", self.HANDED),
+            ("the test's function kept again", "std::function<bool()> g_networkTest;", "client/server/net_check.cpp",
+             self.KEPT),
+            ("its lock kept again", "vek::Mutex g_testLock;", "client/server/net_check.cpp", self.KEPT),
+            ("the availability without a test", "if (!CNetCheck::IsNetworkAvailable()) return false;",
+             "client/server/download_file.cpp", self.WITHOUT),
+            ("the first test without a test", "int up = CNetCheck::IsConnected( );", "client/exam/a.cpp", self.WITHOUT),
+            ("the second test without a test", "return CNetCheck::IsNetworkAlive();", "tests/client/server/a.cpp",
+             self.WITHOUT),
+            ("the warning with the openers alone", "if (!CNetCheck::CheckNetworkWithTip(m_openers)) return;",
+             "client/mainframe/page_router.cpp", self.WITHOUT),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_checks_handed_a_test_and_members_pass(self):
+        passing = [
+            ("the availability handed the services' test",
+             "if (CNetCheck::IsNetworkAvailable(m_services.requests.network)) {", "client/exam/a.cpp"),
+            ("the system's test named", "return CNetCheck::IsConnected(nullptr);", "client/server/a.cpp"),
+            ("the warning handed the test", "if (!CNetCheck::CheckNetworkWithTip(own, Network())) return 0;",
+             "client/app/shutdown.cpp"),
+            ("the warning handed a member's test",
+             "CNetCheck::CheckNetworkWithTip(openers_, services_.requests.network);", "client/mainframe/a.cpp"),
+            ("a member's call of the same name", "requests.IsNetworkAvailable();", "client/core/a.cpp"),
+            ("the run's record set in a test", "context_.networkTest = NetworkTest([] { return true; });",
+             "tests/client/app/main_window_road_test.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class ScoreTablesSwitchTest(unittest.TestCase):
     GLOBAL = "VekGlobal::homeworkMode is no process-wide value any more"
     COPY = "a process-wide copy of the score tables' switch"

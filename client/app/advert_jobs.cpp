@@ -39,7 +39,7 @@ void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, 
     VEK_LOG(LOG_WARNING, "%s Save FilePath NULL", kind);
     return;
   }
-  CDownLoadFile::DownloadFile(url, path, "", 0, 0);
+  CDownLoadFile::DownloadFile(url, path, "", 0, 0, nullptr);
   ::PostMessage(main, message, 0, 0);
 }
 

@@ -22,6 +22,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
+#include "client/core/network_test.h"
 #include "client/core/paper_root_record.h"
 #include "client/core/paper_state_cache.h"
 #include "client/core/program_config.h"
@@ -73,6 +74,10 @@ struct AppContext {
   // The run's main window's handle: the main window notes it when created; the openers carry it
   // (WindowOpeners::MainWindow), so the windows, pages and jobs handed them read it there.
   MainWindowRecord mainWindow;
+  // The run's network test: holds none in the product (the system's test is asked); the request
+  // services carry it (services.requests.network, which the job services' install points here), and
+  // through them the windows, helpers and jobs check the network. Tests hold their own.
+  NetworkTest networkTest;
 
   // ---- the run's program configuration -----------------------------------------------------
   // Loaded by the start-up job (and again by an activation); the main window, its page router,

@@ -132,8 +132,9 @@ class CFrameFactory : public IWindowOpeners {
   // tells the shutdown a user is signed in; null (as until one is handed): none signed in.
   void UseSession(const SignedInSessionRecord* session) { session_ = session; }
   // The run's request services (AppContext::services.requests, they outlive the factory's use),
-  // through which the logout sends "user/logout" with their session's token; null (as until they
-  // are handed): the logout sends nothing and signs out locally.
+  // through which the logout sends "user/logout" with their session's token and whose network test
+  // the logout and the download retry question ask; null (as until they are handed): the logout
+  // sends nothing and signs out locally, and the system's network test is asked.
   void UseRequests(const JobServices::Requests* requests) { requests_ = requests; }
   // The run's job services' tables (AppContext::services.tables, they outlive the factory's use),
   // whose score tables in use the question to resume a practice reads its completion from; null
@@ -157,6 +158,8 @@ class CFrameFactory : public IWindowOpeners {
 
  private:
   int RunLoadingFor(HWND owner, int showDelayMs, int timeoutMs, const std::function<void(HWND)>& created);
+  // The network test of the request services handed (null: the system's).
+  const NetworkTest* Network() const { return requests_ != nullptr ? requests_->network : nullptr; }
   static std::atomic<HWND> s_loadingWnd;
   const ProgramConfigRecord* config_ = nullptr;
   int paperCheckMode_ = 0;

@@ -54,7 +54,7 @@ bool CFrameFactory::AskRetryDownload(HWND owner, const std::string& paperId) {
   // A present package that is not unpacked goes to the download window, which unpacks it. The
   // windows are this factory's own.
   const WindowOpeners own(this);
-  if (packageMissing && !CNetCheck::CheckNetworkWithTip(own)) return false;
+  if (packageMissing && !CNetCheck::CheckNetworkWithTip(own, Network())) return false;
   for (;;) {
     const int code = own.ShowDownload(owner, paperId);
     if (code == 0 || code == 1) {

@@ -143,7 +143,7 @@ struct ApplicationShell {
 }  // namespace
 
 void InstallSignedRequester(AppContext& context) {
-  context.requester = SignedRequester({&context.session, &context.config, context.openers});
+  context.requester = SignedRequester({&context.session, &context.config, context.openers, &context.networkTest});
 }
 
 void InstallJobServices(AppContext& context) {
@@ -155,7 +155,8 @@ void InstallJobServices(AppContext& context) {
     return requester.Send(route, std::move(params), body, code, msg);
   };
   s.requests.events = &context.events;  // the run's receiver of event reports (the log collector)
-  s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
+  s.requests.network = &context.networkTest;  // the run's network test
+  s.requests.isNetworkAvailable = [network = &context.networkTest] { return CNetCheck::IsNetworkAvailable(network); };
   s.requests.session = &context.session;
   s.requests.rows = &context.resourceRows;  // the run's resource rows
   s.requests.study = &context.feeds.study;  // the run's study context
@@ -202,9 +203,9 @@ void InstallJobServices(AppContext& context) {
 
   // A paper's percents go to the run's main window while no download window is open; its success is
   // reported to the run's receiver.
-  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events](
+  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events, &network = context.networkTest](
                               const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, mainWindow.Get(), &events);
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, &network, mainWindow.Get(), &events);
   };
   s.papers.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
   s.papers.clearDownloadFlags = [] {

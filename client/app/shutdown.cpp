@@ -88,7 +88,7 @@ void CFrameFactory::Shutdown(bool relogin) {
 
 int CFrameFactory::Logout() {
   const WindowOpeners own(this);
-  if (!CNetCheck::CheckNetworkWithTip(own)) return 0;
+  if (!CNetCheck::CheckNetworkWithTip(own, Network())) return 0;
   int pending = CRecDataForUpload::countPendingData(ResourceRowsOrNone().GetCurrentUserInfo().Account);
   if (pending != 0 &&
       own.ShowConfirm(MainWindow(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)

@@ -169,7 +169,7 @@ int VekMain(int argc, char** argv) {
   InstallStartupSteps(context);
   InstallActivationSteps(context);
   LogCollector::InstallLogCollector(context.events, context.facts, context.config, context.session,
-                                    context.resourceRows);
+                                    context.resourceRows, context.networkTest);
   InstallFrameMakers(context);
   CMessageWindow::Instance();  // the UI thread's task window belongs to the UI thread
   CFrameFactory& factory = context.frameFactory;

@@ -19,6 +19,7 @@
 #include "client/core/event_reports.h"
 #include "client/core/machine_facts.h"
 #include "client/core/main_window_record.h"
+#include "client/core/network_test.h"
 #include "client/core/program_config.h"
 #include "client/core/score_route_record.h"
 #include "client/core/scoring_settings_record.h"
@@ -68,6 +69,9 @@ struct JobServices {
       if (events != nullptr) events->TrackEvent(type, error, setId, linkType);
     }
     std::function<bool()> isNetworkAvailable;
+    // The run's network test (AppContext::networkTest), which the network checks of the holders
+    // of these services ask (CNetCheck, client/server/net_check.h); not filled: the system's.
+    const NetworkTest* network = nullptr;
     // The run's signed-in session (AppContext::session), whose token and account name the
     // requests carry; not filled: none signed in (both "").
     const SignedInSessionRecord* session = nullptr;

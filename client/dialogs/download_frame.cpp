@@ -49,9 +49,9 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
     job->SetPaperPubNo(pubNo);
     VekGlobal::GetThreadPool().PostRequest(job);
   };
-  c.downloadFollowPackage = [openers, events = services.requests.events](const CString& url, const CString& path,
-                                                                        const CString& pubNo) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, openers.MainWindow(), events);
+  c.downloadFollowPackage = [openers, events = services.requests.events, network = services.requests.network](
+                                const CString& url, const CString& path, const CString& pubNo) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, network, openers.MainWindow(), events);
   };
   return c;
 }

@@ -265,7 +265,8 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
       CTblOpr::getItemIDsOfSection(item->SecID, ids);
       for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads, m_services.tables.HomeworkTables());
     }
-    if (!downloads.empty() && CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
+    if (!downloads.empty() && CSrvInterface::PostToServerFlag() == "1" &&
+        CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
       const unsigned selection = m_selectionSerial;
       if (!FetchServerFiles(downloads)) return false;  // the window has gone: nothing of it is touched
       if (selection != m_selectionSerial) {

@@ -18,10 +18,12 @@
 class CLoadingThread : public ThreadRequest {
  public:
   // Keeps the run's word-score adjustment of the parsed result files, the window openers whose
-  // loading window it closes and the window's job services' tables (the score tables in use the
-  // fetched files are noted in).
+  // loading window it closes, the window's job services' tables (the score tables in use the
+  // fetched files are noted in) and the network test of the score services' requests (which the
+  // downloads ask).
   CLoadingThread(const JobServices::Scores& scores, const WindowOpeners& openers, const JobServices::Tables& tables)
-      : m_adjustWordScores(scores.adjustWordScores), m_openers(openers), m_tables(tables) {}
+      : m_adjustWordScores(scores.adjustWordScores), m_network(NetworkTest::CopyOf(scores.requests.network)),
+        m_openers(openers), m_tables(tables) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
   // On a pool thread: 1 after all entries, -1 on a malformed one.
@@ -33,6 +35,7 @@ class CLoadingThread : public ThreadRequest {
  private:
   std::vector<CString> m_entries;
   std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
+  const NetworkTest m_network;  // a copy: the job may run after the window is gone
   const WindowOpeners m_openers;
   const JobServices::Tables m_tables;
 };

@@ -653,7 +653,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
       return;
     }
     const CString debugFlag = CSrvInterface::PostToServerFlag();
-    if ((debugFlag.IsEmpty() || debugFlag == "1") && CNetCheck::IsNetworkAvailable()) {
+    if ((debugFlag.IsEmpty() || debugFlag == "1") && CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
       std::vector<CString> files;
       CTblOpr::getDownloadRecordFile(m_sel.current->ItemID, files, m_services.tables.HomeworkTables());
       if (!files.empty()) {

@@ -424,8 +424,8 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
     }
   } else {
     std::vector<CString> files;
-    if (ResultDownloadOn() && CNetCheck::IsNetworkAvailable() && CTblOpr::getDownloadXMLFile(item.ItemID, files, m_services.tables.HomeworkTables()) > 0 &&
-        !files.empty()) {
+    if (ResultDownloadOn() && CNetCheck::IsNetworkAvailable(m_services.requests.network) &&
+        CTblOpr::getDownloadXMLFile(item.ItemID, files, m_services.tables.HomeworkTables()) > 0 && !files.empty()) {
       if (!FetchServerFiles(files)) return;
     }
     HistoryScoreRow stored;

@@ -187,7 +187,7 @@ void CImgCacheManager::DownloadThreadProc() {
     CString localPath = DataFolder::GetImageCachePath(url, true, kCacheSuffix);
     bool failed = false;
     if (!LocalFiles::FileExists(localPath)) {
-      failed = !CDownLoadFile::DownloadFile(url, localPath, "", 0, false);
+      failed = !CDownLoadFile::DownloadFile(url, localPath, "", 0, false, nullptr);
     }
     Complete(failed, url, localPath, key, listener);
     if (!Pause(kBetweenDownloadsMs)) break;

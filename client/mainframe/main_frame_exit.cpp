@@ -24,7 +24,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   if (ask) {
     const int pending = CRecDataForUpload::countPendingData(ResourceRows::Of(m_services).GetCurrentUserInfo().Account);
     if (pending > 0) {
-      const bool online = CNetCheck::IsNetworkAvailable();
+      const bool online = CNetCheck::IsNetworkAvailable(m_services.requests.network);
       CString text;
       text.Format("<l 15><f 2><c #FF0000>%s</c>%s</f></l>", online ? "成绩录音上传中" : "成绩录音待上传",
                   online ? ",现在退出将导致老师收不到您的成绩记录"

@@ -196,7 +196,7 @@ void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
 }
 
 void CMainFrameWnd::LogoutFromIdentity() {
-  if (!CNetCheck::CheckNetworkWithTip(m_openers)) {
+  if (!CNetCheck::CheckNetworkWithTip(m_openers, m_services.requests.network)) {
     m_feeds.ForceClose();
     return;
   }

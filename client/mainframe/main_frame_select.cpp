@@ -119,7 +119,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
   const bool counted = !listed && RequestHomeworkCountsNow(m_services.requests, m_run.homeworkToDo);
 
   CControlUI* page = nullptr;
-  if (!CNetCheck::IsNetworkAvailable()) {
+  if (!CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
     page = new CCommonControlUI("Homework\\Homework_NoNetwork");
     container->Add(page);
   } else if (listed || (counted && InClass(ResourceRows::Of(m_services)))) {

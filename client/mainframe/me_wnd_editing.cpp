@@ -73,7 +73,9 @@ void RunModalFrame(const FrameMakers* makers, const char* frameClass, HWND owner
 
 void CMeWndController::OnClick(const CString& suffix, TNotifyUI& msg) {
   const CString fullName = msg.pSender != nullptr ? CString(msg.pSender->GetName()) : CString();
-  auto online = [openers = m_openers] { return CNetCheck::CheckNetworkWithTip(openers); };
+  auto online = [openers = m_openers, network = m_services.requests.network] {
+    return CNetCheck::CheckNetworkWithTip(openers, network);
+  };
   if (suffix == "MyInfoMyHead") {
     if (online()) PickHeadImage();
   } else if (suffix.Find("EditMyName") >= 0 || suffix.Find("BtnUpdateStudyNo") >= 0 ||

@@ -300,7 +300,7 @@ void PageRouter::OpenTeacherPage(const CString& accountId, const CString& return
 }
 
 void PageRouter::OpenClassPageFromMe(const CString& name) {
-  if (!CNetCheck::CheckNetworkWithTip(openers_)) return;
+  if (!CNetCheck::CheckNetworkWithTip(openers_, services_.requests.network)) return;
   CString accountId = ResourceRows::Of(services_).GetCurrentUserInfo().Account;
   if (name.Find("Me_MyInfoAddClass") < 0 && name.Find("Me_MyInfoChangeClass") < 0) {
     CString prefix, suffix;

@@ -216,7 +216,7 @@ int EngineUtil::HandleOnlineMarkResult(HWND target, const CString& reply, const 
     CString local;
     local.Format("%s\\%s_%.4d%.2d%.2d%.2d%.2d%.2d.xml", folder.GetString(), taskId.GetString(), t.tm_year + 1900,
                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    if (CDownLoadFile::DownloadFile(xmlUrl, local, "", 0, false)) {
+    if (CDownLoadFile::DownloadFile(xmlUrl, local, "", 0, false, nullptr)) {
       resultxml = LocalFiles::ReadFileText(local);
       DeleteFile(local.GetString());
     }

@@ -51,7 +51,7 @@ void CResourceUtil::DownloadConfig(const ResourceRows& rows) {
     }
   }
   if (!needed) return;
-  if (!CDownLoadFile::DownloadFile(url, package, "", 0, false)) return;
+  if (!CDownLoadFile::DownloadFile(url, package, "", 0, false, nullptr)) return;
   if (Exists(unpacked)) CPathUtil::DeleteDirectory(unpacked);
   CZipUnzipUtil::Unzip(package, unpacked, "");
   CString grading;

@@ -20,10 +20,10 @@ CString CDownLoadFile::FileHostUrl(const CString& url) {
 }
 
 bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload,
-                                 HWND progressTarget, const EventReports* reports,
+                                 const NetworkTest* network, HWND progressTarget, const EventReports* reports,
                                  const AttemptObserver& observeAttempt) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
-  if (!CNetCheck::IsNetworkAvailable()) return false;
+  if (!CNetCheck::IsNetworkAvailable(network)) return false;
   if (url.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "srcFileName Load FilePath Is NULL");
     return false;
@@ -57,13 +57,13 @@ CString CDownLoadFile::GetLocalPath(const CString& url) {
   return path;
 }
 
-bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath) {
+bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath, const NetworkTest* network) {
   if (localPath.IsEmpty()) {
     localPath = GetLocalPath(url);
     std::string file = win::ResolvePath(localPath.GetString());
     if (win::IsRegularFile(file) && win::FileSize(file).value_or(0) > 0) return true;
   }
-  return DownloadFile(url, localPath, "", 0, false);
+  return DownloadFile(url, localPath, "", 0, false, network);
 }
 
 bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, const CString& ossName,

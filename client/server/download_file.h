@@ -7,6 +7,7 @@
 #include "platform/win/types.h"
 
 class EventReports;
+class NetworkTest;
 class ProgramConfigRecord;
 
 class CDownLoadFile {
@@ -16,16 +17,17 @@ class CDownLoadFile {
   // attempt, even a successful one. A paper's percents go to the download window while it is
   // open, else to progressTarget (the caller's main window; none: nowhere); its success goes to
   // the event reports given (the run's; none: not reported). observeAttempt, when given, is called
-  // after every attempt with its number (from 0) and whether it succeeded.
+  // after every attempt with its number (from 0) and whether it succeeded. Nothing is tried without
+  // a network (the network test given, the run's; null: the system's).
   using AttemptObserver = std::function<void(int attempt, bool ok)>;
   static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload,
-                           HWND progressTarget = nullptr, const EventReports* reports = nullptr,
-                           const AttemptObserver& observeAttempt = {});
+                           const NetworkTest* network, HWND progressTarget = nullptr,
+                           const EventReports* reports = nullptr, const AttemptObserver& observeAttempt = {});
   // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
   static CString FileHostUrl(const CString& url);
   // With an empty local path: nothing to do when the URL's file in the download folder exists
-  // with some bytes; otherwise (and always for a given path) DownloadFile.
-  static bool EnsureLocalCopy(const CString& url, CString localPath);
+  // with some bytes; otherwise (and always for a given path) DownloadFile over the network test given.
+  static bool EnsureLocalCopy(const CString& url, CString localPath, const NetworkTest* network);
   // "%s\download" of the user-data folder (created when missing) + the URL's file title; the
   // upper-case MD5 of the URL instead when the title is empty, "." or "..", or holds "?", "\"
   // or "/".

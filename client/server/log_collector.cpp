@@ -67,14 +67,16 @@ CString CpuType() {
 
 void LogCollector::InstallLogCollector(EventReports& reports, const MachineFactsRecord& facts,
                                        const ProgramConfigRecord& config, const SignedInSessionRecord& session,
-                                       const ResourceRows& rows) {
-  reports.Bind([&facts, &config, &session, &rows](const CString& type, const CString& error, const CString& setId,
-                                                  const CString& linkType, const CString&) {
+                                       const ResourceRows& rows, const NetworkTest& network) {
+  reports.Bind([&facts, &config, &session, &rows, &network](const CString& type, const CString& error,
+                                                            const CString& setId, const CString& linkType,
+                                                            const CString&) {
     ReportRecord record{error, type, setId, linkType};
+    // The job keeps its own copy of the test: it may run after the run's context is gone.
     RunReport("TrackEvent", type,
               [record, machine = facts.Get(), program = config.Get(), account = session.AccountName(),
-               active = rows.GetCurrentUserInfo()] {
-                LogCollector::CollectUploadLog(record, machine, program, account, active);
+               active = rows.GetCurrentUserInfo(), test = network] {
+                LogCollector::CollectUploadLog(record, machine, program, account, active, &test);
               });
   });
 }
@@ -102,8 +104,9 @@ CString LogCollector::GetLogCollectorHost(bool test) {
 CString LogCollector::GetLogCollectorUrl(bool test) { return LogCollector::GetLogCollectorHost(test) + kCollectorPath; }
 
 bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFacts& facts, const ProgramConfig& config,
-                                    const std::string& account, const ResourceRow& entry) {
-  if (!CNetCheck::IsNetworkAvailable()) return false;
+                                    const std::string& account, const ResourceRow& entry,
+                                    const NetworkTest* network) {
+  if (!CNetCheck::IsNetworkAvailable(network)) return false;
   CString link = LogCollector::GetLogCollectorUrl(config.testVersion);
   CString query;
   query.Format(

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/core/machine_facts.h"
+#include "client/core/network_test.h"
 #include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/db/resource_tables.h"
@@ -32,18 +33,20 @@ struct ReportRecord {
 // machine's facts, the program's configuration (its version; its test switch picks the host), the
 // signed-in session's account name and the rows' active item as the records hold them when it is
 // made; the records must live as long as the reports stay bound (the run's context holds both).
+// Each report asks (a copy of) the run's network test given before it posts.
 void InstallLogCollector(EventReports& reports, const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                         const SignedInSessionRecord& session, const ResourceRows& rows);
+                         const SignedInSessionRecord& session, const ResourceRows& rows, const NetworkTest& network);
 constexpr int kMaxReportsInFlight = 4;
 // Reports started and not yet finished (TrackEvent and UploadLogCollectorAsync together).
 int ReportsInFlight();
 // Builds the standard query of the record and posts it once to the log collector; false
-// (nothing sent, nothing logged) without a network connection. The query's system name, width,
+// (nothing sent, nothing logged) without a network connection (the network test given; null: the
+// system's). The query's system name, width,
 // memory and product id are the machine's facts given, its version the configuration's (whose
 // test switch picks the host), its account the name given and its area and resource id those of
 // the active item's row given.
 bool CollectUploadLog(const ReportRecord& record, const MachineFacts& facts, const ProgramConfig& config,
-                      const std::string& account, const ResourceRow& active);
+                      const std::string& account, const ResourceRow& active, const NetworkTest* network);
 // Posts a query the caller built to the host of the test switch given: UploadLogCollector on a
 // detached thread.
 void UploadLogCollectorAsync(const CString& query, bool test);

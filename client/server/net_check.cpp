@@ -12,16 +12,12 @@
 #include "client/core/window_messages.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
-#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
 std::atomic<bool> CNetCheck::listenerNetworkLost{false};
 
 namespace {
-
-vek::Mutex g_testLock;
-std::function<bool()> g_networkTest GUARDED_BY(g_testLock);
 
 // Tells a shown network listener that the network is gone.
 void NotifyNetworkListener() {
@@ -43,13 +39,8 @@ bool HasNetworkInterface() {
   return up;
 }
 
-int RunTest() {
-  std::function<bool()> test;
-  {
-    vek::MutexLock lock(g_testLock);
-    test = g_networkTest;
-  }
-  bool up = test ? test() : HasNetworkInterface();
+int RunTest(const NetworkTest* test) {
+  const bool up = test != nullptr && test->Holds() ? test->Up() : HasNetworkInterface();
   if (up) return 2;
   VEK_LOG(LOG_WARNING, "offline");
   NotifyNetworkListener();
@@ -67,25 +58,20 @@ CString CNetCheck::GetHostFromUrl(const CString& url) {
   return url.Mid(start, end - start);
 }
 
-int CNetCheck::IsConnected() { return RunTest(); }
-int CNetCheck::IsNetworkAlive() { return RunTest(); }
+int CNetCheck::IsConnected(const NetworkTest* test) { return RunTest(test); }
+int CNetCheck::IsNetworkAlive(const NetworkTest* test) { return RunTest(test); }
 
-bool CNetCheck::IsNetworkAvailable() {
-  if (IsNetworkAlive() != -1) return true;
-  return IsConnected() != -1;
+bool CNetCheck::IsNetworkAvailable(const NetworkTest* test) {
+  if (IsNetworkAlive(test) != -1) return true;
+  return IsConnected(test) != -1;
 }
 
-bool CNetCheck::CheckNetworkWithTip(const WindowOpeners& openers) {
-  bool available = IsNetworkAvailable();
+bool CNetCheck::CheckNetworkWithTip(const WindowOpeners& openers, const NetworkTest* test) {
+  bool available = IsNetworkAvailable(test);
   if (!available) {
     openers.ShowWarning(openers.GetActiveOwnerWindow(), 0, "无网络连接，请检查后重试", 2000, 370, 100);
   }
   return available;
-}
-
-void CNetCheck::SetNetworkTestForTest(std::function<bool()> test) {
-  vek::MutexLock lock(g_testLock);
-  g_networkTest = std::move(test);
 }
 
 std::vector<CString> CNetCheck::ResolveHostByService(const JobServices::Requests& requests, const CString& host) {

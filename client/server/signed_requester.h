@@ -6,6 +6,7 @@
 // own. Copies send with the same inputs; the records and the openers' factory outlive them.
 #include <vector>
 
+#include "client/core/network_test.h"
 #include "client/core/request_credentials.h"
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
@@ -23,6 +24,8 @@ struct SignedRequesterInputs {
   // A request made on the UI thread once the UI runs waits in the openers' loading window; an
   // expired login (a 20004 reply once the start-up window exists) is sent to their main window.
   WindowOpeners openers;
+  // The run's network test, asked before a request is posted. Not filled: the system's.
+  const NetworkTest* network = nullptr;
 };
 
 class SignedRequester {

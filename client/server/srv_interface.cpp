@@ -231,14 +231,14 @@ CString CSrvInterface::PostToServerFlag() {
 // ---- dispatch ----------------------------------------------------------------------------------
 
 CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers,
-                                    const CString& serviceBase) {
+                                    const CString& serviceBase, const NetworkTest* network) {
   if (shuttingDown.load()) return "";
   if (PostToServerFlag() != "1") return "";
   if (url.IsEmpty() || document == nullptr) {
     VEK_LOG(LOG_ERROR, "Input param invalid");
     return "";
   }
-  if (!CNetCheck::IsNetworkAvailable()) {
+  if (!CNetCheck::IsNetworkAvailable(network)) {
     VEK_LOG(LOG_ERROR, "Network Connect Missed ");
     return "";
   }
@@ -295,7 +295,7 @@ void CServerCallThread::SetBody(const cJSON* document) {
 }
 
 int CServerCallThread::Execute() {
-  CString reply = CSrvInterface::PostToServer(url_, document_, openers_, serviceBase_);
+  CString reply = CSrvInterface::PostToServer(url_, document_, openers_, serviceBase_, &network_);
   // The pool thread lives on: give back the crypto library's state of this thread.
   secret::ReleaseThreadState();
   std::shared_ptr<Reply> holder = reply_;
@@ -313,10 +313,10 @@ int CServerCallThread::Execute() {
 }
 
 CString CSrvInterface::Request(const CString& url, cJSON* document, const WindowOpeners& openers,
-                               const CString& serviceBase) {
+                               const CString& serviceBase, const NetworkTest* network) {
   url_ = url;
   document_ = document;
-  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers, serviceBase);
+  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers, serviceBase, network);
 
   CMessageWindow::Instance();  // the job's close task must run on this thread
   auto holder = std::make_shared<CServerCallThread::Reply>();
@@ -325,10 +325,11 @@ CString CSrvInterface::Request(const CString& url, cJSON* document, const Window
   job->SetBody(document_);
   job->SetOpeners(openers);
   job->SetServiceBase(serviceBase);
+  job->SetNetwork(network);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     // The pool is gone (shutdown): no loading window could ever be closed.
     delete job;
-    return PostToServer(url_, document_, openers, serviceBase);
+    return PostToServer(url_, document_, openers, serviceBase, network);
   }
   g_waiting.push_back(holder);
   openers.ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {

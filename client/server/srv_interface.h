@@ -47,15 +47,17 @@ class CSrvInterface {
 
   // ---- dispatch ---------------------------------------------------------------------------
   // Posts the request document (compact JSON) to the URL; the reply text without its first and
-  // last character, "" on every failure. A 20004 reply once the start-up window exists (and the
-  // account is not closing) latches the shutdown and is sent to the openers' main window. The
-  // transfer's log lines leave the service base out of the URL (none: the whole URL).
+  // last character, "" on every failure (without a network: the network test given, null: the
+  // system's). A 20004 reply once the start-up window exists (and the account is not closing)
+  // latches the shutdown and is sent to the openers' main window. The transfer's log lines leave
+  // the service base out of the URL (none: the whole URL).
   static CString PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers,
-                              const CString& serviceBase);
+                              const CString& serviceBase, const NetworkTest* network);
   // On the UI thread while the UI runs: the post runs on the pool behind a loading window of its
   // own (the openers'), and the reply is this request's even when another request runs inside its
   // loading loop. Elsewhere: PostToServer.
-  CString Request(const CString& url, cJSON* document, const WindowOpeners& openers, const CString& serviceBase);
+  CString Request(const CString& url, cJSON* document, const WindowOpeners& openers, const CString& serviceBase,
+                  const NetworkTest* network);
 
   // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
   // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
@@ -92,6 +94,8 @@ class CServerCallThread : public ThreadRequest {
   void SetOpeners(const WindowOpeners& openers) { openers_ = openers; }
   // The service base its transfer's log lines leave out of the URL.
   void SetServiceBase(const CString& base) { serviceBase_ = base; }
+  // The waiting request's network test (a copy; null: the system's).
+  void SetNetwork(const NetworkTest* network) { network_ = NetworkTest::CopyOf(network); }
   int Execute() override;
 
  private:
@@ -99,5 +103,6 @@ class CServerCallThread : public ThreadRequest {
   CString serviceBase_;
   cJSON* document_ = nullptr;
   WindowOpeners openers_;
+  NetworkTest network_;
   std::shared_ptr<Reply> reply_;
 };

@@ -12,7 +12,6 @@
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/server/catalogue.h"
-#include "client/server/net_check.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"
@@ -43,7 +42,6 @@ bool ServeCatalogue() {
   fake::AddCcPaperRoutes(*service, fake::CcPaperFixture());
   SceneConfig().requestBase.Set(service->BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
   ResourceRow record;
   record.ResID = "R1";
   SceneRows().SetCurrentUserInfo(record);  // the catalogue requests' resource

@@ -45,7 +45,6 @@
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/curl_ex.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "client/ui/common_control_ui.h"
@@ -297,7 +296,6 @@ void FillHomeData() {
   SceneConfig().requestBase.Set(service->BaseUrl().c_str());
   WriteWebPages();
   CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
 
   const struct {
     const char* id;
@@ -436,6 +434,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   services.requests.sendRequest = servertest::SignedSendOf(services.requests);
   services.requests.session = &session;
   services.requests.config = &SceneConfig();
+  services.requests.network = &SceneNetwork();  // the scenes' network test, up
   services.requests.rows = &rows;
   services.accounts.rows = &rows;
   static const ProgramConfigRecord& config = SceneConfig();  // the defaults

@@ -2,7 +2,8 @@
 // The scenes' signed-in account: its session and the resource rows over it, one each for the life
 // of the scene program, the scenes' run configuration (whose signed requests' base each scene
 // points at its service), and the services a scene's windows are handed: the signed request to the
-// scenes' service (scene_service.h) with that session and configuration, and the rows.
+// scenes' service (scene_service.h) with that session and configuration, the scenes' network test
+// (up) and the rows.
 #include "client/core/cc_paper_items.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
@@ -26,6 +27,12 @@ inline ProgramConfigRecord& SceneConfig() {
   return *config;
 }
 
+// The scenes' network test: up (the scenes' service answers on the loopback).
+inline const NetworkTest& SceneNetwork() {
+  static auto* network = new NetworkTest([] { return true; });
+  return *network;
+}
+
 inline const JobServices& SceneServices() {
   static auto* services = [] {
     auto* s = new JobServices;
@@ -33,6 +40,7 @@ inline const JobServices& SceneServices() {
     s->requests.sendRequest = servertest::SignedSendOf(s->requests);
     s->requests.session = &SceneSession();
     s->requests.config = &SceneConfig();
+    s->requests.network = &SceneNetwork();
     s->requests.rows = &SceneRows();
     s->accounts.rows = &SceneRows();
     s->requests.ccPaper = new CcPaperItemList;  // the scenes' grade-and-unit practice data

@@ -466,7 +466,7 @@ void CEssayPraticeFrame::ShowMarkFailed() {
 }
 
 void CEssayPraticeFrame::ViewLastScore() {
-  if (CNetCheck::IsNetworkAvailable()) {
+  if (CNetCheck::IsNetworkAvailable(m_requests.network)) {
     ShowPage(1);
   } else {
     m_openers.ShowInfo(m_hWnd, "当前无网络，无法查看历史成绩", "确定", -1, -1, 0, false, true);

@@ -46,8 +46,8 @@ void EssayShow(CControlUI* control, bool visible) {
 }  // namespace
 
 CEssayWndController::CEssayWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                                         const ProgramConfigRecord* config)
-    : CImgCacheQueueInterface(config), m_openers(openers) {
+                                         const ProgramConfigRecord* config, const NetworkTest* network)
+    : CImgCacheQueueInterface(config), m_openers(openers), m_network(network) {
   m_pPaintManager = paintManager;
   FindList();
 }
@@ -164,7 +164,7 @@ void CEssayWndController::OnItemClick(TNotifyUI& msg) {
     return;
   }
   HWND main = m_openers.MainWindow();
-  if (!CNetCheck::IsNetworkAvailable()) {
+  if (!CNetCheck::IsNetworkAvailable(m_network)) {
     m_openers.ShowInfo(main, "当前无网络，不能进入作文练习", "确定", -1, -1, 0, false, true);
     return;
   }
@@ -224,7 +224,8 @@ void CEssayWndController::SetItemUndone(const CString& essayId, bool show) {
 
 void RegisterEssayController(ControllerMakers& makers, MainFrameFeeds& feeds) {
   makers.Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
-    return new CEssayWndController(in.paintManager, in.openers, in.config);
+    return new CEssayWndController(in.paintManager, in.openers, in.config,
+                                   in.services != nullptr ? in.services->requests.network : nullptr);
   });
   feeds.essayRecord = [&makers](CWndController* current, UINT message, const CString& essayId, const CString& text) {
     if (!makers.IsInstanceOf("CEssayWndController", current)) return;

@@ -13,6 +13,7 @@
 #include "platform/dui/builder.h"
 
 class ControllerMakers;
+class NetworkTest;
 class ProgramConfigRecord;
 
 struct MainFrameFeeds;
@@ -35,9 +36,10 @@ struct EssayRow;
 class CEssayWndController : public CWndController, public CImgCacheQueueInterface {
  public:
   // config: the run's configuration, whose image store's covers are asked at the control's size
-  // (null: the built-in store).
+  // (null: the built-in store); network: the run's network test, asked before an essay opens
+  // (null: the system's).
   CEssayWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                      const ProgramConfigRecord* config);
+                      const ProgramConfigRecord* config, const NetworkTest* network);
   ~CEssayWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -65,6 +67,7 @@ class CEssayWndController : public CWndController, public CImgCacheQueueInterfac
 
  private:
   const WindowOpeners m_openers;
+  const NetworkTest* const m_network;  // not owned: the run's, which outlives its pages
   DuiLib::CControlUI* BuildItem(const EssayListItem& item);
   DuiLib::CControlUI* FindItem(const CString& essayId) const;
   static DuiLib::CControlUI* FindIn(DuiLib::CControlUI* item, const char* name);

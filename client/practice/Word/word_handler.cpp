@@ -204,8 +204,10 @@ void CWordBaseHandler::PlayAudioUrl(const CString& pathOrUrl, const CString& tag
   const HWND owner = m_owner;
   const CString url = pathOrUrl;
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts to it
-  const bool queued = WordJobs::Run("DownloadAndPlay", [this, alive, owner, url, tag] {
-    if (!CDownLoadFile::EnsureLocalCopy(url, CString())) {
+  // The job keeps its own copy of the network test: it may run after this handler is gone.
+  const bool queued = WordJobs::Run("DownloadAndPlay", [this, alive, owner, url, tag,
+                                                        network = NetworkTest::CopyOf(m_requests.network)] {
+    if (!CDownLoadFile::EnsureLocalCopy(url, CString(), &network)) {
       VEK_LOG(LOG_WARNING, "word audio not downloaded: %s", url.GetString());
       return -1;
     }

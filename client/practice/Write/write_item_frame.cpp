@@ -162,7 +162,8 @@ void CWriteItemFrame::SetPanelState(PanelState state) {
 void CWriteItemFrame::ConfirmExit() {
   HWND self = GetHWND();
   const bool byExam = m_mode != WriteMode::kHomework;
-  while (!CNetCheck::IsNetworkAvailable() || CReadWriteTable::hasUnhandledAnswers(byExam, m_paperId, m_selectionKey)) {
+  while (!CNetCheck::IsNetworkAvailable(m_requests.network) ||
+         CReadWriteTable::hasUnhandledAnswers(byExam, m_paperId, m_selectionKey)) {
     if (m_openers.ShowConfirm(self, write_item::kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
   }
   if (m_openers.ShowConfirm(self, "{g 1}还没完成及交卷，确定退出吗？{/g}", "", "", 0, 1, 0) != 1) return;

@@ -215,9 +215,11 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
   }
   HWND window = m_window;
   std::weak_ptr<bool> alive = m_alive;
-  win::JobExecutor::Program().Run([this, window, alive, path, mediaPath] {
+  // The job keeps its own copy of the network test: it may run after this handler is gone.
+  win::JobExecutor::Program().Run([this, window, alive, path, mediaPath,
+                                   network = NetworkTest::CopyOf(m_scores.requests.network)] {
     try {
-      if (!CDownLoadFile::EnsureLocalCopy(path, CString())) {
+      if (!CDownLoadFile::EnsureLocalCopy(path, CString(), &network)) {
         VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
         return;
       }

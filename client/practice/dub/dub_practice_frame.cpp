@@ -225,10 +225,12 @@ void CDubPracticeFrame::EnsureSourceVideo() {
   ShowCover(true);
   std::weak_ptr<bool> alive = m_alive;
   HWND self = m_hWnd;
-  DubUtil::RunJob("DubSourceVideo", [alive, self, url, this] {
+  // The job keeps its own copy of the network test: it may run after the window is gone.
+  DubUtil::RunJob("DubSourceVideo", [alive, self, url, this,
+                                     network = NetworkTest::CopyOf(m_handler.Network())] {
     ::Sleep(1000);
     CString path;
-    const bool ok = DubVideoCommand::EnsureVoiceFreeVideo(url, path);
+    const bool ok = DubVideoCommand::EnsureVoiceFreeVideo(url, path, &network);
     CMessageWindow::Post(self, [alive, ok, path, this] {
       if (!alive.lock()) return;
       if (ok) {

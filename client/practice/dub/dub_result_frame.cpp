@@ -179,9 +179,11 @@ void CDubResultFrame::PrepareVideo() {
     const CString path = m_videoPath;
     std::weak_ptr<bool> alive = m_alive;
     HWND self = m_hWnd;
-    DubUtil::RunJob("DubResultVideo", [alive, self, url, path, this] {
+    // The job keeps its own copy of the network test: it may run after the window is gone.
+    DubUtil::RunJob("DubResultVideo", [alive, self, url, path, this,
+                                       network = NetworkTest::CopyOf(m_handler.Network())] {
       ::Sleep(1000);
-      if (!CDownLoadFile::EnsureLocalCopy(url, path) || !::PathFileExists(path.GetString())) {
+      if (!CDownLoadFile::EnsureLocalCopy(url, path, &network) || !::PathFileExists(path.GetString())) {
         VEK_LOG(LOG_ERROR, "[dub] uploaded video not downloaded: %s", url.GetString());
         return;
       }

@@ -8,6 +8,8 @@
 
 #include "platform/mfc/cstring.h"
 
+class NetworkTest;
+
 namespace DubVideoCommand {
 
 // The background sound of video.mp4 into video_bg.aac.
@@ -30,7 +32,8 @@ bool IsDigest(const CString& text);
 // ".mp4"; empty for an address that is not http or https.
 CString CacheName(const CString& url);
 // The voice-free video in "<program>\ffmpeg\temp", downloaded once; a file named by a digest is
-// kept only when its content has that digest.
-bool EnsureVoiceFreeVideo(const CString& url, CString& cachePath);
+// kept only when its content has that digest. The download asks the network test given (null: the
+// system's).
+bool EnsureVoiceFreeVideo(const CString& url, CString& cachePath, const NetworkTest* network);
 
 }  // namespace DubVideoCommand

@@ -444,8 +444,10 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
   // is still there.
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  win::JobExecutor::Program().Run([this, self, alive, path, tag] {
-    const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString());
+  // The task keeps its own copy of the network test: it may run after the page is gone.
+  win::JobExecutor::Program().Run([this, self, alive, path, tag,
+                                   network = NetworkTest::CopyOf(m_services.requests.network)] {
+    const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString(), &network);
     if (!ok) {
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
       return;

@@ -512,7 +512,7 @@ void CFollowResultWnd::PlayRecording(int row, bool playing, CFollowResultHandler
     }
     const auto exists = [&path] { return !path.IsEmpty() && win::IsRegularFile(win::ResolvePath(path.str())); };
     if (!path.IsEmpty() && !exists() && !url.IsEmpty()) {
-      if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false)) {
+      if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false, nullptr)) {
         CTblOpr::setFileDownloaded(name, itemId, "record", m_tables.HomeworkTables());
       } else {
         VEK_LOG(LOG_ERROR, "Follow result: recording of item %d not fetched", itemId);

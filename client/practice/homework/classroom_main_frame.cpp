@@ -506,7 +506,7 @@ void CClassroomMainFrame::GoToNextLesson() {
     ::PostMessage(m_hWnd, WM_CLASS_OPEN_NEXT, 0, 0);
     return;
   }
-  if (!CNetCheck::CheckNetworkWithTip(m_openers)) {
+  if (!CNetCheck::CheckNetworkWithTip(m_openers, m_services.requests.network)) {
     m_openers.ShowWarning(m_hWnd, 0, "请检查网络", 2000, 330, 100);
     return;
   }

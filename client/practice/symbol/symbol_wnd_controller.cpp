@@ -87,7 +87,9 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
   }
   if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
-    if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 && !CNetCheck::CheckNetworkWithTip(m_openers)) return false;
+    if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 &&
+        !CNetCheck::CheckNetworkWithTip(m_openers, m_services.requests.network))
+      return false;
     for (;;) {
       const int result = m_openers.ShowDownload(main, publishNo.str());
       if (result == 0) break;

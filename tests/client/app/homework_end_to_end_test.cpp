@@ -53,7 +53,6 @@
 #include "client/practice/study/study_plan_frame.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_struct.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
 #include "client/ui/own_controls.h"
@@ -137,7 +136,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     context_.session.SetToken("tok-e2e");
     // The run's request services, as the start-up fills them: the signed request with the session
     // and the resource rows.
-    context_.services.requests = SignedRequests(&context_.session, &resourceRows_, &config_);
+    context_.services.requests = SignedRequests(&context_.session, &resourceRows_, &config_, &network_);
     // The run's homework records, as the job services' install points the request services at them.
     context_.services.requests.homeworkPage = &context_.homeworkPage;
     context_.services.requests.homeworkPractice = &context_.homeworkPractice;
@@ -152,7 +151,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());  // the main window's run's base address
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     RegisterOwnControls();
     CHomeworkWndController::ResetHintForTest();
     ResourceRow account;
@@ -196,7 +194,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     ModuleWorkFeeds::Reset();
     FrameState::homeworkResultView = false;
     FrameState::practiseAgain = false;
-    CNetCheck::SetNetworkTestForTest(nullptr);
     resourceRows_.ClearCurrentUserInfo();
     MainFrameFixture::TearDown();
     routes_.reset();

@@ -54,7 +54,6 @@
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/common_package.h"
 #include "client/server/curl_ex.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "client/server/upload_policy.h"
@@ -111,7 +110,8 @@ class MainWindowRoadTest : public DbFixture {
     frameFactory_.UseListenClassSteps(&context_.listenClassSteps);
     // The signed requests of the run's services, as the start-up fills them (the windows send
     // through them with the context's session).
-    servertest::FillSignedRequests(context_.services.requests, &context_.session, &context_.config);
+    servertest::FillSignedRequests(context_.services.requests, &context_.session, &context_.config, nullptr,
+                                   &context_.networkTest);
     // The run's resource rows, as the start-up hands them.
     context_.services.accounts.rows = &context_.resourceRows;
     context_.services.requests.rows = &context_.resourceRows;
@@ -382,7 +382,6 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     DataFolder::SetDataFolder("");
     SetOwnControlFactory("TreeNavi", nullptr);
     context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
-    CNetCheck::SetNetworkTestForTest(nullptr);
     if (streamSignedIn_) lgr::LogoutStreamScore();
     context_.scoreRoute.SetStreamScoreOn(false);
     context_.scoreRoute.SetStreamEngineOn(false);
@@ -448,7 +447,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   });
   // Requests go out, and the network counts as up.
   CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
   // The program's job services; the score synchronisation of a paper is not this road's.
   InstallJobServices(context_);
   context_.services.scores.syncPaperScores = [](const CString&, const CString&) { return 0; };
@@ -704,13 +703,14 @@ INSTANTIATE_TEST_SUITE_P(Routes, ListenRoadTest,
 TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgress) {
   fake::UserRecordRoutes records(*service_);
   CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
   context_.session.SetToken("tok-class");  // the run's session, which the lesson's services carry
   ResourceRow account;
   account.ID = "class-item";
   account.ResID = "class-res";
   context_.resourceRows.SetCurrentUserInfo(account);
-  InstallListenClassServices(SignedRequests(&context_.session), context_.listenClass,
+  InstallListenClassServices(SignedRequests(&context_.session, nullptr, nullptr, &context_.networkTest),
+                             context_.listenClass,
                              context_.listenClassSteps);  // the lesson's prefetch
   ASSERT_EQ(CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], "
                               "Hide, IsPaperNew, Show) values ('class-res', '7401', '108', 'Book A', 'Lesson one', 0, 0, "
@@ -828,7 +828,6 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
 
   student_->active.store(false);
   context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
-  CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
   context_.session.SetToken("");
 }

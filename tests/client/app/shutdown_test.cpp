@@ -220,7 +220,8 @@ TEST_F(LogoutTest, AfterTheAccountWasClosedNoLogoutIsSent) {
 }
 
 TEST_F(LogoutTest, WithoutNetworkOnlyTheNoticeIsShown) {
-  CNetCheck::SetNetworkTestForTest([] { return false; });
+  static const NetworkTest offline([] { return false; });  // outlives the factory's use
+  requests_.network = &offline;  // the network test of the request services the factory is handed
   std::string notice;
   RECT seen{};
   CMessageWindow::Post(nullptr, [&] {

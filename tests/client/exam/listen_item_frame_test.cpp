@@ -34,7 +34,6 @@
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
-#include "client/server/net_check.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
@@ -734,7 +733,8 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   CConfigTable::SetValueNow("System", "EnvType", "1");
   config_.requestBase.Set(service.BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  static const NetworkTest up([] { return true; });  // the network test the window's services carry
+  services_.requests.network = &up;
   ResourceRow account;
   account.ID = "item-1";
   account.Account = "20001";
@@ -777,7 +777,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
     c.hosts.objectStoreDomain = kDefaultObjectStoreDomain;
   });
   HttpClient::SetCaFile("");
-  CNetCheck::SetNetworkTestForTest(nullptr);
   ASSERT_TRUE(got) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
   EXPECT_NE(log.find("Send task to engine(online file)"), std::string::npos);
   ASSERT_EQ(online.Marks().size(), 1u);

@@ -21,7 +21,6 @@
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/message_wnd_controller.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
@@ -54,7 +53,6 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -66,7 +64,6 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     server_.Stop();
     notes_.reset();
     service_.reset();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     rows_.SetCurrentUserInfo(ResourceRow());
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
@@ -99,6 +96,7 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
   // The run's signed-in session and its resource rows, which the main window's services carry.
   SignedInSessionRecord session_;
   ProgramConfigRecord config_;  // the run's configuration: its base address is the fake service
+  const NetworkTest network_{[] { return true; }};  // the run's network test: up (the service answers on the loopback)
   ResourceRows rows_{&session_};
   std::vector<std::unique_ptr<CHorizontalLayoutUI>> bars_;
 };
@@ -132,7 +130,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   MainFrameFeeds feeds;
   SignedInSessionRecord& session = session_;
   JobServices services;  // the signed requests and the resource rows, as the start-up fills them
-  servertest::FillSignedRequests(services.requests, &session, &config_);
+  servertest::FillSignedRequests(services.requests, &session, &config_, nullptr, &network_);
   services.accounts.rows = &rows_;
   const ProgramConfigRecord& config = config_;
   CHomeworkTime homeworkTime;

@@ -17,7 +17,6 @@
 #include "client/db/resource_rows.h"
 #include "client/mainframe/homepage_handler.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/own_controls.h"
@@ -78,7 +77,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -117,7 +115,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     mainWindow_.Set(nullptr);
     server_.Stop();
     service_.reset();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
   }

@@ -18,7 +18,6 @@
 #include "client/db/resource_rows.h"
 #include "platform/http/http_client.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/net_check.h"
 
 using namespace DuiLib;
 
@@ -104,7 +103,7 @@ TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
     CRecDataForUpload::insert(row, idle);
   }
   ASSERT_EQ(CRecDataForUpload::countPendingData(resourceRows_.GetCurrentUserInfo().Account), 2);
-  CNetCheck::SetNetworkTestForTest([] { return false; });
+  network_ = NetworkTest([] { return false; });  // the run's network test finds none
   CMainFrameWnd* frame = OpenMain();
   frames_.confirmAnswer = 1;  // "再等一会"
   EXPECT_FALSE(frame->ExitApplication(true));
@@ -114,7 +113,6 @@ TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
             "</f></l> 再等一会 马上退出");
   EXPECT_TRUE(::IsWindow(main_));
   EXPECT_TRUE(frame->Uploads().KeepUploading());
-  CNetCheck::SetNetworkTestForTest(nullptr);
 }
 
 TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {

@@ -24,7 +24,6 @@
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "tests/client/mainframe/testutil/test_frame.h"
 #include "client/server/advert_info.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/signed_service.h"
@@ -62,7 +61,6 @@ class MainPagesTest : public MainFrameFixture {
          "</VerticalLayout>");
     Page("Tbxl.xml", "<VerticalLayout name=\"PageTbxl\"/>");
     CPaintManagerUI::SetResourcePath(skin_.string().c_str());
-    CNetCheck::SetNetworkTestForTest([flag = online_.value] { return flag->load(); });
     controllerMakers_.Register<HomeworkLike>("CHomeworkWndController",
                                              [](const ControllerInputs&) { return new HomeworkLike; });
     controllerMakers_.Register<TrainingLike>("CTbxlWndController", [](const ControllerInputs&) { return new TrainingLike; });
@@ -72,7 +70,6 @@ class MainPagesTest : public MainFrameFixture {
   void TearDown() override {
     bars_.clear();
     MainFrameFixture::TearDown();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     feeds_.forceClose = nullptr;
   }
   void Page(const std::string& file, const std::string& xml) {

@@ -11,7 +11,6 @@
 #include "client/core/message_window.h"
 #include "client/db/user_tables.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
@@ -71,7 +70,6 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     frame_ = OpenMain();
     sink_ = PostSink::Open();
     mainWindow_.Set(sink_->GetHWND());
@@ -86,7 +84,6 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     server_.Stop();
     routes_.reset();
     service_.reset();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     MainFrameFixture::TearDown();
   }
   bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {

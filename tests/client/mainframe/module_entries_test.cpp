@@ -257,7 +257,6 @@ TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {
 // on the pool, the page and tabs are built from the rows it wrote, and the stored tab's selection
 // reaches a registered controller of the module.
 #include "client/db/user_tables.h"
-#include "client/server/net_check.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/core/main_wnd_records.h"
@@ -281,7 +280,6 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     session_.SetToken("tok-m");  // into the main window's session, which its requests carry
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.session = mainSession_;
@@ -292,7 +290,6 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     homework_.reset();
     service_.reset();
     HomeworkPageFeeds::Reset();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     session_.SetToken("");
     ModuleEntryTest::TearDown();
   }

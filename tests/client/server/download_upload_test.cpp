@@ -56,7 +56,8 @@ TEST_F(DownloadTest, OnlyTheHostOfTheLastTwoAttemptsChangesFromCdnToFile) {
   fake::FileHost files(server_);
   files.AddFile("/cdn.x/pkg.zip", "", fake::FileOptions{404});
   const std::string path = "/cdn.x/pkg.zip";
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("cdn.vek.invalid", path).c_str(), TempPath("a").c_str(), "", 0, false));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("cdn.vek.invalid", path).c_str(), TempPath("a").c_str(), "", 0, false,
+                                           &network_));
   EXPECT_EQ(HostsAsked(path),
             (std::vector<std::string>{"cdn.vek.invalid", "cdn.vek.invalid", "file.vek.invalid", "file.vek.invalid"}));
 
@@ -82,7 +83,7 @@ TEST_F(DownloadTest, CancelAfterAGoodFirstAttemptFailsAPaperDownload) {
     DownloadState::cancel = true;  // the user cancels as the transfer ends
   };
   EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("127.0.0.1", "/p.zip").c_str(), TempPath("p.zip").c_str(), "77", 0, true,
-                                           nullptr, nullptr, observe));
+                                           &network_, nullptr, nullptr, observe));
   EXPECT_EQ(attempts, (std::vector<std::pair<int, bool>>{{0, true}}));
   EXPECT_EQ(files.DownloadCount("/p.zip"), 1);
 }
@@ -109,12 +110,12 @@ TEST_F(DownloadTest, DownloadFolderNamesAndTheLocalCopy) {
   const CString url = Url("127.0.0.1", "/m/song.mp3").c_str();
   const std::string local = dir_ + "/download/song";
   testutil::WriteText(local, "");  // an empty earlier copy is fetched again
-  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, ""));
+  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, "", &network_));
   EXPECT_EQ(files.DownloadCount("/m/song.mp3"), 1);
   EXPECT_EQ(testutil::ReadText(local), "tune");
-  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, ""));
+  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, "", &network_));
   EXPECT_EQ(files.DownloadCount("/m/song.mp3"), 1) << "a copy with bytes is kept";
-  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, TempPath("given").c_str()));
+  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, TempPath("given").c_str(), &network_));
   EXPECT_EQ(files.DownloadCount("/m/song.mp3"), 2) << "a given path is always fetched";
 }
 
@@ -276,23 +277,22 @@ TEST_F(ListenerTest, BothFailingTestsLogAndTellAShownListenerEach) {
   HWND listener = ::CreateWindowEx(0, kNetworkListenerClass, "提示", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                    nullptr, nullptr);
   ASSERT_NE(listener, nullptr);
-  CNetCheck::SetNetworkTestForTest([] { return false; });
+  const NetworkTest offline([] { return false; });
 
   // Hidden: only the log lines.
-  EXPECT_FALSE(CNetCheck::IsNetworkAvailable());
+  EXPECT_FALSE(CNetCheck::IsNetworkAvailable(&offline));
   EXPECT_EQ(Lost(listener), 0);
   EXPECT_FALSE(CNetCheck::listenerNetworkLost.load());
 
   ::ShowWindow(listener, SW_SHOWNORMAL);
-  EXPECT_FALSE(CNetCheck::IsNetworkAvailable());
+  EXPECT_FALSE(CNetCheck::IsNetworkAvailable(&offline));
   EXPECT_EQ(Lost(listener), 2);
   EXPECT_TRUE(CNetCheck::listenerNetworkLost.load());
   EXPECT_EQ(Count(Log(), "offline"), 4);
 
   // One test up: no notification at all.
   CNetCheck::listenerNetworkLost = false;
-  CNetCheck::SetNetworkTestForTest([] { return true; });
-  EXPECT_TRUE(CNetCheck::IsNetworkAvailable());
+  EXPECT_TRUE(CNetCheck::IsNetworkAvailable(&network_));
   EXPECT_EQ(Lost(listener), 0);
   ::DestroyWindow(listener);
 }

@@ -112,7 +112,7 @@ class LogCollectorTest : public NetFixture {
 
 TEST_F(LogCollectorTest, StandardQueryEncodesEveryTextInOrder) {
   LogCollector::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
-  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01", Active()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01", Active(), &network_));
   std::vector<std::string> bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   std::regex expected(
@@ -137,7 +137,7 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
   for (const Case& c : cases) {
     MachineInfo::SetCpuBrandForTest(c.brand);
     server_.ClearRecords();
-    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active());
+    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active(), &network_);
     std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(bodies.size(), 1u) << c.brand;
     EXPECT_NE(bodies[0].find(std::string("&cpu_type=") + c.type + "&"), std::string::npos) << bodies[0];
@@ -148,14 +148,15 @@ TEST_F(LogCollectorTest, TestVersionUsesTheTestHost) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
   Config().Update([](ProgramConfig& c) { c.testVersion = true; });
   EXPECT_EQ(LogCollector::GetLogCollectorUrl(true), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
-  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01", Active(), &network_));
   EXPECT_EQ(Bodies("/test/log_collector").size(), 1u);
   EXPECT_TRUE(Bodies().empty());
 }
 
 TEST_F(LogCollectorTest, WithoutNetworkNothingIsSentOrLogged) {
-  CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01", Active()));
+  const NetworkTest offline([] { return false; });
+  EXPECT_FALSE(
+      LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01", Active(), &offline));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 0);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
 }
@@ -183,7 +184,7 @@ TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
 TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   hold_ = true;
   EventReports reports;
-  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows(), network_);
   reports.TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
   // The call came back while the service still holds the reply.
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 1; }));
@@ -207,7 +208,7 @@ TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
 TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
   EventReports reports;
-  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows(), network_);
   Session().SetAccountName("stu02");
   ResourceRow later;
   later.ID = "item-8";
@@ -231,7 +232,7 @@ TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
 TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   hold_ = true;
   EventReports reports;
-  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows(), network_);
   for (int i = 0; i < 40; ++i) reports.TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
   for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1", false);
   EXPECT_EQ(LogCollector::ReportsInFlight(), LogCollector::kMaxReportsInFlight);
@@ -253,7 +254,7 @@ TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
 TEST_F(LogCollectorTest, OnlyTheBoundReceiverPostsAndNotBeforeItIsBound) {
   EventReports reports, other;
   reports.TrackEvent("Event_Early", "", "", "");
-  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows());
+  LogCollector::InstallLogCollector(reports, Facts(), Config(), Session(), Rows(), network_);
   other.TrackEvent("Event_Other", "", "", "");
   reports.TrackEvent("Event_Bound", "", "", "cdn");
   ASSERT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));

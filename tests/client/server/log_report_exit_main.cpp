@@ -6,19 +6,18 @@
 #include "client/core/log.h"
 #include "client/db/resource_rows.h"
 #include "client/server/log_collector.h"
-#include "client/server/net_check.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   SetLogFolder(argv[2]);
-  CNetCheck::SetNetworkTestForTest([] { return true; });
   LogCollector::SetLogCollectorHosts(argv[1], argv[1]);
   static MachineFactsRecord facts;  // the receiver keeps them to the program's end
   static ProgramConfigRecord config;
   static SignedInSessionRecord session;
   static ResourceRows rows(&session);
   static EventReports reports;
-  LogCollector::InstallLogCollector(reports, facts, config, session, rows);
+  static const NetworkTest network([] { return true; });  // the collector answers on the loopback
+  LogCollector::InstallLogCollector(reports, facts, config, session, rows, network);
   reports.TrackEvent("Event_Exit", "pending", "", "");
   reports.TrackEvent("Event_Exit", "pending", "", "");
   char byte;

@@ -47,7 +47,7 @@ class RequestTest : public NetFixture {
   SignedInSessionRecord session_;
   MainWindowRecord mainWindow_;
   WindowOpeners openers_{nullptr, &mainWindow_};
-  SignedRequester requester_{{&session_, &config_, openers_}};
+  SignedRequester requester_{{&session_, &config_, openers_, &network_}};
 };
 
 TEST_F(RequestTest, DefaultsFollowTheCallersParametersInOrder) {
@@ -294,17 +294,16 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
   const CString base = service_->BaseUrl().c_str();  // what the transfer's log lines leave out
   // Switched off or no network: nothing is sent.
   CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
   CSrvInterface::SetPostToServerFlag("1");
-  CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
+  const NetworkTest offline([] { return false; });
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &offline), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 0);
   EXPECT_NE(Log().find("Network Connect Missed "), std::string::npos);
-  CNetCheck::SetNetworkTestForTest([] { return true; });
 
   // Three failed posts, then the request is skipped.
   server_.Script("POST", "/t", {fake::Reply::Text(500, "")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 3);
   std::string log = Log();
   EXPECT_NE(log.find("curlEx.Post_curl fail, retry=3"), std::string::npos);
@@ -312,30 +311,30 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
 
   // The reply loses its brackets; one or two characters become empty.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":0}]"), fake::Reply::Text(200, "[]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "{\"code\":0}");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "{\"code\":0}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
 
   // 20004 passes through before the start-up window exists and while the account closes.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":20004}]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "{\"code\":20004}");
   CSrvInterface::startupWndCreated = true;
   CSrvInterface::accountClosed = true;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "{\"code\":20004}");
   CSrvInterface::accountClosed = false;
   EXPECT_EQ(g_mainSeen.size(), 0u) << "a passed-through 20004 tells the main window nothing";
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
   // The expired login goes to the main window of the openers' record.
   ASSERT_EQ(g_mainSeen.size(), 1u);
   EXPECT_EQ(g_mainSeen[0].first, WM_LOGIN_EXPIRED);
   EXPECT_EQ(g_mainSeen[0].second, 20004);
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   int posts = server_.CallCount("POST", "/t");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), posts);
 
   // Openers over no main window: the latch alone.
   CSrvInterface::shuttingDown = false;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners(), base), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners(), base, &network_), "");
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   EXPECT_EQ(g_mainSeen.size(), 1u);
   ::DestroyWindow(main);
@@ -369,7 +368,7 @@ TEST_F(RequestTest, DownloadsFallBackFromCdnToFileHost) {
   });
   std::string url = "http://cdn.vek.invalid:" + std::to_string(server_.Port()) + "/pkg.zip";
   std::string dest = TempPath("pkg.zip");
-  EXPECT_TRUE(CDownLoadFile::DownloadFile(url.c_str(), dest.c_str(), "", 0, false));
+  EXPECT_TRUE(CDownLoadFile::DownloadFile(url.c_str(), dest.c_str(), "", 0, false, &network_));
   EXPECT_EQ(host.DownloadCount("/pkg.zip"), 1);
   std::vector<std::string> asked;
   for (const auto& call : service_->Calls("system/hostname")) asked.push_back(call.Param("hostname"));
@@ -377,12 +376,12 @@ TEST_F(RequestTest, DownloadsFallBackFromCdnToFileHost) {
   // Without the run's look-up the service is not asked and the unresolved host is not reached.
   CCurlEx::SetServiceHostLookup(nullptr);
   const std::size_t lookups = service_->Calls("system/hostname").size();
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), TempPath("pkg2.zip").c_str(), "", 0, false));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), TempPath("pkg2.zip").c_str(), "", 0, false, &network_));
   EXPECT_EQ(service_->Calls("system/hostname").size(), lookups);
   EXPECT_EQ(host.DownloadCount("/pkg.zip"), 1);
 
-  EXPECT_FALSE(CDownLoadFile::DownloadFile("", dest.c_str(), "", 0, false));
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), "", "", 0, false));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile("", dest.c_str(), "", 0, false, &network_));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), "", "", 0, false, &network_));
   std::string log = Log();
   EXPECT_NE(log.find("srcFileName Load FilePath Is NULL"), std::string::npos);
   EXPECT_NE(log.find("destFileName Save FilePath Is NULL"), std::string::npos);
@@ -413,7 +412,7 @@ TEST_F(RequestTest, OnTheUiThreadTheRequestWaitsInItsOpenersLoadingWindow) {
   wc.lpszClassName = "RequestTestLoading";
   ::RegisterClass(&wc);
   LoadingRecorder loading;
-  const SignedRequester requester({&session_, &config_, WindowOpeners(&loading, &mainWindow_)});
+  const SignedRequester requester({&session_, &config_, WindowOpeners(&loading, &mainWindow_), &network_});
   fake::ServiceReply slow = fake::ServiceReply::Ok("\"late\"");
   slow.delayMs = 300;
   service_->Script("m/slow", {slow, fake::ServiceReply::Ok("\"direct\"")});
@@ -439,12 +438,12 @@ TEST_F(RequestTest, OnTheUiThreadTheRequestWaitsInItsOpenersLoadingWindow) {
 TEST_F(RequestTest, AUiThreadRequestWhoseLoadingWindowNeverOpensLeavesItsJobAWholeDocument) {
   // Openers over no factory make no loading window: the request answers at once, and its job
   // posts later (the network check is slow), after the request has freed its own document.
-  CNetCheck::SetNetworkTestForTest([] {
+  const NetworkTest slow([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return true;
   });
   service_->Script("m/late", {fake::ServiceReply::Ok("\"late\"")});
-  const SignedRequester requester({&session_, &config_, WindowOpeners(nullptr, &mainWindow_)});
+  const SignedRequester requester({&session_, &config_, WindowOpeners(nullptr, &mainWindow_), &slow});
   CSrvInterface::uiStarted = true;
   CString body, msg;
   int code = 0;

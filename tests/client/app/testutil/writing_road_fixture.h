@@ -25,7 +25,6 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_struct.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
@@ -54,7 +53,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     context_.config.requestBase.Set(service_->BaseUrl().c_str());  // the run's base address
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
+    context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
     context_.session.SetToken("tok-road");  // the run's session, which the request services carry
     ResourceRow account;
     account.ID = "u1";
@@ -78,7 +77,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     routes_.reset();
     service_.reset();
     server_.Stop();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetPostToServerFlag("");
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");

@@ -1,12 +1,12 @@
 #pragma once
 // The signed fake service on a loopback port as the item windows' wrongbook: the client is pointed
-// at it (and the network counted as up) while the object lives, and set back afterwards.
+// at it while the object lives, and set back afterwards; the request services it fills count the
+// network as up.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "client/core/program_config.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tests/client/server/testutil/signed_requests.h"
@@ -21,19 +21,18 @@ class WrongbookService {
     service_.Script("m/mistake/check", {fake::ServiceReply::Ok(checkReply)});
     config_.requestBase.Set(service_.BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
   }
   ~WrongbookService() {
-    CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetPostToServerFlag("");
   }
   WrongbookService(const WrongbookService&) = delete;
   WrongbookService& operator=(const WrongbookService&) = delete;
 
   // The window's request services sending its signed requests here (the base address of this
-  // service's run configuration), with the session they carry (none: the token "").
+  // service's run configuration), with the session they carry (none: the token "") and a network
+  // test that finds the network up.
   void Fill(JobServices::Requests& requests) const {
-    servertest::FillSignedRequests(requests, requests.session, &config_);
+    servertest::FillSignedRequests(requests, requests.session, &config_, nullptr, &network_);
   }
 
   int Checks() const { return service_.CallCount("m/mistake/check"); }
@@ -43,6 +42,7 @@ class WrongbookService {
  private:
   fake::HttpServer web_;
   bool started_ = web_.Start();  // before the service is mounted, as the service expects
+  const NetworkTest network_{[] { return true; }};
   fake::SignedService service_{web_};
   ProgramConfigRecord config_;  // the requests' run configuration: its base is this service
 };

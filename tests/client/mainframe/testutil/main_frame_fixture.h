@@ -122,7 +122,8 @@ class MainFrameFixture : public DbFixture {
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
     // The pages send their signed requests through the services, as the start-up fills them, to
     // the base address of the run's configuration (none set: the closed built-in one).
-    servertest::FillSignedRequests(services_.requests, &session_, &config_);
+    // They carry the run's network test, which follows the same flag.
+    servertest::FillSignedRequests(services_.requests, &session_, &config_, nullptr, &network_);
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
   }
@@ -242,6 +243,8 @@ class MainFrameFixture : public DbFixture {
     }
     operator bool() const { return value->load(); }
   } online_;
+  // The run's network test the services carry: up while the flag is.
+  NetworkTest network_{[flag = online_.value] { return flag->load(); }};
 };
 
 }  // namespace mainframetest

@@ -16,7 +16,6 @@
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/net_check.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
@@ -84,7 +83,6 @@ class MePageFixture : public MainFrameFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     // The main window's services, which its Me page sends the profile changes with.
     services_.accounts.changeUserInfo = [this](const UserRow& change) {
       return CUserUtil::ChangeInfo(services_.requests, change);
@@ -117,7 +115,6 @@ class MePageFixture : public MainFrameFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     resourceRows_.ClearCurrentUserInfo();
     mainSession_->ClearPartnerBinding();
     session_.SetAccount(UserRow{});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -21,7 +22,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/file.h"
@@ -476,7 +476,12 @@ TEST_F(EssayPracTest, SubmitReactsToTheCodeOfTheLoadingWindow) {
 namespace essay_prac_frame_test {
 
 TEST_F(EssayPracTest, ClosingTheResultRefreshesOnlyAfterAMarkInThisWindow) {
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  // The network test the windows' request services carry (it outlives the windows): up until the
+  // last step.
+  static std::atomic<bool> online;
+  online = true;
+  static const NetworkTest network([] { return online.load(); });
+  services_.requests.network = &network;
   // An essay homework the teacher marks: its refresh asks the service nothing.
   EssayPracParam p = Block("", "k1");
   p.Mode = 0;
@@ -514,11 +519,10 @@ TEST_F(EssayPracTest, ClosingTheResultRefreshesOnlyAfterAMarkInThisWindow) {
   ::DestroyWindow(frame_->GetHWND());
   ui_.PumpUntilIdle();
   Open(p);
-  CNetCheck::SetNetworkTestForTest([] { return false; });
+  online = false;
   Click("btnScore");
   EXPECT_EQ(frame_->ViewPage(), 0);
   EXPECT_EQ(prac_.calls.back(), "ShowInfo 当前无网络，无法查看历史成绩 确定 modal");
-  CNetCheck::SetNetworkTestForTest(nullptr);
 }
 
 }  // namespace essay_prac_frame_test

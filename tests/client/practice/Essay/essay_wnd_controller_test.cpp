@@ -10,7 +10,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/net_check.h"
 #include "client/ui/common_control_ui.h"
 
 using namespace DuiLib;
@@ -92,7 +91,8 @@ class EssayListTest : public mainframetest::MainFrameFixture {
     mainWindow_.Set(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Essay"));
     ui_.PumpUntilIdle();
-    controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_, &mainWindow_), nullptr);
+    controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_, &mainWindow_), nullptr,
+                                         &network_);
     frame_->Pages().SetController(controller_);
     COptionUI column;
     column.SetText("记叙文");
@@ -102,7 +102,6 @@ class EssayListTest : public mainframetest::MainFrameFixture {
     controller_->Notify("", 0, select);
   }
   void TearDown() override {
-    CNetCheck::SetNetworkTestForTest(nullptr);
     frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
     MainFrameFixture::TearDown();
@@ -196,7 +195,7 @@ TEST_F(EssayListTest, ClicksOpenThePracticeWindowOrItsResultPage) {
 
   // Without network nothing is opened; the student is told why.
   sink_->posted.clear();
-  CNetCheck::SetNetworkTestForTest([] { return false; });
+  network_ = NetworkTest([] { return false; });  // the run's network test the page was handed
   Click("E1", "btnPratice");
   ui_.PumpUntilIdle();
   EXPECT_TRUE(sink_->posted.empty());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,7 +55,6 @@
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_error_text.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
-#include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "tests/client/server/testutil/upload_store.h"
 #include "client/server/tips_records.h"
@@ -87,9 +87,10 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     // The lesson window's requests (its user records) and the lesson's prefetch go through the
-    // context's request services over its session.
+    // context's request services over its session; they carry the context's network test.
     context_.session.SetToken("tok-class");
-    servertest::FillSignedRequests(context_.services.requests, &context_.session, &config_);
+    servertest::FillSignedRequests(context_.services.requests, &context_.session, &config_, nullptr,
+                                   &context_.networkTest);
     context_.services.requests.rows = &resourceRows_;  // the records' resource id: the active row's
     InstallListenClassServices(context_.services.requests, context_.listenClass, context_.listenClassSteps);
     // The lesson window's reports go to the run's receiver its request services carry.
@@ -355,12 +356,13 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
   };
 
   // The package must be fetched: without network a warning, nothing else.
-  CNetCheck::SetNetworkTestForTest([] { return false; });
+  const auto online = std::make_shared<std::atomic<bool>>(false);
+  context_.networkTest = NetworkTest([online] { return online->load(); });
   classNext();
   ASSERT_FALSE(frames_.Calls("warn").empty());
   EXPECT_EQ(frames_.Calls("warn").back(), "warn 请检查网络 2000 100");
   // With network, a link that is no web address is not downloaded.
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  online->store(true);
   classNext();
   EXPECT_TRUE(frames_.Calls("loading").empty());
   WaitPoolIdle();
@@ -391,7 +393,6 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
   ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
-  CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
   AppPaths::SetAppDirectoryForTest("");
 }
@@ -487,7 +488,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   DataFolder::SetDataFolder(app.path().c_str());
   std::filesystem::create_directories(app.path() + "/load");
   InstallJobServices(context_);
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
   PaperImportJobs jobs;
   std::vector<std::string> unpacked;
   jobs.startPptUnzip = [this, &unpacked](const CString& zip, const CString& folder, int) {
@@ -524,7 +525,6 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
 
   openers_ = WindowOpeners(&frames_, &mainWindow_);
   context_.paperImports = {};
-  CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
   AppPaths::SetAppDirectoryForTest("");
 }

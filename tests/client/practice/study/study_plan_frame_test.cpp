@@ -26,7 +26,6 @@
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -139,6 +138,7 @@ class StudyPlanFrameTest : public DbFixture {
   SignedInSessionRecord session_;
   // The run's configuration, whose base address (the fake service) the request services carry.
   ProgramConfigRecord config_;
+  const NetworkTest network_{[] { return true; }};  // the fake service answers on the loopback
   // The run's resource rows (their active item the session's), which the request services carry.
   ResourceRows resourceRows_{&session_};
   JobServices services_ = [this] {
@@ -157,7 +157,6 @@ class StudyPlanFrameTest : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";
@@ -168,7 +167,8 @@ class StudyPlanFrameTest : public DbFixture {
     // The window's services: the plan requests go to the fake service with the test's session.
     session_.SetAccount(user);
     resourceRows_.SetCurrentUserInfo(row);
-    services_.requests = SignedRequests(&session_, nullptr, &config_);  // the run's session, bound as the start-up binds it
+    // The run's session and network test (up), bound as the start-up binds them.
+    services_.requests = SignedRequests(&session_, nullptr, &config_, &network_);
     services_.requests.rows = &resourceRows_;
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
@@ -186,7 +186,6 @@ class StudyPlanFrameTest : public DbFixture {
     service_.reset();
     SetOwnControlFactory("PagingLayout", nullptr);
     SetOwnControlFactory("Circular", nullptr);
-    CNetCheck::SetNetworkTestForTest(nullptr);
     session_.SetAccount(UserRow{});
     DbFixture::TearDown();
   }

@@ -41,7 +41,6 @@
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
-#include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/srv_interface.h"
@@ -1179,8 +1178,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   fake::HttpServer http;
   ASSERT_TRUE(http.Start());
   fake::SignedService service(http);
-  config_.requestBase.Set(service.BaseUrl().c_str());
-  CNetCheck::SetNetworkTestForTest([] { return true; });
+  config_.requestBase.Set(service.BaseUrl().c_str());  // the requests' network test is the wrongbook's, up
   uploadtest::UploadStore upload;
   ASSERT_TRUE(upload.Start(http));
   upload.ServeStorePolicy();
@@ -1223,7 +1221,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   EXPECT_TRUE(WaitScoringJobs());
   scoreRoute_.SetStreamEngineOn(false);
   scoreRoute_.SetStreamScoreOn(false);
-  CNetCheck::SetNetworkTestForTest(nullptr);
   upload.Stop();
   DataFolder::SetDataFolder("");
 }

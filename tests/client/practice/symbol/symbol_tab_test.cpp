@@ -26,7 +26,6 @@
 #include "client/practice/symbol/symbol_navi_frame.h"
 #include "client/practice/symbol/symbol_windows.h"
 #include "client/practice/symbol/symbol_wnd_controller.h"
-#include "client/server/net_check.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
@@ -95,7 +94,6 @@ class SymbolTabTest : public Base {
     resourceRows_.SetCurrentUserInfo(account);
   }
   void TearDown() override {
-    CNetCheck::SetNetworkTestForTest(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     DataFolder::SetDataFolder("");
     Base::TearDown();
@@ -421,11 +419,13 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
   std::ofstream(dir_ + "/data/P2/paper.res") << "res";
   int networkTests = 0;
   bool network = true;
-  CNetCheck::SetNetworkTestForTest([&] {
+  const NetworkTest test([&] {
     ++networkTests;
     return network;
   });
-  CSymbolWndController controller(nullptr, JobServices(), tabOpeners_);
+  JobServices services;
+  services.requests.network = &test;  // the run's network test, which the page's services carry
+  CSymbolWndController controller(nullptr, services, tabOpeners_);
   EXPECT_EQ(controller.PageKind(), 6);
   const struct {
     const char* name;

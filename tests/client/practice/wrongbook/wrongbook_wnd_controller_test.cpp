@@ -24,7 +24,6 @@
 #include "tests/client/mainframe/testutil/test_frame.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/Write/write_shared_data_holder.h"
-#include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/own_controls.h"
@@ -131,7 +130,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "r1";
@@ -154,7 +152,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     server_.Stop();
     routes_.reset();
     service_.reset();
-    CNetCheck::SetNetworkTestForTest(nullptr);
     run_.mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
     mainOpeners_ = &frames_;

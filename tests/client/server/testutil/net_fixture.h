@@ -40,7 +40,6 @@ class NetFixture : public DbFixture {
     testutil::WriteText(dir_ + "/config/apprt.cfg", "{\"servername\":\"" + service_->BaseUrl() + "\"}");
     serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
-    CNetCheck::SetNetworkTestForTest([] { return true; });
     // A download's host the resolver does not find is asked of the service, as the run fills it.
     CCurlEx::SetServiceHostLookup([this](const CString& host) { return CNetCheck::ResolveHostByService(requests_, host); });
     // The test's own event reports, which its request services carry, go to events_.
@@ -61,7 +60,6 @@ class NetFixture : public DbFixture {
     CSrvInterface::shuttingDown = false;
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::accountClosed = false;
-    CNetCheck::SetNetworkTestForTest(nullptr);
     CCurlEx::SetHostResolver(nullptr);
     CCurlEx::SetServiceHostLookup(nullptr);
     HttpClient::SetCaFile("");
@@ -90,8 +88,11 @@ class NetFixture : public DbFixture {
   EventReports reports_;
 
   // ---- the request services the builders are handed ----------------------------------------
+  // The test's network test, up (the fake service answers on the loopback); the request services
+  // carry it.
+  NetworkTest network_{[] { return true; }};
   // The signed request over the fake service (the base of the test's run configuration), carrying
-  // the test's own session (none signed in until a test sets its token or row).
+  // the test's own session (none signed in until a test sets its token or row) and network test.
   SignedInSessionRecord session_;
   ProgramConfigRecord serviceConfig_;
   // The test's own resource rows (their active item the session's), which the request services
@@ -99,5 +100,6 @@ class NetFixture : public DbFixture {
   ResourceRows resourceRows_{&session_};
   // The test's own tips table and announcements, which the request services carry.
   ServiceTextsRecord texts_;
-  JobServices::Requests requests_ = servertest::SignedRequests(&session_, &resourceRows_, &serviceConfig_);
+  JobServices::Requests requests_ =
+      servertest::SignedRequests(&session_, &resourceRows_, &serviceConfig_, &network_);
 };

@@ -18,31 +18,35 @@ namespace servertest {
 inline std::function<bool(const CString&, std::vector<CString>, CString&, int&, CString&)> SignedSendOf(
     const JobServices::Requests& requests) {
   return [&requests](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    const SignedRequester requester({requests.session, requests.config, WindowOpeners()});
+    const SignedRequester requester({requests.session, requests.config, WindowOpeners(), requests.network});
     return requester.Send(route, std::move(params), body, code, msg);
   };
 }
 
 // The signed request over the session given (and the configuration given, if any), carrying the
-// resource rows given (null: none, the builders then read an empty set).
+// resource rows given (null: none, the builders then read an empty set) and the network test given
+// (null: the system's), which the post and the holders' checks ask.
 inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSessionRecord* session,
-                               const ProgramConfigRecord* config = nullptr, ResourceRows* rows = nullptr) {
-  requests.sendRequest = [session, config](const CString& route, std::vector<CString> params, CString& body,
-                                           int& code, CString& msg) {
-    const SignedRequester requester({session, config, WindowOpeners()});
+                               const ProgramConfigRecord* config = nullptr, ResourceRows* rows = nullptr,
+                               const NetworkTest* network = nullptr) {
+  requests.sendRequest = [session, config, network](const CString& route, std::vector<CString> params,
+                                                    CString& body, int& code, CString& msg) {
+    const SignedRequester requester({session, config, WindowOpeners(), network});
     return requester.Send(route, std::move(params), body, code, msg);
   };
   requests.session = session;
   requests.config = config;
   requests.rows = rows;
+  requests.network = network;
 }
 
 // With a configuration given, the requests carry it (its version and test switch, and its base
 // address, which the test points at its service).
 inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session, ResourceRows* rows = nullptr,
-                                            const ProgramConfigRecord* config = nullptr) {
+                                            const ProgramConfigRecord* config = nullptr,
+                                            const NetworkTest* network = nullptr) {
   JobServices::Requests requests;
-  FillSignedRequests(requests, session, config, rows);
+  FillSignedRequests(requests, session, config, rows, network);
   return requests;
 }
 
