@@ -39,12 +39,12 @@ CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_
                                                const WindowOpeners& openers, const ProgramConfigRecord* config,
                                                const SignedInSessionRecord* session, const ResourceRows& rows,
                                                const CcPaperItemList& ccPaper)
-    : m_homeHandler(std::move(handler)),
-      m_openers(openers),
+    : m_openers(openers),
       m_config(config),
       m_session(session),
       m_rows(rows),
-      m_ccPaperList(ccPaper) {
+      m_ccPaperList(ccPaper),
+      m_homeHandler(std::move(handler)) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
