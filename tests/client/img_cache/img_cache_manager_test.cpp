@@ -45,7 +45,7 @@ class ImgCacheTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CImgCacheManager::SetImageStoreDomain("127.0.0.1");
-    server_.AddRoute("GET", "/img/*", [this](const fake::Request& request) {
+    server_.AddRoute("GET", "/img/*", [](const fake::Request& request) {
       if (request.path.find("missing") != std::string::npos) return fake::Reply::Text(404, "no");
       int delay = request.path.find("slow") != std::string::npos ? 600 : 0;
       fake::Reply reply = fake::Reply::Text(200, "PNG:" + request.path);
