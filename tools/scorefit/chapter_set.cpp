@@ -188,7 +188,7 @@ std::vector<chapter_answer> chapter_set(int chapters) {
 }
 
 std::string chapter_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "c%03zu", index);
   return name;
 }

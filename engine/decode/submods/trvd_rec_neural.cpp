@@ -140,6 +140,7 @@ int trvd_rec::remake_sentences() {
     for (int m = 0; m < 2; ++m) {
       trvd_cn_entry e{};
       std::strncpy(e.word, marks[m].text, sizeof e.word - 1);
+      e.word[sizeof e.word - 1] = '\0';
       e.posterior = 1.0f;
       e.start_time = marks[m].start;
       e.end_time = marks[m].end;
