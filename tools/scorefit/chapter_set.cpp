@@ -194,7 +194,7 @@ std::string chapter_recording_name(std::size_t index) {
 }
 
 std::string chapter_group_name(int chapter, std::size_t group) {
-  char name[24];
+  char name[48];  // room for any chapter and group
   std::snprintf(name, sizeof name, "g%02d_%02zu", chapter, group);
   return name;
 }
