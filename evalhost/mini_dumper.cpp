@@ -30,7 +30,7 @@ void Append(char* out, std::size_t size, const char* text, std::size_t length) {
 
 }  // namespace
 
-MiniDumper::MiniDumper(const std::string& programFolder, bool silent) : silent_(silent) {
+MiniDumper::MiniDumper(const std::string& programFolder, bool /*silent*/) {
   CopyPath(tempFolder_, sizeof tempFolder_, win::ResolvePath(programFolder + "\\Temp"));
   std::string crash = win::ResolvePath(programFolder + "\\Temp\\crash");
   CopyPath(crashFolder_, sizeof crashFolder_, crash + "/");

@@ -10,7 +10,8 @@
 
 class MiniDumper {
  public:
-  // Installs the process's dumper unless one is installed; false when one was already.
+  // Installs the process's dumper unless one is installed; false when one was already. The dumper
+  // is always silent (the flag is taken and not used).
   static bool Install(const std::string& programFolder, bool silent = true);
   static bool Installed();
   // The unhandled-exception filter.
@@ -33,5 +34,4 @@ class MiniDumper {
   char dumpFileName_[260] = {};
   char tempFolder_[260] = {};   // "<program folder>/Temp"
   char crashFolder_[260] = {};  // "<program folder>/Temp/crash/"
-  bool silent_ = true;
 };

@@ -38,9 +38,9 @@ void RemovePaperFolder(const CString& folder) {
 
 }  // namespace
 
-CDownloadFileThread::CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window,
-                                         JobServices services)
-    : reserved_(reserved), url_(url), destination_(destination), window_(window), services_(std::move(services)) {}
+CDownloadFileThread::CDownloadFileThread(const CString& url, const CString& destination, void* /*reserved*/,
+                                         HWND window, JobServices services)
+    : url_(url), destination_(destination), window_(window), services_(std::move(services)) {}
 
 CDownloadFileThread::~CDownloadFileThread() { VEK_LOG(LOG_INFO, "delete CDownloadFileThread"); }
 

@@ -12,7 +12,8 @@
 
 class CDownloadFileThread : public ThreadRequest {
  public:
-  // The services carry the transfer, the digest rows, the cancel flags and the events.
+  // The services carry the transfer, the digest rows, the cancel flags and the events; the reserved
+  // pointer is not used (callers pass null).
   CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window,
                       JobServices services);
   ~CDownloadFileThread() override;
@@ -21,7 +22,6 @@ class CDownloadFileThread : public ThreadRequest {
   void SetCancellable(bool cancellable) { cancellable_ = cancellable ? 1 : 0; }
 
  private:
-  void* reserved_;
   CString url_;
   CString destination_;
   HWND window_;

@@ -20,7 +20,9 @@ WPARAM PackText(UINT message, std::string_view text) {
     }
     case Payload::kTextObject:
       return reinterpret_cast<WPARAM>(new CString(text));
-    case Payload::kNone:
+    // Every other kind carries no text (or, for the row key, a text whose form the other
+    // parameter gives): nothing is packed.
+    default:
       break;
   }
   return 0;
@@ -41,7 +43,9 @@ CString TakeText(UINT message, WPARAM wParam) {
       delete object;
       return text;
     }
-    case Payload::kNone:
+    // Every other kind is no text of this message: the payload is not this function's to free
+    // or read, and the text is empty.
+    default:
       break;
   }
   return CString();
@@ -56,7 +60,8 @@ void FreeText(UINT message, WPARAM wParam) {
     case Payload::kTextObject:
       delete reinterpret_cast<CString*>(wParam);
       break;
-    case Payload::kNone:
+    // Every other kind is no text of this message: nothing is freed (the payload is its owner's).
+    default:
       break;
   }
 }

@@ -50,22 +50,6 @@ std::string TrimWhite(const std::string& s) {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// '*' and '?' pattern matching, ignoring case (file name patterns).
-bool WildMatch(const char* pattern, const char* name) {
-  if (*pattern == 0) return *name == 0;
-  if (*pattern == '*') {
-    for (const char* n = name;; ++n) {
-      if (WildMatch(pattern + 1, n)) return true;
-      if (*n == 0) return false;
-    }
-  }
-  if (*name == 0) return false;
-  if (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) == std::tolower(static_cast<unsigned char>(*name))) {
-    return WildMatch(pattern + 1, name + 1);
-  }
-  return false;
-}
-
 std::string StripTrailingSeparator(std::string s) {
   while (s.size() > 1 && (s.back() == '\\' || s.back() == '/')) s.pop_back();
   return s;

@@ -36,9 +36,7 @@ class ThreadRequest {
 
  private:
   vek::Mutex lock_;
-  std::uint8_t firstFlag_ = 0;
   std::uint8_t finished_ GUARDED_BY(lock_) = 0;
-  std::uint8_t thirdFlag_ = 0;
 };
 
 // A one-run job of a function, freed at its end.

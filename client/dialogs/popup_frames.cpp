@@ -34,7 +34,7 @@ struct CCountDownFrame::Worker {
 };
 
 CCountDownFrame::CCountDownFrame(const CString& message, int count, int mode)
-    : m_message(message), m_count(count), m_mode(mode) {
+    : m_message(message) {
   m_handler->SetCountDownSeconds(count);
   m_handler->SetCountDownStyle(mode);
 }

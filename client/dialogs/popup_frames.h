@@ -41,8 +41,6 @@ class CCountDownFrame : public FrameSkeleton {
   void RunOnWorker(CPopCountHandler::Task task);
 
   CString m_message;
-  int m_count;
-  int m_mode;
   std::unique_ptr<CPopCountHandler> m_handler = std::make_unique<CPopCountHandler>();
   struct Worker;
   std::list<std::shared_ptr<Worker>> m_workers;
@@ -84,9 +82,9 @@ class CDifficultRateFrame : public FrameSkeleton {
 class CJKReportFrame : public FrameSkeleton {
  public:
   // The run's configuration (the test service's report page) and its signed-in session (the
-  // user's name and token; null: none signed in) outlive the page.
-  CJKReportFrame(HWND caller, const ProgramConfigRecord& config, const SignedInSessionRecord* session)
-      : m_caller(caller), m_config(config), m_session(session) {}
+  // user's name and token; null: none signed in) outlive the page. The caller's window is not used.
+  CJKReportFrame(HWND /*caller*/, const ProgramConfigRecord& config, const SignedInSessionRecord* session)
+      : m_config(config), m_session(session) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "JKReportFrame"; }
   const CString& LoadedUrl() const { return m_loaded; }
   // The page address on the run's report hosts handed, for the user's name and token (test build
@@ -100,7 +98,6 @@ class CJKReportFrame : public FrameSkeleton {
   void OnClick(DuiLib::TNotifyUI& msg) override;
 
  private:
-  HWND m_caller;
   const ProgramConfigRecord& m_config;
   const SignedInSessionRecord* m_session;
   CString m_loaded;

@@ -10,9 +10,10 @@ class CScoreResultFrame : public FrameSkeleton {
   static constexpr UINT_PTR kCloseTimer = 1022;
   static constexpr UINT kCloseAfterMs = 3000;
 
-  // The anchor rectangle is in the parent's client co-ordinates; good 1 is a good result.
-  CScoreResultFrame(HWND parent, int left, int top, int right, int bottom, int good)
-      : m_parent(parent), m_left(left), m_top(top), m_right(right), m_bottom(bottom), m_good(good) {}
+  // The anchor rectangle is in the parent's client co-ordinates (the frame sits by its bottom-left
+  // corner, so its top and right are not kept); good 1 is a good result.
+  CScoreResultFrame(HWND parent, int left, int /*top*/, int /*right*/, int bottom, int good)
+      : m_parent(parent), m_left(left), m_bottom(bottom), m_good(good) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ScoreResultFrame"; }
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -26,7 +27,7 @@ class CScoreResultFrame : public FrameSkeleton {
 
  private:
   HWND m_parent;
-  int m_left, m_top, m_right, m_bottom;
+  int m_left, m_bottom;
   int m_good;
 };
 

@@ -31,10 +31,6 @@ constexpr double kPresent = -0.00001;
 constexpr const char* kListenCategories = "read_chapter,topic,read_word,read_sentence";
 constexpr const char* kReplayCategories = "read_chapter,topic,read_word,read_sentence";
 
-void Show(CControlUI* c, bool on) {
-  if (c != nullptr) c->SetVisible(on);
-}
-
 bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace

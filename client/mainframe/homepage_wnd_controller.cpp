@@ -40,13 +40,13 @@ CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_
                                                const SignedInSessionRecord* session, const ResourceRows& rows,
                                                const CcPaperItemList& ccPaper,
                                                const CurrentStudyPlan* currentStudyPlan)
-    : m_homeHandler(std::move(handler)),
-      m_openers(openers),
+    : m_openers(openers),
       m_config(config),
       m_session(session),
       m_rows(rows),
       m_ccPaperList(ccPaper),
-      m_currentStudyPlan(currentStudyPlan) {
+      m_currentStudyPlan(currentStudyPlan),
+      m_homeHandler(std::move(handler)) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;

@@ -69,7 +69,7 @@ bool CMainFrameWnd::CheckResource(const CString& prefix) const {
 void CMainFrameWnd::Notify(TNotifyUI& msg) {
   const CDuiString& type = msg.sType;
   if (type == "windowinit") {
-    OnWindowInit();
+    OnWindowInit(msg);
   } else if (type == "click") {
     OnClick(msg);
   } else if (type == "selectchanged") {
@@ -169,7 +169,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   }
 }
 
-void CMainFrameWnd::OnWindowInit() {
+void CMainFrameWnd::OnWindowInit(TNotifyUI&) {
   BOOL handled = FALSE;
   OnAccountChanged(0, 0, 0, handled);
   if (!m_district.Kept()) {

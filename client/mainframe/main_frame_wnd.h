@@ -67,8 +67,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // notifications routed to the current controller by name prefix.
   void Notify(DuiLib::TNotifyUI& msg) override;
   // "windowinit": the account, the identity page, the district window (kept hidden).
-  void OnWindowInit();
-  void OnClick(DuiLib::TNotifyUI& msg);
+  void OnWindowInit(DuiLib::TNotifyUI& msg) override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
   // The page of the option whose selection changed (main_frame_select.cpp).
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // True when handled; may replace the current controller.

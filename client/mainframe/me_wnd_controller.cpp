@@ -54,7 +54,7 @@ CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServi
                                    SignedInSessionRecord& session, const ProgramConfigRecord* config,
                                    const FrameMakers* makers)
     : CImgCacheQueueInterface(config),
-      m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers),
+      m_openers(openers), m_services(services != nullptr ? *services : JobServices()), m_controllers(controllers),
       m_session(session), m_config(config), m_makers(makers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;

@@ -164,7 +164,7 @@ CMessageHandler::~CMessageHandler() { worker_.Stop(); }
 void CMessageHandler::RequestList(int pageIndex, int pageSize, int status, const CString& maxId,
                                   GroupCallback callback) {
   HWND guard = GetWindow();
-  worker_.PostTask([=]() {
+  worker_.PostTask([=, this]() {
     auto group = std::make_shared<MSG_Group>();
     GetNotifyList(requests_, pageIndex, pageSize, status, maxId, *group);
     CMessageWindow::Post(guard, [callback, group]() {
@@ -175,7 +175,7 @@ void CMessageHandler::RequestList(int pageIndex, int pageSize, int status, const
 
 void CMessageHandler::MarkRead(const CString& id, BoolCallback callback) {
   HWND guard = GetWindow();
-  worker_.PostTask([=]() {
+  worker_.PostTask([=, this]() {
     bool ok = SendMarkRead(requests_, id);
     CMessageWindow::Post(guard, [callback, ok]() {
       if (callback) callback(ok);

@@ -70,8 +70,8 @@ class cfghelper_global {
   virtual void register_keys(cfg_keys) {}
   // What load_cfg_vars reads, in order. The registry points into this object.
   cfg_registry registry();
-  // "" when every checked value keeps its key's rule, else the first refused as "\"<unit>\\
-  // <section>\" - <key> = <value>: <why>" (the unit that holds it; "(default)" for an optional
+  // "" when every checked value keeps its key's rule, else the first refused as
+  // "\"<unit>\\<section>\" - <key> = <value>: <why>" (the unit that holds it; "(default)" for an optional
   // key's default). Checked: the keys without an owner, and those whose owner a list key
   // (cfg_check::lists_owners) names, or every key when no key lists owners. A group with items
   // has its items' values checked, one without its own.

@@ -40,7 +40,7 @@ int32_t LmDict::SaveToMemory(void* buf, int32_t size, int32_t form) {
   if (form != 0 && form != 1) return kOk;
 
   // Both forms begin alike: counts and offsets of the word, pronunciation and name arrays.
-  const int32_t head_words = form == 0 ? trvd::DH_COUNT : trvd::DDH_COUNT;
+  const int32_t head_words = form == 0 ? static_cast<int32_t>(trvd::DH_COUNT) : static_cast<int32_t>(trvd::DDH_COUNT);
   const int32_t names = static_cast<int32_t>(names_.size());
   std::vector<int32_t> head(head_words);
   head[trvd::DH_WORD_COUNT] = word_count();

@@ -433,8 +433,10 @@ BOOL MiniDumpWriteDump(HANDLE process, DWORD processId, int file, MINIDUMP_TYPE,
   int idle = 0;
   if (!g_writing.compare_exchange_strong(idle, 1)) return FALSE;
 
-  const EXCEPTION_POINTERS* pointers = exceptionParam ? exceptionParam->ExceptionPointers : nullptr;
-  const bool withException = pointers && pointers->ExceptionRecord;
+  // getcontext below may return twice (for a context resumed; this one never is): the two values
+  // read after it stay out of registers.
+  const EXCEPTION_POINTERS* const volatile pointers = exceptionParam ? exceptionParam->ExceptionPointers : nullptr;
+  const volatile bool withException = pointers && pointers->ExceptionRecord;
   ucontext_t own;
   const ucontext_t* uc = pointers ? static_cast<const ucontext_t*>(pointers->ContextRecord) : nullptr;
   if (!uc) {

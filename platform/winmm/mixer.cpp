@@ -30,8 +30,11 @@ void Describe(const MixerLineModel& model, DWORD dst, DWORD src, DWORD lineId, M
   line->cChannels = 1;
   line->cConnections = static_cast<DWORD>(model.sources.size());
   line->cControls = model.hasVolume ? 1 : 0;
+  // The names are cut to their fields and always end there (the caller's record may hold anything).
   std::strncpy(line->szName, model.name, sizeof line->szName - 1);
+  line->szName[sizeof line->szName - 1] = '\0';
   std::strncpy(line->szShortName, model.name, sizeof line->szShortName - 1);
+  line->szShortName[sizeof line->szShortName - 1] = '\0';
 }
 
 // The line behind an id, or null.

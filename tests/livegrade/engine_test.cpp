@@ -54,7 +54,7 @@ struct Call {
   int startInside;
 };
 
-class Listener : public IEngineStreamListener {
+class Listener final : public IEngineStreamListener {
  public:
   void OnStreamScoreResult(int code, std::shared_ptr<AudioStreamResult> result) override {
     Call c{code, result, std::this_thread::get_id(), lgr::IsStreamScoreBusy(), -1};

@@ -27,7 +27,7 @@ std::string ReadingStem(const DubWork& work, int n) { return ModelStem(work, n) 
 
 // "hh:mm:ss,mmm" of a time in milliseconds.
 std::string Clock(int ms) {
-  char text[16];
+  char text[32];  // room for any int
   std::snprintf(text, sizeof text, "%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
   return text;
 }

@@ -196,9 +196,6 @@ TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRight) {
   for (const auto& w : words) {
     SCOPED_TRACE(w.word);
     double scores[2] = {-1, -1};
-    // The result's sub-scores on the category element: integrity, accuracy, fluency, standard.
-    double subs[2][4] = {};
-    const char* const kSubs[4] = {"integrity_score", "accuracy_score", "fluency_score", "standard_score"};
     for (int misread = 0; misread < 2; ++misread) {
       const std::string wav = std::string(kDemo) + "/audio/wr_" + w.word + (misread ? "_x" : "") + ".wav";
       const std::string id = Upload(Speex(wav));

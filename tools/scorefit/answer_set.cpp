@@ -92,7 +92,7 @@ std::vector<answer> answer_set(int sentences) {
 }
 
 std::string recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "a%03zu", index);
   return name;
 }

@@ -188,13 +188,13 @@ std::vector<chapter_answer> chapter_set(int chapters) {
 }
 
 std::string chapter_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "c%03zu", index);
   return name;
 }
 
 std::string chapter_group_name(int chapter, std::size_t group) {
-  char name[24];
+  char name[48];  // room for any chapter and group
   std::snprintf(name, sizeof name, "g%02d_%02zu", chapter, group);
   return name;
 }

@@ -165,7 +165,7 @@ std::vector<bool> detect_training(const std::vector<detect_answer>& set) {
 }
 
 std::string detect_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "d%03zu", index);
   return name;
 }

@@ -92,7 +92,7 @@ std::vector<free_answer> free_set(int texts) {
 }
 
 std::string free_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "f%03zu", index);
   return name;
 }

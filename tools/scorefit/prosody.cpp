@@ -202,7 +202,7 @@ std::vector<tone_answer> tone_voice_set(int questions) {
 }
 
 std::string tone_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "t%03zu", index);
   return name;
 }
@@ -339,7 +339,7 @@ std::vector<link_answer> link_set(int sentences) {
 }
 
 std::string link_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "l%03zu", index);
   return name;
 }
@@ -364,7 +364,7 @@ std::vector<std::string> link_pieces(const link_answer& broken) {
 }
 
 std::string link_piece_name(std::size_t index, std::size_t piece) {
-  char name[24];
+  char name[48];  // room for any index and piece
   std::snprintf(name, sizeof name, "k%03zu_%zu", index, piece);
   return name;
 }

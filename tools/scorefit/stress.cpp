@@ -240,7 +240,7 @@ std::vector<stress_answer> stress_set(int words) {
 }
 
 std::string stress_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "s%03zu", index);
   return name;
 }
@@ -307,7 +307,7 @@ std::vector<emphasis_answer> emphasis_set(int sentences) {
 }
 
 std::string emphasis_recording_name(std::size_t index) {
-  char name[16];
+  char name[32];  // room for any index
   std::snprintf(name, sizeof name, "e%03zu", index);
   return name;
 }

@@ -59,12 +59,12 @@ CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& req
     : m_stores(stores),
       m_openers(openers),
       m_handler(stores, openers),
+      m_scores(scores),
+      m_requests(requests),
       m_taskId(taskId),
       m_request(request),
       m_homework(IsNonZeroText(taskId)),
-      m_passScore(WordPassScore(scores.TestVersion())),
-      m_scores(scores),
-      m_requests(requests) {}
+      m_passScore(WordPassScore(scores.TestVersion())) {}
 
 CWordPracFrame::~CWordPracFrame() {
   for (UINT_PTR timer : {kRecordTimer, kResultTimer, kScorePopupTimer, kUseTimeTimer}) ::KillTimer(m_hWnd, timer);

@@ -30,7 +30,7 @@ void CCcPaperPracFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners& 
 }
 
 CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers, const JobServices::Scores& scores)
-    : m_setId(setId), m_openers(openers), m_handler(openers), m_scores(scores) {}
+    : m_setId(setId), m_openers(openers), m_scores(scores), m_handler(openers) {}
 
 CCcPaperPracFrame::~CCcPaperPracFrame() = default;
 

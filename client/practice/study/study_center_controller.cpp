@@ -98,9 +98,9 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
                                                const CWordShareHandler& wordUnits, WriteSharedData& writeShared,
                                                const AdvertStore* adverts,
                                                const ProgramConfigRecord* config, const ListenClassState* classroom)
-    : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
+    : m_wordUnits(wordUnits), m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
       m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_writeShared(writeShared), m_adverts(adverts),
-      m_wordUnits(wordUnits), m_config(config), m_classroom(classroom) {
+      m_config(config), m_classroom(classroom) {
   m_pPaintManager = paintManager;
   m_mainWindow = m_openers.MainWindow();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).

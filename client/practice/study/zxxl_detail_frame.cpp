@@ -41,7 +41,7 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers,
                                    WriteSharedData& writeShared)
-    : m_module(module), m_services(services), m_study(study), m_openers(openers), m_writeShared(writeShared) {
+    : m_module(module), m_services(services), m_openers(openers), m_writeShared(writeShared), m_study(study) {
   m_handler = std::make_shared<CZxxlHandler>(m_study, m_services.requests);
   m_grade = m_study.GetZxGradeResId();
   m_essay = new CEssayWndController(&m_pm, m_openers, m_services.requests.config, m_services.requests.network);

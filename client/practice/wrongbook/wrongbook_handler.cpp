@@ -12,7 +12,7 @@ void CWrongbookHandler::GetMistakeListAsync(int type, int status, int random, in
                                             const CString& maxId, const CString& maxUpdateTime, bool keep,
                                             ListCallback callback) {
   const HWND guard = GetWindow();
-  m_worker.PostTask([=]() {
+  m_worker.PostTask([=, this]() {
     auto group = std::make_shared<Wrongbook_Group>();
     CString message;
     // A failed request hands over the page as it is (empty, or what was read before a fault).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/format/audio_format.h"
+#include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/pools/network_evidence.h"
@@ -139,7 +140,8 @@ int trvd_rec::remake_sentences() {
                                        sentence_mark("</s>", words[k].back().end, words[k].back().end + 1)};
     for (int m = 0; m < 2; ++m) {
       trvd_cn_entry e{};
-      std::strncpy(e.word, marks[m].text, sizeof e.word - 1);
+      // The mark's text cut to the word field, which stays terminated (the entry starts zeroed).
+      std::memcpy(e.word, marks[m].text, strnlen(marks[m].text, sizeof e.word - 1));
       e.posterior = 1.0f;
       e.start_time = marks[m].start;
       e.end_time = marks[m].end;

@@ -123,7 +123,6 @@ class CMlpRNNTaskControl final : public CMlpTaskControlBase {
   std::map<const void*, CMlpRNNTaskControlComposite> models_;
   int limit_ = 4;
   int single_ = 2;
-  bool inited_ = false;
 };
 
 // The controller kind of a resource kind: 0 DNN, 1 recurrent, 2 low-rank DNN, 3 none.

@@ -11,7 +11,7 @@ int live_end(const token_window* w) { return w->first + w->count; }
 bool sym(const token_window* w, int s, unsigned code) {
   if (s >= live_end(w) || w->type[s] != tok_symbol || w->length[s] != 2) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(window_text(w, s));
-  return ((t[0] << 8) | t[1]) == code;
+  return static_cast<unsigned>((t[0] << 8) | t[1]) == code;
 }
 bool is_type(const token_window* w, int s, int type) { return s < live_end(w) && w->type[s] == type; }
 bool letters(const token_window* w, int s) { return is_type(w, s, tok_letters); }

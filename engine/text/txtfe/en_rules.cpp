@@ -158,8 +158,10 @@ bool rules_letter(std::uint8_t c, char lower) { return c == static_cast<std::uin
 void rules_mark(fe_context* context) {
   fe_instance* instance = context->instance;
   if (instance == nullptr || instance->unit == nullptr) return;
+  // Every count of English words has its mark: the marks outnumber the byte's values.
+  static_assert(pexa::fe_unit::k_codes > 0xff);
   const std::uint8_t n = instance->english_words;
-  if (n < pexa::fe_unit::k_codes) instance->unit->group_marks[n] = n;
+  instance->unit->group_marks[n] = n;
 }
 
 void rules_say(fe_context* context, fe_window* w, const char* word) {

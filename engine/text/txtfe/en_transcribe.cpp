@@ -256,12 +256,13 @@ int fe_en_lex_phones(const fe_en_piece* piece, fe_context* context, const fe_en_
   std::uint8_t suf[8];
   const int np = piece->prefix != 0 ? fe_prefix_phones(piece->prefix, &pron, pre) : 0;
   const int ns = piece->suffix != 0 ? fe_suffix_phones(stem, piece->stem_length, piece->suffix, &pron, suf) : 0;
+  constexpr int max_phones = static_cast<int>(fe_syllable_max_phones);
   int n = 0;
   // The prefix: its first vowel secondary when the stem's primary is not on its first vowel and
   // the stem has no secondary stress.
   const bool prefix_stress = pron.primary != 0 && pron.secondary == 255;
   bool first_vowel = true;
-  for (int i = 0; i < np && n < fe_syllable_max_phones; ++i) {
+  for (int i = 0; i < np && n < max_phones; ++i) {
     phones[n] = pre[i];
     stress[n] = 0;
     if (fe_is_vowel(pre[i]) && first_vowel) {
@@ -271,7 +272,7 @@ int fe_en_lex_phones(const fe_en_piece* piece, fe_context* context, const fe_en_
     ++n;
   }
   int vowel = 0;
-  for (int i = 0; i < pron.count && n < fe_syllable_max_phones; ++i) {
+  for (int i = 0; i < pron.count && n < max_phones; ++i) {
     phones[n] = pron.phones[i];
     stress[n] = 0;
     if (fe_is_vowel(pron.phones[i])) {
@@ -282,7 +283,7 @@ int fe_en_lex_phones(const fe_en_piece* piece, fe_context* context, const fe_en_
     }
     ++n;
   }
-  for (int i = 0; i < ns && n < fe_syllable_max_phones; ++i) {
+  for (int i = 0; i < ns && n < max_phones; ++i) {
     phones[n] = suf[i];
     stress[n] = 0;
     ++n;

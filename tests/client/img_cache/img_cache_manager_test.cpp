@@ -49,7 +49,7 @@ class ImgCacheTest : public NetFixture {
     NetFixture::SetUp();
     // The run's image store is the loopback host.
     config_.Update([](ProgramConfig& c) { c.hosts.imageStoreDomain = "127.0.0.1"; });
-    server_.AddRoute("GET", "/img/*", [this](const fake::Request& request) {
+    server_.AddRoute("GET", "/img/*", [](const fake::Request& request) {
       if (request.path.find("missing") != std::string::npos) return fake::Reply::Text(404, "no");
       int delay = request.path.find("slow") != std::string::npos ? 600 : 0;
       fake::Reply reply = fake::Reply::Text(200, "PNG:" + request.path);

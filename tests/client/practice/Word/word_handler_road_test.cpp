@@ -252,7 +252,6 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
 // replay; a word said wrongly twice (silence) shows the answer.
 TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-  wordtest::WordFrames& frames = frames_;
   std::vector<int> ids;
   for (const fake::FakeWord& w : words_->Words())
     if (w.unit == 1) ids.push_back(w.id);

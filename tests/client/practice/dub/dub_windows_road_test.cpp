@@ -54,7 +54,7 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   JobServices services = SignedJobServices(&session_);  // the session's token, the configuration's store
   services.requests.config = &config_;
   practice_ = new CDubPracticeFrame("HW-E", 4, services, dubs_, openers_);
-  practice_->Handler().SetRecorderForTest({[this](const CString& path) {
+  practice_->Handler().SetRecorderForTest({[](const CString& path) {
                                              std::string bytes;
                                              win::ReadFileBytes(VEK_SOURCE_DIR "/data/load/demo.wav", &bytes);
                                              win::WriteFileBytes(win::ResolvePath(path.GetString()), bytes);

@@ -28,7 +28,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
     page.textId = "S1";
     page.homeworkId = "0";
     FollowScoringHooks hooks;
-    hooks.startRecorder = [this](const CString& path) {
+    hooks.startRecorder = [](const CString& path) {
       return win::WriteFileBytes(win::ResolveForCreate(path.GetString()), route_test::WaveBytes(32000));
     };
     hooks.scoreDone = [this] { ++done_; };
