@@ -154,7 +154,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     RegisterOwnControls();
-    CHomeworkWndController::ResetHintForTest();
     ResourceRow account;
     account.ID = "e1";
     account.ResID = "r1";
@@ -371,7 +370,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
   auto* homework = new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_,
-                                              &context_.homeworkPage);
+                                              &context_.homeworkPage, mainRun_->repayHintDue);
   homework->HandOpeners(homework->FrameOpeners(), &controllerMakers_.PageFrames());  // the table the test replaced
   frame->Pages().SetController(homework);
 
