@@ -593,6 +593,19 @@ NETWORK_TEST_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_networkTest|g_testLock)\b")
 NETWORK_CHECK_WITHOUT_TEST = re.compile(
     r"\bCNetCheck\s*::\s*(?:(?:IsConnected|IsNetworkAlive|IsNetworkAvailable)\s*\(\s*\)"
     r"|CheckNetworkWithTip\s*\(\s*[\w.>-]*\s*\))")
+# The pages' and jobs' process-wide flags and launchers of old (the session of 2027-01-03): the homework
+# tab's late-submission hint flag and its reset, the network-check flag nothing read, the dubbing's
+# open calls and their hook, the classroom's store order, and the account windows' job launchers
+# and their setters. The bare names are refused (a qualified call too); a member of the run's record
+# (run.repayHintDue, dubs.OpenCalls, state.stores) is another name.
+REPAY_HINT_GLOBAL = re.compile(r"(?<![\w:.>])g_repayHintDue\b|(?<![\w.>])ResetHintForTest\b")
+NETWORK_CHECK_GLOBAL = re.compile(r"(?<![\w:.>])g_networkCheck\b")
+DUB_OPEN_GLOBALS = re.compile(r"(?<![\w:.>])g_open(?:Handler|Calls)\b"
+                              r"|(?<![\w.>])(?:SetOpenDubHandler|OpenDubCalls|ClearOpenDubCalls)\b")
+LISTEN_STORES_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_storesPosted|g_lastSent)\b")
+ACCOUNT_LAUNCHER_GLOBALS = re.compile(r"(?<![\w:.>])g_(?:launcher|startupLauncher|workerLauncher)\b"
+                                      r"|(?<![\w.>])(?:SetLauncherForTest|SetStartupJobLauncherForTest"
+                                      r"|SetWorkerLauncherForTest)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -618,6 +631,18 @@ RUN_VALUES_OF_OLD = [
     (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),
     (NETWORK_CHECK_WITHOUT_TEST, False, "a network check without the run's network test: hand it the test the "
                                         "part was handed (JobServices::Requests::network; null: the system's)"),
+    (REPAY_HINT_GLOBAL, True, "the late-submission hint's flag kept process-wide again: take the run's flag the "
+                              "homework tab's maker hands it (RunState::repayHintDue, ControllerInputs::run); a "
+                              "test hands its own RunState"),
+    (NETWORK_CHECK_GLOBAL, True, "the network-check setting kept process-wide again: nothing reads it; the start-up "
+                                 "notices arm the check's timer from the setting they read"),
+    (DUB_OPEN_GLOBALS, True, "the dubbing's open calls kept process-wide again: they are noted in the run's dubbing "
+                             "data the opening is handed (DubData::NoteOpenCall, OpenCalls); a test reads its own"),
+    (LISTEN_STORES_GLOBALS, True, "the classroom's store order kept process-wide again: number and send the stores "
+                                  "through the run's classroom record (ListenClassState::stores, ListenClassStores)"),
+    (ACCOUNT_LAUNCHER_GLOBALS, True, "an account window's job launcher installed process-wide again: hand it to the "
+                                     "window at construction (the student-information frames' account_job::Launcher, "
+                                     "CLoginFrame's start-up launcher); a test hands its own"),
 ]
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's

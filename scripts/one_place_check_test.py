@@ -1115,6 +1115,69 @@ class ServiceTextsAndZoomTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class PageFlagsAndLaunchersTest(unittest.TestCase):
+    """The homework tab's hint flag, the dubbing's open calls, the classroom's store order and the
+    account windows' job launchers are the run's, handed to their owners: the process-wide values of
+    old, their setters and their calls fail in the client; the members of the run's records pass."""
+
+    def test_the_values_and_setters_of_old_fail(self):
+        cases = [
+            ("the hint's flag", "std::atomic<bool> g_repayHintDue{true};", "client/mainframe/homework_wnd_controller.cpp",
+             "the late-submission hint's flag kept process-wide again"),
+            ("the hint's reset", "CHomeworkWndController::ResetHintForTest();",
+             "client/mainframe/homework_wnd_controller.cpp", "the late-submission hint's flag kept process-wide again"),
+            ("the network-check flag", "g_networkCheck.store(check);", "client/mainframe/main_frame_timers.cpp",
+             "the network-check setting kept process-wide again"),
+            ("the open calls", "std::vector<DubUtil::OpenDubCall> g_openCalls GUARDED_BY(g_openLock);",
+             "client/practice/dub/dub_util.cpp", "the dubbing's open calls kept process-wide again"),
+            ("the open hook set", "DubUtil::SetOpenDubHandler(nullptr);", "client/practice/dub/dub_list.cpp",
+             "the dubbing's open calls kept process-wide again"),
+            ("the open calls read", "const auto opened = DubUtil::OpenDubCalls();", "client/exam/dub_list_frame.cpp",
+             "the dubbing's open calls kept process-wide again"),
+            ("the store order", "std::map<CString, std::uint64_t> g_lastSent GUARDED_BY(g_storeLock);",
+             "client/practice/homework/listen_class_util.cpp", "the classroom's store order kept process-wide again"),
+            ("the stores' number", "number = ++g_storesPosted;", "client/practice/homework/listen_class_util.cpp",
+             "the classroom's store order kept process-wide again"),
+            ("the account launcher", "Launcher g_launcher GUARDED_BY(g_lock);", "client/account/account_job.cpp",
+             "an account window's job launcher installed process-wide again"),
+            ("the account launcher's setter", "void SetLauncherForTest(Launcher launcher) {",
+             "client/account/account_job.cpp", "an account window's job launcher installed process-wide again"),
+            ("the login launcher", "launcher = startup ? g_startupLauncher : g_workerLauncher;",
+             "client/account/login_frame.cpp", "an account window's job launcher installed process-wide again"),
+            ("the login launcher's setter", "static void SetStartupJobLauncherForTest(JobLauncher launcher);",
+             "client/account/login_frame.h", "an account window's job launcher installed process-wide again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertGreaterEqual(len(found), 1, found)
+                self.assertTrue(all(message in f for f in found), found)
+        # Two values of old on one line are two faults.
+        self.assertEqual(len(faults("launcher = startup ? g_startupLauncher : g_workerLauncher;",
+                                    "client/account/login_frame.cpp")), 2)
+
+    def test_the_run_records_members_pass(self):
+        passing = [
+            ("the hint's flag taken", "if (repay > 0 && m_repayHintDue.exchange(false)) {",
+             "client/mainframe/homework_wnd_controller.cpp"),
+            ("the maker hands the run's flag", "in.run->repayHintDue);", "client/mainframe/homework_wnd_controller.cpp"),
+            ("the open call noted", "dubs.NoteOpenCall(DubOpenCall{window, caller, dubId, module});",
+             "client/practice/dub/dub_util.cpp"),
+            ("the open calls read", "return m_openCalls;", "client/core/dub_data.cpp"),
+            ("a member named as of old", "const auto opened = host.OpenDubCalls();", "client/exam/a.cpp"),
+            ("the store order of the record", "const std::uint64_t number = stores->Post();",
+             "client/practice/homework/listen_class_util.cpp"),
+            ("the store sent in order", "std::uint64_t& sent = m_lastSent[record];",
+             "client/practice/homework/listen_class_stores.cpp"),
+            ("the frame's launcher", "account_job::Start(m_launcher, [resId] {",
+             "client/account/upgrade_stu_info_frame.cpp"),
+            ("the login window's launcher", "if (startup && startupLauncher_) {", "client/account/login_frame.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class HandedTableReadersTest(unittest.TestCase):
     """The local tables' readers (the dimension adjustment, the homework's record, the crash reader),
     the paper import's jobs and the page frames' openers are handed to their readers: the installing

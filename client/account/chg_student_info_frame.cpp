@@ -45,8 +45,8 @@ void CChgStudentInfoFrame::StartJob(const CString& number, const CString& phone,
   const CString resId = m_row->ResID;
   ResourceRow* row = m_row;
   CChgStudentInfoFrame* frame = this;  // alive while its window is: the task is guarded by it
-  account_job::Start([window, resId, number, phone, endLoading, row, frame, openers = m_openers,
-                      requests = m_requests] {
+  account_job::Start(m_launcher, [window, resId, number, phone, endLoading, row, frame, openers = m_openers,
+                                   requests = m_requests] {
     int count = 0;
     const int code = CResourceUtil::ChangeStudentInfo(requests, resId, "", number, phone, count);
     if (code == 0) {

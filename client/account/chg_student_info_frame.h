@@ -8,6 +8,9 @@
 // The shared resource record (the opener's, it outlives the frame) is written only on the UI
 // thread: the job posts the new values to the frame's window, which applies them and writes
 // the record's row before the loading window is ended.
+#include <utility>
+
+#include "client/account/account_job.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
 #include "client/core/job_services.h"
@@ -16,9 +19,11 @@
 class CChgStudentInfoFrame : public FrameSkeleton {
  public:
   // Its loading window and toast open through the openers, its change request goes through the
-  // request services (copies; its job copies them too).
-  CChgStudentInfoFrame(ResourceRow* row, const WindowOpeners& openers, const JobServices::Requests& requests)
-      : m_row(row), m_openers(openers), m_requests(requests) {}
+  // request services (copies; its job copies them too); its jobs start through the launcher (none:
+  // the program's executor; tests hand their own).
+  CChgStudentInfoFrame(ResourceRow* row, const WindowOpeners& openers, const JobServices::Requests& requests,
+                       account_job::Launcher launcher = {})
+      : m_row(row), m_openers(openers), m_requests(requests), m_launcher(std::move(launcher)) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvChgStudentInfoFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -42,6 +47,7 @@ class CChgStudentInfoFrame : public FrameSkeleton {
   ResourceRow* m_row = nullptr;
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  const account_job::Launcher m_launcher;
   DuiLib::CControlUI* m_tip = nullptr;
   DuiLib::CControlUI* m_error = nullptr;
   DuiLib::CControlUI* m_name = nullptr;

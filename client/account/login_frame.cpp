@@ -27,7 +27,6 @@
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
-#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 
@@ -36,10 +35,6 @@ using namespace DuiLib;
 namespace {
 
 constexpr char kNetworkError[] = "网络异常, 请重试";
-
-vek::Mutex g_lock;
-CLoginFrame::JobLauncher g_startupLauncher GUARDED_BY(g_lock);
-CLoginFrame::JobLauncher g_workerLauncher GUARDED_BY(g_lock);
 
 // A job of the client's thread pool made for one run.
 class LoginJob : public ThreadRequest {
@@ -81,25 +76,9 @@ struct WaitCursor {
 
 }  // namespace
 
-void CLoginFrame::SetStartupJobLauncherForTest(JobLauncher launcher) {
-  vek::MutexLock lock(g_lock);
-  g_startupLauncher = std::move(launcher);
-}
-
-void CLoginFrame::SetWorkerLauncherForTest(JobLauncher launcher) {
-  vek::MutexLock lock(g_lock);
-  g_workerLauncher = std::move(launcher);
-}
-
-// static
-void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
-  JobLauncher launcher;
-  {
-    vek::MutexLock lock(g_lock);
-    launcher = startup ? g_startupLauncher : g_workerLauncher;
-  }
-  if (launcher) {
-    launcher(std::move(job));
+void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) const {
+  if (startup && startupLauncher_) {
+    startupLauncher_(std::move(job));
   } else {
     RunOnPool(std::move(job));
   }
@@ -109,10 +88,10 @@ void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services
                                 SignedInSessionRecord& session,
                                const WindowOpeners& openers,
                                const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                               SignInReturnOrigins& signInOrigins) {
-  makers.Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config,
-                                  &signInOrigins](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run, session, openers, facts, config, signInOrigins);
+                               SignInReturnOrigins& signInOrigins, JobLauncher startupLauncher) {
+  makers.Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config, &signInOrigins,
+                                  startupLauncher = std::move(startupLauncher)](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session, openers, facts, config, signInOrigins, startupLauncher);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -123,9 +102,9 @@ void CLoginFrame::RegisterMaker(FrameMakers& makers, const JobServices& services
 CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
                          const WindowOpeners& openers,
                          const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                         SignInReturnOrigins& signInOrigins)
+                         SignInReturnOrigins& signInOrigins, JobLauncher startupLauncher)
     : services_(services), run_(run), session_(session), openers_(openers), facts_(facts), config_(config),
-      signInOrigins_(signInOrigins) {
+      signInOrigins_(signInOrigins), startupLauncher_(std::move(startupLauncher)) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   session_.SetAccount(CUserTable::getActiveUser());

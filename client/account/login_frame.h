@@ -61,11 +61,14 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // configuration (both kept by reference). Opening the web login sets the run's sign-in return
   // origins (kept by reference) to the sign-in's return pages. Its windows (the announcements, the privacy page, the partner's
   // web login, the loading and warning boxes, the start-up it hands over to) open through the
-  // openers (a copy; the jobs it starts copy them too).
+  // openers (a copy; the jobs it starts copy them too). Its start-up job (the settings' request
+  // and the score-rule self-test) is handed to the launcher (none: the client's thread pool; tests
+  // hand one that keeps the job to run it themselves).
+  using JobLauncher = std::function<void(std::function<void()> job)>;
   CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
               const WindowOpeners& openers,
               const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-              SignInReturnOrigins& signInOrigins);
+              SignInReturnOrigins& signInOrigins, JobLauncher startupLauncher = {});
   ~CLoginFrame() override;
 
   // The start message the login page shows once (WindowOpeners::OpenLogin hands it over).
@@ -73,19 +76,13 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Registers the frame class "CLoginFrame" in the registry handed (the start message pair, as
   // WindowOpeners::OpenLogin hands it over); each frame gets the services, the run's state, the
-  // session and the openers (a copy of them), the machine's facts, the configuration and the sign-in return origins, which must outlive the registration. The
-  // release job
-  // CloseProgram runs is the start-up's global release.
+  // session and the openers (a copy of them), the machine's facts, the configuration and the sign-in return origins, which must outlive the registration,
+  // and the start-up job's launcher (a copy each). The release job CloseProgram runs is the
+  // start-up's global release.
   static void RegisterMaker(FrameMakers& makers, const JobServices& services, RunState& run,
                             SignedInSessionRecord& session, const WindowOpeners& openers,
                             const MachineFactsRecord& facts, const ProgramConfigRecord& config,
-                            SignInReturnOrigins& signInOrigins);
-
-  // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
-  using JobLauncher = std::function<void(std::function<void()> job)>;
-  static void SetStartupJobLauncherForTest(JobLauncher launcher);
-  // Background work of the partner login (default: the client's thread pool).
-  static void SetWorkerLauncherForTest(JobLauncher launcher);
+                            SignInReturnOrigins& signInOrigins, JobLauncher startupLauncher = {});
 
   // ---- window ---------------------------------------------------------------------------------
   LPCTSTR GetWindowClassName() const override { return "NorvLoginWnd"; }
@@ -171,8 +168,9 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
     DuiLib::CControlUI* getCode = nullptr;
   };
 
-  // Runs a job on a worker (the start-up job or the partner login).
-  static void LaunchWorker(std::function<void()> job, bool startup);
+  // Runs a job on a worker: the start-up job through the frame's launcher, the partner login on
+  // the client's thread pool.
+  void LaunchWorker(std::function<void()> job, bool startup) const;
   DuiLib::CControlUI* Find(const char* name);
   DuiLib::CControlUI* FindInPage(const char* name);
   void SelectTab(int index);
@@ -261,6 +259,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   const MachineFactsRecord& facts_;
   const ProgramConfigRecord& config_;
   SignInReturnOrigins& signInOrigins_;
+  const JobLauncher startupLauncher_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

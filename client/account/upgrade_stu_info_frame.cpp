@@ -28,7 +28,8 @@ void CUpgradeStuInfoFrame::Confirm() {
     return;
   }
   const CString resId = m_resId.c_str();
-  account_job::Start([resId, name, number, openers = m_openers, requests = m_requests, session = &m_session] {
+  account_job::Start(m_launcher, [resId, name, number, openers = m_openers, requests = m_requests,
+                                   session = &m_session] {
     int count = 0;
     if (CResourceUtil::ChangeStudentInfo(requests, resId, name, number, "", count) != 0) {
       openers.CloseLoading(-1);

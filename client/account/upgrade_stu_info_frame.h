@@ -4,7 +4,9 @@
 // success the account's resource list is reloaded first. Closes with the loading window's
 // result: 0 after a successful change, -1 after a failed one (its opener shows the toast).
 #include <string>
+#include <utility>
 
+#include "client/account/account_job.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/job_services.h"
 #include "client/core/signed_in_session.h"
@@ -15,16 +17,18 @@ class CUpgradeStuInfoFrame : public FrameSkeleton {
   // Its warning and loading windows open through the openers, its requests go through the
   // request services (copies; its job copies them too); the resource list's reload clears the
   // active item of the run's signed-in session (which outlives the frame and its job) when it is
-  // no longer listed.
+  // no longer listed. Its job starts through the launcher (none: the program's executor; tests
+  // hand their own).
   CUpgradeStuInfoFrame(std::string classText, std::string teacherText, std::string resourceId,
                        const WindowOpeners& openers, const JobServices::Requests& requests,
-                       SignedInSessionRecord& session)
+                       SignedInSessionRecord& session, account_job::Launcher launcher = {})
       : m_classText(std::move(classText)),
         m_teacherText(std::move(teacherText)),
         m_resId(std::move(resourceId)),
         m_openers(openers),
         m_requests(requests),
-        m_session(session) {}
+        m_session(session),
+        m_launcher(std::move(launcher)) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CCUpgradeStuInfoFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -43,4 +47,5 @@ class CUpgradeStuInfoFrame : public FrameSkeleton {
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
   SignedInSessionRecord& m_session;
+  const account_job::Launcher m_launcher;
 };

@@ -50,6 +50,16 @@ std::vector<CString> DubData::GetMaterialIds() const {
   return m_materialIds;
 }
 
+void DubData::NoteOpenCall(const DubOpenCall& call) {
+  vek::MutexLock lock(m_lock);
+  m_openCalls.push_back(call);
+}
+
+std::vector<DubOpenCall> DubData::OpenCalls() const {
+  vek::MutexLock lock(m_lock);
+  return m_openCalls;
+}
+
 std::shared_ptr<const DubGroup> DubData::GetDubGroup(int module, bool create) {
   vek::MutexLock lock(m_lock);
   auto found = m_groups.find(module);

@@ -1,7 +1,7 @@
 #pragma once
 // The dubbing works the client knows: the dub that is open (its structure with the timed
-// sentences), the material ids of every dub structure read in this run, and the dub lists of
-// the list pages, one per module (the exam list of module 4).
+// sentences), the material ids of every dub structure read in this run, the dub lists of the
+// list pages, one per module (the exam list of module 4), and the works asked to open in this run.
 //
 // The run's DubData is the application context's (AppContext::dubs), handed to the dubbing
 // windows, the dub lists' pages and their handlers, the homework pages and jobs that read it;
@@ -17,6 +17,7 @@
 
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
+#include "platform/win/types.h"
 
 // A list work's last result ("score" of an "m/dub/list" work).
 struct DubScore_2 {
@@ -145,6 +146,15 @@ struct DubStruct {
   std::shared_ptr<DubVideo> video = std::make_shared<DubVideo>();
 };
 
+// A work asked to open in the dubbing practice (DubUtil::OpenDub): the window the loading runs
+// over, the caller's page name, the work's id and its module.
+struct DubOpenCall {
+  HWND window = nullptr;
+  CString caller;
+  CString dubId;
+  int module = 0;
+};
+
 class DubData {
  public:
   DubData() = default;
@@ -168,6 +178,12 @@ class DubData {
   void CollectMaterialRows();
   // Every material id collected in this run, oldest first (never emptied).
   std::vector<CString> GetMaterialIds() const;
+
+  // ---- the works opened ----------------------------------------------------------------------
+  // Notes a work asked to open (DubUtil::OpenDub notes each before its job starts).
+  void NoteOpenCall(const DubOpenCall& call);
+  // Every work asked to open in this run, oldest first (never emptied).
+  std::vector<DubOpenCall> OpenCalls() const;
 
   // ---- dub lists ----------------------------------------------------------------------------
   // The module's list; with create, an empty list is stored first when the module has none.
@@ -194,6 +210,7 @@ class DubData {
   mutable vek::Mutex m_lock;
   DubStruct m_current GUARDED_BY(m_lock);
   std::vector<CString> m_materialIds GUARDED_BY(m_lock);
+  std::vector<DubOpenCall> m_openCalls GUARDED_BY(m_lock);
   std::map<int, std::shared_ptr<const DubGroup>> m_groups;
   ResultHandler m_resultHandler GUARDED_BY(m_lock);
 };

@@ -40,6 +40,11 @@ struct RunState {
   // when a practice or a redo starts. The item windows read and write it on the UI thread.
   std::atomic<bool> homeworkReview{false};
 
+  // True when the run starts; taken (exchanged for false) by the homework tab when it first shows
+  // the late-submission hint, so the hint shows at most once per run, however often the tab is
+  // opened (each opening makes a new controller, which its maker hands this flag).
+  std::atomic<bool> repayHintDue{true};
+
   // A sign-in at the login window of this run (a login, a registration or a device rebinding):
   // set by the login window (which its maker hands this record), taken (exchanged for false) by
   // the start-up, which then activates the signed-in account's item. An automatic sign-in at

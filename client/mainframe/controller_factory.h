@@ -53,7 +53,8 @@ struct ControllerInputs {
   // pages); the home page's study plan tile and the synchronised-learning card read it. Null: no plan.
   const CurrentStudyPlan* currentStudyPlan = nullptr;
   // The run's shared flags (the main window's, which outlive the pages and their jobs); the pages
-  // that show or set the wrongbook's count are not made without them.
+  // that show or set the wrongbook's count, and the homework tab (its late-submission hint, once
+  // per run), are not made without them.
   RunState* run = nullptr;
   // The run's signed-in session (the main window's, which outlives its pages); the pages that
   // read the kind of account or read or change the account's row are not made without it.

@@ -13,6 +13,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
+#include "client/core/run_state.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
@@ -49,9 +50,6 @@ void HomeworkPageFeeds::Reset() {
 }
 
 namespace {
-
-// True when the client starts; cleared once the late-submission hint was shown.
-std::atomic<bool> g_repayHintDue{true};
 
 const char* const kTabs[] = {"Homework_ToBeDone", "Homework_Completed", "Homework_Expired", "Homework_Repay"};
 const char* const kGradedReadingInfo = "{p 10}{g 1}分级阅读作业不支持在电脑端练习\n请在手机端查看练习{/g}{/p}";
@@ -138,18 +136,17 @@ CString SymbolPaperImage(const CString& setId) {
 
 CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm, const WindowOpeners& openers,
                                                const SignedInSessionRecord& session, ResourceRows& rows,
-                                               HomeworkContext* page)
+                                               HomeworkContext* page, std::atomic<bool>& repayHintDue)
     : m_openers(openers),
       m_session(session),
       m_resourceRows(rows),
       m_page(page != nullptr ? *page : m_ownPage),
+      m_repayHintDue(repayHintDue),
       m_pm(pm) {
   m_pageKind = 1;
 }
 
 CHomeworkWndController::~CHomeworkWndController() { CloseHint(); }
-
-void CHomeworkWndController::ResetHintForTest() { g_repayHintDue = true; }
 
 CControlUI* CHomeworkWndController::Find(const char* name) const {
   return m_pm != nullptr ? m_pm->FindControl(name) : nullptr;
@@ -217,7 +214,7 @@ void CHomeworkWndController::OnListItemSelect(const CString& textIn, int number,
     LoadPage(pager != nullptr ? pager->GetCurPage() : 0);
   }
   const int repay = m_page.Counters().toOvertimeCount;
-  if (repay > 0 && g_repayHintDue.exchange(false)) {
+  if (repay > 0 && m_repayHintDue.exchange(false)) {
     CControlUI* expired = Find("Homework_Expired");
     RECT main{};
     ::GetWindowRect(m_pm->GetPaintWindow(), &main);
@@ -662,8 +659,9 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
 void RegisterHomeworkController(ControllerMakers& makers) {
   makers.Register<CHomeworkWndController>(
       "CHomeworkWndController", [](const ControllerInputs& in) -> CWndController* {
-        if (in.session == nullptr) return nullptr;
+        if (in.session == nullptr || in.run == nullptr) return nullptr;
         return new CHomeworkWndController(in.paintManager, in.openers, *in.session, ResourceRows::Of(in.services),
-                                          in.services != nullptr ? in.services->requests.homeworkPage : nullptr);
+                                          in.services != nullptr ? in.services->requests.homeworkPage : nullptr,
+                                          in.run->repayHintDue);
       });
 }

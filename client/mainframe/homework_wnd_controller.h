@@ -3,6 +3,7 @@
 // completed, expired, to be submitted late), a paged grid of homework cards from the homework
 // list, badges and hints with counts, the teacher line, and the opening of a homework when its
 // card is clicked (its data brought up to date under the loading window first).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -55,9 +56,12 @@ class CHomeworkWndController : public CWndController {
   // account, which is offered no class to join; the run's resource rows (which outlive the page
   // too) tell the active item's class; the run's homework list page in view (which outlives the
   // page as well; the request services' homeworkPage) is what the list loads publish and the
-  // tab shows. Without one the tab keeps a page of its own that no load fills.
+  // tab shows. Without one the tab keeps a page of its own that no load fills. The run's flag of
+  // the late-submission hint (RunState::repayHintDue, which outlives the page) is taken when the
+  // hint shows: once per run, however often the tab is made.
   CHomeworkWndController(DuiLib::CPaintManagerUI* pm, const WindowOpeners& openers,
-                         const SignedInSessionRecord& session, ResourceRows& rows, HomeworkContext* page);
+                         const SignedInSessionRecord& session, ResourceRows& rows, HomeworkContext* page,
+                         std::atomic<bool>& repayHintDue);
   ~CHomeworkWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -90,8 +94,6 @@ class CHomeworkWndController : public CWndController {
   const CString& CurrentTab() const { return m_currentTab; }
   const std::vector<tag_HomeworkItem>& Rows() const { return m_rows; }
   HWND HintWindow() const { return m_hint; }
-  // Whether the late-submission hint may still be shown in this run (tests reset it).
-  static void ResetHintForTest();
 
  private:
   // The main window's window openers.
@@ -100,6 +102,7 @@ class CHomeworkWndController : public CWndController {
   ResourceRows& m_resourceRows;
   HomeworkContext m_ownPage;
   HomeworkContext& m_page;
+  std::atomic<bool>& m_repayHintDue;
   DuiLib::CControlUI* Find(const char* name) const;
   void ApplyCardRules(DuiLib::CControlUI* card, const tag_HomeworkItem& h, int status);
   void OpenHomework(const CString& homeworkId);

@@ -30,9 +30,6 @@ namespace {
 
 using namespace main_timers;
 
-// Set once the cached settings ask for the network check (the start-up notices read it).
-std::atomic<bool> g_networkCheck{false};
-
 }  // namespace
 
 void CMainFrameWnd::ArmTelemetryTimer() {
@@ -138,7 +135,6 @@ void CMainFrameWnd::RunStartupNotices() {
     CString value;
     ClientConfig::GetJsonConfigValue("check_network", value);
     const bool check = std::atoi(value.GetString()) != 0;
-    g_networkCheck.store(check);
     if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kNetworkCheck, 5000, nullptr); });
   });
 }

@@ -19,15 +19,15 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   const auto& names = LoginSceneNames();
   if (std::find(names.begin(), names.end(), scene) == names.end()) return false;
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
-  // The scene talks to no service: the start-up job is dropped.
-  CLoginFrame::SetStartupJobLauncherForTest([](std::function<void()>) {});
   static const JobServices noServices;
   static RunState run;
   static SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scene signs nobody in
   static const MachineFactsRecord facts;
   static const ProgramConfigRecord config;
   static SignInReturnOrigins& signInOrigins = *new SignInReturnOrigins;
-  auto* frame = new CLoginFrame(noServices, run, session, WindowOpeners(), facts, config, signInOrigins);  // the scene opens no other window
+  // The scene opens no other window and talks to no service: its start-up job is dropped.
+  auto* frame = new CLoginFrame(noServices, run, session, WindowOpeners(), facts, config, signInOrigins,
+                                [](std::function<void()>) {});
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

@@ -19,13 +19,8 @@
 #include "client/practice/dub/dub_struct.h"
 #include "client/server/homework_struct.h"
 #include "client/score_sync/score_utils.h"
-#include "platform/base/mutex.h"
 
 namespace {
-
-vek::Mutex g_openLock;
-DubUtil::OpenDubHandler g_openHandler GUARDED_BY(g_openLock);
-std::vector<DubUtil::OpenDubCall> g_openCalls GUARDED_BY(g_openLock);
 
 CString TextParam(const char* name, const CString& value) {
   CString item;
@@ -234,15 +229,8 @@ class CDubOpenJob : public ThreadRequest {
 
 void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module,
                       const WindowOpeners& openers, const JobServices::Requests& requests) {
-  OpenDubCall call{window, caller, dubId, module};
-  OpenDubHandler handler;
-  {
-    vek::MutexLock lock(g_openLock);
-    g_openCalls.push_back(call);
-    handler = g_openHandler;
-  }
+  dubs.NoteOpenCall(DubOpenCall{window, caller, dubId, module});
   VEK_LOG(LOG_INFO, "OpenDub from %s, dub_id=%s, module=%d", caller.GetString(), dubId.GetString(), module);
-  if (handler) handler(call);
   auto* job = new CDubOpenJob(dubs, dubId, caller, module, openers, requests);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub %s: open job not queued", dubId.GetString());
@@ -250,21 +238,6 @@ void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const C
     return;
   }
   openers.ShowLoading(window, 0, 0);
-}
-
-void DubUtil::SetOpenDubHandler(OpenDubHandler handler) {
-  vek::MutexLock lock(g_openLock);
-  g_openHandler = std::move(handler);
-}
-
-std::vector<DubUtil::OpenDubCall> DubUtil::OpenDubCalls() {
-  vek::MutexLock lock(g_openLock);
-  return g_openCalls;
-}
-
-void DubUtil::ClearOpenDubCalls() {
-  vek::MutexLock lock(g_openLock);
-  g_openCalls.clear();
 }
 
 CString DubUtil::ColouredWords(const CString& wordScores, int font, const CString& sentence) {

@@ -73,20 +73,10 @@ class DubUtil {
   // (number5) is the module; its homework id (name) stays empty: a work opened from a list page
   // is practised outside any homework. All of that whether or not the structure arrived. Meanwhile the loading window runs
   // modally over the window (no delay, the default time-out).
-  struct OpenDubCall {
-    HWND window = nullptr;
-    CString caller;
-    CString dubId;
-    int module = 0;
-  };
-  // dubs: the run's dubbing data, which outlives the job; openers: the caller's, whose loading
-  // window runs and the job closes (the job keeps a copy); requests: the caller's request services,
-  // which the structure and the material resources are asked through (the job keeps a copy).
+  // dubs: the run's dubbing data, which outlives the job and notes the call first
+  // (DubData::NoteOpenCall); openers: the caller's, whose loading window runs and the job closes
+  // (the job keeps a copy); requests: the caller's request services, which the structure and the
+  // material resources are asked through (the job keeps a copy).
   static void OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module,
                       const WindowOpeners& openers, const JobServices::Requests& requests);
-  // Test hook: every call is recorded and handed to the handler before the work is opened.
-  using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
-  static void SetOpenDubHandler(OpenDubHandler handler);
-  static std::vector<OpenDubCall> OpenDubCalls();
-  static void ClearOpenDubCalls();
 };

@@ -1,9 +1,7 @@
 #include "client/practice/homework/listen_class_util.h"
 
 #include <cstdint>
-#include <map>
-#include <cstdint>
-#include <map>
+#include <memory>
 #include <utility>
 
 #include "client/core/log.h"
@@ -13,7 +11,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/score_sync/score_utils.h"
-#include "platform/base/mutex.h"
 #include "client/server/tips_records.h"
 
 namespace {
@@ -30,28 +27,19 @@ CString LastPageKey(const CString& pptId) {
   return key;
 }
 
-// The stores of a record may run on different pool threads: each carries its number, and one
-// that finds a later store of its record already sent is dropped, so an older content never
-// overwrites a newer one.
-vek::Mutex g_storeLock;
-std::uint64_t g_storesPosted GUARDED_BY(g_storeLock) = 0;
-std::map<CString, std::uint64_t> g_lastSent GUARDED_BY(g_storeLock);
-
-// Stores the content later, on the pool; a failed store is not retried.
-void StoreLater(const JobServices::Requests& requests, const char* what, CString content, CString key) {
-  std::uint64_t number = 0;
-  {
-    vek::MutexLock lock(g_storeLock);
-    number = ++g_storesPosted;
-  }
-  homework_jobs::PostTask(what, [requests, content = std::move(content), key = std::move(key),
+// Stores the content later, on the pool; a failed store is not retried. The stores of a record
+// may run on different pool threads: each carries its number in the run's order of stores (the
+// record's), and one that finds a later store of its record already sent is dropped.
+void StoreLater(const ListenClassState& state, const JobServices::Requests& requests, const char* what,
+                CString content, CString key) {
+  std::shared_ptr<ListenClassStores> stores = state.stores;
+  const std::uint64_t number = stores->Post();
+  homework_jobs::PostTask(what, [stores, requests, content = std::move(content), key = std::move(key),
                                  resource = ResourceId(requests), number] {
-    vek::MutexLock lock(g_storeLock);
-    std::uint64_t& sent = g_lastSent[resource + "\n" + key];
-    if (sent > number) return;
-    sent = number;
-    const int code = TipsRecords::SetUserRecord(requests, content, key, true, resource);
-    if (code != 0) VEK_LOG(LOG_WARNING, "user record %s not stored (%d)", key.GetString(), code);
+    stores->SendInOrder(resource + "\n" + key, number, [&] {
+      const int code = TipsRecords::SetUserRecord(requests, content, key, true, resource);
+      if (code != 0) VEK_LOG(LOG_WARNING, "user record %s not stored (%d)", key.GetString(), code);
+    });
   });
 }
 
@@ -66,7 +54,7 @@ CString Fetch(const JobServices::Requests& requests, const CString& key) {
 void ListenClassUtil::SetLastUsedClass(ListenClassState& state, const JobServices::Requests& requests,
                                        const CString& pptId) {
   state.lastUsedClass = pptId;
-  StoreLater(requests, "store the last used lesson", pptId, kLastUsedKey);
+  StoreLater(state, requests, "store the last used lesson", pptId, kLastUsedKey);
 }
 
 CString ListenClassUtil::GetLastUsedClass(const ListenClassState& state) { return state.lastUsedClass; }
@@ -79,7 +67,7 @@ CString ListenClassUtil::ReloadLastUsedClass(ListenClassState& state, const JobS
 void ListenClassUtil::SaveLastPage(ListenClassState& state, const JobServices::Requests& requests,
                                    const CString& pptId, const CString& pageId) {
   state.lastPage = pageId;
-  StoreLater(requests, "store the lesson's last page", pageId, LastPageKey(pptId));
+  StoreLater(state, requests, "store the lesson's last page", pageId, LastPageKey(pptId));
 }
 
 CString ListenClassUtil::LoadLastPage(ListenClassState& state, const JobServices::Requests& requests,
@@ -108,7 +96,8 @@ int ListenClassUtil::SaveProgress(ListenClassState& state, const JobServices::Re
     if (record.complete > 100.00001) record.complete = 100;
   }
   state.progress[pptId] = std::move(record);
-  StoreLater(requests, "store the classroom progress", ListenClassRecord::Write(state.progress), kCompleteRateKey);
+  StoreLater(state, requests, "store the classroom progress", ListenClassRecord::Write(state.progress),
+             kCompleteRateKey);
   return 1;
 }
 

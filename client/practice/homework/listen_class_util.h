@@ -2,21 +2,26 @@
 // What the classroom remembers for the logged-in student from one run of the client to the next:
 // the lesson used last, the page where each lesson was left, and the pages of each lesson shown
 // with its completion rate. All three are the service's user records (record system "4", under the
-// account's resource id) and one process-wide record in memory, ListenClassState. Fetches are made
+// account's resource id) and the run's record in memory, ListenClassState. Fetches are made
 // on the calling (UI) thread; stores and the prefetch of the speaking tasks' resource ids run as
 // one-run jobs on the client's pool, on copies of what they send. The requests go through the
 // request services the caller hands.
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "client/core/job_services.h"
 #include "client/practice/homework/listen_class_record.h"
+#include "client/practice/homework/listen_class_stores.h"
 #include "platform/mfc/cstring.h"
 
 struct ListenClassState {
   CString lastUsedClass;  // publish number of the lesson opened last
   CString lastPage;       // page id last loaded or saved
   ClassProgressMap progress;
+  // The order of the run's stores of the three records (shared with the store jobs, which may
+  // outlive the record): an older content never overwrites a newer one on the service.
+  std::shared_ptr<ListenClassStores> stores = std::make_shared<ListenClassStores>();
 };
 
 class ListenClassUtil {

@@ -44,7 +44,8 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     requester_ = SignedRequester({&session_, &config_, openers_});
     services_.requests = RequesterRequests(requester_);
     RegisterMessageFrameMakers(makers_);
-    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_, signInOrigins_);
+    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_, signInOrigins_,
+                               KeepStartupJobs());
     RegisterAccountFrameMakers(makers_, session_, openers_, services_.requests, services_);
     makers_.Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;

@@ -32,7 +32,8 @@ class LoginEndToEndTest : public logintest::LoginFixture {
     requester_ = SignedRequester({&session_, &config_, openers_});
     services_.requests = RequesterRequests(requester_);
     RegisterMessageFrameMakers(makers_);
-    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_, signInOrigins_);
+    CLoginFrame::RegisterMaker(makers_, services_, run_, session_, openers_, facts_, config_, signInOrigins_,
+                               KeepStartupJobs());
     makers_.Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};

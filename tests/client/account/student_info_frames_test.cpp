@@ -21,10 +21,6 @@ class StudentInfoTest : public LoginFixture {
  protected:
   void SetUp() override {
     LoginFixture::SetUp();
-    account_job::SetLauncherForTest([this](std::function<void()> job) {
-      std::lock_guard<std::mutex> lock(threadsLock_);
-      threads_.emplace_back(std::move(job));
-    });
     row_.ID = "41";
     row_.ResID = "res41";
     row_.StudentName = "李雷";
@@ -37,8 +33,14 @@ class StudentInfoTest : public LoginFixture {
     if (::IsWindow(window_)) ::DestroyWindow(window_);
     JoinJobs();
     ui_.PumpUntilIdle();
-    account_job::SetLauncherForTest(nullptr);
     LoginFixture::TearDown();
+  }
+  // The frames' launcher: each job on a thread of its own, which the fixture joins.
+  account_job::Launcher OwnThreads() {
+    return [this](std::function<void()> job) {
+      std::lock_guard<std::mutex> lock(threadsLock_);
+      threads_.emplace_back(std::move(job));
+    };
   }
   void JoinJobs() {
     std::vector<std::thread> threads;
@@ -58,7 +60,7 @@ class StudentInfoTest : public LoginFixture {
   void ScriptChange(std::vector<fake::ServiceReply> replies) { service_->Script("m/student/change-info", replies); }
 
   CChgStudentInfoFrame* OpenChange() {
-    auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_), Requests());
+    auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_), Requests(), OwnThreads());
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -74,7 +76,8 @@ class StudentInfoTest : public LoginFixture {
     return frame;
   }
   CUpgradeStuInfoFrame* OpenUpgrade(const std::string& resId) {
-    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_), Requests(), session_);
+    auto* frame =
+        new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_), Requests(), session_, OwnThreads());
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "更新学生信息框", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -235,8 +238,8 @@ TEST_F(StudentInfoTest, ACountArrivingAfterTheFrameClosedIsDropped) {
   ScriptChange({fake::ServiceReply::Ok(R"({"can_change_student_name":3})")});
   // Hold the query's job until the window is gone.
   std::function<void()> held;
-  account_job::SetLauncherForTest([&](std::function<void()> job) { held = std::move(job); });
-  auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_), Requests());
+  auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_), Requests(),
+                                         [&](std::function<void()> job) { held = std::move(job); });
   window_ = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
   ui_.PumpUntilIdle();
   ::DestroyWindow(window_);

@@ -152,7 +152,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     config_.requestBase.Set(service_->BaseUrl().c_str());  // the main window's run's base address
     CSrvInterface::SetPostToServerFlag("1");
     RegisterOwnControls();
-    CHomeworkWndController::ResetHintForTest();
     ResourceRow account;
     account.ID = "e1";
     account.ResID = "r1";
@@ -368,7 +367,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
   auto* homework = new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_, resourceRows_,
-                                              &context_.homeworkPage);
+                                              &context_.homeworkPage, mainRun_->repayHintDue);
   homework->HandOpeners(homework->FrameOpeners(), &controllerMakers_.PageFrames());  // the table the test replaced
   frame->Pages().SetController(homework);
 

@@ -81,7 +81,6 @@ class DubListTest : public ItemWindowFixture {
     resourceRows_.SetCurrentUserInfo(row);
     session_.SetToken("tok-dub");  // the run's session the list's request services carry
     dubs_.ClearGroups();
-    DubUtil::ClearOpenDubCalls();
   }
   void TearDown() override {
     SetOwnControlFactory("PagingLayout", nullptr);
@@ -94,7 +93,6 @@ class DubListTest : public ItemWindowFixture {
     service_.reset();
     resourceRows_.ClearCurrentUserInfo();
     dubs_.ClearGroups();
-    DubUtil::ClearOpenDubCalls();
     ItemWindowFixture::TearDown();
   }
   void OpenList() {
@@ -306,7 +304,7 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   EXPECT_TRUE(PumpUntil([&] { return std::string(Sub(0, "LyCover")->GetBkImage()).find("ImageFile") != std::string::npos; }));
 
   frame_->PaintManager().SendNotify(Sub(1, "BtnDubGo"), "click");
-  const auto opened = DubUtil::OpenDubCalls();
+  const auto opened = dubs_.OpenCalls();  // the run's dubbing data notes the opening
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].window, frame_->GetHWND());
   EXPECT_EQ(opened[0].caller, "DubListFrame");

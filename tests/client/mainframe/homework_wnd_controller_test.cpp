@@ -115,7 +115,6 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     RegisterOwnControls();
     RegisterHomeworkController(controllerMakers_);
-    CHomeworkWndController::ResetHintForTest();
     ResourceRow row;
     row.ID = "item1";
     row.ClassID = "c1";
@@ -124,7 +123,8 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     frame_ = OpenMain();
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Homework"));
     ui_.PumpUntilIdle();
-    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, &page_);
+    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, &page_,
+                                             run_.repayHintDue);
     frame_->Pages().SetController(controller_);
     HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString&) {
       requests_.push_back(std::to_string(page) + "/" + std::to_string(status));
@@ -292,6 +292,12 @@ TEST_F(HomeworkPageTest, LateSubmissionHintOnceAndCapped) {
   EXPECT_FALSE(Called("ShowTips")) << "once per run";
   EXPECT_TRUE(Find(frame_, "Homework_ToBeRepayLayout")->IsVisible());
   EXPECT_EQ(TextOf(frame_, "Homework_ToBeSubmitCount"), "你有100个作业待补交，去看看");
+  // The tab opened again in the same run is a new controller over the run's flag: no second hint.
+  controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, &page_,
+                                           run_.repayHintDue);
+  frame_->Pages().SetController(controller_);
+  Select("ToBeDone");
+  EXPECT_FALSE(Called("ShowTips")) << "once per run, not once per tab";
 }
 
 TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {

@@ -43,6 +43,7 @@ class SwitchTest : public mainframetest::MainFrameFixture {
   ControllerInputs Homework() {
     ControllerInputs inputs{"", &frame_->PaintManager()};
     inputs.session = &session_;
+    inputs.run = &run_;  // the run's flags (the late-submission hint's), as the page router hands them
     return inputs;
   }
   // Posted follow-ups (1246 with its heap text) are delivered before the next step.

@@ -347,7 +347,8 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   sort->RemoveAll();
   sort->Add(new CCommonControlUI("Homework"));
   ui_.PumpUntilIdle();
-  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, &homeworkPage_);
+  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_,
+                                                &homeworkPage_, run_.repayHintDue);
   frame_->Pages().SetController(controller);
   TNotifyUI tab;
   tab.sType = "selectchanged";

@@ -192,7 +192,8 @@ TEST_F(ModuleWorkTest, OtherModulesByFirstColumnAndTheUndefinedType) {
 }
 
 TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
-  auto* homework = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, nullptr);
+  auto* homework = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_, resourceRows_, nullptr,
+                                              run_.repayHintDue);
   homework->HandOpeners(homework->FrameOpeners(), &pageFrames_);
   frame_->Pages().SetController(homework);
   Homework("hw7", "80", 10);

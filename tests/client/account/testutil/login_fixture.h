@@ -149,7 +149,6 @@ class LoginFixture : public DbFixture {
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.config = &config_;  // the run's one configuration, as the frame's
     services_.requests.texts = &texts_;    // the run's tips and announcements
-    CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
     service_->Script("system/tips-config", {fake::ServiceReply::Ok(R"({"data":[]})")});
     SetSettings(R"({"pc_device_number":"0"})");
   }
@@ -157,8 +156,6 @@ class LoginFixture : public DbFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     if (::IsWindow(frames_.webLogin)) ::DestroyWindow(frames_.webLogin);
     ui_.PumpUntilIdle();
-    CLoginFrame::SetStartupJobLauncherForTest(nullptr);
-    CLoginFrame::SetWorkerLauncherForTest(nullptr);
     server_.Stop();
     service_.reset();
     ClientConfig::ResetSystemConfigForTest();
@@ -187,7 +184,8 @@ class LoginFixture : public DbFixture {
   }
 
   CLoginFrame* Open(int showMessage = 0, const std::string& message = "") {
-    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_), facts_, config_, signInOrigins_);
+    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_), facts_, config_, signInOrigins_,
+                             KeepStartupJobs());
     frame_->SetStartMessage(showMessage, message.c_str());
     hwnd_ = frame_->Create(nullptr, "NorvaneVek-登录", 0, 0, 0, 0, 0, 0);  // style 0, WS_EX_LEFT (0)
     EXPECT_NE(hwnd_, nullptr);
@@ -195,6 +193,10 @@ class LoginFixture : public DbFixture {
     frame_->ShowWindow(true, true);
     ui_.PumpUntilIdle();
     return frame_;
+  }
+  // The login windows' start-up launcher: it keeps each start-up job for RunStartupJobs.
+  CLoginFrame::JobLauncher KeepStartupJobs() {
+    return [this](std::function<void()> job) { startupJobs_.push_back(job); };
   }
   // Runs the start-up jobs the window queued, here on the test thread, and the tasks they left.
   void RunStartupJobs() {

@@ -1,11 +1,15 @@
 // The classroom's progress record against the fake service's user records: the progress merged
 // and written back whole, the record read from numbers or texts (and left alone when it cannot be
-// read), the last used lesson and last pages, and the prefetch of the speaking tasks' resource
-// ids into PPRRes.
+// read), the last used lesson and last pages, the order of the stores, and the prefetch of the
+// speaking tasks' resource ids into PPRRes.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "client/db/ppt_page_table.h"
 #include "client/practice/homework/listen_class_record.h"
+#include "client/practice/homework/listen_class_stores.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/server/tips_records.h"
@@ -178,6 +182,27 @@ TEST_F(ListenClassUtilTest, TheLastLessonAndPagesLiveOnTheService) {
   service_->Script("user/get-record", {ServiceReply::Error(20001, "down")});
   EXPECT_EQ(ListenClassUtil::LoadLastPage(state_, Requests(), "L7"), "");
   EXPECT_EQ(state_.lastPage, "");
+}
+
+TEST(ListenClassStoresTest, AStoreSentAfterALaterOneOfItsRecordIsDropped) {
+  ListenClassStores stores;
+  const std::uint64_t older = stores.Post();
+  const std::uint64_t newer = stores.Post();
+  ASSERT_LT(older, newer);
+  std::vector<std::string> sent;
+  stores.SendInOrder("r1\nkey", newer, [&] { sent.push_back("newer"); });
+  stores.SendInOrder("r1\nkey", older, [&] { sent.push_back("older"); });
+  stores.SendInOrder("r2\nkey", older, [&] { sent.push_back("another resource's"); });
+  stores.SendInOrder("r1\nkey", newer, [&] { sent.push_back("the same again"); });
+  EXPECT_EQ(sent, (std::vector<std::string>{"newer", "another resource's", "the same again"}));
+}
+
+TEST_F(ListenClassUtilTest, AStoreStillRunsAfterTheRecordItCameFromIsGone) {
+  {
+    ListenClassState gone;
+    ListenClassUtil::SetLastUsedClass(gone, Requests(), "L9");
+  }
+  EXPECT_EQ(Stored(ListenClassUtil::kLastUsedKey), "L9");
 }
 
 TEST_F(ListenClassUtilTest, ThePrefetchStoresTheTasksResourceIds) {

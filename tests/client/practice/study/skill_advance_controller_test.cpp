@@ -18,7 +18,6 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
-#include "client/practice/dub/dub_util.h"
 #include "client/practice/study/skill_advance_handler.h"
 #include "client/server/study_plan.h"
 #include "client/server/advert_store.h"
@@ -80,8 +79,6 @@ class SkillAdvanceTest : public NetFixture {
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent(session_, studentRows_);
     CMessageWindow::Instance();
-    DubUtil::SetOpenDubHandler([](const DubUtil::OpenDubCall&) {});
-    DubUtil::ClearOpenDubCalls();
     Switches(1, 1, 1, 1);
     service_->Script("m/dub/list", {ServiceReply::Ok(DubWorksReply(10))});
     service_->Script("m/info/list",
@@ -94,7 +91,6 @@ class SkillAdvanceTest : public NetFixture {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
     mainWindow_.Set(nullptr);
-    DubUtil::SetOpenDubHandler(nullptr);
     SignOutStudyStudent(session_, studentRows_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
@@ -190,7 +186,7 @@ TEST_F(SkillAdvanceTest, DubbingShowsSixTilesWithLengthsAndTheCompleteTag) {
 
   // A tile opens its work in the dubbing practice with module 5.
   Click(In(tiles->GetItemAt(2), "BtnDubGo"));
-  const auto opened = DubUtil::OpenDubCalls();
+  const auto opened = dubs_.OpenCalls();  // the run's dubbing data notes the opening
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].dubId, "102");
   EXPECT_EQ(opened[0].module, 5);
