@@ -261,6 +261,9 @@ _HOMEWORK_INFO = ("the request services' homeworkInfo (JobServices::Requests::ho
 _PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages, popupPages, cloud and "
                   "networkListener, client/core/program_config.h), read as a copy through the configuration the "
                   "login window, the pop-ups, the cloud handler and the network listener are handed; tests hand theirs")
+_REFERENCE_LISTS = ("AppContext::referenceLists (client/core/reference_lists.h), read by the start-up and handed "
+                    "through the account services (JobServices::Accounts::referenceLists) to the Me and identity "
+                    "pages and by its maker to the district panel; tests make their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -521,11 +524,24 @@ RUN_STATE_ACCESSORS = {
     "NetworkListenerSettings::Current": _PAGE_SETTINGS,
     "NetworkListenerSettings::Set": _PAGE_SETTINGS,
     "NetworkListenerSettings::Reset": _PAGE_SETTINGS,
+    # The reference lists (the session of 2027-01-03, twentieth): the run's record, read and filled
+    # through the one each part is handed.
+    "ReferenceLists::GetPeriodInfo": _REFERENCE_LISTS,
+    "ReferenceLists::GetAreaInfo": _REFERENCE_LISTS,
+    "ReferenceLists::FindPeriodGradeIds": _REFERENCE_LISTS,
+    "ReferenceLists::FindNameById": _REFERENCE_LISTS,
+    "ReferenceLists::FindAreaNames": _REFERENCE_LISTS,
+    "ReferenceLists::GetPeriodList": _REFERENCE_LISTS,
+    "ReferenceLists::GetAreaList": _REFERENCE_LISTS,
+    "ReferenceLists::RemovePeriod": _REFERENCE_LISTS,
+    "ReferenceLists::ClearReferenceLists": _REFERENCE_LISTS,
+    "ReferenceLists::ClearReferenceListsForTest": _REFERENCE_LISTS,
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
 RUN_STATE_ACCESSOR_DEFINERS = {"EngineHostWatch": "client/scoring/engine_host_watch.cpp",
-                               "PageFrameOpeners": "client/mainframe/page_frame_openers.cpp"}
+                               "PageFrameOpeners": "client/mainframe/page_frame_openers.cpp",
+                               "ReferenceLists": "client/core/reference_lists.cpp"}
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*(?:<[\w:<>, *&]*>)?\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
 # The names above that stay members of an object of the run (called on the object handed, never
@@ -579,6 +595,8 @@ UPDATE_OPENERS_GLOBAL = re.compile(r"(?<![\w.>])(?:updater::)?openPrompt\b|(?<![
 SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
 # So is the embedded pages' zoom factor kept in the item text helpers of old.
 WEB_VIEW_ZOOM_GLOBAL = re.compile(r"(?<![\w:.>])g_webViewZoom\b")
+# The reference lists kept behind a lock in the lists' own file of old are refused back in the client.
+REFERENCE_LISTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_periods|g_areas|g_listsLock)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -599,6 +617,8 @@ RUN_VALUES_OF_OLD = [
     (SERVICE_TEXTS_GLOBAL, True, "the tips table or an announcement kept process-wide again: fill and read the "
                                  "run's texts through the request services (JobServices::Requests::texts, "
                                  "ServiceTextsRecord)"),
+    (REFERENCE_LISTS_GLOBAL, True, "the reference lists kept process-wide again: read and fill the run's lists "
+                                   "the part is handed (ReferenceLists, JobServices::Accounts::referenceLists)"),
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
 ]

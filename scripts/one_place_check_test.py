@@ -1115,6 +1115,43 @@ class ServiceTextsAndZoomTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class CoreRunRecordsTest(unittest.TestCase):
+    """The reference lists are the run's record, handed to their readers: the free forms and the
+    process-wide values of old fail, the record's members and its own definitions pass."""
+    HANDED = "the run's state handed out by"
+
+    def test_the_free_forms_and_values_of_old_fail(self):
+        cases = [
+            ("the periods read", "ReferenceLists::GetPeriodInfo();", "client/app/vek_global_init.cpp",
+             self.HANDED + " ReferenceLists::GetPeriodInfo"),
+            ("the areas offered", "for (const AreaInfo& area : ReferenceLists::GetAreaList()) {",
+             "client/account/district_select_frame.cpp", self.HANDED + " ReferenceLists::GetAreaList"),
+            ("the grade's ids", "ReferenceLists::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);",
+             "client/mainframe/identity_page.cpp", self.HANDED + " ReferenceLists::FindPeriodGradeIds"),
+            ("a test's reset", "ReferenceLists::ClearReferenceListsForTest();",
+             "tests/client/core/reference_lists_test.cpp", self.HANDED + " ReferenceLists::ClearReferenceListsForTest"),
+            ("the lists of old", "g_periods.push_back(std::move(period));",
+             "client/core/reference_lists.cpp", "the reference lists kept process-wide again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_records_handed_pass(self):
+        passing = [
+            ("a member's read", "if (lists != nullptr) lists->GetPeriodInfo();", "client/app/vek_global_init.cpp"),
+            ("a test's own", "ASSERT_TRUE(lists_.GetAreaInfo());", "tests/client/account/a.cpp"),
+            ("the record's definition", "bool ReferenceLists::GetPeriodInfo() {", "client/core/reference_lists.cpp"),
+            ("the exam kind, no state", "const CString exam = ReferenceLists::GetExamKindByGrade(gradeText);",
+             "client/mainframe/identity_page.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class HandedTableReadersTest(unittest.TestCase):
     """The local tables' readers (the dimension adjustment, the homework's record, the crash reader),
     the paper import's jobs and the page frames' openers are handed to their readers: the installing

@@ -25,6 +25,7 @@
 #include "client/core/paper_root_record.h"
 #include "client/core/paper_state_cache.h"
 #include "client/core/program_config.h"
+#include "client/core/reference_lists.h"
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/signed_in_session.h"
@@ -105,6 +106,11 @@ struct AppContext {
   // upload and the dump upload; the timer periods by the main window and its adverts.
   MachineFactsRecord facts;
   TimerConfigRecord timers;
+  // The school periods with their grades and the provinces with their cities: read by the
+  // start-up from the program folder's "config" files (and emptied by the release), read by the Me
+  // page, the identity page (through the account services, services.accounts.referenceLists, which
+  // the job services' install points here) and the district panel (through its maker).
+  ReferenceLists referenceLists;
   // The scoring engine chosen (online or the local engine host): read by the start-up from the
   // stored choice, shown and changed by the practice-mode and application-configuration dialogs,
   // set to the local engine host by the paper check.

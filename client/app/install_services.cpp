@@ -284,6 +284,7 @@ void InstallJobServices(AppContext& context) {
   s.accounts.study = &context.feeds.study;  // the run's study context
   s.accounts.rows = &context.resourceRows;  // the run's resource rows
   s.accounts.activation = &context.activationSteps;  // the run's activation steps
+  s.accounts.referenceLists = &context.referenceLists;  // the run's reference lists
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [&modules = context.feeds.modules] { ModuleList::LoadStudyItemInfo(modules); };
   InstallPaperServices(s, context.paperStates);  // the run's paper state cache
@@ -375,7 +376,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice,
                             context.openers, updateWindow);
   RegisterAccountFrameMakers(makers, context.session, context.openers, context.services.requests, context.services);
-  RegisterDistrictSelectMaker(makers);
+  RegisterDistrictSelectMaker(makers, context.referenceLists);
   CPrivacyWnd::RegisterMaker(makers, context.config);
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
   RegisterPopupFrameMakers(makers, feeds.studyPlans, context.openers, context.services.requests, context.session);

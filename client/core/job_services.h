@@ -35,6 +35,7 @@ class EngineHostWatch;
 class HomeworkPracticeState;
 class PaperRootRecord;
 class PaperStateCache;
+class ReferenceLists;
 class ResourceRows;
 class ServiceTextsRecord;
 class WordHomeworkProgress;
@@ -326,6 +327,14 @@ struct JobServices {
     // client/server/activation.h, AppContext::activationSteps): the main window's refresh after an
     // activation updates its options through them. Not filled: the step is skipped.
     const ActivationSteps* activation = nullptr;
+
+    // ---- the run's reference lists ----
+    // The school periods with their grades and the provinces with their cities
+    // (ReferenceLists, client/core/reference_lists.h, AppContext::referenceLists): the start-up
+    // reads them and names the signed-in account's grade and city from them, the Me page and the
+    // identity page offer and look up the grades. Not filled: the lists are empty and nothing is
+    // found.
+    ReferenceLists* referenceLists = nullptr;
   };
 
   // The settings' consumers: the environment type, the scoring time limits, the score-adjust

@@ -75,6 +75,13 @@ MainFrameFeeds& SceneFeeds() {
   return feeds;
 }
 
+// The scene program's reference lists (the identity page's periods and grades), read from the
+// scene's program folder, for the program's whole run.
+ReferenceLists& SceneReferenceLists() {
+  static ReferenceLists& lists = *new ReferenceLists;
+  return lists;
+}
+
 // The scene program's registry of frame makers, which its main window and pages make their
 // frames from, for the program's whole run.
 FrameMakers& SceneMakers() {
@@ -114,7 +121,7 @@ bool PrepareProgramFolder() {
   CBaseOpr::SetAppDirectoryForTest(dir);
   AppPaths::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
-  ReferenceLists::GetPeriodInfo();
+  SceneReferenceLists().GetPeriodInfo();
   return true;
 }
 
@@ -438,6 +445,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   services.requests.config = &SceneConfig();
   services.requests.rows = &rows;
   services.accounts.rows = &rows;
+  services.accounts.referenceLists = &SceneReferenceLists();
   static const ProgramConfigRecord& config = SceneConfig();  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
