@@ -22,6 +22,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/paper_root_record.h"
 #include "client/core/paper_state_cache.h"
 #include "client/core/program_config.h"
@@ -233,6 +234,12 @@ struct AppContext {
   // manager's acquisitions and the local-paper import's reload, and by its maker to the paper
   // check window, whose acquisitions use it.
   PaperStateCache paperStates;
+  // The run's running paper downloads and their percents: recorded by the paper transfers the job
+  // services' download slot makes (services.papers.downloadFile) and the download window's follow
+  // packages, read and emptied through the paper services (services.papers.downloads, pointed here
+  // by the job services' install) by the download job, the download manager, the download window,
+  // the main window's paper rows and the classroom tab.
+  PaperDownloads paperDownloads;
   // The run's paper package import jobs (the unzips and the courseware import), filled by the job
   // services' install (InstallPaperImportJobs) and handed through the paper services
   // (services.papers.importJobs) to the download window's unpacking and the lesson windows.

@@ -7,6 +7,7 @@
 #include "platform/win/types.h"
 
 class EventReports;
+class PaperDownloads;
 class ProgramConfigRecord;
 
 class CDownLoadFile {
@@ -15,12 +16,13 @@ class CDownLoadFile {
   // instead. A paper download stops with false when the download-cancel flag is set after an
   // attempt, even a successful one. A paper's percents go to the download window while it is
   // open, else to progressTarget (the caller's main window; none: nowhere); its success goes to
-  // the event reports given (the run's; none: not reported). observeAttempt, when given, is called
-  // after every attempt with its number (from 0) and whether it succeeded.
+  // the event reports given (the run's; none: not reported) and its percents to the running
+  // downloads given (the run's; none: kept nowhere). observeAttempt, when given, is called after
+  // every attempt with its number (from 0) and whether it succeeded.
   using AttemptObserver = std::function<void(int attempt, bool ok)>;
   static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload,
                            HWND progressTarget = nullptr, const EventReports* reports = nullptr,
-                           const AttemptObserver& observeAttempt = {});
+                           PaperDownloads* downloads = nullptr, const AttemptObserver& observeAttempt = {});
   // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
   static CString FileHostUrl(const CString& url);
   // With an empty local path: nothing to do when the URL's file in the download folder exists
