@@ -264,6 +264,13 @@ _PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages,
 _NETWORK_TEST = ("the run's NetworkTest (client/core/network_test.h, AppContext::networkTest), carried by the "
                  "request services (JobServices::Requests::network) and handed to the network checks; tests hand "
                  "their own")
+_REFERENCE_LISTS = ("AppContext::referenceLists (client/core/reference_lists.h), read by the start-up and handed "
+                    "through the account services (JobServices::Accounts::referenceLists) to the Me and identity "
+                    "pages and by its maker to the district panel; tests make their own")
+_PAPER_DOWNLOADS = ("AppContext::paperDownloads (client/core/paper_downloads.h), handed through the paper services "
+                    "(JobServices::Papers::downloads) to the transfers (CDownLoadFile::DownloadFile, CCurlEx), the "
+                    "download job and manager, the download window, the main window's paper rows and the classroom "
+                    "tab; tests make their own")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -527,11 +534,33 @@ RUN_STATE_ACCESSORS = {
     "NetworkListenerSettings::Current": _PAGE_SETTINGS,
     "NetworkListenerSettings::Set": _PAGE_SETTINGS,
     "NetworkListenerSettings::Reset": _PAGE_SETTINGS,
+    # The reference lists (the session of 2027-01-03, twentieth): the run's record, read and filled
+    # through the one each part is handed.
+    "ReferenceLists::GetPeriodInfo": _REFERENCE_LISTS,
+    "ReferenceLists::GetAreaInfo": _REFERENCE_LISTS,
+    "ReferenceLists::FindPeriodGradeIds": _REFERENCE_LISTS,
+    "ReferenceLists::FindNameById": _REFERENCE_LISTS,
+    "ReferenceLists::FindAreaNames": _REFERENCE_LISTS,
+    "ReferenceLists::GetPeriodList": _REFERENCE_LISTS,
+    "ReferenceLists::GetAreaList": _REFERENCE_LISTS,
+    "ReferenceLists::RemovePeriod": _REFERENCE_LISTS,
+    "ReferenceLists::ClearReferenceLists": _REFERENCE_LISTS,
+    "ReferenceLists::ClearReferenceListsForTest": _REFERENCE_LISTS,
+    # The running paper downloads and the score tips page's flag (the same session): the run's.
+    "PaperDownloads::IsPaperDownloading": _PAPER_DOWNLOADS,
+    "PaperDownloads::SetPaperDownloadPercent": _PAPER_DOWNLOADS,
+    "PaperDownloads::RemoveDownloadingPaper": _PAPER_DOWNLOADS,
+    "PaperDownloads::DownloadingPaperCount": _PAPER_DOWNLOADS,
+    "ScoreTips::IsScoreTipsPageShown": ("RunState::scoreTipsPage (client/core/run_state.h, AppContext::run), noted "
+                                        "by ScoreTips::RefreshScoreTips through the account services "
+                                        "(JobServices::Accounts::scoreTipsPage)"),
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.
 RUN_STATE_ACCESSOR_DEFINERS = {"EngineHostWatch": "client/scoring/engine_host_watch.cpp",
-                               "PageFrameOpeners": "client/mainframe/page_frame_openers.cpp"}
+                               "PageFrameOpeners": "client/mainframe/page_frame_openers.cpp",
+                               "ReferenceLists": "client/core/reference_lists.cpp",
+                               "PaperDownloads": "client/core/paper_downloads.cpp"}
 RUN_STATE_ACCESSOR_USE = (re.compile(r"(?<![\w.>])(%s)\s*(?:<[\w:<>, *&]*>)?\s*\(" % "|".join(RUN_STATE_ACCESSORS))
                           if RUN_STATE_ACCESSORS else None)
 # The names above that stay members of an object of the run (called on the object handed, never
@@ -606,6 +635,11 @@ LISTEN_STORES_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_storesPosted|g_lastSent)\b
 ACCOUNT_LAUNCHER_GLOBALS = re.compile(r"(?<![\w:.>])g_(?:launcher|startupLauncher|workerLauncher)\b"
                                       r"|(?<![\w.>])(?:SetLauncherForTest|SetStartupJobLauncherForTest"
                                       r"|SetWorkerLauncherForTest)\b")
+# The reference lists kept behind a lock in the lists' own file of old are refused back in the client.
+REFERENCE_LISTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_periods|g_areas|g_listsLock)\b")
+# So are the running paper downloads' map and the score tips page's flag of old.
+PAPER_DOWNLOADS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_downloads|g_downloadsLock)\b")
+SCORE_TIPS_GLOBAL = re.compile(r"(?<![\w:.>])g_scoreTipsPage\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -626,6 +660,14 @@ RUN_VALUES_OF_OLD = [
     (SERVICE_TEXTS_GLOBAL, True, "the tips table or an announcement kept process-wide again: fill and read the "
                                  "run's texts through the request services (JobServices::Requests::texts, "
                                  "ServiceTextsRecord)"),
+    (REFERENCE_LISTS_GLOBAL, True, "the reference lists kept process-wide again: read and fill the run's lists "
+                                   "the part is handed (ReferenceLists, JobServices::Accounts::referenceLists)"),
+    (PAPER_DOWNLOADS_GLOBAL, True, "the running paper downloads kept process-wide again: record and read them in "
+                                   "the run's record the part is handed (PaperDownloads, "
+                                   "JobServices::Papers::downloads)"),
+    (SCORE_TIPS_GLOBAL, True, "the score tips page's flag kept process-wide again: note it in the run's flag the "
+                              "account services carry (RunState::scoreTipsPage, "
+                              "JobServices::Accounts::scoreTipsPage)"),
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
     (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),

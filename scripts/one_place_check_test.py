@@ -1178,6 +1178,66 @@ class PageFlagsAndLaunchersTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class CoreRunRecordsTest(unittest.TestCase):
+    """The reference lists, the running paper downloads and the score tips page's flag are the run's,
+    handed to their readers: the free forms and the process-wide values of old fail, the records'
+    members and their own definitions pass."""
+    HANDED = "the run's state handed out by"
+
+    def test_the_free_forms_and_values_of_old_fail(self):
+        cases = [
+            ("the periods read", "ReferenceLists::GetPeriodInfo();", "client/app/vek_global_init.cpp",
+             self.HANDED + " ReferenceLists::GetPeriodInfo"),
+            ("the areas offered", "for (const AreaInfo& area : ReferenceLists::GetAreaList()) {",
+             "client/account/district_select_frame.cpp", self.HANDED + " ReferenceLists::GetAreaList"),
+            ("the grade's ids", "ReferenceLists::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);",
+             "client/mainframe/identity_page.cpp", self.HANDED + " ReferenceLists::FindPeriodGradeIds"),
+            ("a test's reset", "ReferenceLists::ClearReferenceListsForTest();",
+             "tests/client/core/reference_lists_test.cpp", self.HANDED + " ReferenceLists::ClearReferenceListsForTest"),
+            ("the lists of old", "g_periods.push_back(std::move(period));",
+             "client/core/reference_lists.cpp", "the reference lists kept process-wide again"),
+            ("a transfer's percent", "PaperDownloads::SetPaperDownloadPercent(rec->tag->second, 40);",
+             "client/server/curl_ex.cpp", self.HANDED + " PaperDownloads::SetPaperDownloadPercent"),
+            ("the manager's count", "std::size_t running = PaperDownloads::DownloadingPaperCount() + 1;",
+             "client/paper/paper_download_mgr.cpp", self.HANDED + " PaperDownloads::DownloadingPaperCount"),
+            ("a lesson asked", "if (PaperDownloads::IsPaperDownloading(row->PaperPubNo, &percent)) {",
+             "client/practice/homework/listen_class_wnd_controller.cpp",
+             self.HANDED + " PaperDownloads::IsPaperDownloading"),
+            ("the map of old", "g_downloads[key] = percent;", "client/core/paper_downloads.cpp",
+             "the running paper downloads kept process-wide again"),
+            ("the page's flag read", "EXPECT_TRUE(ScoreTips::IsScoreTipsPageShown());",
+             "tests/client/core/score_tips_test.cpp", self.HANDED + " ScoreTips::IsScoreTipsPageShown"),
+            ("the page's flag of old", "std::atomic<bool> g_scoreTipsPage{false};", "client/core/score_tips.cpp",
+             "the score tips page's flag kept process-wide again"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_records_handed_pass(self):
+        passing = [
+            ("a member's read", "if (lists != nullptr) lists->GetPeriodInfo();", "client/app/vek_global_init.cpp"),
+            ("a test's own", "ASSERT_TRUE(lists_.GetAreaInfo());", "tests/client/account/a.cpp"),
+            ("the record's definition", "bool ReferenceLists::GetPeriodInfo() {", "client/core/reference_lists.cpp"),
+            ("the exam kind, no state", "const CString exam = ReferenceLists::GetExamKindByGrade(gradeText);",
+             "client/mainframe/identity_page.cpp"),
+            ("the handed record", "if (m_downloads != nullptr && m_downloads->IsPaperDownloading(no, &percent)) {",
+             "client/practice/homework/listen_class_wnd_controller.cpp"),
+            ("the record's definition", "void PaperDownloads::SetPaperDownloadPercent(const CString& key, int percent) {",
+             "client/core/paper_downloads.cpp"),
+            ("the import's flag, left", "RunningMark() { PaperDownloads::localImportRunning.store(true); }",
+             "client/core/add_local_paper_thread.cpp"),
+            ("the refresh kept", "ScoreTips::RefreshScoreTips(services.accounts, main);", "client/server/activation.cpp"),
+            ("the run's flag", "if (accounts.scoreTipsPage != nullptr) accounts.scoreTipsPage->store(shown);",
+             "client/core/score_tips.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class HandedTableReadersTest(unittest.TestCase):
     """The local tables' readers (the dimension adjustment, the homework's record, the crash reader),
     the paper import's jobs and the page frames' openers are handed to their readers: the installing

@@ -40,9 +40,9 @@ void RegisterAccountFrameMakers(FrameMakers& makers, SignedInSessionRecord& sess
   });
 }
 
-void RegisterDistrictSelectMaker(FrameMakers& makers) {
-  makers.Register("CDistrictSelectFrame", [](const FrameArgs& args) {
-    auto* frame = new CDistrictSelectFrame(args.Get<CString>(0), args.Get<CString>(1));
+void RegisterDistrictSelectMaker(FrameMakers& makers, const ReferenceLists& lists) {
+  makers.Register("CDistrictSelectFrame", [&lists](const FrameArgs& args) {
+    auto* frame = new CDistrictSelectFrame(lists, args.Get<CString>(0), args.Get<CString>(1));
     auto callback = args.Get<std::shared_ptr<void>>(2);
     frame->SetCallback(static_cast<CDistrictSelectCallBack*>(callback.get()));
     return MadeFrame{frame, &frame->PaintManager()};

@@ -20,6 +20,7 @@
 #include "client/core/window_openers_front.h"
 
 class FrameMakers;
+class ReferenceLists;
 class SignedInSessionRecord;
 struct JobServices;
 
@@ -29,5 +30,6 @@ void RegisterAccountFrameMakers(FrameMakers& makers, SignedInSessionRecord& sess
                                 const JobServices::Requests& requests,
                                 const JobServices& services);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
-// shared pointer); the start-up registers it beside the others.
-void RegisterDistrictSelectMaker(FrameMakers& makers);
+// shared pointer); the start-up registers it beside the others, with the run's reference lists
+// (kept by reference), whose provinces and cities the panel offers.
+void RegisterDistrictSelectMaker(FrameMakers& makers, const ReferenceLists& lists);

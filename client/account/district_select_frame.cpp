@@ -52,7 +52,7 @@ void CDistrictSelectFrame::InitWindow() {
   m_opProvince = option("OpProvince");
   m_opCity = option("OpCity");
 
-  for (const AreaInfo& area : ReferenceLists::GetAreaList()) {
+  for (const AreaInfo& area : m_lists.GetAreaList()) {
     auto province = std::make_shared<ProviceInfo>();
     province->id = area.id;
     province->name = area.name;

@@ -11,6 +11,7 @@
 #include "platform/mfc/cstring.h"
 
 class CDistrictSelectCallBack;
+class ReferenceLists;
 
 class CDistrictSelectFrame : public FrameSkeleton {
  public:
@@ -25,9 +26,10 @@ class CDistrictSelectFrame : public FrameSkeleton {
     DuiLib::CTileLayoutUI* tile = nullptr;  // its page in "TbCitys", owned by the control tree
   };
 
+  // The run's reference lists (kept by reference), whose provinces and cities the panel offers;
   // "0" for either id selects nothing.
-  CDistrictSelectFrame(CString provinceId, CString cityId)
-      : m_initProvinceId(std::move(provinceId)), m_initCityId(std::move(cityId)) {}
+  CDistrictSelectFrame(const ReferenceLists& lists, CString provinceId, CString cityId)
+      : m_lists(lists), m_initProvinceId(std::move(provinceId)), m_initCityId(std::move(cityId)) {}
   ~CDistrictSelectFrame() override;
 
   void SetCallback(CDistrictSelectCallBack* callback) { m_callback = callback; }
@@ -58,6 +60,7 @@ class CDistrictSelectFrame : public FrameSkeleton {
   std::shared_ptr<ProviceInfo> FindProvince(const CString& id) const;
   std::shared_ptr<CityInfo> FindCity(const CString& id) const;
 
+  const ReferenceLists& m_lists;
   std::vector<std::shared_ptr<ProviceInfo>> m_provinces;
   CString m_initProvinceId;
   CString m_initCityId;

@@ -23,9 +23,11 @@
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
 #include "client/core/network_test.h"
+#include "client/core/paper_downloads.h"
 #include "client/core/paper_root_record.h"
 #include "client/core/paper_state_cache.h"
 #include "client/core/program_config.h"
+#include "client/core/reference_lists.h"
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/signed_in_session.h"
@@ -110,6 +112,11 @@ struct AppContext {
   // upload and the dump upload; the timer periods by the main window and its adverts.
   MachineFactsRecord facts;
   TimerConfigRecord timers;
+  // The school periods with their grades and the provinces with their cities: read by the
+  // start-up from the program folder's "config" files (and emptied by the release), read by the Me
+  // page, the identity page (through the account services, services.accounts.referenceLists, which
+  // the job services' install points here) and the district panel (through its maker).
+  ReferenceLists referenceLists;
   // The scoring engine chosen (online or the local engine host): read by the start-up from the
   // stored choice, shown and changed by the practice-mode and application-configuration dialogs,
   // set to the local engine host by the paper check.
@@ -232,6 +239,12 @@ struct AppContext {
   // manager's acquisitions and the local-paper import's reload, and by its maker to the paper
   // check window, whose acquisitions use it.
   PaperStateCache paperStates;
+  // The run's running paper downloads and their percents: recorded by the paper transfers the job
+  // services' download slot makes (services.papers.downloadFile) and the download window's follow
+  // packages, read and emptied through the paper services (services.papers.downloads, pointed here
+  // by the job services' install) by the download job, the download manager, the download window,
+  // the main window's paper rows and the classroom tab.
+  PaperDownloads paperDownloads;
   // The run's paper package import jobs (the unzips and the courseware import), filled by the job
   // services' install (InstallPaperImportJobs) and handed through the paper services
   // (services.papers.importJobs) to the download window's unpacking and the lesson windows.

@@ -203,10 +203,13 @@ void InstallJobServices(AppContext& context) {
 
   // A paper's percents go to the run's main window while no download window is open; its success is
   // reported to the run's receiver.
-  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events, &network = context.networkTest](
-                              const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, &network, mainWindow.Get(), &events);
+  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events, &network = context.networkTest,
+                           &downloads = context.paperDownloads](const CString& url, const CString& path,
+                                                                const CString& pubNo, bool cancellable) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, &network, mainWindow.Get(), &events,
+                                       &downloads);
   };
+  s.papers.downloads = &context.paperDownloads;  // the run's running paper downloads
   s.papers.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
   s.papers.clearDownloadFlags = [] {
     DownloadState::cancel.store(false);
@@ -285,6 +288,8 @@ void InstallJobServices(AppContext& context) {
   s.accounts.study = &context.feeds.study;  // the run's study context
   s.accounts.rows = &context.resourceRows;  // the run's resource rows
   s.accounts.activation = &context.activationSteps;  // the run's activation steps
+  s.accounts.referenceLists = &context.referenceLists;  // the run's reference lists
+  s.accounts.scoreTipsPage = &context.run.scoreTipsPage;  // the run's score tips page flag
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [&modules = context.feeds.modules] { ModuleList::LoadStudyItemInfo(modules); };
   InstallPaperServices(s, context.paperStates);  // the run's paper state cache
@@ -376,7 +381,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice,
                             context.openers, updateWindow);
   RegisterAccountFrameMakers(makers, context.session, context.openers, context.services.requests, context.services);
-  RegisterDistrictSelectMaker(makers);
+  RegisterDistrictSelectMaker(makers, context.referenceLists);
   CPrivacyWnd::RegisterMaker(makers, context.config);
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
   RegisterPopupFrameMakers(makers, feeds.studyPlans, context.openers, context.services.requests, context.session);

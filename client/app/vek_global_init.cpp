@@ -59,7 +59,7 @@ void Run(const std::function<void()>& step) {
 // Step 33: the active user's school facts from the service, named from the reference lists; the
 // resource lists are loaded when the rows' active item has no family yet.
 void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedInSessionRecord& session,
-                   const ResourceRows& rows, const StartupSteps& steps) {
+                   const ResourceRows& rows, ReferenceLists* lists, const StartupSteps& steps) {
   CUserUtil::SendPolicyUploadInfo(requests);
   const UserRow info = CUserUtil::GetUserInfo(requests, "");
   UserRow user = session.Account();
@@ -72,10 +72,12 @@ void GetSchoolInfo(const JobServices::Requests& requests, RunState& run, SignedI
   user.UserType = info.UserType;
   user.partner_user_id = info.partner_user_id;
   user.can_change_name = info.can_change_name;
-  ReferenceLists::FindAreaNames(user.Province_id, user.City_id, user.ProvinceName, user.CityName);
-  ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
-  const CString primary = "小学";
-  if (user.SchoolYearName != primary) ReferenceLists::RemovePeriod(primary);
+  if (lists != nullptr) {
+    lists->FindAreaNames(user.Province_id, user.City_id, user.ProvinceName, user.CityName);
+    lists->FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
+    const CString primary = "小学";
+    if (user.SchoolYearName != primary) lists->RemovePeriod(primary);
+  }
   if (rows.GetCurrentUserInfo().ParentID.IsEmpty() && steps.loadResourceLists)
     steps.loadResourceLists(run.mistakesToCorrect);
   user.last_change_phone = info.last_change_phone;
@@ -210,11 +212,12 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "CUserOperTable::insert(USER_OPER_STARTUP) completed");
   FailureRecords::UploadTLM_Crash();
   VEK_LOG(LOG_INFO, "FailureRecords::UploadTLM_Crash completed");
-  ReferenceLists::GetPeriodInfo();
+  ReferenceLists* lists = services.accounts.referenceLists;
+  if (lists != nullptr) lists->GetPeriodInfo();
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
-  ReferenceLists::GetAreaInfo();
+  if (lists != nullptr) lists->GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo(services.requests, run, session, ResourceRows::Of(services), steps);
+  GetSchoolInfo(services.requests, run, session, ResourceRows::Of(services), lists, steps);
   TipsRecords::GetTipsFromServer(services.requests, "zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
@@ -266,7 +269,7 @@ void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run
   CompanionPrograms::StopHelperProcesses();
   VEK_LOG(LOG_INFO, "Kill All Process");
   VEK_LOG(LOG_INFO, "ReleaseInstance() cost:%dms", static_cast<int>(GetTickCount64() - start));
-  ReferenceLists::ClearReferenceLists();
+  if (services.accounts.referenceLists != nullptr) services.accounts.referenceLists->ClearReferenceLists();
 }
 
 bool VekGlobal::SignalWorkerStop() {

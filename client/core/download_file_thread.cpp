@@ -50,7 +50,7 @@ int CDownloadFileThread::Execute() {
   if (!pubNo_.IsEmpty() && !IsSafeName(pubNo_)) {
     VEK_LOG(LOG_ERROR, "Download refused: publish number %s is not a folder name", pubNo_.GetString());
     services.requests.TrackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
-    PaperDownloads::RemoveDownloadingPaper(pubNo_);
+    if (services.papers.downloads != nullptr) services.papers.downloads->RemoveDownloadingPaper(pubNo_);
     PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
     delete this;
     return 1;
@@ -90,7 +90,7 @@ int CDownloadFileThread::Execute() {
     services.requests.TrackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
   }
   // Whoever the end is reported to, the paper no longer counts as being downloaded.
-  if (!pubNo_.IsEmpty()) PaperDownloads::RemoveDownloadingPaper(pubNo_);
+  if (!pubNo_.IsEmpty() && services.papers.downloads != nullptr) services.papers.downloads->RemoveDownloadingPaper(pubNo_);
   PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
   delete this;
   return 1;

@@ -2,8 +2,9 @@
 // Downloads one paper package to its zip path through a ".tmp" file, checks the file's MD5
 // against the name in the address, records the digest and tells the window how it ended
 // (message 1158: wParam the publish number, lParam 0 verified, 1 cancelled, -1 failed). The
-// transfer records its percent among the running downloads (PaperDownloads::SetPaperDownloadPercent)
-// and takes the paper out of them when it ends; so does the download's end, before it is reported.
+// transfer records its percent among the run's running downloads its paper services carry
+// (JobServices::Papers::downloads) and takes the paper out of them when it ends; so does the
+// download's end, before it is reported.
 #include "client/core/job_services.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/thread_pool.h"

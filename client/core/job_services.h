@@ -33,9 +33,11 @@ class CAICloudEngine;
 class CColumnMarks;
 class CcPaperItemList;
 class EngineHostWatch;
+class PaperDownloads;
 class HomeworkPracticeState;
 class PaperRootRecord;
 class PaperStateCache;
+class ReferenceLists;
 class ResourceRows;
 class ServiceTextsRecord;
 class WordHomeworkProgress;
@@ -181,6 +183,13 @@ struct JobServices {
     std::function<void(const CString& pubNo)> clearPaperNew;
     // Reloading a paper into the paper model.
     std::function<void(const CString& pubNo)> reloadPaper;
+    // The run's running paper downloads and their percents (PaperDownloads,
+    // client/core/paper_downloads.h, AppContext::paperDownloads): a paper's transfer records its
+    // percent there and leaves when it ends, the download job and the main window's paper rows
+    // remove a finished paper, the download manager counts them against its limit, the download
+    // window and the classroom tab ask whether a paper runs. Not filled: no download is counted or
+    // found running.
+    PaperDownloads* downloads = nullptr;
     // The run's paper state cache (AppContext::paperStates), which the download manager's
     // acquisitions check and note papers in; none: each acquisition keeps one of its own.
     PaperStateCache* states = nullptr;
@@ -330,6 +339,19 @@ struct JobServices {
     // client/server/activation.h, AppContext::activationSteps): the main window's refresh after an
     // activation updates its options through them. Not filled: the step is skipped.
     const ActivationSteps* activation = nullptr;
+
+    // ---- the run's reference lists ----
+    // The school periods with their grades and the provinces with their cities
+    // (ReferenceLists, client/core/reference_lists.h, AppContext::referenceLists): the start-up
+    // reads them and names the signed-in account's grade and city from them, the Me page and the
+    // identity page offer and look up the grades. Not filled: the lists are empty and nothing is
+    // found.
+    ReferenceLists* referenceLists = nullptr;
+
+    // ---- the score tips page ----
+    // The run's flag of the score tips page (&RunState::scoreTipsPage), which the score tips'
+    // refresh notes whether the grading page is installed in; not filled: it is noted nowhere.
+    std::atomic<bool>* scoreTipsPage = nullptr;
   };
 
   // The settings' consumers: the environment type, the scoring time limits, the score-adjust

@@ -2,44 +2,33 @@
 // flag.
 #include "client/core/paper_downloads.h"
 
-#include <map>
-
-#include "platform/base/mutex.h"
-
-namespace {
-
-vek::Mutex g_downloadsLock;
-std::map<CString, int> g_downloads GUARDED_BY(g_downloadsLock);  // download key -> percent
-
-}  // namespace
-
-bool PaperDownloads::IsPaperDownloading(const CString& key) {
-  vek::MutexLock lock(g_downloadsLock);
-  return g_downloads.count(key) > 0;
+bool PaperDownloads::IsPaperDownloading(const CString& key) const {
+  vek::MutexLock lock(lock_);
+  return downloads_.count(key) > 0;
 }
 
-bool PaperDownloads::IsPaperDownloading(const CString& key, int* percent) {
-  vek::MutexLock lock(g_downloadsLock);
-  const auto found = g_downloads.find(key);
-  if (found == g_downloads.end()) return false;
+bool PaperDownloads::IsPaperDownloading(const CString& key, int* percent) const {
+  vek::MutexLock lock(lock_);
+  const auto found = downloads_.find(key);
+  if (found == downloads_.end()) return false;
   if (percent != nullptr) *percent = found->second;
   return true;
 }
 
 void PaperDownloads::SetPaperDownloadPercent(const CString& key, int percent) {
-  vek::MutexLock lock(g_downloadsLock);
-  g_downloads[key] = percent;
+  vek::MutexLock lock(lock_);
+  downloads_[key] = percent;
 }
 
 std::atomic<bool> PaperDownloads::localImportRunning{false};
 
-std::size_t PaperDownloads::DownloadingPaperCount() {
-  vek::MutexLock lock(g_downloadsLock);
-  return g_downloads.size();
+std::size_t PaperDownloads::DownloadingPaperCount() const {
+  vek::MutexLock lock(lock_);
+  return downloads_.size();
 }
 
 bool PaperDownloads::RemoveDownloadingPaper(const CString& key) {
-  vek::MutexLock lock(g_downloadsLock);
-  g_downloads.erase(key);
+  vek::MutexLock lock(lock_);
+  downloads_.erase(key);
   return true;
 }

@@ -14,10 +14,6 @@
 
 namespace {
 
-vek::Mutex g_listsLock;
-std::vector<PeriodInfo> g_periods GUARDED_BY(g_listsLock);
-std::vector<AreaInfo> g_areas GUARDED_BY(g_listsLock);
-
 // The parsed file, or null when it is missing or does not parse.
 cJSON* ParseConfigFile(const char* name) {
   CString path;
@@ -45,7 +41,7 @@ bool ReferenceLists::GetPeriodInfo() {
   cJSON* root = ParseConfigFile("grade_period_id.json");
   if (root == nullptr) return false;
   bool complete = true;
-  vek::MutexLock lock(g_listsLock);
+  vek::MutexLock lock(lock_);
   const cJSON* element = nullptr;
   cJSON_ArrayForEach(element, root) {
     const cJSON* id = cJSON_GetObjectItemCaseSensitive(element, "id");
@@ -69,17 +65,17 @@ bool ReferenceLists::GetPeriodInfo() {
       period.grades.push_back(GradeInfo{JsonText(gradeName), JsonInt(gradeId)});
     }
     if (!complete) break;
-    g_periods.push_back(std::move(period));
+    periods_.push_back(std::move(period));
   }
   cJSON_Delete(root);
   return complete;
 }
 
 bool ReferenceLists::FindPeriodGradeIds(const CString& periodName, const CString& gradeName, int& periodId,
-                                     int& gradeId) {
-  vek::MutexLock lock(g_listsLock);
+                                        int& gradeId) const {
+  vek::MutexLock lock(lock_);
   bool found = false;
-  for (const auto& period : g_periods) {
+  for (const auto& period : periods_) {
     if (period.name != periodName) continue;
     periodId = period.id;
     for (const auto& grade : period.grades) {
@@ -93,10 +89,10 @@ bool ReferenceLists::FindPeriodGradeIds(const CString& periodName, const CString
   return found;
 }
 
-bool ReferenceLists::FindNameById(int periodId, int gradeId, CString& periodName, CString& gradeName) {
-  vek::MutexLock lock(g_listsLock);
+bool ReferenceLists::FindNameById(int periodId, int gradeId, CString& periodName, CString& gradeName) const {
+  vek::MutexLock lock(lock_);
   bool found = false;
-  for (const auto& period : g_periods) {
+  for (const auto& period : periods_) {
     if (period.id != periodId) continue;
     periodName = period.name;
     for (const auto& grade : period.grades) {
@@ -111,8 +107,8 @@ bool ReferenceLists::FindNameById(int periodId, int gradeId, CString& periodName
 }
 
 bool ReferenceLists::GetAreaInfo() {
-  vek::MutexLock lock(g_listsLock);
-  g_areas.clear();
+  vek::MutexLock lock(lock_);
+  areas_.clear();
   cJSON* ids = ParseConfigFile("province_city_id.json");
   if (ids == nullptr) return false;
   std::map<CString, CString> idTable;
@@ -143,16 +139,16 @@ bool ReferenceLists::GetAreaInfo() {
       }
       area.cities.push_back(CityInfo{cityName, idOf(cityName)});
     }
-    g_areas.push_back(std::move(area));
+    areas_.push_back(std::move(area));
   }
   cJSON_Delete(names);
   return true;
 }
 
-bool ReferenceLists::FindAreaNames(int provinceId, int cityId, CString& provinceName, CString& cityName) {
-  vek::MutexLock lock(g_listsLock);
+bool ReferenceLists::FindAreaNames(int provinceId, int cityId, CString& provinceName, CString& cityName) const {
+  vek::MutexLock lock(lock_);
   bool found = false;
-  for (const auto& area : g_areas) {
+  for (const auto& area : areas_) {
     if (atoi(area.id) != provinceId) continue;
     provinceName = area.name;
     for (const auto& city : area.cities) {
@@ -173,25 +169,23 @@ CString ReferenceLists::GetExamKindByGrade(const CString& gradeName) {
   return CStringUtil::Utf8ToAnsiString("中考");
 }
 
-std::vector<PeriodInfo> ReferenceLists::GetPeriodList() {
-  vek::MutexLock lock(g_listsLock);
-  return g_periods;
+std::vector<PeriodInfo> ReferenceLists::GetPeriodList() const {
+  vek::MutexLock lock(lock_);
+  return periods_;
 }
 
-std::vector<AreaInfo> ReferenceLists::GetAreaList() {
-  vek::MutexLock lock(g_listsLock);
-  return g_areas;
+std::vector<AreaInfo> ReferenceLists::GetAreaList() const {
+  vek::MutexLock lock(lock_);
+  return areas_;
 }
 
 void ReferenceLists::RemovePeriod(const CString& periodName) {
-  vek::MutexLock lock(g_listsLock);
-  std::erase_if(g_periods, [&](const PeriodInfo& period) { return period.name == periodName; });
+  vek::MutexLock lock(lock_);
+  std::erase_if(periods_, [&](const PeriodInfo& period) { return period.name == periodName; });
 }
 
 void ReferenceLists::ClearReferenceLists() {
-  vek::MutexLock lock(g_listsLock);
-  g_periods.clear();
-  g_areas.clear();
+  vek::MutexLock lock(lock_);
+  periods_.clear();
+  areas_.clear();
 }
-
-void ReferenceLists::ClearReferenceListsForTest() { ReferenceLists::ClearReferenceLists(); }

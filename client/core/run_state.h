@@ -51,6 +51,11 @@ struct RunState {
   // start continues the account whose data the client keeps.
   std::atomic<bool> signedIn{false};
 
+  // Whether the score tips page is shown (the program folder's "load\Grading.html" was found): noted
+  // by the score tips' refresh (ScoreTips::RefreshScoreTips, at start-up and after an activation)
+  // through the account services it is handed (JobServices::Accounts::scoreTipsPage).
+  std::atomic<bool> scoreTipsPage{false};
+
   // The kind of the item window open now, written by the item windows and read by their exit and
   // the browser's page-call routing (ItemWindowKindRecord).
   ItemWindowKindRecord itemWindowKind;

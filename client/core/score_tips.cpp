@@ -7,19 +7,12 @@
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
-namespace {
-
-std::atomic<bool> g_scoreTipsPage{false};
-
-}  // namespace
-
 void ScoreTips::RefreshScoreTips(const JobServices::Accounts& accounts, HWND main) {
   CString resId = accounts.activeResourceId ? accounts.activeResourceId() : CString();
   if (resId.IsEmpty()) return;
   CString page;
   page.Format("%s\\load\\Grading.html", AppPaths::GetAppDirectory());
-  g_scoreTipsPage.store(LocalFiles::FileExists(page));
+  const bool shown = LocalFiles::FileExists(page);
+  if (accounts.scoreTipsPage != nullptr) accounts.scoreTipsPage->store(shown);
   if (main && IsWindow(main)) PostMessage(main, WM_EXAMINE_BUTTON, 0, 0);
 }
-
-bool ScoreTips::IsScoreTipsPageShown() { return g_scoreTipsPage.load(); }

@@ -32,7 +32,9 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
     if (g_testChecks != nullptr) return *g_testChecks;
   }
   DownloadPaperChecks c;
-  c.inFlight = [](const CString& pubNo) { return PaperDownloads::IsPaperDownloading(pubNo); };
+  c.inFlight = [downloads = services.papers.downloads](const CString& pubNo) {
+    return downloads != nullptr && downloads->IsPaperDownloading(pubNo);
+  };
   c.needsDownload = [accounts = services.accounts](const CString& pubNo) {
     return PaperPackages::IsPaperPackageValid(pubNo, accounts.CurrentResource()) != 0;
   };
@@ -49,9 +51,10 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
     job->SetPaperPubNo(pubNo);
     VekGlobal::GetThreadPool().PostRequest(job);
   };
-  c.downloadFollowPackage = [openers, events = services.requests.events, network = services.requests.network](
-                                const CString& url, const CString& path, const CString& pubNo) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, network, openers.MainWindow(), events);
+  c.downloadFollowPackage = [openers, events = services.requests.events, network = services.requests.network,
+                             downloads = services.papers.downloads](const CString& url, const CString& path,
+                                                                    const CString& pubNo) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, network, openers.MainWindow(), events, downloads);
   };
   return c;
 }

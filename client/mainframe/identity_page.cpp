@@ -70,7 +70,8 @@ void IdentityPage::ShowLayout(int kind) {
 }
 
 void IdentityPage::Build() {
-  const std::vector<PeriodInfo> periods = ReferenceLists::GetPeriodList();
+  const ReferenceLists* lists = services_.accounts.referenceLists;
+  const std::vector<PeriodInfo> periods = lists != nullptr ? lists->GetPeriodList() : std::vector<PeriodInfo>();
   periods_.Build(static_cast<int>(periods.size()));
 
   auto* tabs = static_cast<CTabLayoutUI*>(pm_.FindControl("tbPeriod"));
@@ -115,7 +116,9 @@ void IdentityPage::ConfirmIdentity() {
   UserRow user = session_.Account();
   int periodId = 0;
   int gradeId = 0;
-  ReferenceLists::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);
+  if (const ReferenceLists* lists = services_.accounts.referenceLists; lists != nullptr) {
+    lists->FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);
+  }
   user.School_year_id = periodId;
   user.Grade_id = gradeId;
   user.SchoolYearName = periodText;

@@ -69,7 +69,7 @@ LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lP
     return 1;
   }
   const CString rowName = CWndController::SortRowName(number);
-  PaperDownloads::RemoveDownloadingPaper(number);
+  if (m_services.papers.downloads != nullptr) m_services.papers.downloads->RemoveDownloadingPaper(number);
   if (result == 0) CResourceDetailTable::clearPaperNew(number);
   CControlUI* row = rowName.IsEmpty() ? nullptr : m_pm.FindControl(rowName);
   CControlUI* container = row != nullptr ? row->GetParent() : nullptr;

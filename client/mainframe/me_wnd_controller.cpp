@@ -205,7 +205,8 @@ bool CMeWndController::InitProfileControls() {
   if (m_periodSwitch == nullptr) return false;
   m_periodSwitch->SelectItem(0);
   UserRow user = m_session.Account();
-  if (ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName)) {
+  const ReferenceLists* lists = m_services.accounts.referenceLists;
+  if (lists != nullptr && lists->FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName)) {
     m_session.SetAccount(user);
   }
   m_periodList = As<CComboUI>(Find("Me_ComPeriod"), "Combo");
@@ -238,7 +239,7 @@ void CMeWndController::FillPeriodGradeLists() {
   m_periodList->RemoveAll();
   m_gradeList->RemoveAll();
   const UserRow user = m_session.Account();
-  for (const PeriodInfo& period : ReferenceLists::GetPeriodList()) {
+  for (const PeriodInfo& period : PeriodList()) {
     m_periodList->Add(ListElement(period.name));
     if (period.id != user.School_year_id) continue;
     m_periodList->SelectItem(m_periodList->GetCount() - 1);
@@ -249,10 +250,15 @@ void CMeWndController::FillPeriodGradeLists() {
   }
 }
 
+std::vector<PeriodInfo> CMeWndController::PeriodList() const {
+  const ReferenceLists* lists = m_services.accounts.referenceLists;
+  return lists != nullptr ? lists->GetPeriodList() : std::vector<PeriodInfo>();
+}
+
 void CMeWndController::OnPeriodSelected(const CString& periodName) {
   if (m_gradeList == nullptr) return;
   m_gradeList->RemoveAll();
-  for (const PeriodInfo& period : ReferenceLists::GetPeriodList()) {
+  for (const PeriodInfo& period : PeriodList()) {
     if (period.name != periodName) continue;
     for (const GradeInfo& grade : period.grades) m_gradeList->Add(ListElement(grade.name));
     m_gradeList->SetText("请选择");

@@ -13,6 +13,7 @@
 
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
+#include "client/core/reference_lists.h"
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -115,6 +116,8 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   void OnPeriodSelected(const CString& periodName);
   bool InitProfileControls();
   void FillPeriodGradeLists();
+  // The run's school periods (its services' reference lists; none when not handed).
+  std::vector<PeriodInfo> PeriodList() const;
   void QueryPartnerAccount();
   void ShowEmailTipBox();
   CString FilledEmailWarning();

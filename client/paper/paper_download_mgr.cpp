@@ -191,7 +191,9 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
                                const CString& extraId, const std::vector<CString>& extra,
                                const JobServices& services, const WindowOpeners& openers) {
   if (mode == 0) {
-    std::size_t running = PaperDownloads::DownloadingPaperCount() + static_cast<std::size_t>(inFlight_.load());
+    const std::size_t transfers =
+        services.papers.downloads != nullptr ? services.papers.downloads->DownloadingPaperCount() : 0;
+    std::size_t running = transfers + static_cast<std::size_t>(inFlight_.load());
     if (running >= kParallelLimit) {
       CString text;
       text.Format("只能同时下载%d套试题, 请稍后再试", kParallelLimit);

@@ -115,7 +115,7 @@ int CCurlEx::ProgressCallback(void* record, long long dlTotal, long long dlNow, 
   int paper = std::atoi(rec->tag->second);
   long long percent = dlNow * 100 / dlTotal;
   // The running downloads' percents (the classroom tab's tiles draw them when they are refilled).
-  PaperDownloads::SetPaperDownloadPercent(rec->tag->second, static_cast<int>(percent));
+  if (rec->downloads != nullptr) rec->downloads->SetPaperDownloadPercent(rec->tag->second, static_cast<int>(percent));
   HWND target = DownloadState::downloadWindow.load();
   if (target != nullptr) {
     int last = DownloadState::lastPercent.load();
@@ -296,6 +296,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     record.cancellable = cancellable;
     record.tag = &tag;
     record.progressTarget = progressTarget;
+    record.downloads = downloads_;
     HttpRequest request;
     request.url = url.str();
     request.timeoutMs = 3600000;
@@ -352,7 +353,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
   const void* expected = &http;
   DownloadState::currentHandle.compare_exchange_strong(expected, nullptr);
   // The paper's transfer is over: it no longer counts among the running downloads.
-  if (!paperPubNo.IsEmpty()) PaperDownloads::RemoveDownloadingPaper(paperPubNo);
+  if (!paperPubNo.IsEmpty() && downloads_ != nullptr) downloads_->RemoveDownloadingPaper(paperPubNo);
   return ok;
 }
 

@@ -16,18 +16,22 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class PaperDownloads;
+
 // Paper download progress (wParam the publish number, lParam the percent).
 
 // One download's own data for its callbacks: its token (the download's own transfer object), the
 // tag ("PaperPubNo", number) or ("", ""), the open file it writes, whether the download window
 // may cancel it and the window its percents go to while no download window is open (the
-// caller's main window; none: they go nowhere then).
+// caller's main window; none: they go nowhere then) and the run's running downloads a paper's
+// percents are recorded in (none: nowhere).
 struct DownloadProgressRecord {
   const void* handle = nullptr;
   std::pair<CString, CString>* tag = nullptr;
   FILE* file = nullptr;
   bool cancellable = false;
   HWND progressTarget = nullptr;
+  PaperDownloads* downloads = nullptr;
 };
 
 // Process-wide download state shared with the download window. A cancel request names the
@@ -49,8 +53,10 @@ class CCurlEx {
 
   CCurlEx() = default;
   // A paper download's success goes to the event reports given (the run's, handed by whoever
-  // makes the transfer); without them it is not reported.
-  explicit CCurlEx(const EventReports* reports) : reports_(reports) {}
+  // makes the transfer); without them it is not reported. Its percents go into the running
+  // downloads given (the run's), which it leaves when it ends; without them they are kept nowhere.
+  explicit CCurlEx(const EventReports* reports, PaperDownloads* downloads = nullptr)
+      : reports_(reports), downloads_(downloads) {}
 
   bool Get_curl(CString url, CString& body, int& code);
   // The post's log lines show the URL without the service base given here (the signed requests'
@@ -96,6 +102,7 @@ class CCurlEx {
 
  private:
   const EventReports* reports_ = nullptr;
+  PaperDownloads* downloads_ = nullptr;
   CString serviceBase_;
 };
 

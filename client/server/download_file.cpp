@@ -21,6 +21,7 @@ CString CDownLoadFile::FileHostUrl(const CString& url) {
 
 bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload,
                                  const NetworkTest* network, HWND progressTarget, const EventReports* reports,
+                                 PaperDownloads* downloads,
                                  const AttemptObserver& observeAttempt) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   if (!CNetCheck::IsNetworkAvailable(network)) return false;
@@ -34,7 +35,7 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
   }
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt == 2) url = FileHostUrl(url);
-    CCurlEx curl(reports);
+    CCurlEx curl(reports, downloads);
     bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload, progressTarget);
     if (observeAttempt) observeAttempt(attempt, ok);
     if (paperDownload && DownloadState::cancel.load()) return false;

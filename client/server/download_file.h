@@ -8,6 +8,7 @@
 
 class EventReports;
 class NetworkTest;
+class PaperDownloads;
 class ProgramConfigRecord;
 
 class CDownLoadFile {
@@ -16,13 +17,15 @@ class CDownLoadFile {
   // instead. A paper download stops with false when the download-cancel flag is set after an
   // attempt, even a successful one. A paper's percents go to the download window while it is
   // open, else to progressTarget (the caller's main window; none: nowhere); its success goes to
-  // the event reports given (the run's; none: not reported). observeAttempt, when given, is called
-  // after every attempt with its number (from 0) and whether it succeeded. Nothing is tried without
-  // a network (the network test given, the run's; null: the system's).
+  // the event reports given (the run's; none: not reported) and its percents to the running
+  // downloads given (the run's; none: kept nowhere). observeAttempt, when given, is called after
+  // every attempt with its number (from 0) and whether it succeeded. Nothing is tried without a
+  // network (the network test given, the run's; null: the system's).
   using AttemptObserver = std::function<void(int attempt, bool ok)>;
   static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload,
                            const NetworkTest* network, HWND progressTarget = nullptr,
-                           const EventReports* reports = nullptr, const AttemptObserver& observeAttempt = {});
+                           const EventReports* reports = nullptr, PaperDownloads* downloads = nullptr,
+                           const AttemptObserver& observeAttempt = {});
   // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
   static CString FileHostUrl(const CString& url);
   // With an empty local path: nothing to do when the URL's file in the download folder exists

@@ -14,6 +14,7 @@
 #include "client/dialogs/upload_log_frame.h"
 #include "client/dialogs/voice_test_mic_wnd.h"
 #include "client/account/me_info_frame.h"
+#include "client/core/reference_lists.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/window_messages.h"
 #include "client/exam/pprcheck_frame.h"
@@ -159,7 +160,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     // The free practice's page, whose text wraps onto a second line.
     frame = new CDisclaimerFrame("exam", 1);
   } else if (scene == "district") {
-    frame = new CDistrictSelectFrame("440000", "440300");
+    static const ReferenceLists& lists = *new ReferenceLists;  // the scenes' run: no lists read
+    frame = new CDistrictSelectFrame(lists, "440000", "440300");
   } else if (scene == "me-info") {
     static const SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scenes' run: none signed in
     frame = new CMeInfoFrame(session, WindowOpeners());

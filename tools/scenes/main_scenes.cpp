@@ -74,6 +74,20 @@ MainFrameFeeds& SceneFeeds() {
   return feeds;
 }
 
+// The scene program's reference lists (the identity page's periods and grades), read from the
+// scene's program folder, for the program's whole run.
+ReferenceLists& SceneReferenceLists() {
+  static ReferenceLists& lists = *new ReferenceLists;
+  return lists;
+}
+
+// The scene program's running paper downloads (the classroom tab's lesson in progress), for the
+// program's whole run.
+PaperDownloads& SceneDownloads() {
+  static PaperDownloads& downloads = *new PaperDownloads;
+  return downloads;
+}
+
 // The scene program's registry of frame makers, which its main window and pages make their
 // frames from, for the program's whole run.
 FrameMakers& SceneMakers() {
@@ -113,7 +127,7 @@ bool PrepareProgramFolder() {
   CBaseOpr::SetAppDirectoryForTest(dir);
   AppPaths::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
-  ReferenceLists::GetPeriodInfo();
+  SceneReferenceLists().GetPeriodInfo();
   return true;
 }
 
@@ -437,6 +451,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   services.requests.network = &SceneNetwork();  // the scenes' network test, up
   services.requests.rows = &rows;
   services.accounts.rows = &rows;
+  services.accounts.referenceLists = &SceneReferenceLists();
+  services.papers.downloads = &SceneDownloads();
   static const ProgramConfigRecord& config = SceneConfig();  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
@@ -651,7 +667,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       }
     }
     classroom.lastUsedClass = "8102";
-    PaperDownloads::SetPaperDownloadPercent("8105", 42);
+    SceneDownloads().SetPaperDownloadPercent("8105", 42);
     OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
                           [] { CListenClassWndController::RegisterMaker(SceneControllerMakers(), SceneFeeds(), classroom); }});
   }

@@ -34,8 +34,9 @@ void Show(CControlUI* tile, const char* name, bool shown) {
 }  // namespace
 
 CListenClassWndController::CListenClassWndController(CPaintManagerUI* paintManager, const ResourceRows& rows,
-                                                     const ListenClassState& classroom, const EventReports* reports)
-    : m_rows(rows), m_classroom(classroom) {
+                                                     const ListenClassState& classroom, const EventReports* reports,
+                                                     const PaperDownloads* downloads)
+    : m_rows(rows), m_classroom(classroom), m_downloads(downloads) {
   m_pPaintManager = paintManager;
   m_pageKind = 10;
   if (reports != nullptr) reports->TrackEvent("Event_Ppt_Enter_Ppt_Module", "", "", "", "");
@@ -50,7 +51,8 @@ void CListenClassWndController::RegisterMaker(ControllerMakers& makers, MainFram
   makers.Register<CListenClassWndController>(
       "CListenClassWndController", [&classroom](const ControllerInputs& in) {
         return new CListenClassWndController(in.paintManager, ResourceRows::Of(in.services), classroom,
-                                             in.services != nullptr ? in.services->requests.events : nullptr);
+                                             in.services != nullptr ? in.services->requests.events : nullptr,
+                                             in.services != nullptr ? in.services->papers.downloads : nullptr);
       });
   feeds.classroomRefresh = [&makers](CWndController* current) {
     if (!makers.IsInstanceOf("CListenClassWndController", current)) return;
@@ -140,7 +142,7 @@ void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& 
     // Download state: running below 100 % shows its percentage and takes no clicks.
     int percent = 0;
     CControlUI* click = Child(tile, "listen_class_click_btn");
-    if (PaperDownloads::IsPaperDownloading(row->PaperPubNo, &percent) && percent != 100) {
+    if (m_downloads != nullptr && m_downloads->IsPaperDownloading(row->PaperPubNo, &percent) && percent != 100) {
       Show(tile, "DownloadBtn", false);
       if (CControlUI* shown = Child(tile, "DownloadPercent")) {
         CString picture;
@@ -153,7 +155,7 @@ void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& 
       CString zip;
       zip.Format("%s\\load\\%s.zip", appDir.GetString(), row->PaperPubNo.GetString());
       if (row->IsPaperNew != 0 || !LocalFiles::FileExists(zip)) {
-        if (!PaperDownloads::IsPaperDownloading(row->PaperPubNo)) Show(tile, "DownloadBtn", true);
+        if (m_downloads == nullptr || !m_downloads->IsPaperDownloading(row->PaperPubNo)) Show(tile, "DownloadBtn", true);
       } else {
         Show(tile, "DownloadBtn", false);
       }

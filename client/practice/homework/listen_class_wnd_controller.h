@@ -11,6 +11,7 @@
 class ControllerMakers;
 
 struct ListenClassState;
+class PaperDownloads;
 struct MainFrameFeeds;
 
 class EventReports;
@@ -20,9 +21,11 @@ class CListenClassWndController : public CWndController {
  public:
   // The run's resource rows (the active item's resource) and the classroom's progress record in
   // memory (the lesson used last, the lessons' rates); both outlive the page. The page's entry is
-  // reported to the event reports given (the run's; none: not reported).
+  // reported to the event reports given (the run's; none: not reported). A lesson downloading in
+  // the running downloads given (the run's; none: no lesson is) shows its percent.
   CListenClassWndController(DuiLib::CPaintManagerUI* paintManager, const ResourceRows& rows,
-                            const ListenClassState& classroom, const EventReports* reports);
+                            const ListenClassState& classroom, const EventReports* reports,
+                            const PaperDownloads* downloads);
   ~CListenClassWndController() override;
   // Registers the controller class "CListenClassWndController" and its answer to 1272.
   // The maker (its pages read the run's classroom record), and the main window's feed of 1272 in
@@ -46,4 +49,5 @@ class CListenClassWndController : public CWndController {
   DuiLib::CControlUI* m_columnList = nullptr;
   const ResourceRows& m_rows;
   const ListenClassState& m_classroom;
+  const PaperDownloads* m_downloads;
 };

@@ -33,17 +33,16 @@ class DistrictSelectTest : public LoginFixture {
         R"({"东省":"10","甲市":"101","乙市":"102","新城":"900","西省":"20","丙市":"201","旧城":"900"})"));
     ASSERT_TRUE(win::WriteFileBytes(dir_ + "/config/province_city_name.json",
                                     R"({"东省":["甲市","乙市","新城"],"西省":["丙市","旧城"]})"));
-    ASSERT_TRUE(ReferenceLists::GetAreaInfo());
+    ASSERT_TRUE(lists_.GetAreaInfo());
   }
   void TearDown() override {
     if (::IsWindow(window_)) ::DestroyWindow(window_);
     ui_.PumpUntilIdle();
-    ReferenceLists::ClearReferenceListsForTest();
     ::SetCursorPos(0, 0);
     LoginFixture::TearDown();
   }
   CDistrictSelectFrame* OpenPanel(const char* province, const char* city) {
-    frame_ = new CDistrictSelectFrame(province, city);
+    frame_ = new CDistrictSelectFrame(lists_, province, city);
     frame_->SetCallback(&callback_);
     pm_ = &frame_->PaintManager();
     window_ = frame_->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 100, 100, 460, 300);
@@ -80,6 +79,7 @@ class DistrictSelectTest : public LoginFixture {
   }
 
   RecordingCallback callback_;
+  ReferenceLists lists_;  // the panel's lists, read from the fixture's program folder
   CDistrictSelectFrame* frame_ = nullptr;
   CPaintManagerUI* pm_ = nullptr;
   HWND window_ = nullptr;
@@ -166,7 +166,7 @@ TEST_F(DistrictSelectTest, DeactivationHidesUnlessThePointerIsOverThePanel) {
 }
 
 TEST_F(DistrictSelectTest, AnEmptyListGivesAnEmptyPanel) {
-  ReferenceLists::ClearReferenceListsForTest();
+  lists_.ClearReferenceLists();
   OpenPanel("10", "101");
   EXPECT_EQ(static_cast<CContainerUI*>(pm_->FindControl("TlProvinces"))->GetCount(), 0);
   EXPECT_EQ(Tab("TbCitys")->GetCount(), 0);

@@ -104,7 +104,6 @@ class InitInstanceTest : public NetFixture {
     g_received = nullptr;
     apptest::EndOnlyOwnProcesses();
     DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
-    ReferenceLists::ClearReferenceListsForTest();
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
@@ -288,12 +287,12 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
     const char* name;
   } cases[] = {{1, 5, 2, "小学"}, {2, 7, 1, "初中"}};
   for (const Case& c : cases) {
-    ReferenceLists::ClearReferenceListsForTest();
+    context_.referenceLists.ClearReferenceLists();
     service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13800000021","name":"李雷","school_year_id":)" +
                                                     std::to_string(c.schoolYear) + R"(,"grade_id":)" +
                                                     std::to_string(c.grade) + R"(,"old_phone":"139"})")});
     InitInstanceOf(context_);
-    EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.periods) << c.name;
+    EXPECT_EQ(context_.referenceLists.GetPeriodList().size(), c.periods) << c.name;
     UserRow user = context_.session.Account();
     EXPECT_EQ(user.SchoolYearName, c.name);
     EXPECT_EQ(user.Name, "李雷");

@@ -185,8 +185,9 @@ TEST(HelpersTest, ModuleNamesIconsWidthsAndTitles) {
   EXPECT_EQ(AppPaths::GetFileTitleFromPath("C:\\x.y\\name.zip"), "name");
   EXPECT_EQ(AppPaths::GetFileTitleFromPath("plain"), "plain");
   EXPECT_EQ(AppPaths::GetFileTitleFromPath("a.b\\cd"), "cd");
-  EXPECT_FALSE(PaperDownloads::IsPaperDownloading("123"));
-  EXPECT_TRUE(PaperDownloads::RemoveDownloadingPaper("123"));
+  PaperDownloads downloads;
+  EXPECT_FALSE(downloads.IsPaperDownloading("123"));
+  EXPECT_TRUE(downloads.RemoveDownloadingPaper("123"));
 }
 
 TEST(HelpersTest, MainThreadIsTheProcessesFirstThread) {

@@ -96,17 +96,19 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
       events.push_back(error.GetString());
     });
     s.requests.events = &reports;
+    PaperDownloads downloads;  // the run's running downloads the job takes the paper out of
+    s.papers.downloads = &downloads;
     bool safe = std::string(c.pubNo) != "../x";
     if (safe) fs::create_directories(data_ / (std::string(c.pubNo) + "/old"));
     std::string dest = load_ / "paper.zip";
 
     // Its transfer recorded a percent; every ending takes the paper out of the running downloads.
-    if (*c.pubNo) PaperDownloads::SetPaperDownloadPercent(c.pubNo, 40);
+    if (*c.pubNo) downloads.SetPaperDownloadPercent(c.pubNo, 40);
     auto* job = new CDownloadFileThread(c.url.c_str(), dest.c_str(), nullptr, inbox_.hwnd, s);
     job->SetPaperPubNo(c.pubNo);
     job->SetCancellable(true);
     job->Execute();
-    EXPECT_FALSE(PaperDownloads::IsPaperDownloading(c.pubNo)) << c.name;
+    EXPECT_FALSE(downloads.IsPaperDownloading(c.pubNo)) << c.name;
 
     std::vector<Posted> posted = inbox_.Take();
     ASSERT_EQ(posted.size(), 1u) << c.name;

@@ -19,44 +19,41 @@ class ReferenceListsTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(app_ / "config");
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
-    ReferenceLists::ClearReferenceListsForTest();
   }
-  void TearDown() override {
-    ReferenceLists::ClearReferenceListsForTest();
-    AppPaths::SetAppDirectoryForTest("");
-  }
+  void TearDown() override { AppPaths::SetAppDirectoryForTest(""); }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(app_ / ("config/" + name), std::ios::binary) << text;
   }
   Scratch app_;
+  ReferenceLists lists_;
 };
 
 TEST_F(ReferenceListsTest, PeriodsAndGradesTranslateBothWays) {
   Write("grade_period_id.json",
         R"([{"id":1,"name":"初中","grade":[{"id":7,"name":"初一"},{"id":8,"name":"初二"}]},
             {"id":2,"name":"高中","grade":[{"id":10,"name":"高一"},{"id":11,"name":"高二"}]}])");
-  ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
-  ASSERT_EQ(ReferenceLists::GetPeriodList().size(), 2u);
+  ASSERT_TRUE(lists_.GetPeriodInfo());
+  ASSERT_EQ(lists_.GetPeriodList().size(), 2u);
 
   int periodId = -1, gradeId = -1;
-  EXPECT_TRUE(ReferenceLists::FindPeriodGradeIds("高中", "高二", periodId, gradeId));
+  EXPECT_TRUE(lists_.FindPeriodGradeIds("高中", "高二", periodId, gradeId));
   EXPECT_EQ(periodId, 2);
   EXPECT_EQ(gradeId, 11);
   // A known period with an unknown grade writes the period only.
   periodId = gradeId = -1;
-  EXPECT_FALSE(ReferenceLists::FindPeriodGradeIds("初中", "高一", periodId, gradeId));
+  EXPECT_FALSE(lists_.FindPeriodGradeIds("初中", "高一", periodId, gradeId));
   EXPECT_EQ(periodId, 1);
   EXPECT_EQ(gradeId, -1);
   periodId = -1;
-  EXPECT_FALSE(ReferenceLists::FindPeriodGradeIds("小学", "初一", periodId, gradeId));
+  EXPECT_FALSE(lists_.FindPeriodGradeIds("小学", "初一", periodId, gradeId));
   EXPECT_EQ(periodId, -1);
 
   CString periodName = "x", gradeName = "y";
-  EXPECT_TRUE(ReferenceLists::FindNameById(1, 8, periodName, gradeName));
+  EXPECT_TRUE(lists_.FindNameById(1, 8, periodName, gradeName));
   EXPECT_EQ(periodName, CString("初中"));
   EXPECT_EQ(gradeName, CString("初二"));
   periodName = gradeName = "x";
-  EXPECT_FALSE(ReferenceLists::FindNameById(3, 8, periodName, gradeName));
+  EXPECT_FALSE(lists_.FindNameById(3, 8, periodName, gradeName));
   EXPECT_EQ(periodName, CString("x"));
 }
 
@@ -73,22 +70,22 @@ TEST_F(ReferenceListsTest, BrokenPeriodFileKeepsThePeriodsBeforeTheFault) {
       {"not json", 0},
   };
   for (const auto& c : cases) {
-    ReferenceLists::ClearReferenceListsForTest();
+    lists_.ClearReferenceLists();
     Write("grade_period_id.json", c.text);
-    EXPECT_FALSE(ReferenceLists::GetPeriodInfo()) << c.text;
-    EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.kept) << c.text;
+    EXPECT_FALSE(lists_.GetPeriodInfo()) << c.text;
+    EXPECT_EQ(lists_.GetPeriodList().size(), c.kept) << c.text;
   }
   std::filesystem::remove(app_ / "config/grade_period_id.json");
-  EXPECT_FALSE(ReferenceLists::GetPeriodInfo());
+  EXPECT_FALSE(lists_.GetPeriodInfo());
 }
 
 TEST_F(ReferenceListsTest, LaterPeriodOfTheSameNameOverridesTheIds) {
   Write("grade_period_id.json",
         R"([{"id":1,"name":"初中","grade":[{"id":7,"name":"初一"}]},
             {"id":5,"name":"初中","grade":[{"id":70,"name":"初一"}]}])");
-  ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
+  ASSERT_TRUE(lists_.GetPeriodInfo());
   int periodId = 0, gradeId = 0;
-  EXPECT_TRUE(ReferenceLists::FindPeriodGradeIds("初中", "初一", periodId, gradeId));
+  EXPECT_TRUE(lists_.FindPeriodGradeIds("初中", "初一", periodId, gradeId));
   EXPECT_EQ(periodId, 5);
   EXPECT_EQ(gradeId, 70);
 }
@@ -101,8 +98,8 @@ TEST_F(ReferenceListsTest, ProvincesTakeTheirCitiesUntilAMunicipalityOrCountyEnt
         R"({"北京市":["市辖区","东城区"],
             "河北省":["石家庄市","唐山市","邯郸市"],
             "重庆市":["万州区","涪陵区","县","城口县"]})");
-  ASSERT_TRUE(ReferenceLists::GetAreaInfo());
-  auto areas = ReferenceLists::GetAreaList();
+  ASSERT_TRUE(lists_.GetAreaInfo());
+  auto areas = lists_.GetAreaList();
   ASSERT_EQ(areas.size(), 3u);
 
   ASSERT_EQ(areas[0].cities.size(), 1u);
@@ -119,31 +116,31 @@ TEST_F(ReferenceListsTest, ProvincesTakeTheirCitiesUntilAMunicipalityOrCountyEnt
   EXPECT_EQ(areas[2].cities[2].id, CString("50"));
 
   CString province, city;
-  EXPECT_TRUE(ReferenceLists::FindAreaNames(13, 1302, province, city));
+  EXPECT_TRUE(lists_.FindAreaNames(13, 1302, province, city));
   EXPECT_EQ(province, CString("河北省"));
   EXPECT_EQ(city, CString("唐山市"));
   // A city without an id reads as 0.
   city = "";
-  EXPECT_TRUE(ReferenceLists::FindAreaNames(13, 0, province, city));
+  EXPECT_TRUE(lists_.FindAreaNames(13, 0, province, city));
   EXPECT_EQ(city, CString("邯郸市"));
   province = city = "";
-  EXPECT_FALSE(ReferenceLists::FindAreaNames(99, 1302, province, city));
+  EXPECT_FALSE(lists_.FindAreaNames(99, 1302, province, city));
   EXPECT_EQ(province, CString(""));
 }
 
 TEST_F(ReferenceListsTest, AreaReadingFailsWithoutBothFilesAndClearsTheList) {
   Write("province_city_id.json", R"({"河北省":"13"})");
   Write("province_city_name.json", R"({"河北省":["石家庄市"]})");
-  ASSERT_TRUE(ReferenceLists::GetAreaInfo());
-  ASSERT_EQ(ReferenceLists::GetAreaList().size(), 1u);
+  ASSERT_TRUE(lists_.GetAreaInfo());
+  ASSERT_EQ(lists_.GetAreaList().size(), 1u);
 
   Write("province_city_name.json", "{broken");
-  EXPECT_FALSE(ReferenceLists::GetAreaInfo());
-  EXPECT_TRUE(ReferenceLists::GetAreaList().empty());
+  EXPECT_FALSE(lists_.GetAreaInfo());
+  EXPECT_TRUE(lists_.GetAreaList().empty());
 
   Write("province_city_name.json", R"({"河北省":["石家庄市"]})");
   std::filesystem::remove(app_ / "config/province_city_id.json");
-  EXPECT_FALSE(ReferenceLists::GetAreaInfo());
+  EXPECT_FALSE(lists_.GetAreaInfo());
 }
 
 TEST(ExamKindTest, SeniorGradesPrepareForTheCollegeExam) {
@@ -156,15 +153,14 @@ TEST(ExamKindTest, SeniorGradesPrepareForTheCollegeExam) {
 
 TEST(ShippedListsTest, ShippedFilesReadCompletely) {
   AppPaths::SetAppDirectoryForTest(VEK_SOURCE_DIR "/data");
-  ReferenceLists::ClearReferenceListsForTest();
-  EXPECT_TRUE(ReferenceLists::GetPeriodInfo());
-  EXPECT_TRUE(ReferenceLists::GetAreaInfo());
+  ReferenceLists lists;
+  EXPECT_TRUE(lists.GetPeriodInfo());
+  EXPECT_TRUE(lists.GetAreaInfo());
   int periodId = 0, gradeId = 0;
-  EXPECT_TRUE(ReferenceLists::FindPeriodGradeIds("高中", "高二", periodId, gradeId));
+  EXPECT_TRUE(lists.FindPeriodGradeIds("高中", "高二", periodId, gradeId));
   CString province, city;
-  EXPECT_TRUE(ReferenceLists::FindAreaNames(11, 11, province, city));
+  EXPECT_TRUE(lists.FindAreaNames(11, 11, province, city));
   EXPECT_EQ(city, CString("北京市"));
-  ReferenceLists::ClearReferenceListsForTest();
   AppPaths::SetAppDirectoryForTest("");
 }
 

@@ -1,6 +1,7 @@
 // The score tips refresh reads the active resource entry from the services it is handed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -45,12 +46,14 @@ TEST(ScoreTipsTest, RefreshFollowsTheHandedServicesAndTheGradingPage) {
       std::remove((app / "load/Grading.html").c_str());
     }
     JobServices services;
+    std::atomic<bool> shown{false};  // the run's flag of the page
+    services.accounts.scoreTipsPage = &shown;
     if (c.resourceId != nullptr) services.accounts.activeResourceId = [id = CString(c.resourceId)] { return id; };
     posted.clear();
     ScoreTips::RefreshScoreTips(services.accounts, main);
     wintest::Pump();
     EXPECT_EQ(posted.size(), c.posted ? 1u : 0u);
-    EXPECT_EQ(ScoreTips::IsScoreTipsPageShown(), c.shown);
+    EXPECT_EQ(shown.load(), c.shown);
   }
   ::DestroyWindow(main);
   AppPaths::SetAppDirectoryForTest("");

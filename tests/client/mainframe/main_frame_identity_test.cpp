@@ -50,7 +50,6 @@ class IdentityTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     mainOpeners_ = &waiting_;
-    ReferenceLists::ClearReferenceListsForTest();
     UserRow user;
     user.Account = "stu01";
     user.Name = "Lin";
@@ -62,10 +61,10 @@ class IdentityTest : public mainframetest::MainFrameFixture {
       return changeResult_;
     };
     services_.accounts.storeCurrentUserGrade = nullptr;
+    services_.accounts.referenceLists = &lists_;  // the periods its identity page offers
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
-    ReferenceLists::ClearReferenceListsForTest();
     session_.SetAccount(UserRow{});
   }
   void Periods(bool withPrimary) {
@@ -75,7 +74,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
     json += R"({"id":2,"name":"高中","grade":[{"id":10,"name":"高一"},{"id":11,"name":"高二"}]}])";
     win::CreateDirectories(dir_ + "/config");
     std::ofstream(dir_ + "/config/grade_period_id.json", std::ios::binary) << json;
-    ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
+    ASSERT_TRUE(lists_.GetPeriodInfo());
   }
   COptionUI* Opt(CMainFrameWnd* frame, const char* name) {
     CControlUI* c = Find(frame, name);
@@ -90,6 +89,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
   std::string Picture(CMainFrameWnd* frame) { return std::string(Find(frame, "PeriodPicture")->GetBkImage()); }
 
   WaitingFrames waiting_;
+  ReferenceLists lists_;
   std::vector<UserRow> sent_;
   int changeResult_ = 0;
 };
@@ -110,7 +110,7 @@ TEST_F(IdentityTest, ThreeOrTwoPeriodsBuildTheirOptionsAndPictures) {
   ::DestroyWindow(main_);
   ui_.PumpUntilIdle();
 
-  ReferenceLists::ClearReferenceListsForTest();
+  lists_.ClearReferenceLists();
   Periods(false);
   frame = OpenMain();
   EXPECT_NE(Opt(frame, "OpPeriod2_2"), nullptr);

@@ -34,6 +34,7 @@ class PaperRowsTest : public MainFrameFixture {
                                              [](const ControllerInputs&) { return new HomeworkLike; });
     controllerMakers_.Register<WrongbookLike>("CWrongbookWndController",
                                               [](const ControllerInputs&) { return new WrongbookLike; });
+    services_.papers.downloads = &downloads_;  // the running downloads the window's rows leave
     frame_ = OpenMain();
     auto* root = static_cast<CContainerUI*>(frame_->PaintManager().GetRoot()->GetInterface("Container"));
     ASSERT_NE(root, nullptr);
@@ -67,6 +68,7 @@ class PaperRowsTest : public MainFrameFixture {
   CContainerUI* row_ = nullptr;
   CControlUI* badge_ = nullptr;
   CString button_;
+  PaperDownloads downloads_;
 };
 
 TEST_F(PaperRowsTest, ProgressShowsThePictureAndLocksTheRow) {
@@ -99,6 +101,7 @@ TEST_F(PaperRowsTest, DownloadEndRestoresTheRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     frames_.calls.clear();
+    downloads_.SetPaperDownloadPercent("777", 30);  // its transfer's
     Send(1157, 777, 30);
     EXPECT_EQ(Send(1158, 777, c.result), 1);
     EXPECT_TRUE(Button()->IsMouseEnabled());
@@ -107,7 +110,7 @@ TEST_F(PaperRowsTest, DownloadEndRestoresTheRow) {
     EXPECT_EQ(In("DownloadBtn")->IsVisible(), c.buttonShown);
     const bool warned = !frames_.calls.empty() && frames_.calls[0] == "ShowWarning 下载失败, 请重试 2000";
     EXPECT_EQ(warned, c.warned);
-    EXPECT_FALSE(PaperDownloads::IsPaperDownloading("777"));
+    EXPECT_FALSE(downloads_.IsPaperDownloading("777"));
   }
   EXPECT_EQ(Send(1158, 0, 0), 0);
 }

@@ -88,7 +88,7 @@ TEST_F(MePageTest, ThePageLivesInTheRegistryItsWindowWasHanded) {
 TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
   testutil::WriteText(dir_ + "/config/grade_period_id.json",
                       R"([{"id":2,"name":"初中","grade":[{"id":7,"name":"初一"},{"id":8,"name":"初二"}]}])");
-  ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
+  ASSERT_TRUE(lists_.GetPeriodInfo());
   UserRow user = session_.Account();
   user.School_year_id = 2;
   user.Grade_id = 8;
@@ -105,7 +105,6 @@ TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
   auto* grade = static_cast<CComboUI*>(Find(frame_, "Me_ComGrade")->GetInterface("Combo"));
   ASSERT_NE(grade, nullptr);
   EXPECT_EQ(grade->GetCurSel(), 1) << "初二";
-  ReferenceLists::ClearReferenceListsForTest();
 }
 
 TEST_F(MePageTest, ProfileShowsTheAccountAndTheClass) {

@@ -353,13 +353,14 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
   } cases[] = {{"http://cdn.vek.invalid:" + port + "/paper.zip", "cdn"},
                {"http://file.vek.invalid:" + port + "/paper.zip", "oss"},
                {"http://127.0.0.1:" + port + "/paper.zip", ""}};
+  PaperDownloads downloads;  // the running downloads the transfers record their percents in
   for (const Case& c : cases) {
     events_.clear();
     std::string dest = TempPath("paper.zip");
-    CCurlEx curl(&reports_);
+    CCurlEx curl(&reports_, &downloads);
     ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
     EXPECT_EQ(Read(dest), "zipbytes");
-    EXPECT_FALSE(PaperDownloads::IsPaperDownloading("1234")) << "the ended transfer no longer counts";
+    EXPECT_FALSE(downloads.IsPaperDownloading("1234")) << "the ended transfer no longer counts";
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_EQ(events_[0].type, "Event_Download_Paper_Success");
     EXPECT_EQ(events_[0].setId, "1234");
@@ -497,8 +498,10 @@ TEST(CurlExProgress, PaperProgressPosts) {
   HWND download = wintest::MakeWindow(&downloadFn);
   HWND main = wintest::MakeWindow(&mainFn);
   std::pair<CString, CString> tag("PaperPubNo", "4711");
+  PaperDownloads downloads;  // the running downloads the records' percents go into
   DownloadProgressRecord record{nullptr, &tag};
   record.progressTarget = main;
+  record.downloads = &downloads;
 
   DownloadState::downloadWindow = download;
   DownloadState::lastPercent = 0;
@@ -508,17 +511,18 @@ TEST(CurlExProgress, PaperProgressPosts) {
   CCurlEx::ProgressCallback(&record, 0, 0, 0, 0);
   std::pair<CString, CString> none("", "");
   DownloadProgressRecord plain{nullptr, &none};
+  plain.downloads = &downloads;
   CCurlEx::ProgressCallback(&plain, 100, 50, 0, 0);
   DownloadProgressRecord untargeted{nullptr, &tag};
+  untargeted.downloads = &downloads;
   CCurlEx::ProgressCallback(&untargeted, 100, 70, 0, 0);
   wintest::Pump();
   EXPECT_EQ(atDownload, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 30}, {4711, 100}}));
   EXPECT_EQ(atMain, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 10}}));
   // The last percent is recorded among the running downloads; an untagged transfer records nothing.
   int percent = -1;
-  EXPECT_TRUE(PaperDownloads::IsPaperDownloading("4711", &percent));
+  EXPECT_TRUE(downloads.IsPaperDownloading("4711", &percent));
   EXPECT_EQ(percent, 70);
-  PaperDownloads::RemoveDownloadingPaper("4711");
   DestroyWindow(download);
   DestroyWindow(main);
 }

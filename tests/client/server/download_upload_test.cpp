@@ -83,7 +83,7 @@ TEST_F(DownloadTest, CancelAfterAGoodFirstAttemptFailsAPaperDownload) {
     DownloadState::cancel = true;  // the user cancels as the transfer ends
   };
   EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("127.0.0.1", "/p.zip").c_str(), TempPath("p.zip").c_str(), "77", 0, true,
-                                           &network_, nullptr, nullptr, observe));
+                                           &network_, nullptr, nullptr, nullptr, observe));
   EXPECT_EQ(attempts, (std::vector<std::pair<int, bool>>{{0, true}}));
   EXPECT_EQ(files.DownloadCount("/p.zip"), 1);
 }

@@ -13,6 +13,7 @@
 
 #include "client/core/message_window.h"
 #include "client/core/job_services.h"
+#include "client/core/reference_lists.h"
 #include "client/db/user_tables.h"
 #include "client/db/resource_rows.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
@@ -106,6 +107,7 @@ class MePageFixture : public MainFrameFixture {
     resource_.SchoolName = "实验中学";
     resource_.SchoolLevel = 1;
     resourceRows_.SetCurrentUserInfo(resource_);
+    services_.accounts.referenceLists = &lists_;  // the periods and grades the Me page offers
     mainOpeners_ = &loading_;
     frame_ = OpenMain();
     loading_.calls.clear();  // the window's initialisation
@@ -165,6 +167,7 @@ class MePageFixture : public MainFrameFixture {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   LoadingFrames loading_;
+  ReferenceLists lists_;
   UserRow user_;
   ResourceRow resource_;
   CMainFrameWnd* frame_ = nullptr;

@@ -518,7 +518,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   ASSERT_EQ(CResourceDetailTable::getRowByPubNo("L2", &row, "", false, ""), 1);
   EXPECT_EQ(row.IsPaperNew, 0) << "the new flag is cleared";
   EXPECT_EQ(unpacked.size(), 1u);
-  EXPECT_FALSE(PaperDownloads::IsPaperDownloading("L2")) << "the ended download no longer counts";
+  EXPECT_FALSE(context_.paperDownloads.IsPaperDownloading("L2")) << "the ended download no longer counts";
   ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");

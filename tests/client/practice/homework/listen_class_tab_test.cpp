@@ -74,7 +74,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     frame_ = OpenMain();
     sink_ = Sink::Open();
     sinkWindow_.Set(sink_->GetHWND());
-    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_, classroom_, nullptr);
+    controller_ = new CListenClassWndController(&frame_->PaintManager(), resourceRows_, classroom_, nullptr, &downloads_);
     // As the controller makers hand them: the sink is the main window its requests go to.
     controller_->HandOpeners(WindowOpeners(&frames_, &sinkWindow_));
     frame_->Pages().SetController(controller_);
@@ -89,7 +89,6 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     column_.reset();
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    for (const char* pub : {"701", "705"}) PaperDownloads::RemoveDownloadingPaper(pub);
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     AppPaths::SetAppDirectoryForTest("");
     MainFrameFixture::TearDown();
@@ -117,6 +116,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
   CListenClassWndController* controller_ = nullptr;
   std::unique_ptr<COptionUI> column_;
   ListenClassState classroom_;  // the classroom's record in memory the page reads (the run's is the context's)
+  PaperDownloads downloads_;  // the running downloads the page reads (the run's is the context's)
 };
 
 TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
@@ -132,8 +132,8 @@ TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
   Lesson("707", 6, 0, 0, 0);
   Lesson("801", 0, 0, 0, 0, "B");
   for (const char* pub : {"701", "702", "703", "705", "706", "707"}) Zip(pub);
-  PaperDownloads::SetPaperDownloadPercent("701", 42);
-  PaperDownloads::SetPaperDownloadPercent("705", 100);
+  downloads_.SetPaperDownloadPercent("701", 42);
+  downloads_.SetPaperDownloadPercent("705", 100);
   // The progress in memory is what the tab shows; its store on the service is not looked at here
   // (no request services: it is not sent).
   ListenClassUtil::SaveProgress(classroom_, JobServices::Requests(), "707", {"a", "b", "c", "d", "e"},
