@@ -255,6 +255,10 @@ _PAGE_FRAMES = ("a table of the page frames' openers (a PageFrameOpeners object)
 # The homework's record from the service that the score synchronisation reads.
 _HOMEWORK_INFO = ("the request services' homeworkInfo (JobServices::Requests::homeworkInfo, filled by "
                   "InstallHomeworkServices), read by CScoreUtils::SyncPaperScores over the requests it is made with")
+# The signed request's partner id and key.
+_REQUEST_CREDENTIALS = ("the run's configuration (ProgramConfig::requestPid and requestKey, filled by "
+                        "LoadRequestCredentials from the installation settings), read by the signed request "
+                        "(SignedRequester::MakeRequestHead) from the configuration it is handed")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -497,6 +501,15 @@ RUN_STATE_ACCESSORS = {
                            "PaperPackages::ImportPaper, ImportPptPaper and OnPptUnzipDone; tests hand their own"),
     "PageFrameOpeners::Set": _PAGE_FRAMES,
     "PageFrameOpeners::Reset": _PAGE_FRAMES,
+    # The signed request's partner id and key and the teacher pages' hosts (the session of
+    # 2027-01-03, twentieth): values of the run's configuration. The bare names catch the
+    # qualified calls too.
+    "SetRequestCredentials": _REQUEST_CREDENTIALS,
+    "GetRequestPid": _REQUEST_CREDENTIALS,
+    "GetRequestKey": _REQUEST_CREDENTIALS,
+    "SetTeacherPageHosts": ("the run's configuration's hosts (ProgramConfig::hosts, ServiceHosts::teacherTestHost "
+                            "and teacherHost), read by WebLinks::GetTeacherPageUrl from the configuration it is "
+                            "handed; tests and the scene program set their configuration's"),
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

@@ -161,6 +161,7 @@ int VekMain(int argc, char** argv) {
   // context lives to the program's end (which never returns here). What is still queued for a
   // window when it goes is freed through the message table.
   AppContext context;
+  LoadRequestCredentials(context.config);  // before the first signed request
   // The engine host's watch restarts a lost host by the run's route record.
   context.hostWatch.Start(&context.scoreRoute);
   msgpayload::InstallDrain();

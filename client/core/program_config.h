@@ -43,6 +43,13 @@ struct ProgramConfig {
   // The run's hosts of the scoring and study services (the built-in ones unless the run sets
   // its own): the predicted score's, the essay marking's and the online file scoring's poll.
   ServiceHosts hosts;
+
+  // ---- the signed requests --------------------------------------------------------------------
+  // The partner id and signing key of the signed request: the installation's settings ("PartnerId",
+  // "RequestKey", read by the program entry; absent or empty: the shipped ones). The key is a
+  // secret: it only signs, it is never logged or shown.
+  CString requestPid = kDefaultRequestPid;
+  CString requestKey = kDefaultRequestKey;
 };
 
 // Get gives the defaults until the configuration step has set the values.

@@ -1,4 +1,4 @@
-// RequestCredentials: the request's partner id and key, the test port of the test hosts and one-off
+// RequestCredentials: the test port of the test hosts and one-off
 // request serials.
 #include "client/core/request_credentials.h"
 
@@ -10,27 +10,9 @@
 namespace {
 
 vek::Mutex g_netSettingsLock;
-CString g_requestPid GUARDED_BY(g_netSettingsLock) = kDefaultRequestPid;
-CString g_requestKey GUARDED_BY(g_netSettingsLock) = kDefaultRequestKey;
 CString g_testPort GUARDED_BY(g_netSettingsLock);
 
 }  // namespace
-
-void RequestCredentials::SetRequestCredentials(const CString& pid, const CString& key) {
-  vek::MutexLock lock(g_netSettingsLock);
-  g_requestPid = pid;
-  g_requestKey = key;
-}
-
-CString RequestCredentials::GetRequestPid() {
-  vek::MutexLock lock(g_netSettingsLock);
-  return g_requestPid;
-}
-
-CString RequestCredentials::GetRequestKey() {
-  vek::MutexLock lock(g_netSettingsLock);
-  return g_requestKey;
-}
 
 void RequestCredentials::SetTestPort(const CString& port) {
   vek::MutexLock lock(g_netSettingsLock);

@@ -1,6 +1,7 @@
 #pragma once
-// What the signed service request is made with: the partner id and signing key (settings), the head
-// of a request, the test port of the test hosts and the request serial.
+// What the signed service request is made with: the head of a request (its partner id and signing
+// key are the run's configuration's, ProgramConfig::requestPid and requestKey), the test port of the
+// test hosts and the request serial.
 #include <string>
 
 #include "platform/mfc/cstring.h"
@@ -14,14 +15,6 @@ struct RequestHead {
 };
 
 namespace RequestCredentials {
-
-// The partner id and signing key of the signed request (settings; the shipped values are
-// the defaults).
-void SetRequestCredentials(const CString& pid, const CString& key);
-
-CString GetRequestPid();
-
-CString GetRequestKey();
 
 // For a test version (the run's ProgramConfig::testVersion, given) with a test port, an address on
 // one of the service's test hosts gets ":" and the port after the service's domain; every other

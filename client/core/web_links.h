@@ -29,12 +29,10 @@ bool OpenWebLink(const CString& url, bool testVersion);
 void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);
 
 // The teacher page ("/src/pc-entity.html?" on the test host when the run's configuration has its
-// test switch on, else "/dist/pc-entity.html?" on the production host; a deployment with its own
+// test switch on, else "/dist/pc-entity.html?" on the production host: the configuration's
+// ServiceHosts::teacherTestHost and teacherHost; a deployment with its own
 // service, named by the configuration's service address, in place of the built-in host) followed
 // by the query format, whose "%s" takes the value ("id=%s", "composition_id=%s", "question_id=%s").
 CString GetTeacherPageUrl(const CString& value, const CString& queryFormat, const ProgramConfig& config);
-
-// Base addresses of the teacher page (settings).
-void SetTeacherPageHosts(const CString& testHost, const CString& productionHost);
 
 }  // namespace WebLinks

@@ -34,7 +34,6 @@ ProgramConfig ConfigOf(bool testVersion, const CString& serverName = kDefaultSer
 }
 
 TEST(SystemHelpersTest, TeacherPageByVersion) {
-  WebLinks::SetTeacherPageHosts("http://teach-test.example", "https://teach.example");
   struct Case {
     bool testVersion;
     const char* format;
@@ -48,10 +47,11 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
       {false, "question_id=%s", "%s%n", "https://teach.example/dist/pc-entity.html?question_id=%s%n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format, ConfigOf(c.testVersion)), c.expected)
-        << c.format << " " << c.testVersion;
+    ProgramConfig config = ConfigOf(c.testVersion);
+    config.hosts.teacherTestHost = "http://teach-test.example";
+    config.hosts.teacherHost = "https://teach.example";
+    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format, config), c.expected) << c.format << " " << c.testVersion;
   }
-  WebLinks::SetTeacherPageHosts(kDefaultTeacherTestHost, kDefaultTeacherHost);
 }
 
 // A deployment whose address file names a service of its own (the demo school on this machine)
