@@ -501,12 +501,14 @@ RUN_STATE_ACCESSORS = {
                            "PaperPackages::ImportPaper, ImportPptPaper and OnPptUnzipDone; tests hand their own"),
     "PageFrameOpeners::Set": _PAGE_FRAMES,
     "PageFrameOpeners::Reset": _PAGE_FRAMES,
-    # The signed request's partner id and key and the teacher pages' hosts (the session of
-    # 2027-01-03, twentieth): values of the run's configuration. The bare names catch the
-    # qualified calls too.
+    # The signed request's partner id and key, the test port and the teacher pages' hosts (the
+    # session of 2027-01-03, twentieth): values of the run's configuration. The bare names catch
+    # the qualified calls too.
     "SetRequestCredentials": _REQUEST_CREDENTIALS,
     "GetRequestPid": _REQUEST_CREDENTIALS,
     "GetRequestKey": _REQUEST_CREDENTIALS,
+    "SetTestPort": ("the run's configuration (ProgramConfig::testPort, filled by the program entry from test.ini), "
+                    "which RequestCredentials::ApplyTestPort, the web links and the browser control are handed"),
     "SetTeacherPageHosts": ("the run's configuration's hosts (ProgramConfig::hosts, ServiceHosts::teacherTestHost "
                             "and teacherHost), read by WebLinks::GetTeacherPageUrl from the configuration it is "
                             "handed; tests and the scene program set their configuration's"),

@@ -466,6 +466,8 @@ class RunConfigurationValuesTest(unittest.TestCase):
              "ProgramConfig::requestPid"),
             ("the teacher hosts set", 'WebLinks::SetTeacherPageHosts("http://a", "http://b");', "tools/scenes/main_scenes.cpp",
              "ServiceHosts::teacherTestHost"),
+            ("the test port set", 'RequestCredentials::SetTestPort("8080");', "tests/client/ui/cef_browser_ui_test.cpp",
+             "ProgramConfig::testPort"),
         ]
         for what, line, rel, message in cases:
             with self.subTest(what):
@@ -475,7 +477,7 @@ class RunConfigurationValuesTest(unittest.TestCase):
 
     def test_the_configurations_members_and_texts_pass(self):
         for line in ["head.pid = config.requestPid;", "head.key = config.requestKey;",
-                     "c.hosts.teacherHost = pagesBase;", "x = store.GetRequestKey();", "p->SetTeacherPageHosts(a, b);",
+                     "c.hosts.teacherHost = pagesBase;", 'config.testPort = "8080";', "x = store.GetRequestKey();", "p->SetTeacherPageHosts(a, b);",
                      'VEK_LOG(LOG_INFO, "GetRequestPid()");', "// was RequestCredentials::GetRequestPid()"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/server/signed_requester.cpp"), [])

@@ -478,7 +478,8 @@ void CLoginFrame::ApplyChangePhoneEntrance(int value) {
 
 void CLoginFrame::OpenPhoneHelpPage() {
   LoginPageSettings settings = LoginPageSettings::Get();
-  const bool test = config_.Get().testVersion;
+  const ProgramConfig config = config_.Get();
+  const bool test = config.testVersion;
   const std::string& host = test ? settings.webHostTest : settings.webHostProduction;
-  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str(), test);
+  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str(), config);
 }

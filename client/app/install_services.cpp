@@ -353,8 +353,7 @@ void InstallFrameMakers(AppContext& context) {
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) {
-      const ProgramConfig config = context.config.Get();
-      return new CJumpADThread(adverts, config.version, config.testVersion, context.resourceRows);
+      return new CJumpADThread(adverts, context.config.Get(), context.resourceRows);
     }
     if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());

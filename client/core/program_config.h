@@ -50,6 +50,9 @@ struct ProgramConfig {
   // secret: it only signs, it is never logged or shown.
   CString requestPid = kDefaultRequestPid;
   CString requestKey = kDefaultRequestKey;
+  // The test port (test.ini [test] "http_port", read by the program entry): a test version's
+  // addresses on the service's test hosts take it (RequestCredentials::ApplyTestPort). Empty: none.
+  CString testPort;
 };
 
 // Get gives the defaults until the configuration step has set the values.

@@ -3,29 +3,13 @@
 #include "client/core/request_credentials.h"
 
 #include "client/core/md5.h"
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "client/core/time_util.h"
-#include "platform/base/mutex.h"
 
-namespace {
-
-vek::Mutex g_netSettingsLock;
-CString g_testPort GUARDED_BY(g_netSettingsLock);
-
-}  // namespace
-
-void RequestCredentials::SetTestPort(const CString& port) {
-  vek::MutexLock lock(g_netSettingsLock);
-  g_testPort = port;
-}
-
-CString RequestCredentials::ApplyTestPort(const CString& address, bool testVersion) {
-  CString port;
-  {
-    vek::MutexLock lock(g_netSettingsLock);
-    port = g_testPort;
-  }
-  if (!testVersion || port.IsEmpty()) return address;
+CString RequestCredentials::ApplyTestPort(const CString& address, const ProgramConfig& config) {
+  const CString& port = config.testPort;
+  if (!config.testVersion || port.IsEmpty()) return address;
   if (address.Find(kServiceTestApiHost) < 0 && address.Find(kServiceTestWebHost) < 0) return address;
   CString result = address;
   result.Replace(kServiceDomain, CString(kServiceDomain) + ":" + port);

@@ -53,8 +53,8 @@ std::string ProgramFile(const CString& path) {
 }  // namespace
 
 void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
-                            const CString& directory, int showCommand, bool testVersion) {
-  CString target = RequestCredentials::ApplyTestPort(file, testVersion);
+                            const CString& directory, int showCommand, const ProgramConfig& config) {
+  CString target = RequestCredentials::ApplyTestPort(file, config);
   if (HasScheme(target)) {
     if (!IsWebAddress(target)) {
       VEK_LOG(LOG_WARNING, "ShellOpen refused: not an http or https address");
@@ -80,8 +80,8 @@ void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, 
   }
 }
 
-bool WebLinks::OpenWebLink(const CString& url, bool testVersion) {
-  const CString target = RequestCredentials::ApplyTestPort(url, testVersion);
+bool WebLinks::OpenWebLink(const CString& url, const ProgramConfig& config) {
+  const CString target = RequestCredentials::ApplyTestPort(url, config);
   // "http://" or "https://" and a host.
   const int hostAt = target.Find("://") + 3;
   CString scheme = target.Left(hostAt - 3);

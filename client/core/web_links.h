@@ -12,18 +12,18 @@ namespace WebLinks {
 
 // For the suite's own programs: a program path starts by argument vector; an http or https
 // address goes to the desktop's opener; anything else is refused with a WARNING line. The file
-// or address first gets the test port of the test switch given (the run's
-// ProgramConfig::testVersion; RequestCredentials::ApplyTestPort). Links from services, pages or
-// settings go through OpenWebLink instead.
+// or address first gets the test port of the configuration given (its test switch and test port;
+// RequestCredentials::ApplyTestPort). Links from services, pages or settings go through
+// OpenWebLink instead.
 void ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
-               const CString& directory, int showCommand, bool testVersion);
+               const CString& directory, int showCommand, const ProgramConfig& config);
 
 // Opens a link (from a service, a page or a setting) in the user's browser: only an http or
 // https address with a host, handed to the desktop's opener as one argument; anything else
 // (a program or file path, file:, javascript:) is refused with a WARNING line and never run.
-// The link first gets the test port of the test switch given (the run's ProgramConfig::testVersion).
+// The link first gets the test port of the configuration given (its test switch and test port).
 // True when the link was handed over.
-bool OpenWebLink(const CString& url, bool testVersion);
+bool OpenWebLink(const CString& url, const ProgramConfig& config);
 
 // Test hook: replaces the desktop's opener for OpenWebLink (empty: the desktop's opener).
 void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);

@@ -166,7 +166,7 @@ bool SignedRequester::Send(const CString& route, std::vector<CString> params, CS
 
   const CString base = ServiceBaseAddress(inputs_.config);
   CString url;
-  url.Format("%s/%s", RequestCredentials::ApplyTestPort(base, config.testVersion), route);
+  url.Format("%s/%s", RequestCredentials::ApplyTestPort(base, config), route);
   CString replyText = CSrvInterface().Request(url, document, inputs_.openers, base);
   cJSON_Delete(document);
 

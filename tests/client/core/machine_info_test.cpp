@@ -181,7 +181,7 @@ TEST(SystemHelpersTest, ShellOpenHandsOnlyWebAddressesToTheOpener) {
       {"file:///etc/passwd", false},
       {"https://example.com/page?a=1&b=x y;touch /tmp/never", true},
   };
-  for (const Case& c : cases) WebLinks::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW, false);
+  for (const Case& c : cases) WebLinks::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW, ProgramConfig());
   // The opener runs as its own process and may write its record in pieces: wait for the whole
   // record (bounded), not only for the file.
   const std::string expected = "1\nhttps://example.com/page?a=1&b=x y;touch /tmp/never\n";
@@ -223,7 +223,7 @@ TEST(SystemHelpersTest, OpenWebLinkOpensOnlyWebAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     opened.clear();
-    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str(), false), c.opens);
+    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str(), ProgramConfig()), c.opens);
     EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.link} : std::vector<std::string>{});
     if (!c.opens) ++refused;
   }
