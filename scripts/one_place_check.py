@@ -271,6 +271,10 @@ _PAPER_DOWNLOADS = ("AppContext::paperDownloads (client/core/paper_downloads.h),
                     "(JobServices::Papers::downloads) to the transfers (CDownLoadFile::DownloadFile, CCurlEx), the "
                     "download job and manager, the download window, the main window's paper rows and the classroom "
                     "tab; tests make their own")
+# The signed request's partner id and key.
+_REQUEST_CREDENTIALS = ("the run's configuration (ProgramConfig::requestPid and requestKey, filled by "
+                        "LoadRequestCredentials from the installation settings), read by the signed request "
+                        "(SignedRequester::MakeRequestHead) from the configuration it is handed")
 RUN_STATE_ACCESSORS = {
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
@@ -554,6 +558,17 @@ RUN_STATE_ACCESSORS = {
     "ScoreTips::IsScoreTipsPageShown": ("RunState::scoreTipsPage (client/core/run_state.h, AppContext::run), noted "
                                         "by ScoreTips::RefreshScoreTips through the account services "
                                         "(JobServices::Accounts::scoreTipsPage)"),
+    # The signed request's partner id and key, the test port and the teacher pages' hosts (the
+    # session of 2027-01-03, twentieth): values of the run's configuration. The bare names catch
+    # the qualified calls too.
+    "SetRequestCredentials": _REQUEST_CREDENTIALS,
+    "GetRequestPid": _REQUEST_CREDENTIALS,
+    "GetRequestKey": _REQUEST_CREDENTIALS,
+    "SetTestPort": ("the run's configuration (ProgramConfig::testPort, filled by the program entry from test.ini), "
+                    "which RequestCredentials::ApplyTestPort, the web links and the browser control are handed"),
+    "SetTeacherPageHosts": ("the run's configuration's hosts (ProgramConfig::hosts, ServiceHosts::teacherTestHost "
+                            "and teacherHost), read by WebLinks::GetTeacherPageUrl from the configuration it is "
+                            "handed; tests and the scene program set their configuration's"),
 }
 # A class that lives on as the run's object keeps the names of its members: its own file defines
 # them (EngineHostWatch::Sent(...) { ... }), which is no call of the old static form.

@@ -451,6 +451,38 @@ class RunStateAccessorTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/db/a.cpp"), [])
 
 
+class RunConfigurationValuesTest(unittest.TestCase):
+    """The signed request's partner id and key and the teacher pages' hosts are the run's
+    configuration's: the free setters and readers of old fail, qualified or bare; the configuration's
+    members, other objects' members and texts pass."""
+
+    def test_the_free_forms_of_old_fail(self):
+        cases = [
+            ("the credentials set", "RequestCredentials::SetRequestCredentials(pid, key);", "client/app/install_services.cpp",
+             "ProgramConfig::requestPid"),
+            ("the pid read", "head.pid = RequestCredentials::GetRequestPid();", "client/server/signed_requester.cpp",
+             "ProgramConfig::requestPid"),
+            ("the key read bare", "CString key = GetRequestKey();", "client/core/request_credentials.cpp",
+             "ProgramConfig::requestPid"),
+            ("the teacher hosts set", 'WebLinks::SetTeacherPageHosts("http://a", "http://b");', "tools/scenes/main_scenes.cpp",
+             "ServiceHosts::teacherTestHost"),
+            ("the test port set", 'RequestCredentials::SetTestPort("8080");', "tests/client/ui/cef_browser_ui_test.cpp",
+             "ProgramConfig::testPort"),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_configurations_members_and_texts_pass(self):
+        for line in ["head.pid = config.requestPid;", "head.key = config.requestKey;",
+                     "c.hosts.teacherHost = pagesBase;", 'config.testPort = "8080";', "x = store.GetRequestKey();", "p->SetTeacherPageHosts(a, b);",
+                     'VEK_LOG(LOG_INFO, "GetRequestPid()");', "// was RequestCredentials::GetRequestPid()"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/server/signed_requester.cpp"), [])
+
+
 class FrameMakersRegistryTest(unittest.TestCase):
     """The registry of frame makers and the factory's creation sequence are reached through the object
     a part is handed, never by their class's name; the members' own definitions stay."""

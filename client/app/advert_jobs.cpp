@@ -86,7 +86,7 @@ int CJumpADThread::Execute() {
   if (window == nullptr) {
     CString program;
     program.Format("%s\\%s", AppPaths::GetAppDirectory().GetString(), "Bannerly.exe");
-    WebLinks::ShellOpen(nullptr, "open", program, "", "", 1, testVersion_);
+    WebLinks::ShellOpen(nullptr, "open", program, "", "", 1, config_);
     Sleep(kBannerlyWaitMs);
   }
   for (int retries = 0; (window = FindWndByTitle(nullptr, "VEKBannerly")) == nullptr; ++retries) {
@@ -107,7 +107,7 @@ int CJumpADThread::Execute() {
     entry = jump[static_cast<size_t>(pos)];
   }
   CString record;
-  if (BuildAdvertRecord(entry ? &*entry : nullptr, rows_.GetCurrentUserInfo(), version_.c_str(),
+  if (BuildAdvertRecord(entry ? &*entry : nullptr, rows_.GetCurrentUserInfo(), config_.version.c_str(),
                         record)) {
     VEK_LOG(LOG_INFO, "AD link -> %s", record.GetString());
     std::u16string wide = CStringUtil::AnsiToWideString(record.GetString());

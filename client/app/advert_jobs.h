@@ -13,6 +13,7 @@
 
 #include "client/server/advert_info.h"
 #include "client/server/advert_store.h"
+#include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
 #include "client/db/resource_tables.h"
 #include "platform/win/types.h"
@@ -43,16 +44,15 @@ class CLogoADThread : public ThreadRequest {
 class CJumpADThread : public ThreadRequest {
  public:
   // Over the run's adverts, with the program's version the record carries (the run's
-  // ProgramConfig::version), the test switch Bannerly's start follows (its testVersion) and the
-  // run's resource rows (the record's active item).
-  CJumpADThread(AdvertStore& adverts, const std::string& version, bool testVersion, const ResourceRows& rows)
-      : adverts_(adverts), version_(version), testVersion_(testVersion), rows_(rows) {}
+  // ProgramConfig::version), the test switch and port Bannerly's start follows (its testVersion and
+  // testPort) and the run's resource rows (the record's active item).
+  CJumpADThread(AdvertStore& adverts, const ProgramConfig& config, const ResourceRows& rows)
+      : adverts_(adverts), config_(config), rows_(rows) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
-  const std::string version_;
-  const bool testVersion_;
+  const ProgramConfig config_;  // a copy of the run's, taken when the job is made
   const ResourceRows& rows_;  // the run's, which outlive the job
 };
 

@@ -20,7 +20,6 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/release_res_thread.h"
-#include "client/core/request_credentials.h"
 #include "client/core/score_adjust.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -360,8 +359,7 @@ void InstallFrameMakers(AppContext& context) {
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) {
-      const ProgramConfig config = context.config.Get();
-      return new CJumpADThread(adverts, config.version, config.testVersion, context.resourceRows);
+      return new CJumpADThread(adverts, context.config.Get(), context.resourceRows);
     }
     if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
@@ -488,13 +486,16 @@ void InstallFrameMakers(AppContext& context) {
   RegisterMessageFrameMaker(makers, context.openers, context.services);
 }
 
+void LoadRequestCredentials(ProgramConfigRecord& config) {
+  const CString pid = InstallationValue("PartnerId");
+  const CString key = InstallationValue("RequestKey");
+  config.Update([&pid, &key](ProgramConfig& c) {
+    if (!pid.IsEmpty()) c.requestPid = pid;
+    if (!key.IsEmpty()) c.requestKey = key;
+  });
+}
+
 void LoadInstallationSettings() {
-  CString pid = InstallationValue("PartnerId");
-  CString key = InstallationValue("RequestKey");
-  if (!pid.IsEmpty() || !key.IsEmpty()) {
-    RequestCredentials::SetRequestCredentials(pid.IsEmpty() ? RequestCredentials::GetRequestPid() : pid,
-                                       key.IsEmpty() ? RequestCredentials::GetRequestKey() : key);
-  }
   ProductTexts::Set(InstallationValue("ProductName"), InstallationValue("ShortProductName"),
                     InstallationValue("BareProductName"));
   const CString collectorTest = InstallationValue("TestLogCollectorHost");

@@ -41,11 +41,15 @@ void InstallStartupSteps(AppContext& context);
 // context's (AppContext::activationSteps); the current plan goes into the context's study plan
 // cache.
 void InstallActivationSteps(AppContext& context);
-// Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
-// "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName",
+// Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "UpdaterPublicKey" of the
+// updater's signature check, "ProductName", "ShortProductName" and "BareProductName",
 // "LogCollectorHost" and "TestLogCollectorHost" of the event reports); a value that is absent or
 // empty keeps the built-in default.
 void LoadInstallationSettings();
+// Reads the installation settings of the signed request ("PartnerId" and "RequestKey", the same
+// key) into the run's configuration given (ProgramConfig::requestPid, requestKey); a value that
+// is absent or empty keeps the shipped one.
+void LoadRequestCredentials(ProgramConfigRecord& config);
 // Tells the browser layer which pages may call the page bridge: the local pages in the data
 // folder (the common package's and the papers' pages) and the service's web hosts (installation setting "WebHosts", hosts
 // separated by commas; default the service's production and test web hosts, both schemes).

@@ -75,7 +75,7 @@ void CFrameFactory::RunShutdownSteps(bool relogin) {
   if (session_ != nullptr && !session_->Token().empty() && cloud_ != nullptr) cloud_->Uninit();
   if (relogin) {
     WebLinks::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW,
-                        config_ != nullptr && config_->Get().testVersion);
+                        config_ != nullptr ? config_->Get() : ProgramConfig());
   }
   CloseInstanceMutex();
   VEK_LOG(LOG_INFO, "Shutdown end");

@@ -138,7 +138,6 @@ int VekMain(int argc, char** argv) {
   if (hooks.installCrashDumper) hooks.installCrashDumper();
   LoadInstallationSettings();
   const std::string commandLine = JoinCommandLine(argc, argv);
-  RequestCredentials::SetTestPort(DataFolder::GetTestIniValue("test", "http_port"));
   const bool relogin = commandLine == "relogin";
   if (!CheckSingleInstance(30, relogin)) {
     runtime.Shutdown();
@@ -161,6 +160,9 @@ int VekMain(int argc, char** argv) {
   // context lives to the program's end (which never returns here). What is still queued for a
   // window when it goes is freed through the message table.
   AppContext context;
+  LoadRequestCredentials(context.config);  // before the first signed request
+  const CString testPort = DataFolder::GetTestIniValue("test", "http_port");
+  context.config.Update([&testPort](ProgramConfig& c) { c.testPort = testPort; });
   // The engine host's watch restarts a lost host by the run's route record.
   context.hostWatch.Start(&context.scoreRoute);
   msgpayload::InstallDrain();

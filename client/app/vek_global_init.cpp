@@ -189,7 +189,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
   CompanionPrograms::CloseTLMLog();
   VEK_LOG(LOG_INFO, "CompanionPrograms::CloseTLMLog completed");
-  CompanionPrograms::StartTLMLog(session.AccountName().c_str(), config.Get().version, config.Get().testVersion);
+  CompanionPrograms::StartTLMLog(session.AccountName().c_str(), config.Get());
   VEK_LOG(LOG_INFO, "CompanionPrograms::StartTLMLog completed");
 
   const CString serverName = CSrvInterface::GetServerName(&config);

@@ -78,7 +78,7 @@ void CompanionPrograms::StartEvalHost(const CString& engineType, const CString& 
   commandLine.Format("%s %s false false", engineType, replyTitle);
   // The engine host is a program of the program folder, never an address on a test host: no
   // test port applies to it.
-  WebLinks::ShellOpen(nullptr, "open", program, commandLine, "", SW_SHOW, false);
+  WebLinks::ShellOpen(nullptr, "open", program, commandLine, "", SW_SHOW, ProgramConfig());
 }
 
 void CompanionPrograms::CloseWindowsByTitle(const CString& title) {
@@ -145,11 +145,11 @@ CString CompanionPrograms::GetTLMStartString(const CString& account, const std::
   return text;
 }
 
-void CompanionPrograms::StartTLMLog(const CString& account, const std::string& version, bool testVersion) {
+void CompanionPrograms::StartTLMLog(const CString& account, const ProgramConfig& config) {
   CString program;
   program.Format("%s\\TLM.exe", AppPaths::GetAppDirectory());
-  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, version), "", SW_SHOW,
-                     testVersion);
+  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, config.version), "",
+                      SW_SHOW, config);
 }
 
 void CompanionPrograms::CloseTLMLog() {

@@ -7,6 +7,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+struct ProgramConfig;
+
 namespace CompanionPrograms {
 
 // Starts "<program folder>\EvalHost.exe" with "<engine type> <reply title> false false".
@@ -28,9 +30,9 @@ void CloseWindowsByTitle(const CString& title);
 // version) that holds ";", "=", a quote, a blank or a control character is left empty.
 CString GetTLMStartString(const CString& account, const std::string& version);
 
-// Starts the relay with the start string of the signed-in account's name and the run's version
-// (its path through the test port of the run's test switch given, as every shell start).
-void StartTLMLog(const CString& account, const std::string& version, bool testVersion);
+// Starts the relay with the start string of the signed-in account's name and the version of the
+// run's configuration given (its path through the configuration's test port, as every shell start).
+void StartTLMLog(const CString& account, const ProgramConfig& config);
 
 void CloseTLMLog();
 

@@ -55,6 +55,16 @@ struct ProgramConfig {
   CloudSettings cloud;
   // The network listener's probe hosts, times and failure budget.
   NetworkListenerSettings networkListener;
+
+  // ---- the signed requests --------------------------------------------------------------------
+  // The partner id and signing key of the signed request: the installation's settings ("PartnerId",
+  // "RequestKey", read by the program entry; absent or empty: the shipped ones). The key is a
+  // secret: it only signs, it is never logged or shown.
+  CString requestPid = kDefaultRequestPid;
+  CString requestKey = kDefaultRequestKey;
+  // The test port (test.ini [test] "http_port", read by the program entry): a test version's
+  // addresses on the service's test hosts take it (RequestCredentials::ApplyTestPort). Empty: none.
+  CString testPort;
 };
 
 // Get gives the defaults until the configuration step has set the values.

@@ -1,9 +1,12 @@
 #pragma once
-// What the signed service request is made with: the partner id and signing key (settings), the head
-// of a request, the test port of the test hosts and the request serial.
+// What the signed service request is made with: the head of a request (its partner id and signing
+// key are the run's configuration's, ProgramConfig::requestPid and requestKey), the test port of the
+// test hosts (the configuration's testPort) and the request serial.
 #include <string>
 
 #include "platform/mfc/cstring.h"
+
+struct ProgramConfig;
 
 // The head of a signed service request.
 struct RequestHead {
@@ -15,21 +18,10 @@ struct RequestHead {
 
 namespace RequestCredentials {
 
-// The partner id and signing key of the signed request (settings; the shipped values are
-// the defaults).
-void SetRequestCredentials(const CString& pid, const CString& key);
-
-CString GetRequestPid();
-
-CString GetRequestKey();
-
-// For a test version (the run's ProgramConfig::testVersion, given) with a test port, an address on
-// one of the service's test hosts gets ":" and the port after the service's domain; every other
+// For a test version (the configuration's testVersion) with a test port (its testPort), an address
+// on one of the service's test hosts gets ":" and the port after the service's domain; every other
 // address is returned unchanged.
-CString ApplyTestPort(const CString& address, bool testVersion);
-
-// The test port (test.ini [test] "http_port"), read once by the program entry.
-void SetTestPort(const CString& port);
+CString ApplyTestPort(const CString& address, const ProgramConfig& config);
 
 // 16 lower-case hex digits: the middle of the MD5 of the account given (the signed-in one's name),
 // the text and the current time.

@@ -29,6 +29,9 @@ struct ServiceHosts {
   CString cdnBaseUrl = kDefaultCdnBaseUrl;
   // The image store's domain: the picture cache asks its pictures at the control's size.
   CString imageStoreDomain = kDefaultImageStoreDomain;
+  // The teacher pages' base addresses (WebLinks::GetTeacherPageUrl): the test host, the production one.
+  CString teacherTestHost = kDefaultTeacherTestHost;
+  CString teacherHost = kDefaultTeacherHost;
 };
 
 // The hosts of the configuration handed (ProgramConfigRecord, client/core/program_config.h: a copy,

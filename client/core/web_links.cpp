@@ -20,13 +20,6 @@
 
 namespace {
 
-// Made once and never destroyed: the teacher page may be asked for while the process ends.
-vek::Mutex& g_teacherLock = *new vek::Mutex;
-constexpr const char* kBuiltInTeacherTestHost = kDefaultTeacherTestHost;
-constexpr const char* kBuiltInTeacherHost = kDefaultTeacherHost;
-CString& g_teacherTestHost GUARDED_BY(g_teacherLock) = *new CString(kBuiltInTeacherTestHost);
-CString& g_teacherHost GUARDED_BY(g_teacherLock) = *new CString(kBuiltInTeacherHost);
-
 vek::Mutex g_openerLock;
 std::function<bool(const std::string&)> g_webOpener GUARDED_BY(g_openerLock);
 
@@ -60,8 +53,8 @@ std::string ProgramFile(const CString& path) {
 }  // namespace
 
 void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
-                            const CString& directory, int showCommand, bool testVersion) {
-  CString target = RequestCredentials::ApplyTestPort(file, testVersion);
+                            const CString& directory, int showCommand, const ProgramConfig& config) {
+  CString target = RequestCredentials::ApplyTestPort(file, config);
   if (HasScheme(target)) {
     if (!IsWebAddress(target)) {
       VEK_LOG(LOG_WARNING, "ShellOpen refused: not an http or https address");
@@ -87,8 +80,8 @@ void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, 
   }
 }
 
-bool WebLinks::OpenWebLink(const CString& url, bool testVersion) {
-  const CString target = RequestCredentials::ApplyTestPort(url, testVersion);
+bool WebLinks::OpenWebLink(const CString& url, const ProgramConfig& config) {
+  const CString target = RequestCredentials::ApplyTestPort(url, config);
   // "http://" or "https://" and a host.
   const int hostAt = target.Find("://") + 3;
   CString scheme = target.Left(hostAt - 3);
@@ -117,24 +110,15 @@ void WebLinks::SetWebOpenerForTest(std::function<bool(const std::string& url)> o
   g_webOpener = std::move(opener);
 }
 
-void WebLinks::SetTeacherPageHosts(const CString& testHost, const CString& productionHost) {
-  vek::MutexLock lock(g_teacherLock);
-  g_teacherTestHost = testHost;
-  g_teacherHost = productionHost;
-}
-
 CString WebLinks::GetTeacherPageUrl(const CString& value, const CString& queryFormat, const ProgramConfig& config) {
-  CString base;
-  {
-    vek::MutexLock lock(g_teacherLock);
-    // A deployment with its own service serves the teacher page there in place of the built-in
-    // host.
-    const bool test = config.testVersion;
-    CString host = ClientConfig::DeploymentHostFor(test ? g_teacherTestHost : g_teacherHost,
-                                     test ? kBuiltInTeacherTestHost : kBuiltInTeacherHost, config.serverName);
-    host.TrimRight("/");
-    base = host + (test ? "/src/pc-entity.html?" : "/dist/pc-entity.html?");
-  }
+  // A deployment with its own service serves the teacher page there in place of the built-in
+  // host.
+  const bool test = config.testVersion;
+  CString host = ClientConfig::DeploymentHostFor(test ? config.hosts.teacherTestHost : config.hosts.teacherHost,
+                                                 test ? kDefaultTeacherTestHost : kDefaultTeacherHost,
+                                                 config.serverName);
+  host.TrimRight("/");
+  const CString base = host + (test ? "/src/pc-entity.html?" : "/dist/pc-entity.html?");
   // The query format's one "%s" takes the value; nothing else of the address is a format.
   CString query = queryFormat;
   int slot = query.Find("%s");

@@ -12,29 +12,27 @@ namespace WebLinks {
 
 // For the suite's own programs: a program path starts by argument vector; an http or https
 // address goes to the desktop's opener; anything else is refused with a WARNING line. The file
-// or address first gets the test port of the test switch given (the run's
-// ProgramConfig::testVersion; RequestCredentials::ApplyTestPort). Links from services, pages or
-// settings go through OpenWebLink instead.
+// or address first gets the test port of the configuration given (its test switch and test port;
+// RequestCredentials::ApplyTestPort). Links from services, pages or settings go through
+// OpenWebLink instead.
 void ShellOpen(HWND window, const CString& verb, const CString& file, const CString& parameters,
-               const CString& directory, int showCommand, bool testVersion);
+               const CString& directory, int showCommand, const ProgramConfig& config);
 
 // Opens a link (from a service, a page or a setting) in the user's browser: only an http or
 // https address with a host, handed to the desktop's opener as one argument; anything else
 // (a program or file path, file:, javascript:) is refused with a WARNING line and never run.
-// The link first gets the test port of the test switch given (the run's ProgramConfig::testVersion).
+// The link first gets the test port of the configuration given (its test switch and test port).
 // True when the link was handed over.
-bool OpenWebLink(const CString& url, bool testVersion);
+bool OpenWebLink(const CString& url, const ProgramConfig& config);
 
 // Test hook: replaces the desktop's opener for OpenWebLink (empty: the desktop's opener).
 void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);
 
 // The teacher page ("/src/pc-entity.html?" on the test host when the run's configuration has its
-// test switch on, else "/dist/pc-entity.html?" on the production host; a deployment with its own
+// test switch on, else "/dist/pc-entity.html?" on the production host: the configuration's
+// ServiceHosts::teacherTestHost and teacherHost; a deployment with its own
 // service, named by the configuration's service address, in place of the built-in host) followed
 // by the query format, whose "%s" takes the value ("id=%s", "composition_id=%s", "question_id=%s").
 CString GetTeacherPageUrl(const CString& value, const CString& queryFormat, const ProgramConfig& config);
-
-// Base addresses of the teacher page (settings).
-void SetTeacherPageHosts(const CString& testHost, const CString& productionHost);
 
 }  // namespace WebLinks

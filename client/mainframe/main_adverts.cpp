@@ -162,7 +162,7 @@ void MainAdverts::OpenText() {
       url = adverts[static_cast<size_t>(n - 1)].url;
     }
   }
-  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get().testVersion);
+  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get());
   VEK_LOG(LOG_DEBUG, "TextAD URL = %s ", url.GetString());
 }
 
@@ -172,13 +172,14 @@ void MainAdverts::OpenIcon() {
     const std::vector<RecommendAdRow> icons = info->IconAd();
     if (!icons.empty()) url = icons.front().url;
   }
-  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get().testVersion);
+  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get());
   VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
 }
 
 void MainAdverts::OpenLogo() {
   // The web site's base address by the test switch: both are settings with the shipped hosts.
-  const bool test = config_.Get().testVersion;
+  const ProgramConfig config = config_.Get();
+  const bool test = config.testVersion;
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
   const CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
@@ -187,7 +188,7 @@ void MainAdverts::OpenLogo() {
   url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
              CStringUtil::UrlEncode(session_.Token().c_str(), true).GetString(),
              CStringUtil::UrlEncode(base, true).GetString());
-  WebLinks::OpenWebLink(url, test);
+  WebLinks::OpenWebLink(url, config);
 }
 
 void MainAdverts::ReportClick(const CString& advertId, const std::string& version) const {

@@ -112,11 +112,11 @@ CString ServiceBaseAddress(const ProgramConfigRecord* config) {
 
 }  // namespace
 
-void SignedRequester::MakeRequestHead(RequestHead& head) {
+void SignedRequester::MakeRequestHead(RequestHead& head, const ProgramConfig& config) {
   head.version = "1.0";
-  head.pid = RequestCredentials::GetRequestPid();
+  head.pid = config.requestPid;
   head.time = static_cast<int>(std::time(nullptr));
-  head.key = RequestCredentials::GetRequestKey();
+  head.key = config.requestKey;
 }
 
 bool SignedRequester::Send(const CString& route, std::vector<CString> params, CString& body, int& code,
@@ -124,7 +124,7 @@ bool SignedRequester::Send(const CString& route, std::vector<CString> params, CS
   const ProgramConfig config = inputs_.config != nullptr ? inputs_.config->Get() : ProgramConfig();
   body = "";
   RequestHead head;
-  MakeRequestHead(head);
+  MakeRequestHead(head, config);
 
   cJSON* paramsJson = cJSON_CreateObject();
   for (const CString& item : params) {
@@ -166,7 +166,7 @@ bool SignedRequester::Send(const CString& route, std::vector<CString> params, CS
 
   const CString base = ServiceBaseAddress(inputs_.config);
   CString url;
-  url.Format("%s/%s", RequestCredentials::ApplyTestPort(base, config.testVersion), route);
+  url.Format("%s/%s", RequestCredentials::ApplyTestPort(base, config), route);
   CString replyText = CSrvInterface().Request(url, document, inputs_.openers, base, inputs_.network);
   cJSON_Delete(document);
 

@@ -13,13 +13,15 @@
 
 class ProgramConfigRecord;
 class SignedInSessionRecord;
+struct ProgramConfig;
 
 // What a signed request is made with beside its route and parameters.
 struct SignedRequesterInputs {
   // The signed-in session: its token is cut out of the logged request. Not filled: nothing is cut.
   const SignedInSessionRecord* session = nullptr;
-  // The program configuration: its version is the request's "global_client_version" and its test
-  // switch adds the test port to a test host. Not filled: an empty version, no test port.
+  // The program configuration: its version is the request's "global_client_version", its partner
+  // id and key sign the request and its test switch adds the test port to a test host. Not filled:
+  // an empty version, the shipped partner id and key, no test port.
   const ProgramConfigRecord* config = nullptr;
   // A request made on the UI thread once the UI runs waits in the openers' loading window; an
   // expired login (a 20004 reply once the start-up window exists) is sent to their main window.
@@ -34,8 +36,9 @@ class SignedRequester {
   explicit SignedRequester(const SignedRequesterInputs& inputs) : inputs_(inputs) {}
   const SignedRequesterInputs& Inputs() const { return inputs_; }
 
-  // Fills a request head: version "1.0", the partner id, the current time, the signing key.
-  static void MakeRequestHead(RequestHead& head);
+  // Fills a request head: version "1.0", the partner id, the current time, the signing key (the
+  // partner id and key of the configuration given).
+  static void MakeRequestHead(RequestHead& head, const ProgramConfig& config);
 
   // The signed service request: parameter items (name 0x01 value [0x01 type]) become the
   // request's "params", followed by "system", "global_client_version" and "sn" where the caller

@@ -119,7 +119,7 @@ void CCefBrowserUI::OnTitleChange(const CefString& newTitle) {
 
 void CCefBrowserUI::LoadUrl(const CString& url, Action completion) {
   // The system code page is UTF-8: the adjusted text is the URL's UTF-8 form.
-  CString adjusted = RequestCredentials::ApplyTestPort(url, config_ != nullptr && config_->Get().testVersion);
+  CString adjusted = RequestCredentials::ApplyTestPort(url, config_ != nullptr ? config_->Get() : ProgramConfig());
   StartLoad(CefString(adjusted.GetString()), std::move(completion));
 }
 

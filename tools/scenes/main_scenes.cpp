@@ -21,7 +21,6 @@
 #include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
-#include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
@@ -273,7 +272,11 @@ void ScriptWrongbook(fake::SignedService& service) {
   };
   pages.AddRoute("GET", "/dist/pc-entity.html", page);
   pages.AddRoute("GET", "/src/pc-entity.html", page);
-  WebLinks::SetTeacherPageHosts(pages.BaseUrl().c_str(), pages.BaseUrl().c_str());
+  const CString pagesBase = pages.BaseUrl().c_str();
+  SceneConfig().Update([&pagesBase](ProgramConfig& c) {
+    c.hosts.teacherTestHost = pagesBase;
+    c.hosts.teacherHost = pagesBase;
+  });
 }
 
 // The scene's loopback service (made by FillHomeData).

@@ -40,7 +40,7 @@ CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam&
       m_handler(stores, openers),
       m_request(request),
       m_passScore(WordPassScore(scores.TestVersion())),
-      m_testVersion(scores.TestVersion()),
+      m_config(scores.config != nullptr ? scores.config->Get() : ProgramConfig()),
       m_requests(scores.requests),
       m_alive(std::make_shared<bool>(true)) {}
 
@@ -363,7 +363,7 @@ void CWordResultFrame::OnLink(TNotifyUI& msg) {
   CDuiString* link = text != nullptr ? text->GetLinkContent(static_cast<int>(msg.wParam)) : nullptr;
   if (link == nullptr || std::string(link->c_str()) != "show_web") return;
   // Only a web address of the sender's user data is opened, never a program or a file.
-  WebLinks::OpenWebLink(sender->GetUserData().c_str(), m_testVersion);
+  WebLinks::OpenWebLink(sender->GetUserData().c_str(), m_config);
 }
 
 LRESULT CWordResultFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

@@ -103,8 +103,9 @@ class CWordResultFrame : public FrameSkeleton {
   MainWndMsgParam m_request;
   DuiLib::COptionUI* m_favAll = nullptr;
   double m_passScore;
-  // The run's test switch at the window's making, which the opened links' test port follows.
-  const bool m_testVersion;
+  // The run's configuration at the window's making, whose test switch and test port the opened
+  // links follow.
+  const ProgramConfig m_config;
   // The notebook's requests go through the request services the score services carry.
   const JobServices::Requests m_requests;
   std::shared_ptr<bool> m_alive;

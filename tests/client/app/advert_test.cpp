@@ -19,6 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 using fake::ServiceReply;
 
+// The run's configuration with the program's version given (the test switch off).
+ProgramConfig VersionConfig(const char* version) {
+  ProgramConfig config;
+  config.version = version;
+  return config;
+}
+
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> fields(1);
   for (char c : text) {
@@ -178,7 +185,7 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
   testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
   CAdvertInfo* info = adverts_.Recommended();
   ASSERT_EQ(info->JumpAdCount.load(), 3);
-  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_, "6.0.2", false, resourceRows_))->Execute();
+  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_, VersionConfig("6.0.2"), resourceRows_))->Execute();
   EXPECT_EQ(info->JumpAdPos.load(), 3);
   std::vector<std::string> payloads;
   for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -210,7 +217,7 @@ TEST_F(AdvertTest, NoAdvertWindowWithinTheRetriesSendsNothing) {
   win::SetClock(&clock);
   std::atomic<bool> done{false};
   std::thread job([&] {
-    (new CJumpADThread(adverts_, "6.0.2", false, resourceRows_))->Execute();
+    (new CJumpADThread(adverts_, VersionConfig("6.0.2"), resourceRows_))->Execute();
     done = true;
   });
   int advanced = 0;

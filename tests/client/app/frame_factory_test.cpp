@@ -22,7 +22,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/request_credentials.h"
+#include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/engine_test_wnd.h"
@@ -217,19 +217,20 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
   set("LogCollectorHost", "http://127.0.0.1:9");
   set("TestLogCollectorHost", "");
   RegCloseKey(key);
-  const CString pid = RequestCredentials::GetRequestPid(), requestKey = RequestCredentials::GetRequestKey();
+  ProgramConfigRecord config;
+  const CString pid = config.Get().requestPid;
   const CString collectorTest = LogCollector::GetLogCollectorHost(true);
   const CString collector = LogCollector::GetLogCollectorHost(false);
   LoadInstallationSettings();
+  LoadRequestCredentials(config);
   EXPECT_EQ(LogCollector::GetLogCollectorHost(false), "http://127.0.0.1:9");
   EXPECT_EQ(LogCollector::GetLogCollectorHost(true), collectorTest) << "an empty value keeps the default";
   LogCollector::SetLogCollectorHosts(collectorTest, collector);
   EXPECT_EQ(ProductTexts::Name(), "北辰英语高中");
   EXPECT_EQ(ProductTexts::ShortName(), "北辰英语");
   EXPECT_EQ(ProductTexts::BareName(), "Vek中学") << "an empty value keeps the default";
-  EXPECT_EQ(RequestCredentials::GetRequestPid(), pid);
-  EXPECT_EQ(RequestCredentials::GetRequestKey(), "00112233445566778899aabbccddeeff");
-  RequestCredentials::SetRequestCredentials(pid, requestKey);
+  EXPECT_EQ(config.Get().requestPid, pid);
+  EXPECT_EQ(config.Get().requestKey, "00112233445566778899aabbccddeeff");
   RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey");
 
   WindowOpeners(factory_).OpenStartup();

@@ -130,7 +130,9 @@ TEST_F(CompanionTest, ResetClosesEveryEngineWindowThenStartsOneEngineHost) {
 }
 
 TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
-  CompanionPrograms::StartTLMLog("stu001", "5.2.1", false);
+  ProgramConfig config;
+  config.version = "5.2.1";
+  CompanionPrograms::StartTLMLog("stu001", config);
   std::string args = WaitForNewArgs("TLM");
 
   std::vector<std::string> lines = Lines(args);
@@ -232,7 +234,8 @@ TEST_F(CompanionTest, AWindowThatRefusesToCloseEndsTheLoopWithinItsBound) {
 }
 
 TEST_F(CompanionTest, ShellOpenStartsProgramsAndRefusesOtherTargets) {
-  WebLinks::ShellOpen(nullptr, "open", (app_.path() + "\\VekUpdate.exe").c_str(), "a \"b c\"", "", SW_SHOW, false);
+  WebLinks::ShellOpen(nullptr, "open", (app_.path() + "\\VekUpdate.exe").c_str(), "a \"b c\"", "", SW_SHOW,
+                      ProgramConfig());
   EXPECT_EQ(Lines(WaitForNewArgs("VekUpdate")), (std::vector<std::string>{"a", "b c"}));
 
   WriteFile(app_ / "notes.txt", "x");
@@ -242,7 +245,7 @@ TEST_F(CompanionTest, ShellOpenStartsProgramsAndRefusesOtherTargets) {
   for (const Case& c : refused) {
     CString target = c.target;
     if (target == "notes.txt") target = (app_ / "notes.txt").c_str();
-    WebLinks::ShellOpen(nullptr, "open", target, "", "", SW_SHOW, false);
+    WebLinks::ShellOpen(nullptr, "open", target, "", "", SW_SHOW, ProgramConfig());
   }
   EXPECT_EQ(log_.Count("ShellOpen refused"), 4u);
 }

@@ -34,7 +34,6 @@ ProgramConfig ConfigOf(bool testVersion, const CString& serverName = kDefaultSer
 }
 
 TEST(SystemHelpersTest, TeacherPageByVersion) {
-  WebLinks::SetTeacherPageHosts("http://teach-test.example", "https://teach.example");
   struct Case {
     bool testVersion;
     const char* format;
@@ -48,10 +47,11 @@ TEST(SystemHelpersTest, TeacherPageByVersion) {
       {false, "question_id=%s", "%s%n", "https://teach.example/dist/pc-entity.html?question_id=%s%n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format, ConfigOf(c.testVersion)), c.expected)
-        << c.format << " " << c.testVersion;
+    ProgramConfig config = ConfigOf(c.testVersion);
+    config.hosts.teacherTestHost = "http://teach-test.example";
+    config.hosts.teacherHost = "https://teach.example";
+    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format, config), c.expected) << c.format << " " << c.testVersion;
   }
-  WebLinks::SetTeacherPageHosts(kDefaultTeacherTestHost, kDefaultTeacherHost);
 }
 
 // A deployment whose address file names a service of its own (the demo school on this machine)
@@ -181,7 +181,7 @@ TEST(SystemHelpersTest, ShellOpenHandsOnlyWebAddressesToTheOpener) {
       {"file:///etc/passwd", false},
       {"https://example.com/page?a=1&b=x y;touch /tmp/never", true},
   };
-  for (const Case& c : cases) WebLinks::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW, false);
+  for (const Case& c : cases) WebLinks::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW, ProgramConfig());
   // The opener runs as its own process and may write its record in pieces: wait for the whole
   // record (bounded), not only for the file.
   const std::string expected = "1\nhttps://example.com/page?a=1&b=x y;touch /tmp/never\n";
@@ -223,7 +223,7 @@ TEST(SystemHelpersTest, OpenWebLinkOpensOnlyWebAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     opened.clear();
-    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str(), false), c.opens);
+    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str(), ProgramConfig()), c.opens);
     EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.link} : std::vector<std::string>{});
     if (!c.opens) ++refused;
   }

@@ -101,7 +101,9 @@ class RelayRoadTest : public MainFrameFixture {
 };
 
 TEST_F(RelayRoadTest, TelemetryRowsReachTheEndpointThroughTheRelayAndAreMarkedHandled) {
-  CompanionPrograms::StartTLMLog(session_.AccountName().c_str(), "5.1.0", false);
+  ProgramConfig config;
+  config.version = "5.1.0";
+  CompanionPrograms::StartTLMLog(session_.AccountName().c_str(), config);
   const auto opened = RunUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; });
   ASSERT_TRUE(opened) << "the relay's window, " << opened.Describe();
   const int a = Save("dolog", "Event_A");

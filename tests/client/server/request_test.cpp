@@ -238,10 +238,11 @@ TEST(ApplyTestPort, OnlyTestHostsOfATestVersion) {
       {true, "", "http://api-test.norvanevek.cn/x", "http://api-test.norvanevek.cn/x"},
   };
   for (const Case& c : cases) {
-    RequestCredentials::SetTestPort(c.port);
-    EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in, c.testVersion), c.out) << c.in;
+    ProgramConfig config;
+    config.testVersion = c.testVersion;
+    config.testPort = c.port;
+    EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in, config), c.out) << c.in;
   }
-  RequestCredentials::SetTestPort("");
 }
 
 TEST_F(RequestTest, NoTokenOrPasswordInTheLog) {

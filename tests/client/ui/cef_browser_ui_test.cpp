@@ -164,7 +164,7 @@ TEST_F(BrowserControlTest, LoadsFollowTheConfigurationsTestSwitchForTheTestPort)
       {false, "http://web-test.norvanevek.cn/p.html", "http://web-test.norvanevek.cn/p.html"},
       {true, "https://svc.example.com/p.html", "https://svc.example.com/p.html"},
   };
-  RequestCredentials::SetTestPort("8080");
+  config_.Update([](ProgramConfig& config) { config.testPort = "8080"; });
   OnUi([&] {
     auto* web = WaitForBrowser(OpenFrame(kWebLayout));
     ASSERT_NE(web, nullptr);
@@ -177,7 +177,6 @@ TEST_F(BrowserControlTest, LoadsFollowTheConfigurationsTestSwitchForTheTestPort)
       EXPECT_EQ(engine_->State(id).loads.back(), c.loaded) << c.in;
     }
   });
-  RequestCredentials::SetTestPort("");
 }
 
 TEST_F(BrowserControlTest, ASubFrameEndingFirstLeavesTheLoadOpen) {
