@@ -264,7 +264,19 @@ _PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages,
 _NETWORK_TEST = ("the run's NetworkTest (client/core/network_test.h, AppContext::networkTest), carried by the "
                  "request services (JobServices::Requests::network) and handed to the network checks; tests hand "
                  "their own")
+# The timings and the program a test shortens or replaces (the session of 2027-01-03, twentieth):
+# each is its owner's, handed with what the owner gets.
+_COMPOSER = ("the run's dubbing data's composer (DubData::Composer, SetComposer; client/core/dub_data.h), read by "
+             "the dubbing handler it is handed; tests hand their own dubbing data theirs")
+_OWN_TIMINGS = {
+    "CWrongbookWndController::SetSummaryHoldForTest": "the wrongbook page's own hold (SetSummaryHoldMs on the page made)",
+    "SetHistoryPauseMsForTest": "the essay job's hand-over (EssayRun::historyPauseMs)",
+    "CUpdateChooseThread::SetConfirmWaitLimitForTest": "the choice job's own limit (CUpdateChooseThread::confirmLimitMs)",
+}
 RUN_STATE_ACCESSORS = {
+    "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
+    "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
+    **_OWN_TIMINGS,
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
                            "grade-and-unit practice's pages and the home page"),
@@ -593,6 +605,10 @@ NETWORK_TEST_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_networkTest|g_testLock)\b")
 NETWORK_CHECK_WITHOUT_TEST = re.compile(
     r"\bCNetCheck\s*::\s*(?:(?:IsConnected|IsNetworkAlive|IsNetworkAvailable)\s*\(\s*\)"
     r"|CheckNetworkWithTip\s*\(\s*[\w.>-]*\s*\))")
+# The timings and the program a test shortens or replaces, process-wide once: refused back by name.
+OWNED_TIMINGS_GLOBAL = re.compile(
+    r"(?<![\w:.>])(?:g_historyPauseMs|g_compositionTimeoutMs|g_ffmpegProgram|g_ffmpegLock|g_summaryHoldMs"
+    r"|g_confirmLimitMs)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -616,6 +632,9 @@ RUN_VALUES_OF_OLD = [
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
     (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),
+    (OWNED_TIMINGS_GLOBAL, True, "a timing or the ffmpeg program a test shortens kept process-wide again: it is "
+                                 "its owner's (the dubbing data's composer, DubData::Composer; the wrongbook "
+                                 "page's hold; EssayRun::historyPauseMs; CUpdateChooseThread::confirmLimitMs)"),
     (NETWORK_CHECK_WITHOUT_TEST, False, "a network check without the run's network test: hand it the test the "
                                         "part was handed (JobServices::Requests::network; null: the system's)"),
 ]

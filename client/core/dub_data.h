@@ -145,6 +145,15 @@ struct DubStruct {
   std::shared_ptr<DubVideo> video = std::make_shared<DubVideo>();
 };
 
+// How the dubbing handlers compose a dubbed video.
+struct DubComposer {
+  // The ffmpeg program; empty: the "ffmpeg" program of the program folder's "ffmpeg" folder, else
+  // the one on the system path.
+  CString ffmpegProgram;
+  // How long a composition's ffmpeg runs may take before they are ended.
+  unsigned timeoutMs = 120000;
+};
+
 class DubData {
  public:
   DubData() = default;
@@ -168,6 +177,11 @@ class DubData {
   void CollectMaterialRows();
   // Every material id collected in this run, oldest first (never emptied).
   std::vector<CString> GetMaterialIds() const;
+
+  // ---- the composition ----------------------------------------------------------------------
+  // The run's composer (the built-in one until a test hands its own).
+  DubComposer Composer() const;
+  void SetComposer(const DubComposer& composer);
 
   // ---- dub lists ----------------------------------------------------------------------------
   // The module's list; with create, an empty list is stored first when the module has none.
@@ -196,4 +210,5 @@ class DubData {
   std::vector<CString> m_materialIds GUARDED_BY(m_lock);
   std::map<int, std::shared_ptr<const DubGroup>> m_groups;
   ResultHandler m_resultHandler GUARDED_BY(m_lock);
+  DubComposer m_composer GUARDED_BY(m_lock);
 };
