@@ -275,7 +275,19 @@ _PAPER_DOWNLOADS = ("AppContext::paperDownloads (client/core/paper_downloads.h),
 _REQUEST_CREDENTIALS = ("the run's configuration (ProgramConfig::requestPid and requestKey, filled by "
                         "LoadRequestCredentials from the installation settings), read by the signed request "
                         "(SignedRequester::MakeRequestHead) from the configuration it is handed")
+# The timings and the program a test shortens or replaces (the session of 2027-01-03, twentieth):
+# each is its owner's, handed with what the owner gets.
+_COMPOSER = ("the run's dubbing data's composer (DubData::Composer, SetComposer; client/core/dub_data.h), read by "
+             "the dubbing handler it is handed; tests hand their own dubbing data theirs")
+_OWN_TIMINGS = {
+    "CWrongbookWndController::SetSummaryHoldForTest": "the wrongbook page's own hold (SetSummaryHoldMs on the page made)",
+    "SetHistoryPauseMsForTest": "the essay job's hand-over (EssayRun::historyPauseMs)",
+    "CUpdateChooseThread::SetConfirmWaitLimitForTest": "the choice job's own limit (CUpdateChooseThread::confirmLimitMs)",
+}
 RUN_STATE_ACCESSORS = {
+    "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
+    "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
+    **_OWN_TIMINGS,
     "GetCcPaperItemList": ("AppContext::ccPaper (client/app/app_context.h), handed through the request services "
                            "(JobServices::Requests::ccPaper, CcPaperItemList::Of) to the catalogue's requests, the "
                            "grade-and-unit practice's pages and the home page"),
@@ -655,6 +667,10 @@ REFERENCE_LISTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_periods|g_areas|g_listsLo
 # So are the running paper downloads' map and the score tips page's flag of old.
 PAPER_DOWNLOADS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_downloads|g_downloadsLock)\b")
 SCORE_TIPS_GLOBAL = re.compile(r"(?<![\w:.>])g_scoreTipsPage\b")
+# The timings and the program a test shortens or replaces, process-wide once: refused back by name.
+OWNED_TIMINGS_GLOBAL = re.compile(
+    r"(?<![\w:.>])(?:g_historyPauseMs|g_compositionTimeoutMs|g_ffmpegProgram|g_ffmpegLock|g_summaryHoldMs"
+    r"|g_confirmLimitMs)\b")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
@@ -686,6 +702,9 @@ RUN_VALUES_OF_OLD = [
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
     (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),
+    (OWNED_TIMINGS_GLOBAL, True, "a timing or the ffmpeg program a test shortens kept process-wide again: it is "
+                                 "its owner's (the dubbing data's composer, DubData::Composer; the wrongbook "
+                                 "page's hold; EssayRun::historyPauseMs; CUpdateChooseThread::confirmLimitMs)"),
     (NETWORK_CHECK_WITHOUT_TEST, False, "a network check without the run's network test: hand it the test the "
                                         "part was handed (JobServices::Requests::network; null: the system's)"),
     (REPAY_HINT_GLOBAL, True, "the late-submission hint's flag kept process-wide again: take the run's flag the "

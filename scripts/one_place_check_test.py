@@ -483,6 +483,33 @@ class RunConfigurationValuesTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/server/signed_requester.cpp"), [])
 
 
+class OwnedTimingsTest(unittest.TestCase):
+    """The timings and the ffmpeg program tests shorten are their owners': the old setters and the
+    process-wide values are refused back; the owners' members pass."""
+
+    def test_the_setters_and_the_values_of_old_fail(self):
+        for line, said in [('CDubHandler::SetFfmpegProgramForTest("");', "DubData::Composer"),
+                           ("CDubHandler::SetCompositionTimeoutForTest(1500);", "DubData::Composer"),
+                           ("CWrongbookWndController::SetSummaryHoldForTest(0);", "SetSummaryHoldMs"),
+                           ("essay_job::SetHistoryPauseMsForTest(0);", "EssayRun::historyPauseMs"),
+                           ("void SetHistoryPauseMsForTest(int ms);", "EssayRun::historyPauseMs"),
+                           ("CUpdateChooseThread::SetConfirmWaitLimitForTest(50);", "confirmLimitMs"),
+                           ("std::atomic<int> g_summaryHoldMs{1000};", "kept process-wide again"),
+                           ("CString g_ffmpegProgram;", "kept process-wide again"),
+                           ("const unsigned ms = g_confirmLimitMs.load();", "kept process-wide again")]:
+            with self.subTest(line):
+                found = faults(line, "client/practice/dub/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(said, found[0])
+
+    def test_the_owners_members_pass(self):
+        for line in ["c->SetSummaryHoldMs(0);", "dubs_.SetComposer({program, 1500});", "run.historyPauseMs = 0;",
+                     "job->confirmLimitMs = 50;", "m_x.SetHistoryPauseMsForTest(0);", "m_summaryHoldMs = ms;",
+                     "const DubComposer composer = m_dubs.Composer();"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/practice/dub/a.cpp"), [])
+
+
 class FrameMakersRegistryTest(unittest.TestCase):
     """The registry of frame makers and the factory's creation sequence are reached through the object
     a part is handed, never by their class's name; the members' own definitions stay."""

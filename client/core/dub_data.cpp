@@ -135,6 +135,16 @@ void DubData::ClearGroups() {
   m_groups.clear();
 }
 
+DubComposer DubData::Composer() const {
+  vek::MutexLock lock(m_lock);
+  return m_composer;
+}
+
+void DubData::SetComposer(const DubComposer& composer) {
+  vek::MutexLock lock(m_lock);
+  m_composer = composer;
+}
+
 void DubData::ClearDubForTest() {
   vek::MutexLock lock(m_lock);
   m_current = DubStruct();

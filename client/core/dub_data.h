@@ -155,6 +155,15 @@ struct DubOpenCall {
   int module = 0;
 };
 
+// How the dubbing handlers compose a dubbed video.
+struct DubComposer {
+  // The ffmpeg program; empty: the "ffmpeg" program of the program folder's "ffmpeg" folder, else
+  // the one on the system path.
+  CString ffmpegProgram;
+  // How long a composition's ffmpeg runs may take before they are ended.
+  unsigned timeoutMs = 120000;
+};
+
 class DubData {
  public:
   DubData() = default;
@@ -185,6 +194,11 @@ class DubData {
   // Every work asked to open in this run, oldest first (never emptied).
   std::vector<DubOpenCall> OpenCalls() const;
 
+  // ---- the composition ----------------------------------------------------------------------
+  // The run's composer (the built-in one until a test hands its own).
+  DubComposer Composer() const;
+  void SetComposer(const DubComposer& composer);
+
   // ---- dub lists ----------------------------------------------------------------------------
   // The module's list; with create, an empty list is stored first when the module has none.
   // Empty otherwise. A list handed out is never changed afterwards: every change stores a new one.
@@ -213,4 +227,5 @@ class DubData {
   std::vector<DubOpenCall> m_openCalls GUARDED_BY(m_lock);
   std::map<int, std::shared_ptr<const DubGroup>> m_groups;
   ResultHandler m_resultHandler GUARDED_BY(m_lock);
+  DubComposer m_composer GUARDED_BY(m_lock);
 };

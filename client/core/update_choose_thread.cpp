@@ -2,7 +2,6 @@
 
 #include <cjson/cJSON.h>
 
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
@@ -22,8 +21,6 @@ const char* const kPractice = "-练习模式";
 const char* const kExam = "-模考模式";
 const char* const kListenSync = "-听说同步";
 const char* const kSymbol = "-音标练习-练习页";
-
-std::atomic<unsigned> g_confirmLimitMs{10u * 60u * 1000u};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -86,8 +83,6 @@ bool FindRow(const JobServices::Tables& tables, const CString& pubNo, const CStr
 
 }  // namespace
 
-void CUpdateChooseThread::SetConfirmWaitLimitForTest(unsigned ms) { g_confirmLimitMs.store(ms); }
-
 void CUpdateChooseThread::SetConfirmResult(bool submit) {
   {
     vek::MutexLock lock(confirmLock_);
@@ -97,7 +92,7 @@ void CUpdateChooseThread::SetConfirmResult(bool submit) {
 }
 
 int CUpdateChooseThread::WaitForConfirmation() {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_confirmLimitMs.load());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(confirmLimitMs);
   vek::MutexLock lock(confirmLock_);
   while (confirmAnswer_ == 0) {
     HWND main = mainWindow != nullptr ? mainWindow->Get() : nullptr;

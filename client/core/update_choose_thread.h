@@ -40,8 +40,8 @@ class CUpdateChooseThread : public ThreadRequest {
   // main window and waited for while it stands; null: no main window, nothing asked.
   const MainWindowRecord* mainWindow = nullptr;
 
-  // Test hook: the longest wait for the confirmation (10 minutes by default).
-  static void SetConfirmWaitLimitForTest(unsigned ms);
+  // The longest wait for the confirmation (10 minutes).
+  unsigned confirmLimitMs = 10u * 60u * 1000u;
 
  private:
   // 1 submit, 2 cancel, 0 none yet; each answer is taken once.

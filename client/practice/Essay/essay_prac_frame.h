@@ -61,6 +61,7 @@ struct EssayRun {
   HWND window = nullptr;  // 1201 goes here (a closed window's handle is simply refused)
   WindowOpeners openers;  // the window's: the job ends their loading window
   JobServices::Requests requests;  // the window's: the marking and history requests go through them
+  int historyPauseMs = 1000;  // the pause between history requests (on the platform's clock)
   // Results.
   int code = -1;
   bool marked = false;  // a mark succeeded: SeqID and Point are set
@@ -84,8 +85,6 @@ CString Paragraphs(const CString& text);
 inline constexpr int kMarkAttempts = 5;
 inline constexpr std::int64_t kMarkSeconds = 300;
 inline constexpr int kHistoryTries = 31;
-// The pause between history requests; tests shorten it.
-void SetHistoryPauseMsForTest(int ms);
 }  // namespace essay_job
 
 class CEssayPraticeFrame : public FrameSkeleton {

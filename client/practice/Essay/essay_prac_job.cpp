@@ -1,6 +1,5 @@
 // The essay window's pool job: submit and mark (action 1) and the score refresh after a mark
 // (action 2). It works only on its run record and the stores; the window applies the results.
-#include <atomic>
 
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int kLoginRefused = 91007;
-std::atomic<int> g_historyPauseMs{1000};
 
 // The request type and id by variant: 0 homework, 1 read-write exam, 3 free practice.
 void EssayTypeOf(const EssayPracParam& p, int& type, CString& id) {
@@ -170,7 +168,7 @@ void RefreshScore(EssayRun& run) {
       return;
     }
     VEK_LOG(LOG_WARNING, "Refresh essay score, retry=%d", tries);
-    const int pauseMs = g_historyPauseMs.load();
+    const int pauseMs = run.historyPauseMs;
     if (pauseMs > 0) win::CurrentClock().SleepMs(static_cast<DWORD>(pauseMs));
   }
 }
@@ -178,8 +176,6 @@ void RefreshScore(EssayRun& run) {
 }  // namespace
 
 namespace essay_job {
-
-void SetHistoryPauseMsForTest(int ms) { g_historyPauseMs.store(ms); }
 
 CString Paragraphs(const CString& text) {
   std::string s = text.GetString();

@@ -151,8 +151,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   void SetRecorderForTest(Recorder recorder) { m_recorderHooks = std::move(recorder); }
 
   // ---- composition, submission and upload (dub_video.cpp) ------------------------------------
-  // Composes the dubbed video in "<program>\ffmpeg" (worker thread; one composition at a time in
-  // the process): true with the video's MD5 in the dub's video record and the video kept as
+  // Composes the dubbed video in "<program>\ffmpeg" with the run's composer (the dubbing data's:
+  // its ffmpeg program and time limit; worker thread; one composition at a time in the process): true with the video's MD5 in the dub's video record and the video kept as
   // "ffmpeg\temp\<md5>.mp4".
   bool GenerateVideo();
   // Upload slot, result synchronisation, DubVideo row (worker thread). True when the result was
@@ -167,12 +167,6 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   CString GetUpdateTime() const;
   CString GetVideoUrl() const;
   CString GetVideoMd5() const;
-
-  // How long a composition's ffmpeg run may take before it is ended (120 s; tests shorten it).
-  static void SetCompositionTimeoutForTest(unsigned ms);
-  // Where ffmpeg is looked for: the "ffmpeg" program of the program folder's "ffmpeg" folder, else
-  // the one on the system path; tests name another program.
-  static void SetFfmpegProgramForTest(const CString& path);
 
  private:
   void PostSentenceTasks(const DubSentence& sentence, SentenceEndCallback onEnd, ProgressCallback onProgress);

@@ -40,9 +40,6 @@
 namespace {
 
 vek::Mutex g_compositionLock;  // one composition at a time: the working folder is shared
-std::atomic<unsigned> g_compositionTimeoutMs{120000};
-vek::Mutex g_ffmpegLock;
-CString g_ffmpegProgram GUARDED_BY(g_ffmpegLock);
 
 // A pool job running one function (deleted after it ran).
 class CDubPoolJob : public ThreadRequest {
@@ -71,9 +68,8 @@ std::string QuotedWord(const std::string& word) {
   return word.find_first_of(" \t") == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
 }
 
-CString FfmpegProgram() {
-  vek::MutexLock lock(g_ffmpegLock);
-  if (!g_ffmpegProgram.IsEmpty()) return g_ffmpegProgram;
+CString FfmpegProgram(const DubComposer& composer) {
+  if (!composer.ffmpegProgram.IsEmpty()) return composer.ffmpegProgram;
   const CString installed = FfmpegFolder() + "\\ffmpeg";
   return DubFileExists(installed) ? CString(win::ResolvePath(installed.GetString()).c_str()) : CString("ffmpeg");
 }
@@ -194,13 +190,6 @@ bool DubVideoCommand::EnsureVoiceFreeVideo(const CString& url, CString& cachePat
   return true;
 }
 
-void CDubHandler::SetCompositionTimeoutForTest(unsigned ms) { g_compositionTimeoutMs = ms; }
-
-void CDubHandler::SetFfmpegProgramForTest(const CString& path) {
-  vek::MutexLock lock(g_ffmpegLock);
-  g_ffmpegProgram = path;
-}
-
 bool CDubHandler::GenerateVideo() EXCLUDES(g_compositionLock) {
   VEK_LOG(LOG_INFO, "[dub] gennerate video begin");
   vek::MutexLock composing(g_compositionLock);
@@ -231,8 +220,9 @@ bool CDubHandler::GenerateVideo() EXCLUDES(g_compositionLock) {
     VEK_LOG(LOG_ERROR, "[dub] generate video fail - no voice-free video");
     return false;
   }
-  const CString program = FfmpegProgram();
-  const std::uint64_t deadline = GetTickCount64() + g_compositionTimeoutMs.load();
+  const DubComposer composer = m_dubs.Composer();
+  const CString program = FfmpegProgram(composer);
+  const std::uint64_t deadline = GetTickCount64() + composer.timeoutMs;
   const std::vector<std::string> runs[] = {DubVideoCommand::BackgroundArguments(),
                                            DubVideoCommand::MixArguments(inputs), DubVideoCommand::MuxArguments()};
   for (const auto& args : runs) {

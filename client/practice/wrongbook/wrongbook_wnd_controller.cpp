@@ -26,8 +26,6 @@ using namespace DuiLib;
 
 namespace {
 
-std::atomic<int> g_summaryHoldMs{1000};
-
 constexpr const char* kWrongPrefix = "wrongbook_wrong_";
 constexpr const char* kCorrectPrefix = "wrongbook_correct_";
 
@@ -108,8 +106,6 @@ void CWrongbookWndController::RegisterMaker(ControllerMakers& makers, MainFrameF
     static_cast<CWrongbookWndController*>(current)->NextMistake(text);
   };
 }
-
-void CWrongbookWndController::SetSummaryHoldForTest(int ms) { g_summaryHoldMs.store(ms); }
 
 CControlUI* CWrongbookWndController::Find(const char* name) const {
   return m_pPaintManager != nullptr ? m_pPaintManager->FindControl(name) : nullptr;
@@ -218,7 +214,7 @@ void CWrongbookWndController::ShowCorrected() {
 
 void CWrongbookWndController::RefreshSummary() {
   auto result = std::make_shared<SummaryResult>();
-  const int hold = g_summaryHoldMs.load();
+  const int hold = m_summaryHoldMs;
   win::JobExecutor::Program().Run([result, hold, openers = m_openers, requests = m_services.requests] {
     int counts[4] = {0, 0, 0, 0};
     CString message;

@@ -42,8 +42,9 @@ class CWrongbookWndController : public CWndController {
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
   // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
   static void RegisterMaker(ControllerMakers& makers, MainFrameFeeds& feeds, WriteSharedData& writeShared);
-  // How long the summary's task holds the loading window after its answer (1000 ms; tests 0).
-  static void SetSummaryHoldForTest(int ms);
+  // How long the summary's task holds the loading window after its answer (1000 ms; a test
+  // hands 0 before the page's first summary).
+  void SetSummaryHoldMs(int ms) { m_summaryHoldMs = ms; }
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;
@@ -131,4 +132,5 @@ class CWrongbookWndController : public CWndController {
   std::atomic<int>& m_mistakesToCorrect;
   const WindowOpeners m_openers;
   WriteSharedData& m_writeShared;
+  int m_summaryHoldMs = 1000;
 };

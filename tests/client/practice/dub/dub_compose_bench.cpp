@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   DubData dubs;
   dubs.SetCurrentDub(dub);
-  CDubHandler::SetFfmpegProgramForTest(ffmpeg.c_str());
+  dubs.SetComposer({ffmpeg.c_str(), DubComposer().timeoutMs});
 
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {

@@ -87,7 +87,7 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     context_.feeds.dubs.ClearGroups();
   }
   void TearDown() override {
-    CDubHandler::SetFfmpegProgramForTest("");
+    context_.feeds.dubs.SetComposer(DubComposer());
     context_.scoreRoute.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
     // Pool jobs (scoring, upload) finish against the fakes before these go.
@@ -128,7 +128,7 @@ TEST_F(DubRoadTest, FromTheDubListToTheUploadedVideo) {
   const std::string clip = dubtest::MakeClip(kFfmpeg, app + "/clip.mp4", 3);
   ASSERT_FALSE(clip.empty()) << "the generated clip";
   const std::string clipUrl = files_->AddFile("/clip/" + dubtest::DigestOf(clip) + ".mp4", clip);
-  CDubHandler::SetFfmpegProgramForTest(kFfmpeg);
+  context_.feeds.dubs.SetComposer({kFfmpeg, DubComposer().timeoutMs});
 
   // The service: the dub list's page of one work, the work's structure of three sentences, their
   // scoring resources, the upload slot and the result synchronisation.

@@ -62,8 +62,6 @@ class DubVideoTest : public ScoreFixture {
     videoUrl_ = files_->AddFile("/v/" + dubtest::DigestOf(videoBytes_) + ".mp4", videoBytes_);
   }
   void TearDown() override {
-    CDubHandler::SetFfmpegProgramForTest("");
-    CDubHandler::SetCompositionTimeoutForTest(120000);
     handler_.reset();
     dubs_.ClearDubForTest();
     files_.reset();
@@ -160,7 +158,7 @@ TEST(DubVideoCommandTest, MixDelaysEverySentenceToItsStart) {
 
 TEST_F(DubVideoTest, CompositionRunsFfmpegThreeTimesAndKeepsTheVideoByItsDigest) {
   for (const char* stray : {"x.wav", "take.WAV", "a.txt", ".wav"}) testutil::WriteText(dir_ + "/ffmpeg/" + stray, "old");
-  CDubHandler::SetFfmpegProgramForTest(FakeFfmpeg(false).c_str());
+  dubs_.SetComposer({FakeFfmpeg(false).c_str(), DubComposer().timeoutMs});
   MakeHandler(videoUrl_);
   ASSERT_TRUE(handler_->GenerateVideo()) << Log();
   const auto runs = Runs();
@@ -186,7 +184,7 @@ TEST_F(DubVideoTest, CompositionRunsFfmpegThreeTimesAndKeepsTheVideoByItsDigest)
 }
 
 TEST_F(DubVideoTest, CompositionFailsWithoutItsInputs) {
-  CDubHandler::SetFfmpegProgramForTest(FakeFfmpeg(false).c_str());
+  dubs_.SetComposer({FakeFfmpeg(false).c_str(), DubComposer().timeoutMs});
   const std::string zeros = files_->AddFile("/v/00000000000000000000000000000000.mp4", videoBytes_);
   const struct {
     std::string url;
@@ -208,15 +206,14 @@ TEST_F(DubVideoTest, CompositionFailsWithoutItsInputs) {
   win::RemoveFile(handler_->Dub().sentences[1].score->record_path.GetString());
   EXPECT_FALSE(handler_->GenerateVideo()) << "a sentence without its recording";
 
-  CDubHandler::SetFfmpegProgramForTest((dir_ + "/no-such-ffmpeg").c_str());
+  dubs_.SetComposer({(dir_ + "/no-such-ffmpeg").c_str(), DubComposer().timeoutMs});
   MakeHandler(videoUrl_);
   EXPECT_FALSE(handler_->GenerateVideo()) << "no ffmpeg";
   EXPECT_NE(Log().find("[dub] generate video fail - cannot start"), std::string::npos);
 }
 
 TEST_F(DubVideoTest, AHangingFfmpegIsEndedAtTheTimeLimit) {
-  CDubHandler::SetFfmpegProgramForTest(FakeFfmpeg(true).c_str());
-  CDubHandler::SetCompositionTimeoutForTest(1500);
+  dubs_.SetComposer({FakeFfmpeg(true).c_str(), 1500});
   MakeHandler(videoUrl_);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(handler_->GenerateVideo());
@@ -231,7 +228,7 @@ TEST_F(DubVideoTest, AHangingFfmpegIsEndedAtTheTimeLimit) {
 }
 
 TEST_F(DubVideoTest, SubmissionRegistersTheVideoAndTheUploadFinishesIt) {
-  CDubHandler::SetFfmpegProgramForTest(FakeFfmpeg(false).c_str());
+  dubs_.SetComposer({FakeFfmpeg(false).c_str(), DubComposer().timeoutMs});
   MakeHandler(videoUrl_);
   handler_->SetHomeworkId("H3");
   handler_->MarkStart();
@@ -315,7 +312,7 @@ TEST_F(DubVideoTest, RealFfmpegPutsTheVoicesAtTheirStarts) {
     const std::string wav = handler_->Dub().sentences[static_cast<std::size_t>(i)].score->record_path.GetString();
     dubtest::RunCommand("espeak-ng -w '" + wav + "' 'Hello there'");
   }
-  CDubHandler::SetFfmpegProgramForTest(ffmpeg.c_str());
+  dubs_.SetComposer({ffmpeg.c_str(), DubComposer().timeoutMs});
   ASSERT_TRUE(handler_->GenerateVideo()) << Log();
   const std::string video = dir_ + "/ffmpeg/temp/" + std::string(handler_->Dub().video->md5.GetString()) + ".mp4";
   auto meanVolume = [&](double from, double length) {

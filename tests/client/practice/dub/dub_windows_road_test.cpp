@@ -29,7 +29,6 @@ class DubWindowsRoadTest : public dubtest::DubFrameFixture {
     for (DuiLib::CWindowWnd* w : {static_cast<DuiLib::CWindowWnd*>(practice_), static_cast<DuiLib::CWindowWnd*>(result_)}) {
       if (w != nullptr && ::IsWindow(w->GetHWND())) ::DestroyWindow(w->GetHWND());
     }
-    CDubHandler::SetFfmpegProgramForTest("");
     DubFrameFixture::TearDown();
   }
   void Click(DuiLib::CWindowWnd* frame, DuiLib::CPaintManagerUI& pm, const char* name) {
@@ -49,7 +48,7 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   dub_.video_url = url.c_str();
   dub_.erasure_video_url = url.c_str();
   dubs_.SetCurrentDub(dub_);
-  CDubHandler::SetFfmpegProgramForTest("/usr/bin/ffmpeg");
+  dubs_.SetComposer({"/usr/bin/ffmpeg", DubComposer().timeoutMs});
 
   JobServices services = SignedJobServices(&session_);  // the session's token, the configuration's store
   services.requests.config = &config_;

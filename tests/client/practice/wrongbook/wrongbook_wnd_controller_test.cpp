@@ -135,7 +135,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     account.ResID = "r1";
     account.ParentID = "p9";
     resourceRows_.SetCurrentUserInfo(account);
-    CWrongbookWndController::SetSummaryHoldForTest(0);
     frame_ = OpenMain();
     mainOpeners_ = &waiting_;
     sink_ = MainSink::Open();
@@ -153,7 +152,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     routes_.reset();
     service_.reset();
     run_.mistakesToCorrect.store(0);
-    CWrongbookWndController::SetSummaryHoldForTest(1000);
     mainOpeners_ = &frames_;
     MainFrameFixture::TearDown();
   }
@@ -172,6 +170,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     // The page is handed the waiting factory, as the main window hands its openers.
     auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, SignedJobServices(&session_, &config_),
                                           run_.mistakesToCorrect, WindowOpeners(&waiting_, &mainWindow_), writeShared_);
+    c->SetSummaryHoldMs(0);
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
