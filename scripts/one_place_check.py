@@ -720,6 +720,17 @@ RUN_VALUES_OF_OLD = [
                                      "window at construction (the student-information frames' account_job::Launcher, "
                                      "CLoginFrame's start-up launcher); a test hands its own"),
 ]
+# The post switch (config.ini [Debug] "PostToServer_Flag", the session of 2027-01-03, twentieth): a
+# value of the run's configuration (ProgramConfig::PostToServer_Flag), which the requests read
+# through the configuration they carry (JobServices::Requests::config, SignedRequesterInputs::config,
+# ProgramConfigRecord::PostToServerFlag). The transport's process-wide copy is read only where it is
+# kept and by the files below, which still read it; the list only shrinks. A member's or the
+# record's call passes.
+POST_SWITCH_COPY = re.compile(r"\bCSrvInterface\s*::\s*PostToServerFlag\s*\(\s*\)")
+POST_SWITCH_COPY_READERS = {
+    "client/server/srv_interface.cpp",   # where the copy is kept
+    "client/server/download_file.cpp",   # the downloads and uploads
+}
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -1189,6 +1200,10 @@ def problems(rel, code, header=""):
     for pattern, client_only, message in RUN_VALUES_OF_OLD:
         if not client_only or rel.startswith("client/"):
             out += unlisted_uses(rel, TEXT.sub('""', code), pattern, set(), message)
+    out += unlisted_uses(rel, TEXT.sub('""', code), POST_SWITCH_COPY, POST_SWITCH_COPY_READERS,
+                         "the post switch read process-wide again: read the switch of the run's configuration "
+                         "the part is handed (ProgramConfigRecord::PostToServerFlag of JobServices::Requests::"
+                         "config; ProgramConfig::PostToServer_Flag)")
     out += unlisted_uses(rel, code, SCORE_ROUTE_INSTALLED, set(),
                          "the run's route record installed for free readers again: read the switch through the "
                          "score services the part is handed (JobServices::Scores; the recorder's callback "

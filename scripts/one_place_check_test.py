@@ -1359,6 +1359,40 @@ class HandedTableReadersTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class PostSwitchTest(unittest.TestCase):
+    """The post switch is read from the run's configuration the part is handed."""
+    READ = "the post switch read process-wide again"
+
+    def test_the_process_wide_read_fails_off_the_list(self):
+        cases = [
+            ("an item window's download guard",
+             'if (CSrvInterface::PostToServerFlag() == "1" && up) {', "client/exam/step_item_frame.cpp"),
+            ("the mark reports' tick", 'if (CSrvInterface :: PostToServerFlag( ) == "0") return;',
+             "client/score_sync/mark_process_thread.cpp"),
+            ("a test's read", "const CString flag = CSrvInterface::PostToServerFlag();", "tests/client/server/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.READ, found[0])
+
+    def test_the_configurations_switch_members_and_listed_files_pass(self):
+        passing = [
+            ("the requests' configuration",
+             'if (ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "1") {', "client/exam/a.cpp"),
+            ("the values read", 'if (m_config.Get().PostToServer_Flag == "0") return;', "client/mainframe/a.cpp"),
+            ("a member's call of the same name", "flag = settings.PostToServerFlag();", "client/core/a.cpp"),
+            ("the downloads, still listed", 'if (CSrvInterface::PostToServerFlag() != "1") return false;',
+             "client/server/download_file.cpp"),
+            ("the text of a log line", 'VEK_LOG(LOG_INFO, "CSrvInterface::PostToServerFlag()");',
+             "client/exam/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class NetworkTestTest(unittest.TestCase):
     """The network checks ask the run's network test they are handed, not a process-wide one."""
     HANDED = "the run's state handed out by CNetCheck::SetNetworkTestForTest"

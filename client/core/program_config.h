@@ -22,6 +22,9 @@
 // The configuration's values. Texts in the client's code page.
 struct ProgramConfig {
   CString TLM_Flag;           // "0" stops the main window's telemetry timer from sending
+  // config.ini [Debug] "PostToServer_Flag": anything but "1" stops the service requests and the
+  // downloads ("0" also the mark reports' timer; the exam's result downloads run on "" too).
+  CString PostToServer_Flag = "1";
   CString VersionDesc;        // config.ini UIConfig/VersionDesc; empty becomes "版本"
   CString CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
   CString CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
@@ -70,6 +73,11 @@ struct ProgramConfig {
 // Get gives the defaults until the configuration step has set the values.
 class ProgramConfigRecord : public LockedRecord<ProgramConfig> {
  public:
+  // The post switch of the configuration handed (ProgramConfig::PostToServer_Flag); none handed:
+  // the built-in "1".
+  static CString PostToServerFlag(const ProgramConfigRecord* config) {
+    return config != nullptr ? config->Get().PostToServer_Flag : ProgramConfig().PostToServer_Flag;
+  }
   // The signed requests' base address of the run, a memo of the address file's service address
   // (CSrvInterface::GetServerName): filled by the first signed request (which also moves a
   // production address to https) and read again by the login windows; the transfers' logs, the

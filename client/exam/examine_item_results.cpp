@@ -160,8 +160,8 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   if (section->Score.WordList.IsEmpty() && section->Score.IsXmlDownload == 0) {
     std::vector<CString> downloads;
     for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads, m_services.tables.HomeworkTables());
-    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable(m_services.requests.network) &&
-        !downloads.empty()) {
+    if (ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "1" &&
+        CNetCheck::IsNetworkAvailable(m_services.requests.network) && !downloads.empty()) {
       (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(downloads);
       m_openers.ShowLoading(m_hWnd, 0, 0);
     }

@@ -265,7 +265,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
       CTblOpr::getItemIDsOfSection(item->SecID, ids);
       for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads, m_services.tables.HomeworkTables());
     }
-    if (!downloads.empty() && CSrvInterface::PostToServerFlag() == "1" &&
+    if (!downloads.empty() && ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "1" &&
         CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
       const unsigned selection = m_selectionSerial;
       if (!FetchServerFiles(downloads)) return false;  // the window has gone: nothing of it is touched

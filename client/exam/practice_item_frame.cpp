@@ -652,7 +652,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
       ShowRecordingPlaying(true);
       return;
     }
-    const CString debugFlag = CSrvInterface::PostToServerFlag();
+    const CString debugFlag = ProgramConfigRecord::PostToServerFlag(m_services.requests.config);
     if ((debugFlag.IsEmpty() || debugFlag == "1") && CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
       std::vector<CString> files;
       CTblOpr::getDownloadRecordFile(m_sel.current->ItemID, files, m_services.tables.HomeworkTables());

@@ -48,8 +48,8 @@ double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0);
 
 double RejectThreshold() { return std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0); }
 
-bool ResultDownloadOn() {
-  const CString flag = CSrvInterface::PostToServerFlag();
+bool ResultDownloadOn(const ProgramConfigRecord* config) {
+  const CString flag = ProgramConfigRecord::PostToServerFlag(config);
   return flag.IsEmpty() || flag == "1";
 }
 
@@ -424,7 +424,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
     }
   } else {
     std::vector<CString> files;
-    if (ResultDownloadOn() && CNetCheck::IsNetworkAvailable(m_services.requests.network) &&
+    if (ResultDownloadOn(m_services.requests.config) && CNetCheck::IsNetworkAvailable(m_services.requests.network) &&
         CTblOpr::getDownloadXMLFile(item.ItemID, files, m_services.tables.HomeworkTables()) > 0 && !files.empty()) {
       if (!FetchServerFiles(files)) return;
     }

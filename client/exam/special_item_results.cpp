@@ -223,8 +223,8 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     const int itemId = itemIds.empty() ? section->ItemID : itemIds.front();
     std::vector<CString> downloads;
     CTblOpr::getDownloadXMLFile(itemId, downloads, m_services.tables.HomeworkTables());
-    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable(m_services.requests.network) &&
-        !downloads.empty()) {
+    if (ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "1" &&
+        CNetCheck::IsNetworkAvailable(m_services.requests.network) && !downloads.empty()) {
       (new CLoadingThread(m_services.scores, m_openers, m_services.tables))->Post(downloads);
       m_openers.ShowLoading(m_hWnd, 0, 0);
       CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score, m_services.tables.HomeworkTables());

@@ -548,7 +548,7 @@ CString CStepItemFrameWnd::ReplayRecordingFile() {
 }
 
 bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
-  if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" ||
+  if (entries.empty() || ProgramConfigRecord::PostToServerFlag(m_services.requests.config) != "1" ||
       !CNetCheck::IsNetworkAvailable(m_services.requests.network))
     return true;
   std::weak_ptr<bool> alive = m_alive;
@@ -567,7 +567,8 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
     }
     if (m_slots.listenDescBtn != nullptr && m_slots.listenDescBtn->IsVisible()) ListenMaterial(false);
     if (m_sel.current == nullptr) return;
-    if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
+    if (ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "1" &&
+        CNetCheck::IsNetworkAvailable(m_services.requests.network)) {
       std::vector<CString> downloads;
       CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads, m_services.tables.HomeworkTables());
       if (!downloads.empty()) {

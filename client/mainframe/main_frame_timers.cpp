@@ -67,7 +67,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     }
     case kMarkLog:
       ::KillTimer(m_hWnd, kMarkLog);
-      if (CSrvInterface::PostToServerFlag() == "0" || m_run.closing.load()) {
+      if (ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "0" || m_run.closing.load()) {
         MarkLogTick(m_run.closing, m_openers.MainWindow(), m_services.requests);  // logs why nothing is posted
         break;
       }

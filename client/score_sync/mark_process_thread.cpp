@@ -67,7 +67,7 @@ int CScoreUtils::MarkReport(const MarkLogRow& row, HWND mainWindow) {
 }
 
 void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow, const JobServices::Requests& requests) {
-  if (CSrvInterface::PostToServerFlag() == "0") {
+  if (ProgramConfigRecord::PostToServerFlag(requests.config) == "0") {
     VEK_LOG(LOG_INFO, "VekGlobal::PostToServer_Flag is closed << ");
     return;
   }

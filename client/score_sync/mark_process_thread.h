@@ -30,8 +30,9 @@ class CMarkProcessThread : public ThreadRequest {
   JobServices::Requests requests_;
 };
 
-// One tick of the mark-log timer: nothing while the post-to-server switch is "0", the run is
-// closing (its closing flag) or a report is busy; otherwise the oldest unhandled row goes to the
-// pool, to report through requests (the main window's request services) and tell the main window
-// whose handle is given. A pool that refuses the job lowers the flag again (the job is deleted).
+// One tick of the mark-log timer: nothing while the post switch of the requests' configuration
+// (ProgramConfig::PostToServer_Flag) is "0", the run is closing (its closing flag) or a report is
+// busy; otherwise the oldest unhandled row goes to the pool, to report through requests (the main
+// window's request services) and tell the main window whose handle is given. A pool that refuses
+// the job lowers the flag again (the job is deleted).
 void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow, const JobServices::Requests& requests);

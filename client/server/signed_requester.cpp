@@ -167,7 +167,7 @@ bool SignedRequester::Send(const CString& route, std::vector<CString> params, CS
   const CString base = ServiceBaseAddress(inputs_.config);
   CString url;
   url.Format("%s/%s", RequestCredentials::ApplyTestPort(base, config), route);
-  CString replyText = CSrvInterface().Request(url, document, inputs_.openers, base, inputs_.network);
+  CString replyText = CSrvInterface().Request(url, document, inputs_.openers, base, inputs_.network, inputs_.config);
   cJSON_Delete(document);
 
   const ReplyEnvelope reply = ParseReplyEnvelope(replyText.GetString(), static_cast<size_t>(replyText.GetLength()));

@@ -231,9 +231,10 @@ CString CSrvInterface::PostToServerFlag() {
 // ---- dispatch ----------------------------------------------------------------------------------
 
 CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers,
-                                    const CString& serviceBase, const NetworkTest* network) {
+                                    const CString& serviceBase, const NetworkTest* network,
+                                    const ProgramConfigRecord* config) {
   if (shuttingDown.load()) return "";
-  if (PostToServerFlag() != "1") return "";
+  if (ProgramConfigRecord::PostToServerFlag(config) != "1") return "";
   if (url.IsEmpty() || document == nullptr) {
     VEK_LOG(LOG_ERROR, "Input param invalid");
     return "";
@@ -295,7 +296,7 @@ void CServerCallThread::SetBody(const cJSON* document) {
 }
 
 int CServerCallThread::Execute() {
-  CString reply = CSrvInterface::PostToServer(url_, document_, openers_, serviceBase_, &network_);
+  CString reply = CSrvInterface::PostToServer(url_, document_, openers_, serviceBase_, &network_, &config_);
   // The pool thread lives on: give back the crypto library's state of this thread.
   secret::ReleaseThreadState();
   std::shared_ptr<Reply> holder = reply_;
@@ -313,10 +314,11 @@ int CServerCallThread::Execute() {
 }
 
 CString CSrvInterface::Request(const CString& url, cJSON* document, const WindowOpeners& openers,
-                               const CString& serviceBase, const NetworkTest* network) {
+                               const CString& serviceBase, const NetworkTest* network,
+                               const ProgramConfigRecord* config) {
   url_ = url;
   document_ = document;
-  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers, serviceBase, network);
+  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers, serviceBase, network, config);
 
   CMessageWindow::Instance();  // the job's close task must run on this thread
   auto holder = std::make_shared<CServerCallThread::Reply>();
@@ -326,10 +328,11 @@ CString CSrvInterface::Request(const CString& url, cJSON* document, const Window
   job->SetOpeners(openers);
   job->SetServiceBase(serviceBase);
   job->SetNetwork(network);
+  job->SetConfig(config);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     // The pool is gone (shutdown): no loading window could ever be closed.
     delete job;
-    return PostToServer(url_, document_, openers, serviceBase, network);
+    return PostToServer(url_, document_, openers, serviceBase, network, config);
   }
   g_waiting.push_back(holder);
   openers.ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {

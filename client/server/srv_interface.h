@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
 #include "client/core/timer_config.h"
 #include "client/core/window_openers_front.h"
@@ -50,14 +51,16 @@ class CSrvInterface {
   // last character, "" on every failure (without a network: the network test given, null: the
   // system's). A 20004 reply once the start-up window exists (and the account is not closing)
   // latches the shutdown and is sent to the openers' main window. The transfer's log lines leave
-  // the service base out of the URL (none: the whole URL).
+  // the service base out of the URL (none: the whole URL). Nothing is posted unless the post
+  // switch of the configuration handed is "1" (ProgramConfig::PostToServer_Flag; none: "1").
   static CString PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers,
-                              const CString& serviceBase, const NetworkTest* network);
+                              const CString& serviceBase, const NetworkTest* network,
+                              const ProgramConfigRecord* config);
   // On the UI thread while the UI runs: the post runs on the pool behind a loading window of its
   // own (the openers'), and the reply is this request's even when another request runs inside its
   // loading loop. Elsewhere: PostToServer.
   CString Request(const CString& url, cJSON* document, const WindowOpeners& openers, const CString& serviceBase,
-                  const NetworkTest* network);
+                  const NetworkTest* network, const ProgramConfigRecord* config);
 
   // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
   // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
@@ -71,7 +74,9 @@ class CSrvInterface {
   static std::atomic<bool> uiStarted;            // the start-up or login window was opened
   static std::atomic<bool> startupWndCreated;    // the login-expired check runs only when set
   static std::atomic<bool> accountClosed;        // a 20004 reply is then passed through
-  static void SetPostToServerFlag(const CString& value);  // config.ini [Debug] "PostToServer_Flag"
+  // The downloads' copy of the post switch (CDownLoadFile::DownloadFile): the configuration
+  // step sets it from config.ini [Debug] "PostToServer_Flag".
+  static void SetPostToServerFlag(const CString& value);
   static CString PostToServerFlag();
 
  private:
@@ -96,6 +101,11 @@ class CServerCallThread : public ThreadRequest {
   void SetServiceBase(const CString& base) { serviceBase_ = base; }
   // The waiting request's network test (a copy; null: the system's).
   void SetNetwork(const NetworkTest* network) { network_ = NetworkTest::CopyOf(network); }
+  // The waiting request's configuration, whose post switch the post asks (a copy of its values;
+  // none: the built-in ones).
+  void SetConfig(const ProgramConfigRecord* config) {
+    if (config != nullptr) config_.Set(config->Get());
+  }
   int Execute() override;
 
  private:
@@ -104,5 +114,6 @@ class CServerCallThread : public ThreadRequest {
   cJSON* document_ = nullptr;
   WindowOpeners openers_;
   NetworkTest network_;
+  ProgramConfigRecord config_;
   std::shared_ptr<Reply> reply_;
 };

@@ -52,8 +52,8 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   VEK_LOG(LOG_INFO, "LogLevel = %s", logLevel.GetString());
 
   config.TLM_Flag = ConfigValue("Debug", "TLM_Flag");
-  CString postFlag = ConfigValue("Debug", "PostToServer_Flag");
-  CSrvInterface::SetPostToServerFlag(postFlag);
+  config.PostToServer_Flag = ConfigValue("Debug", "PostToServer_Flag");
+  CSrvInterface::SetPostToServerFlag(config.PostToServer_Flag);
 
   config.version = ConfigValue("System", "C_Version").str();
   VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());
@@ -73,7 +73,7 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   if (ConfigValue("Translate", "Switch").IsEmpty()) CConfigTable::SetValueNow("Translate", "Switch", "1");
   record.Set(config);
 
-  if (postFlag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
+  if (config.PostToServer_Flag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
   if (config.TLM_Flag == "0") VEK_LOG(LOG_WARNING, "TLM_Flag is closed");
   run.homeworkScoreTables.store(false);
   run.itemWindowRunning.store(false);

@@ -111,9 +111,9 @@ TEST_F(MarkReportTest, AccountWithoutResourceMarksHandledUnsent) {
 
 TEST_F(MarkReportTest, SwitchClosingAndBusyStopTheTick) {
   int row = AddRow("read_sentence");
-  CSrvInterface::SetPostToServerFlag("0");
+  config_.Update([](ProgramConfig& c) { c.PostToServer_Flag = "0"; });
   MarkLogTick(closing_, main_, services_.requests);
-  CSrvInterface::SetPostToServerFlag("1");
+  config_.Update([](ProgramConfig& c) { c.PostToServer_Flag = "1"; });
   EXPECT_NE(Log().find("VekGlobal::PostToServer_Flag is closed << "), std::string::npos);
   closing_ = true;
   MarkLogTick(closing_, main_, services_.requests);

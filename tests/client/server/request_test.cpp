@@ -205,6 +205,9 @@ TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
                {"2", "http://localhost:8080", "http://localhost:8080"},
                {"3", "http://127.0.0.1.example.cn", "https://127.0.0.1.example.cn"},
                {"3", "http://10.0.0.1:9", "https://10.0.0.1:9"}};
+  ProgramConfig closed = config_.Get();
+  closed.PostToServer_Flag = "0";  // no traffic: only the address is of interest
+  config_.Set(closed);
   const std::string settings = dir_ + "/config/apprt.cfg";
   for (const Case& c : cases) {
     std::filesystem::remove(settings);
@@ -215,13 +218,11 @@ TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
     config_.requestBase.Set("");
     CString body, msg;
     int code = 0;
-    CSrvInterface::SetPostToServerFlag("0");  // no traffic: only the address is of interest
     requester_.Send("m/x", {}, body, code, msg);
     EXPECT_EQ(config_.requestBase.Get().Left(static_cast<int>(strlen(c.expected))), c.expected)
         << c.env << " " << (c.address != nullptr ? c.address : "built-in");
   }
   std::filesystem::remove(settings);
-  CSrvInterface::SetPostToServerFlag("1");
 }
 
 TEST(ApplyTestPort, OnlyTestHostsOfATestVersion) {
@@ -294,17 +295,19 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
   std::string url = server_.Url("/t");
   const CString base = service_->BaseUrl().c_str();  // what the transfer's log lines leave out
   // Switched off or no network: nothing is sent.
-  CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
-  CSrvInterface::SetPostToServerFlag("1");
+  ProgramConfigRecord closed;
+  ProgramConfig closedValues;
+  closedValues.PostToServer_Flag = "0";
+  closed.Set(closedValues);
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &closed), "");
   const NetworkTest offline([] { return false; });
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &offline), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &offline, &config_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 0);
   EXPECT_NE(Log().find("Network Connect Missed "), std::string::npos);
 
   // Three failed posts, then the request is skipped.
   server_.Script("POST", "/t", {fake::Reply::Text(500, "")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 3);
   std::string log = Log();
   EXPECT_NE(log.find("curlEx.Post_curl fail, retry=3"), std::string::npos);
@@ -312,30 +315,30 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
 
   // The reply loses its brackets; one or two characters become empty.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":0}]"), fake::Reply::Text(200, "[]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "{\"code\":0}");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "{\"code\":0}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "");
 
   // 20004 passes through before the start-up window exists and while the account closes.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":20004}]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "{\"code\":20004}");
   CSrvInterface::startupWndCreated = true;
   CSrvInterface::accountClosed = true;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "{\"code\":20004}");
   CSrvInterface::accountClosed = false;
   EXPECT_EQ(g_mainSeen.size(), 0u) << "a passed-through 20004 tells the main window nothing";
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "");
   // The expired login goes to the main window of the openers' record.
   ASSERT_EQ(g_mainSeen.size(), 1u);
   EXPECT_EQ(g_mainSeen[0].first, WM_LOGIN_EXPIRED);
   EXPECT_EQ(g_mainSeen[0].second, 20004);
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   int posts = server_.CallCount("POST", "/t");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_, base, &network_, &config_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), posts);
 
   // Openers over no main window: the latch alone.
   CSrvInterface::shuttingDown = false;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners(), base, &network_), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners(), base, &network_, &config_), "");
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   EXPECT_EQ(g_mainSeen.size(), 1u);
   ::DestroyWindow(main);

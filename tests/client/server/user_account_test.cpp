@@ -96,7 +96,9 @@ TEST_F(AccountTest, ResultsOfRefusedAndUnansweredRequests) {
   EXPECT_EQ(log.find("\"suc\""), std::string::npos);
 
   // No reply at all.
-  CSrvInterface::SetPostToServerFlag("0");
+  ProgramConfig closed = serviceConfig_.Get();
+  closed.PostToServer_Flag = "0";
+  serviceConfig_.Set(closed);
   EXPECT_EQ(CUserUtil::ChangePassword(requests_, "a", "b"), -8888);
   EXPECT_EQ(CUserUtil::ChangeInfo(requests_, UserRow()), -8888);
   EXPECT_EQ(CUserUtil::Logout(requests_), -8888);
@@ -108,7 +110,6 @@ TEST_F(AccountTest, ResultsOfRefusedAndUnansweredRequests) {
   EXPECT_EQ(code, 55);
   EXPECT_EQ(message, "kept");
   EXPECT_EQ(CUserUtil::GetUserInfo(requests_, "").Account, "");
-  CSrvInterface::SetPostToServerFlag("1");
 }
 
 TEST_F(AccountTest, PartnerLoginAndBinding) {

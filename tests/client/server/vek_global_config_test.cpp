@@ -132,7 +132,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
     VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
     CString body, msg;
     int code = 0;
-    EXPECT_FALSE(SignedRequester({nullptr, &serviceConfig_, WindowOpeners(), &network_}).Send("system/time", {}, body, code, msg)) << flag;
+    EXPECT_FALSE(SignedRequester({nullptr, &config_, WindowOpeners(), &network_}).Send("system/time", {}, body, code, msg)) << flag;
     EXPECT_EQ(service_->CallCount("system/time"), 0) << flag;
   }
   EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
@@ -140,7 +140,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   CString body, msg;
   int code = -1;
-  EXPECT_TRUE(SignedRequester({nullptr, &serviceConfig_, WindowOpeners(), &network_}).Send("system/time", {}, body, code, msg));
+  EXPECT_TRUE(SignedRequester({nullptr, &config_, WindowOpeners(), &network_}).Send("system/time", {}, body, code, msg));
   EXPECT_EQ(service_->CallCount("system/time"), 1);
 }
 
