@@ -641,6 +641,12 @@ UPDATE_OPENERS_GLOBAL = re.compile(r"(?<![\w.>])(?:updater::)?openPrompt\b|(?<![
 SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
 # So is the embedded pages' zoom factor kept in the item text helpers of old.
 WEB_VIEW_ZOOM_GLOBAL = re.compile(r"(?<![\w:.>])g_webViewZoom\b")
+# So are the service's client settings ("system/config") kept in the client settings' code of old,
+# the settings lookup without the configuration that keeps them, and the test hook that forgot them
+# (a test's fresh configuration starts empty).
+SYSTEM_SETTINGS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_cachedSettings|g_cacheLock)\b")
+SYSTEM_SETTINGS_OLD_FORMS = re.compile(r"(?<![\w.>])(?:GetJsonConfigValue\s*\(\s*[^,()]+,\s*[^,()]+\)|"
+                                       r"ResetSystemConfigForTest\s*\()")
 # The network checks ask the run's network test they are handed (the session of 2027-01-03,
 # twentieth): the process-wide test of old (its function and lock) and the checks' forms without the
 # test (no argument; the warning's with the openers alone) are refused back. A member's call and the
@@ -699,6 +705,13 @@ RUN_VALUES_OF_OLD = [
     (SCORE_TIPS_GLOBAL, True, "the score tips page's flag kept process-wide again: note it in the run's flag the "
                               "account services carry (RunState::scoreTipsPage, "
                               "JobServices::Accounts::scoreTipsPage)"),
+    (SYSTEM_SETTINGS_GLOBAL, True, "the service's client settings kept process-wide again: keep and read them in "
+                                   "the memo of the run's configuration the part is handed "
+                                   "(ProgramConfigRecord::systemSettings)"),
+    (SYSTEM_SETTINGS_OLD_FORMS, False, "a settings lookup without the run's configuration, or the test hook that "
+                                       "forgot the settings, again: read through the configuration the part is "
+                                       "handed (ClientConfig::GetJsonConfigValue(config, key, value)); a test's "
+                                       "fresh configuration starts empty"),
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
     (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),

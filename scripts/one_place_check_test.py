@@ -1174,6 +1174,49 @@ class ServiceTextsAndZoomTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class SystemSettingsTest(unittest.TestCase):
+    """The service's client settings are a memo of the run's configuration, read through the
+    configuration each part is handed: the kept text of old, the lookup without a configuration and
+    the test hook that forgot the text fail; the handed forms and the memo's members pass."""
+    KEPT = "the service's client settings kept process-wide again"
+    OLD = "a settings lookup without the run's configuration"
+
+    def test_the_values_and_forms_of_old_fail(self):
+        cases = [
+            ("the kept text", "CString g_cachedSettings;", "client/core/client_config.cpp", self.KEPT),
+            ("its lock", "vek::MutexLock lock(g_cacheLock);", "client/core/client_config.cpp", self.KEPT),
+            ("the lookup of a named key", 'ClientConfig::GetJsonConfigValue("check_network", value);',
+             "client/mainframe/main_frame_timers.cpp", self.OLD),
+            ("the lookup of a key handed", "ClientConfig::GetJsonConfigValue(key, value);",
+             "client/account/login_frame_edu.cpp", self.OLD),
+            ("the old declaration", "int GetJsonConfigValue(const CString& key, CString& value);",
+             "client/core/client_config.h", self.OLD),
+            ("the test hook", "ClientConfig::ResetSystemConfigForTest();", "tests/client/account/a.cpp", self.OLD),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_configuration_handed_passes(self):
+        passing = [
+            ("the lookup through the configuration handed",
+             'ClientConfig::GetJsonConfigValue(m_config, "check_network", check);',
+             "client/mainframe/prediction_controller.cpp"),
+            ("the lookup of a request services' configuration",
+             'ClientConfig::GetJsonConfigValue(requests_.config, "edu_real_name_remind_text", context_->reminder)',
+             "client/mainframe/main_frame_notices.cpp"),
+            ("a member's lookup", "reader.GetJsonConfigValue(key, value);", "client/ui/a.cpp"),
+            ("the memo kept", "if (config != nullptr) config->systemSettings.Set(body);",
+             "client/core/client_config.cpp"),
+            ("a test's own memo forgotten", 'config_.systemSettings.Set("");', "tests/client/account/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class PageFlagsAndLaunchersTest(unittest.TestCase):
     """The homework tab's hint flag, the dubbing's open calls, the classroom's store order and the
     account windows' job launchers are the run's, handed to their owners: the process-wide values of

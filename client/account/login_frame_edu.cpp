@@ -32,9 +32,9 @@ namespace {
 // The source the self-test's log lines name.
 constexpr char kSelfTestSource[] = "Login\\LoginFrame.cpp";
 
-int SettingInt(const char* key) {
+int SettingInt(const ProgramConfigRecord* config, const char* key) {
   CString value;
-  ClientConfig::GetJsonConfigValue(key, value);
+  ClientConfig::GetJsonConfigValue(config, key, value);
   return atoi(value.GetString());
 }
 
@@ -277,10 +277,10 @@ void CLoginFrame::StartStartupJob() {
         config->requestBase.Set(CSrvInterface::GetServerName(config));
         loaded->store(true);
         ClientConfig::GetSystemConfig(*services);
-        const int education = SettingInt("mobile_login_education");
-        firstRegion->store(SettingInt("mobile_login_education_vz") == 1);
+        const int education = SettingInt(config, "mobile_login_education");
+        firstRegion->store(SettingInt(config, "mobile_login_education_vz") == 1);
         ::PostMessage(hwnd, WM_LOGIN_EDU_BUTTONS, 0, education);
-        const int entrance = SettingInt("pc_show_change_phone_entrance");
+        const int entrance = SettingInt(config, "pc_show_change_phone_entrance");
         CMessageWindow::Post(hwnd, [self, entrance] { self->ApplyChangePhoneEntrance(entrance); });
         TestScoreAdjust(services->scores);
         TestColorAdjust(services->scores);

@@ -462,7 +462,7 @@ void CLoginFrame::QueryAccountEmail(const CString& account, const CString& passw
 
 void CLoginFrame::RefreshChangePhoneEntrance() {
   CString value;
-  ClientConfig::GetJsonConfigValue("pc_show_change_phone_entrance", value);
+  ClientConfig::GetJsonConfigValue(&config_, "pc_show_change_phone_entrance", value);
   const int show = atoi(value.GetString());
   // The task runs only while the window exists, and the frame lives as long as its window.
   CMessageWindow::Post(m_hWnd, [this, show] { ApplyChangePhoneEntrance(show); });

@@ -290,7 +290,9 @@ void InstallJobServices(AppContext& context) {
   s.accounts.referenceLists = &context.referenceLists;  // the run's reference lists
   s.accounts.scoreTipsPage = &context.run.scoreTipsPage;  // the run's score tips page flag
   s.settings.envType = [] { return GetEnvType(); };
-  s.settings.loadStudyItemInfo = [&modules = context.feeds.modules] { ModuleList::LoadStudyItemInfo(modules); };
+  s.settings.loadStudyItemInfo = [config = &context.config, &modules = context.feeds.modules] {
+    ModuleList::LoadStudyItemInfo(config, modules);
+  };
   InstallPaperServices(s, context.paperStates);  // the run's paper state cache
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced. The key is read from the installation's

@@ -1,4 +1,4 @@
-// ClientConfig: the client settings from the service ("system/config"), lookups in the cached
+// ClientConfig: the client settings from the service ("system/config"), lookups in the run's kept
 // settings text, and config.ini in the data folder.
 #include <cjson/cJSON.h>
 
@@ -10,20 +10,12 @@
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
-#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {
-
-vek::Mutex g_cacheLock;
-CString g_cachedSettings GUARDED_BY(g_cacheLock);  // body of the last successful "system/config" reply
-
-CString CachedSettings() {
-  vek::MutexLock lock(g_cacheLock);
-  return g_cachedSettings;
-}
 
 // The member's text when it is a string; null otherwise (the variable keeps its value).
 const char* StringMember(const cJSON* root, const char* key) {
@@ -99,11 +91,6 @@ CString RulesWithOverride(const cJSON* root, const char* key, const char* testKe
 
 }  // namespace
 
-void ClientConfig::ResetSystemConfigForTest() {
-  vek::MutexLock lock(g_cacheLock);
-  g_cachedSettings.Empty();
-}
-
 void ClientConfig::GetSystemConfig(const JobServices& services) {
   CString defaultPhone = CClientSettings::DefaultCustomerServicePhone();
   CClientSettings::Update([&](ClientSettingValues& v) {
@@ -121,16 +108,17 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
     v.pc_timeout_exam = 300000;
   });
 
-  if (CachedSettings().IsEmpty() && services.requests.sendRequest) {
+  const ProgramConfigRecord* config = services.requests.config;
+  CString cached = config != nullptr ? config->systemSettings.Get() : CString();
+  if (cached.IsEmpty() && services.requests.sendRequest) {
     CString body, msg;
     int code = -1;
     if (services.requests.sendRequest("system/config", {}, body, code, msg) && code == 0) {
-      vek::MutexLock lock(g_cacheLock);
-      g_cachedSettings = body;
+      cached = body;
+      if (config != nullptr) config->systemSettings.Set(body);
     }
   }
 
-  CString cached = CachedSettings();
   cJSON* root = cJSON_Parse(cached.GetString());
   if (root) {
     bool hd = (services.settings.envType ? services.settings.envType() : 3) == 2;
@@ -209,8 +197,9 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
   if (services.settings.loadStudyItemInfo) services.settings.loadStudyItemInfo();
 }
 
-int ClientConfig::GetJsonConfigValue(const CString& key, CString& value) {
-  cJSON* root = cJSON_Parse(CachedSettings().GetString());
+int ClientConfig::GetJsonConfigValue(const ProgramConfigRecord* config, const CString& key, CString& value) {
+  if (config == nullptr) return -1;
+  cJSON* root = cJSON_Parse(config->systemSettings.Get().GetString());
   if (!root) return -1;
   value = JsonGetString(root, key.GetString());
   cJSON_Delete(root);

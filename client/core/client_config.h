@@ -3,15 +3,20 @@
 // the deployment's own service.
 #include "platform/mfc/cstring.h"
 
+class ProgramConfigRecord;
 struct JobServices;
 
 namespace ClientConfig {
 
-// The settings of "system/config" through the services' signed request (asked once, then
-// cached), applied to the client settings and handed to their consumers among the services.
+// The settings of "system/config" through the services' signed request (asked once, then kept
+// in the run's configuration the request services carry, ProgramConfigRecord::systemSettings;
+// without one, asked each time), applied to the client settings and handed to their consumers
+// among the services.
 void GetSystemConfig(const JobServices& services);
 
-int GetJsonConfigValue(const CString& key, CString& value);
+// The setting `key` of the run's kept "system/config" settings (`config`'s): a number as "%d", a
+// string unchanged, anything else empty; -1 (value unchanged) when none are kept or none is given.
+int GetJsonConfigValue(const ProgramConfigRecord* config, const CString& key, CString& value);
 
 CString ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue);
 
@@ -29,8 +34,5 @@ CString DeploymentServiceHost(const CString& serverName);
 // place when `host` is the built-in one `builtIn` (a trailing "/" aside): a deployment with its
 // own service has that endpoint there.
 CString DeploymentHostFor(const CString& host, const CString& builtIn, const CString& serverName);
-
-// Test hook: forget the cached settings text.
-void ResetSystemConfigForTest();
 
 }  // namespace ClientConfig

@@ -91,4 +91,9 @@ class ProgramConfigRecord : public LockedRecord<ProgramConfig> {
   // each through the configuration it is handed. Atomic: filled on the start-up's pool thread and
   // the UI thread, read on the UI thread.
   mutable std::atomic<double> webViewZoom{1.0};
+  // The service's client settings of the run: the body of the first successful "system/config"
+  // reply (ClientConfig::GetSystemConfig, asked once), read by ClientConfig::GetJsonConfigValue
+  // through the configuration each reader is handed. Empty until then. A memo beside the values,
+  // under its own lock (filled and read on the pool's threads and the UI thread).
+  mutable LockedRecord<CString> systemSettings;
 };

@@ -44,7 +44,7 @@ class NoticeTaskJob final : public ThreadRequest {
       : context_(std::move(context)), busy_(busy), authUrl_(std::move(authUrl)), requests_(requests) {}
   int Execute() override {
     int result = 0;
-    if (ClientConfig::GetJsonConfigValue("edu_real_name_remind_text", context_->reminder) != 0) result = -1;
+    if (ClientConfig::GetJsonConfigValue(requests_.config, "edu_real_name_remind_text", context_->reminder) != 0) result = -1;
     if (!authUrl_ || authUrl_(context_->authUrl) != 0) result = -1;
     TipsRecords::UserRecord record;
     if (TipsRecords::GetUserRecord(requests_, record, kRecordType, true, "0") != 0) result = -1;

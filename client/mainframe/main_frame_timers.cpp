@@ -131,9 +131,9 @@ void CMainFrameWnd::RunStartupNotices() {
   // (the task window is made here, on the UI thread, before the thread asks for it).
   CMessageWindow::Instance();
   HWND window = m_hWnd;
-  win::JobExecutor::Program().Run([window] {
+  win::JobExecutor::Program().Run([window, config = &m_config] {
     CString value;
-    ClientConfig::GetJsonConfigValue("check_network", value);
+    ClientConfig::GetJsonConfigValue(config, "check_network", value);
     const bool check = std::atoi(value.GetString()) != 0;
     if (check) CMessageWindow::Post(window, [window] { ::SetTimer(window, kNetworkCheck, 5000, nullptr); });
   });

@@ -69,7 +69,7 @@ void CPredictionWeb::LoadTrackPage() {
   auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
   if (browser != nullptr) browser->LoadUrl(url);
   CString check;
-  ClientConfig::GetJsonConfigValue("check_network", check);
+  ClientConfig::GetJsonConfigValue(m_config, "check_network", check);
   if (check == "1") {
     const bool reached = CNetCheck::ProbeCdn(m_hosts);
     if (CControlUI* notice = m_pm.FindControl("Ly_BadNetworkRemind")) notice->SetVisible(!reached);
@@ -104,7 +104,7 @@ void CPredictionController::OpenWeb(int kind) {
   // page container, right of the 180-wide side bar and below the 33-high caption).
   const RECT area = MainPageArea(m_pPaintManager, kWebLeft, kWebTop);
   HWND main = m_pPaintManager->GetPaintWindow();
-  auto* web = new CPredictionWeb(kind, m_config != nullptr ? m_config->Get() : ProgramConfig(), m_session, m_rows);
+  auto* web = new CPredictionWeb(kind, m_config, m_session, m_rows);
   HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
   if (hwnd == nullptr) {
     delete web;

@@ -16,12 +16,14 @@ class ResourceRows;
 
 class CPredictionWeb : public FrameSkeleton {
  public:
-  // The kind of page, the run's configuration when the window is made (its test switch: the test
-  // service's pages; its hosts: the content network the probe asks), the run's signed-in session
-  // (its token and active resource item; outlives the window) and its resource rows (the active
-  // item's record; they outlive the window too).
-  CPredictionWeb(int kind, const ProgramConfig& config, const SignedInSessionRecord& session, const ResourceRows& rows)
-      : m_kind(kind), m_test(config.testVersion), m_hosts(config.hosts), m_session(session), m_rows(rows) {}
+  // The kind of page, the run's configuration (its test switch and hosts when the window is made:
+  // the test service's pages, the content network the probe asks; its kept service settings, the
+  // network-check setting, when the page loads; null: the defaults and no settings), the run's
+  // signed-in session (its token and active resource item; outlives the window) and its resource
+  // rows (the active item's record; they outlive the window too).
+  CPredictionWeb(int kind, const ProgramConfigRecord* config, const SignedInSessionRecord& session,
+                 const ResourceRows& rows)
+      : CPredictionWeb(kind, config, config != nullptr ? config->Get() : ProgramConfig(), session, rows) {}
   int Kind() const { return m_kind; }
   // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
   // forecast, for the account's token and active resource item; every query value
@@ -36,8 +38,13 @@ class CPredictionWeb : public FrameSkeleton {
   void InitWindow() override;
 
  private:
+  CPredictionWeb(int kind, const ProgramConfigRecord* config, const ProgramConfig& values,
+                 const SignedInSessionRecord& session, const ResourceRows& rows)
+      : m_kind(kind), m_config(config), m_test(values.testVersion), m_hosts(values.hosts), m_session(session),
+        m_rows(rows) {}
   void LoadTrackPage();
   int m_kind;
+  const ProgramConfigRecord* m_config;
   bool m_test;
   ServiceHosts m_hosts;
   const SignedInSessionRecord& m_session;

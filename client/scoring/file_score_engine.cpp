@@ -102,18 +102,19 @@ CString FileScoreEngine::MakePointUrl(const CString& seqId, const ServiceHosts& 
   return url;
 }
 
-CString FileScoreEngine::MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order) {
+CString FileScoreEngine::MakeResourceTextPath(const ProgramConfigRecord* config, const CString& setId,
+                                              const CString& entityId, const CString& order) {
   CString prefix;
-  ClientConfig::GetJsonConfigValue("aliyun_link_prefix", prefix);
+  ClientConfig::GetJsonConfigValue(config, "aliyun_link_prefix", prefix);
   CString path;
   path.Format("%s\\%s\\%s_%s\\%s_%s.txt", prefix.GetString(), setId.GetString(), entityId.GetString(),
               order.GetString(), entityId.GetString(), order.GetString());
   return path;
 }
 
-CString FileScoreEngine::ReadResourceText(const CString& paperRoot, const CString& setId, const CString& entityId,
-                                          const CString& order) {
-  const CString path = MakeResourceTextPath(setId, entityId, order);
+CString FileScoreEngine::ReadResourceText(const ProgramConfigRecord* config, const CString& paperRoot,
+                                          const CString& setId, const CString& entityId, const CString& order) {
+  const CString path = MakeResourceTextPath(config, setId, entityId, order);
   std::string root, target;
   // The prefix is a server setting: only a file inside the paper root may be sent back.
   const bool inside = PlainName(setId) && PlainName(entityId) && PlainName(order) && !paperRoot.IsEmpty() &&
@@ -212,7 +213,8 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   if (!byIds) {
     mark.material_id = task.materialId;
     if (mark.material_id.IsEmpty()) {
-      mark.txt = ReadResourceText(PaperRootRecord::FolderOf(scores.paperRoot), mark.set_id, mark.entity_id, mark.order);
+      mark.txt = ReadResourceText(scores.requests.config, PaperRootRecord::FolderOf(scores.paperRoot), mark.set_id,
+                                  mark.entity_id, mark.order);
     }
   }
   mark.type = task.category;

@@ -44,10 +44,10 @@ class FileScoreEngine {
   // client/core/service_hosts.h).
   static CString MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion);
   // "<aliyun_link_prefix>\<set>\<entity>_<order>\<entity>_<order>.txt".
-  static CString MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order);
+  static CString MakeResourceTextPath(const ProgramConfigRecord* config, const CString& setId, const CString& entityId, const CString& order);
   // The resource text of the request, or empty: read only from inside the paper root given (the
   // run's, PaperRootRecord), for plain set, entity and order names.
-  static CString ReadResourceText(const CString& paperRoot, const CString& setId, const CString& entityId,
+  static CString ReadResourceText(const ProgramConfigRecord* config, const CString& paperRoot, const CString& setId, const CString& entityId,
                                   const CString& order);
 
  private:

@@ -56,9 +56,9 @@ void ShowText(CControlUI* control, const CString& text) {
 
 }  // namespace
 
-int ModuleList::LoadStudyItemInfo(ModuleTable& modules) {
+int ModuleList::LoadStudyItemInfo(const ProgramConfigRecord* config, ModuleTable& modules) {
   CString value;
-  const int result = ClientConfig::GetJsonConfigValue("pc_study_item_info", value);
+  const int result = ClientConfig::GetJsonConfigValue(config, "pc_study_item_info", value);
   if (result == 0) modules.Parse(value);
   return result;
 }

@@ -15,13 +15,15 @@ class COptionUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
 
+class ProgramConfigRecord;
 class ResourceRows;
 
 namespace ModuleList {
 
-// Rebuilds the module table handed from the cached setting "pc_study_item_info". The result of
-// the setting lookup: 0 when the settings text was read (the table is then rebuilt).
-int LoadStudyItemInfo(ModuleTable& modules);
+// Rebuilds the module table handed from the setting "pc_study_item_info" of the run's kept
+// service settings (the configuration handed). The result of the setting lookup: 0 when the
+// settings text was read (the table is then rebuilt).
+int LoadStudyItemInfo(const ProgramConfigRecord* config, ModuleTable& modules);
 // The caption of a module type code (flag false) or its module name (flag true);
 // "Undefined" for an unknown code.
 CString GetModuleDisplayName(int type, bool moduleName);

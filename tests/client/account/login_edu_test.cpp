@@ -48,7 +48,7 @@ TEST_F(LoginEduTest, StartupSettingsDecideTheEducationButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     service_->Script("system/config", {fake::ServiceReply::Ok(c.settings)});
-    ClientConfig::ResetSystemConfigForTest();
+    config_.systemSettings.Set("");
     Open();
     RunStartupJobs();
     EXPECT_EQ(Visible("BtnLoginEduExt"), c.button);

@@ -266,7 +266,7 @@ TEST_F(LoginPageTest, VersionLabelFollowsTheEnvironment) {
 
 TEST_F(LoginPageTest, ChangePhoneEntranceFollowsTheSettingThePageAndThePartnerFlow) {
   service_->Script("system/config", {fake::ServiceReply::Ok(R"({"pc_show_change_phone_entrance":"1"})")});
-  ClientConfig::ResetSystemConfigForTest();
+  config_.systemSettings.Set("");
   Open();
   RunStartupJobs();
   frame_->ShowResetPage();
@@ -290,7 +290,7 @@ TEST_F(LoginPageTest, ChangePhoneEntranceFollowsTheSettingThePageAndThePartnerFl
 // where the signed requests take their base from: a stale base of the run is replaced.
 TEST_F(LoginPageTest, StartUpJobTakesTheServiceAddressOfTheAddressFile) {
   config_.requestBase.Set("http://127.0.0.1:9");
-  ClientConfig::ResetSystemConfigForTest();
+  config_.systemSettings.Set("");
   const int before = service_->CallCount("system/config");
   Open();
   RunStartupJobs();

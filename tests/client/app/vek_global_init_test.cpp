@@ -104,7 +104,6 @@ class InitInstanceTest : public NetFixture {
     g_received = nullptr;
     apptest::EndOnlyOwnProcesses();
     DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
-    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     context_.session.SetAccount(UserRow());
@@ -322,7 +321,7 @@ TEST_F(InitInstanceTest, TheAccountsKindFollowsTheServicesUserInfo) {
 TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
   for (const char* value : {"0", "1"}) {
     logins_.clear();
-    ClientConfig::ResetSystemConfigForTest();
+    context_.config.systemSettings.Set("");
     service_->Script("system/config", {ServiceReply::Ok(std::string(R"({"pc_use_vek_score_stream":")") + value + "\"}")});
     InitInstanceOf(context_);
     EXPECT_TRUE(logins_.empty()) << "the login runs as a task of the UI thread";

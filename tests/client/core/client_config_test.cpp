@@ -25,11 +25,9 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
-    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
   }
   void TearDown() override {
-    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     AppPaths::SetAppDirectoryForTest("");
     DataFolder::SetDataFolder("");
@@ -50,11 +48,13 @@ class SettingsTest : public ::testing::Test {
     s.settings.applyScoreTimeouts = [this](const int limits[9]) { appliedExam_ = limits[8]; };
     s.settings.loadStudyItemInfo = [this] { ++moduleLoads_; };
     s.settings.scoringSettings = &scoring_;
+    s.requests.config = &config_;  // the run's configuration, which keeps the reply
     services_ = s;
   }
   LogCapture log_;
   Scratch app_;
   JobServices services_;
+  ProgramConfigRecord config_;
   ScoringSettingsRecord scoring_;
   std::vector<std::string> routes_, scoreRules_, colorRules_;
   int appliedExam_ = 0;
@@ -82,9 +82,9 @@ TEST_F(SettingsTest, ServiceValuesAreConvertedLimitedAndCachedForTheRun) {
   EXPECT_EQ(moduleLoads_, 1);
 
   CString value;
-  EXPECT_EQ(ClientConfig::GetJsonConfigValue("pc_device_number", value), 0);
+  EXPECT_EQ(ClientConfig::GetJsonConfigValue(&config_, "pc_device_number", value), 0);
   EXPECT_EQ(value, "3");
-  EXPECT_EQ(ClientConfig::GetJsonConfigValue("absent", value), 0);
+  EXPECT_EQ(ClientConfig::GetJsonConfigValue(&config_, "absent", value), 0);
   EXPECT_EQ(value, "");
 
   ClientConfig::GetSystemConfig(services_);
@@ -105,7 +105,7 @@ TEST_F(SettingsTest, RejectScoreAndFlagsFollowTheirRules) {
       {R"({"pc_edu_comment":1})", 0, true},  // not a string: the value stays
   };
   for (const Case& c : cases) {
-    ClientConfig::ResetSystemConfigForTest();
+    config_.systemSettings.Set("");
     CClientSettings::ResetForTest();
     Serve(c.body);
     ClientConfig::GetSystemConfig(services_);
@@ -138,7 +138,7 @@ TEST_F(SettingsTest, FailedRequestKeepsDefaultsAndTriesAgainNextTime) {
   EXPECT_EQ(CClientSettings::Get().pc_timeout_exam, 300000);
   EXPECT_EQ(moduleLoads_, 2) << "the module list is rebuilt without settings too";
   CString value = "unchanged";
-  EXPECT_EQ(ClientConfig::GetJsonConfigValue("x", value), -1);
+  EXPECT_EQ(ClientConfig::GetJsonConfigValue(&config_, "x", value), -1);
   EXPECT_EQ(value, "unchanged");
 }
 

@@ -109,7 +109,6 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     server_.Stop();
     service_.reset();
     CClientSettings::ResetForTest();
-    ClientConfig::ResetSystemConfigForTest();
     feeds_.policyAuthUrl = nullptr;
   }
   void ServiceVersion(const char* version) {
@@ -117,7 +116,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
   }
   // The service's settings as the start-up fetches them.
   void Settings(const std::string& json) {
-    ClientConfig::ResetSystemConfigForTest();
+    config_.systemSettings.Set("");
     JobServices services = services_;
     services.requests.sendRequest = [json](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
       out = json.c_str();

@@ -534,7 +534,7 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   ASSERT_NE(remind, nullptr);
   for (const char* value : {"0", "1"}) {
     SCOPED_TRACE(value);
-    ClientConfig::ResetSystemConfigForTest();
+    config_.systemSettings.Set("");
     JobServices services = services_;
     const std::string body = std::string(R"({"check_network":")") + value + "\"}";
     services.requests.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
@@ -555,7 +555,6 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
     EXPECT_EQ(server_.CallCount("GET", "/") > 0, std::string(value) == "1");
   }
   ::KillTimer(main_, 1058);
-  ClientConfig::ResetSystemConfigForTest();
 }
 
 // ---- timers ---------------------------------------------------------------------------------

@@ -251,7 +251,6 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   s.settings.applyScoreTimeouts = [this](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, false, &scoreRoute_);
   };
-  ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
   ClientConfig::GetSystemConfig(s);
   const ScoreWaitTimes t = scoreRoute_.ActiveWaits();
@@ -264,7 +263,6 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   EXPECT_EQ(t.listen, 7000);
   EXPECT_EQ(t.session, 8000);
   EXPECT_EQ(t.follow, 9000);
-  ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
 }
 

@@ -191,7 +191,7 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
     Settings(text);
     cJSON_free(text);
     cJSON_Delete(s);
-    EXPECT_EQ(FileScoreEngine::ReadResourceText(root.c_str(), c.setId, "E5", "2"), c.want) << n++ << " " << c.prefix;
+    EXPECT_EQ(FileScoreEngine::ReadResourceText(&config_, root.c_str(), c.setId, "E5", "2"), c.want) << n++ << " " << c.prefix;
   }
   // Sent as "txt" when the request has no material id.
   Settings("{\"aliyun_link_prefix\":\"" + root + "\"}");

@@ -41,7 +41,6 @@ CControlUI* Find(CControlUI* root, const char* name) {
 class ModuleListTest : public DbFixture {
  protected:
   void TearDown() override {
-    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
@@ -132,7 +131,8 @@ TEST_F(ModuleListTest, ReadersSeeWholeTablesWhileTheSettingsThreadRebuildsIt) {
 TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
   const std::string list = List({Item("1", "\"单词\"", "\"127\"")});
   modules_.Parse(List({Item("1", "\"old\"", "\"5\"")}));
-  EXPECT_NE(ModuleList::LoadStudyItemInfo(modules_), 0) << "no settings yet";
+  ProgramConfigRecord config;  // the run's configuration, which keeps the settings
+  EXPECT_NE(ModuleList::LoadStudyItemInfo(&config, modules_), 0) << "no settings yet";
   EXPECT_EQ(modules_.FindByType("5").name, "old") << "kept without settings";
 
   // the start-up hands the module list to the settings code as its study-item consumer
@@ -145,11 +145,12 @@ TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
     code = 0;
     return true;
   };
-  s.settings.loadStudyItemInfo = [this] { ModuleList::LoadStudyItemInfo(modules_); };
+  s.requests.config = &config;
+  s.settings.loadStudyItemInfo = [this, &config] { ModuleList::LoadStudyItemInfo(&config, modules_); };
   ClientConfig::GetSystemConfig(s);
   EXPECT_EQ(modules_.FindByType("127").name, "单词");
   EXPECT_EQ(modules_.FindByType("5").name, "");
-  EXPECT_EQ(ModuleList::LoadStudyItemInfo(modules_), 0);
+  EXPECT_EQ(ModuleList::LoadStudyItemInfo(&config, modules_), 0);
 }
 
 TEST_F(ModuleListTest, DisplayNamesByTypeCode) {

@@ -140,7 +140,6 @@ class LoginFixture : public DbFixture {
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
-    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     DataFolder::SetDataFolder((dir_ + "/data/").c_str());
     win::CreateDirectories(dir_ + "/data");
@@ -158,7 +157,6 @@ class LoginFixture : public DbFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
@@ -168,7 +166,7 @@ class LoginFixture : public DbFixture {
   // read into the client settings at once.
   void SetSettings(const std::string& json) {
     service_->Script("system/config", {fake::ServiceReply::Ok(json)});
-    ClientConfig::ResetSystemConfigForTest();
+    config_.systemSettings.Set("");
     ClientConfig::GetSystemConfig(services_);
   }
 

@@ -90,7 +90,6 @@ class PPRCheckFixture : public NetFixture {
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
     CompanionPrograms::SetProcessFilterForTest(nullptr);
-    ClientConfig::ResetSystemConfigForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     harness_.reset();
     NetFixture::TearDown();

@@ -40,7 +40,6 @@ class OnlineFileTest : public ScoreFixture {
     win::SetClock(nullptr);
     target_.reset();
     online_.reset();
-    ClientConfig::ResetSystemConfigForTest();
     ScoreFixture::TearDown();
   }
   TaskResource Task(const std::string& wavBytes) {
@@ -69,7 +68,7 @@ class OnlineFileTest : public ScoreFixture {
   }
   void Settings(const std::string& json) {
     service_->Script("system/config", {fake::ServiceReply::Ok(json)});
-    ClientConfig::ResetSystemConfigForTest();
+    config_.systemSettings.Set("");
     ClientConfig::GetSystemConfig(services_);
   }
 
