@@ -602,6 +602,12 @@ RUN_STATE_MEMBERS = ("FrameMakers::Register", "FrameMakers::IsRegistered", "Fram
 RUN_STATE_MEMBER_DEFINITION = re.compile(r"^(?!(?:return|else)\b)[A-Za-z_][\w:<>,*& ]*[\s*&](%s)\s*\("
                                          % "|".join(RUN_STATE_MEMBERS))
 
+
+def bare_names(*names):
+    """A name of old used bare (a value, a call, a declaration), not a member's or a qualified one."""
+    return re.compile(r"(?<![\w:.>])(?:%s)\b" % "|".join(names))
+
+
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
 # record (ScoreRouteRecord::StreamScoreOn, client/core/score_route_record.h, AppContext::scoreRoute),
 # read and set through the score services the parts are handed (JobServices::Scores::StreamScoreOn,
@@ -611,11 +617,11 @@ STREAM_SCORE_GLOBAL = re.compile(r"(?<![\w:.>])StreamScoreOn\b(?!\s*\()")
 # The time of the last engine host task (the session of 2027-01-03) is the route record's too
 # (ScoreRouteRecord::LastTaskTime, JobServices::Scores::LastTaskTime / NoteTaskSent): the
 # process-wide atomic of old is refused back.
-LAST_TASK_TIME_GLOBAL = re.compile(r"(?<![\w:.>])LastEngineTaskTime\b")
+LAST_TASK_TIME_GLOBAL = bare_names("LastEngineTaskTime")
 # The online engine default of the client settings (the session of 2027-01-03) is the run's scoring
 # settings' (ScoringSettingsRecord::OnlineEngineDefault): the process-wide atomic of old is refused
 # back (the setting's name in a text, as the settings' read asks for it, passes).
-ONLINE_ENGINE_DEFAULT_GLOBAL = re.compile(r"(?<![\w:.>])pc_use_online_engine_def\b")
+ONLINE_ENGINE_DEFAULT_GLOBAL = bare_names("pc_use_online_engine_def")
 # Its installed copy is gone (the session of 2027-01-03): the recorder's data callback is bound to the
 # score services of whoever starts the recording (EngineUtil::StreamAudioCallback), and the engine
 # host's watch, whose restart runs on its own timer, is started by the start-up alone with the run's
@@ -623,35 +629,35 @@ ONLINE_ENGINE_DEFAULT_GLOBAL = re.compile(r"(?<![\w:.>])pc_use_online_engine_def
 # started anywhere else.
 # The sign-in note and the partner binding (the session of 2027-01-03) are the run's (RunState::signedIn,
 # the signed-in session's partner binding): the process-wide values of old are refused back by name.
-SIGN_IN_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_signedIn|g_partnerBind|g_partnerAccountId|g_partnerLock)\b")
+SIGN_IN_GLOBALS = bare_names("g_signedIn", "g_partnerBind", "g_partnerAccountId", "g_partnerLock")
 # The paper state cache of old (a map behind a lock in the paper model) is refused back in the client.
-PAPER_STATE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_state|g_stateLock)\b")
+PAPER_STATE_GLOBAL = bare_names("g_state", "g_stateLock")
 # The download attempts' installed observer of old is refused back in the client too.
-ATTEMPT_OBSERVER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_observer|g_observerLock)\b")
+ATTEMPT_OBSERVER_GLOBAL = bare_names("g_observer", "g_observerLock")
 # The courseware id last asked for, kept behind a lock in the paper controllers of old, is refused back.
-LAST_PPT_COURSE_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_lastPptCourseId|g_lastLock)\b")
+LAST_PPT_COURSE_GLOBAL = bare_names("g_lastPptCourseId", "g_lastLock")
 # The first to-do page's listener installed in the list load of old is refused back as well.
-FIRST_PAGE_LISTENER_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_firstPageListener|g_listenerLock)\b")
+FIRST_PAGE_LISTENER_GLOBAL = bare_names("g_firstPageListener", "g_listenerLock")
 # The update prompt's opener assigned for the whole process (updater::openPrompt, or its declaration
 # back in the updater's namespace) and the update window's opener kept behind a lock in the
 # configuration dialog, both of old, are refused back in every product file.
 UPDATE_OPENERS_GLOBAL = re.compile(r"(?<![\w.>])(?:updater::)?openPrompt\b|(?<![\w:.>])g_updateWindowOpener\b")
 # The tips table and the two announcements kept behind a lock in the tips requests of old are refused
 # back in the client.
-SERVICE_TEXTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_tips|g_announcement|g_urgent)\b")
+SERVICE_TEXTS_GLOBAL = bare_names("g_tips", "g_announcement", "g_urgent")
 # So is the embedded pages' zoom factor kept in the item text helpers of old.
-WEB_VIEW_ZOOM_GLOBAL = re.compile(r"(?<![\w:.>])g_webViewZoom\b")
+WEB_VIEW_ZOOM_GLOBAL = bare_names("g_webViewZoom")
 # So are the service's client settings ("system/config") kept in the client settings' code of old,
 # the settings lookup without the configuration that keeps them, and the test hook that forgot them
 # (a test's fresh configuration starts empty).
-SYSTEM_SETTINGS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_cachedSettings|g_cacheLock)\b")
+SYSTEM_SETTINGS_GLOBAL = bare_names("g_cachedSettings", "g_cacheLock")
 SYSTEM_SETTINGS_OLD_FORMS = re.compile(r"(?<![\w.>])(?:GetJsonConfigValue\s*\(\s*[^,()]+,\s*[^,()]+\)|"
                                        r"ResetSystemConfigForTest\s*\()")
 # The network checks ask the run's network test they are handed (the session of 2027-01-03,
 # twentieth): the process-wide test of old (its function and lock) and the checks' forms without the
 # test (no argument; the warning's with the openers alone) are refused back. A member's call and the
 # checks handed a test pass.
-NETWORK_TEST_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_networkTest|g_testLock)\b")
+NETWORK_TEST_GLOBAL = bare_names("g_networkTest", "g_testLock")
 NETWORK_CHECK_WITHOUT_TEST = re.compile(
     r"\bCNetCheck\s*::\s*(?:(?:IsConnected|IsNetworkAlive|IsNetworkAvailable)\s*\(\s*\)"
     r"|CheckNetworkWithTip\s*\(\s*[\w.>-]*\s*\))")
@@ -661,18 +667,18 @@ NETWORK_CHECK_WITHOUT_TEST = re.compile(
 # and their setters. The bare names are refused (a qualified call too); a member of the run's record
 # (run.repayHintDue, dubs.OpenCalls, state.stores) is another name.
 REPAY_HINT_GLOBAL = re.compile(r"(?<![\w:.>])g_repayHintDue\b|(?<![\w.>])ResetHintForTest\b")
-NETWORK_CHECK_GLOBAL = re.compile(r"(?<![\w:.>])g_networkCheck\b")
+NETWORK_CHECK_GLOBAL = bare_names("g_networkCheck")
 DUB_OPEN_GLOBALS = re.compile(r"(?<![\w:.>])g_open(?:Handler|Calls)\b"
                               r"|(?<![\w.>])(?:SetOpenDubHandler|OpenDubCalls|ClearOpenDubCalls)\b")
-LISTEN_STORES_GLOBALS = re.compile(r"(?<![\w:.>])(?:g_storesPosted|g_lastSent)\b")
+LISTEN_STORES_GLOBALS = bare_names("g_storesPosted", "g_lastSent")
 ACCOUNT_LAUNCHER_GLOBALS = re.compile(r"(?<![\w:.>])g_(?:launcher|startupLauncher|workerLauncher)\b"
                                       r"|(?<![\w.>])(?:SetLauncherForTest|SetStartupJobLauncherForTest"
                                       r"|SetWorkerLauncherForTest)\b")
 # The reference lists kept behind a lock in the lists' own file of old are refused back in the client.
-REFERENCE_LISTS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_periods|g_areas|g_listsLock)\b")
+REFERENCE_LISTS_GLOBAL = bare_names("g_periods", "g_areas", "g_listsLock")
 # So are the running paper downloads' map and the score tips page's flag of old.
-PAPER_DOWNLOADS_GLOBAL = re.compile(r"(?<![\w:.>])(?:g_downloads|g_downloadsLock)\b")
-SCORE_TIPS_GLOBAL = re.compile(r"(?<![\w:.>])g_scoreTipsPage\b")
+PAPER_DOWNLOADS_GLOBAL = bare_names("g_downloads", "g_downloadsLock")
+SCORE_TIPS_GLOBAL = bare_names("g_scoreTipsPage")
 # The timings and the program a test shortens or replaces, process-wide once: refused back by name.
 OWNED_TIMINGS_GLOBAL = re.compile(
     r"(?<![\w:.>])(?:g_historyPauseMs|g_compositionTimeoutMs|g_ffmpegProgram|g_ffmpegLock|g_summaryHoldMs"
@@ -749,7 +755,7 @@ SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
 # windows' makers hand them and they hand their bars. The process-wide bool of old is refused back:
 # the bare name, read, set or declared.
-HOMEWORK_REVIEW_GLOBAL = re.compile(r"(?<![\w:.>])HomeworkReviewMode\b")
+HOMEWORK_REVIEW_GLOBAL = bare_names("HomeworkReviewMode")
 SCORE_ROUTE_WATCH_STARTERS = {"client/app/startup_order.cpp"}
 SCORE_ROUTE_WATCH_HOME = "client/scoring/engine_host_watch.cpp"  # where the watch keeps the record
 # The watch is the run's object (AppContext::hostWatch, the score services' hostWatch): its start
