@@ -92,8 +92,13 @@ CString RulesWithOverride(const cJSON* root, const char* key, const char* testKe
 }  // namespace
 
 void ClientConfig::GetSystemConfig(const JobServices& services) {
+  const ProgramConfigRecord* config = services.requests.config;
+  auto update = [config](const std::function<void(ClientSettingValues&)>& change) {
+    CClientSettings::Update(change);
+    if (config != nullptr) config->clientSettings.Update(change);
+  };
   CString defaultPhone = CClientSettings::DefaultCustomerServicePhone();
-  CClientSettings::Update([&](ClientSettingValues& v) {
+  update([&](ClientSettingValues& v) {
     v.customer_service_phone = defaultPhone;
     v.pc_device_number = 0;
     v.pc_detect_network = 0;
@@ -108,7 +113,6 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
     v.pc_timeout_exam = 300000;
   });
 
-  const ProgramConfigRecord* config = services.requests.config;
   CString cached = config != nullptr ? config->systemSettings.Get() : CString();
   if (cached.IsEmpty() && services.requests.sendRequest) {
     CString body, msg;
@@ -126,7 +130,7 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
     CString colorRules = RulesWithOverride(root, hd ? "hd_res_color_adjust" : "res_color_adjust", "color_adjust");
     bool streamOverride = DataFolder::GetTestIniValue("Engine", "use_aliyun_stream") == "1";
 
-    CClientSettings::Update([&](ClientSettingValues& v) {
+    update([&](ClientSettingValues& v) {
       ReadText(root, "customer_service_phone", v.customer_service_phone);
       ReadInt(root, "pc_device_number", v.pc_device_number);
       ReadText(root, "company_mail", v.company_mail);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <string>
 
+#include "client/core/client_settings.h"
 #include "client/core/cloud_settings.h"
 #include "client/core/locked_record.h"
 #include "client/core/login_page_settings.h"
@@ -96,4 +97,14 @@ class ProgramConfigRecord : public LockedRecord<ProgramConfig> {
   // through the configuration each reader is handed. Empty until then. A memo beside the values,
   // under its own lock (filled and read on the pool's threads and the UI thread).
   mutable LockedRecord<CString> systemSettings;
+  // The service's client settings of the run as the windows and jobs read them (the device limit,
+  // the time limits, the reject threshold, the rank rate, the customer-service number, ...): read
+  // from the "system/config" reply by ClientConfig::GetSystemConfig, the defaults until then.
+  // A memo beside the values, under its own lock (filled on the start-up's pool thread, read on
+  // the UI thread and the pool's).
+  mutable LockedRecord<ClientSettingValues> clientSettings;
+  // The client settings of the configuration handed; none handed: the defaults.
+  static ClientSettingValues ClientSettings(const ProgramConfigRecord* config) {
+    return config != nullptr ? config->clientSettings.Get() : ClientSettingValues();
+  }
 };
