@@ -956,6 +956,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(body, "pc_use_online_engine_def", "0");
     Add(body, "pc_use_vek_score_stream", "1");
     Add(body, "pc_study_item_info", Print(items.get()));
+    // The item pages' large zoom, the font menu's "放大字号" (without it both entries zoom 1.0).
+    Add(body, "webview_font_size_factor", "1.25");
   }
   {
     cJSON* body = cJSON_AddObjectToObject(routes, "system/hostname");
