@@ -499,7 +499,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       HWND window = nullptr;
       if (list) {
         ::ShowWindow(mainWindow, SW_HIDE);
-        auto* frame = new CStudyInfoListFrame(WindowOpeners(), JobServices::Requests());
+        auto* frame = new CStudyInfoListFrame(WindowOpeners(), services.requests);
         window = frame->Create(nullptr, ProductTexts::Name().GetString(), 0x10CF0000, 0, 120, 80, 800, 600);
       } else {
         static auto* pages = new fake::HttpServer;
