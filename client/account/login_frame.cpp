@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "client/core/app_paths.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/data_folder.h"
 #include "client/core/file_util.h"
 #include "client/core/forced_end.h"
@@ -535,7 +535,7 @@ void CLoginFrame::OnLoginReply(const CString& account, const CString& password, 
       StartDeviceVerification(account, password, code);
       return;
     case 30010:
-      deviceLimit_ = CClientSettings::Get().pc_device_number;
+      deviceLimit_ = config_.clientSettings.Get().pc_device_number;
       ShowDeviceLimitPage();
       return;
     default:
@@ -547,7 +547,7 @@ void CLoginFrame::OnLoginReply(const CString& account, const CString& password, 
 void CLoginFrame::StartDeviceVerification(const CString& account, const CString& password, int code) {
   verifyAccount_ = account;
   verifyPassword_ = password;
-  deviceLimit_ = CClientSettings::Get().pc_device_number;
+  deviceLimit_ = config_.clientSettings.Get().pc_device_number;
   lastLoginCode_ = code;
   UserRow row = session_.Account();
   QueryAccountEmail(account, password, row.Mail);

@@ -10,7 +10,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/base64_text.h"
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/file_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/json_value.h"
@@ -214,7 +214,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
     verifyPassword_.Empty();
     partnerLogin_ = reply.login;
     partnerUserId_ = reply.userId;
-    deviceLimit_ = CClientSettings::Get().pc_device_number;
+    deviceLimit_ = config_.clientSettings.Get().pc_device_number;
   };
   switch (code) {
     case 0: {

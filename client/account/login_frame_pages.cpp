@@ -4,7 +4,7 @@
 #include "client/account/login_frame.h"
 #include "client/account/login_text.h"
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
@@ -139,7 +139,7 @@ void CLoginFrame::ToggleEmailTip() {
   }
   // The layout's text is a template; the setting goes in as plain text, never as a format.
   if (emailTip_ != nullptr) {
-    emailTip_->SetText(FillTextTemplate(emailTipTemplate_, CClientSettings::Get().company_mail).GetString());
+    emailTip_->SetText(FillTextTemplate(emailTipTemplate_, config_.clientSettings.Get().company_mail).GetString());
   }
   previousTab_ = CurrentTab();
   SelectTab(7);
@@ -329,7 +329,7 @@ void CLoginFrame::RegisterOrReset(const CString& account, const CString& passwor
     if (!IsJson(body)) return;
     if (registering && !mail) {
       UserRow row = session_.Account();
-      row.PrivacyVersion = CClientSettings::Get().pc_privacy_version;
+      row.PrivacyVersion = config_.clientSettings.Get().pc_privacy_version;
       session_.SetAccount(row);
       SaveLoginUser(account, password, body);
       openers_.ShowWarning(m_hWnd, 2, "注册成功", 3000, 0, 100);

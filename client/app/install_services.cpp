@@ -426,7 +426,7 @@ void InstallFrameMakers(AppContext& context) {
   CFollowFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.openers);
   CFollowListFrame::RegisterMaker(makers, context.services, context.openers);
   CFollowResultWnd::RegisterMaker(makers, context.homeworkTime, context.openers, context.resourceRows,
-                                  context.services.tables, context.homeworkPractice);
+                                  context.services.tables, context.homeworkPractice, context.config);
   CFollowWndController::Register(controllers);
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(makers, context.services, context.openers);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -68,7 +68,7 @@ bool CMainFrameWnd::CheckPrivacyVersion() {
   const CString account = m_session.Account().Account;
   CString stored = "0";
   stored = CUserTable::getPrivacyVersion(account);
-  CString service = CClientSettings::Get().pc_privacy_version;
+  CString service = m_config.clientSettings.Get().pc_privacy_version;
   service.Trim();
   stored.Trim();
   const long long serviceVersion = LeadingInteger(service);
@@ -89,7 +89,7 @@ bool CMainFrameWnd::CheckPrivacyVersion() {
 }
 
 bool CMainFrameWnd::ShowRealNameNotice() {
-  if (!CClientSettings::Get().pc_real_name_validation_remind) return false;
+  if (!m_config.clientSettings.Get().pc_real_name_validation_remind) return false;
   auto context = std::make_shared<NoticeContext>();
   bool started = false;
   auto alive = m_pm.AliveToken();

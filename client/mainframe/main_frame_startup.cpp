@@ -1,6 +1,6 @@
 // The main window's start-up continuation: the notices about missing start-up data, the
 // watchers (StartupWatchers, joined when the window goes), the first page and the badge refreshes.
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -19,7 +19,7 @@ bool CMainFrameWnd::ContinueStartup() {
   if (!CommonPackage::commonPackageReady.load()) {
     CString text;
     text.Format("{p 5}网页资源下载失败, 请检查网络环境后, \n重启程序或联系客服 %s{/p}",
-                CClientSettings::Get().customer_service_phone.GetString());
+                m_config.clientSettings.Get().customer_service_phone.GetString());
     m_openers.ShowInfo(m_hWnd, text.GetString(), "确定", -1, -1, 0, false, true);
     if (!*alive) return false;
   }

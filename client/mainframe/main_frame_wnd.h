@@ -233,7 +233,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   const JobServices& m_services;
   // The window openers of the run (a handle over its window factory).
   const WindowOpeners m_openers;
-  // The run's program configuration (the telemetry switch, the mock-exam look).
+  // The run's program configuration (the telemetry switch, the mock-exam look, the service's client
+  // settings: the customer-service number of the start-up's notice, the privacy version and the
+  // real-name switch of the start-up notices).
   const ProgramConfigRecord& m_config;
   // The run's homework use-time keeper (the page router ends a homework's timing on return).
   CHomeworkTime& m_homeworkTime;

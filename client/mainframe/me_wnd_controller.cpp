@@ -4,7 +4,7 @@
 #include "client/mainframe/me_wnd_controller.h"
 
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
@@ -188,7 +188,7 @@ bool CMeWndController::InitPage(TNotifyUI& msg) {
     }
   }
   if (CControlUI* jk = Find("LyJKInfo")) {
-    jk->SetVisible(CClientSettings::Get().mobile_login_education_jk == 1 && user.UserType == 0);
+    jk->SetVisible(ProgramConfigRecord::ClientSettings(m_config).mobile_login_education_jk == 1 && user.UserType == 0);
   }
   m_initialised = true;
   return true;
@@ -374,7 +374,7 @@ CString CMeWndController::FilledEmailWarning() {
   // The address is put in as text where the template says "%s"; the template is never a format.
   CString text(warning->GetUserData());
   const int at = text.Find("%s");
-  if (at >= 0) text = text.Left(at) + CClientSettings::Get().company_mail + text.Mid(at + 2);
+  if (at >= 0) text = text.Left(at) + ProgramConfigRecord::ClientSettings(m_config).company_mail + text.Mid(at + 2);
   warning->SetText(text.GetString());
   return text;
 }

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/module_names.h"
 #include "client/core/vek_global.h"
@@ -237,8 +237,9 @@ const MockModule kListenSpeak{"1", "听说模拟", "Examine", "NewMain\\Icon_Exa
 const MockModule kReadWrite{"12", "读写模拟", "WriteExam", "NewMain\\Icon_Write_Big.png"};
 const MockModule kListen{"88", "听力模拟", "ListenExam", "NewMain\\Icon_Listen_Big.png"};
 
-bool ShowsPlatformRow(const SignedInSessionRecord& session) {
-  return CClientSettings::Get().mobile_login_education_jk == 1 && session.Account().UserType == 0;
+bool ShowsPlatformRow(const SignedInSessionRecord& session, const ProgramConfigRecord* config) {
+  return ProgramConfigRecord::ClientSettings(config).mobile_login_education_jk == 1 &&
+         session.Account().UserType == 0;
 }
 
 }  // namespace
@@ -283,7 +284,7 @@ int CMnksWndController::BuildCards(CPaintManagerUI* pm) {
                                                   : std::vector<const MockModule*>{&kListenSpeak, &kReadWrite};
   std::vector<CControlUI*> cards =
       BuildControlsFromLayout(listen ? "ModuleItemBig_2" : "ModuleItemBig", static_cast<int>(modules.size()));
-  const bool platform = ShowsPlatformRow(m_session);
+  const bool platform = ShowsPlatformRow(m_session, m_config);
   int width = 0;
   for (std::size_t i = 0; i < cards.size(); ++i) {
     CControlUI* card = cards[i];
@@ -333,7 +334,8 @@ void RegisterTbxlController(ControllerMakers& makers) {
 
 void RegisterMnksController(ControllerMakers& makers) {
   makers.Register<CMnksWndController>("CMnksWndController", [](const ControllerInputs& in) {
-    return in.session != nullptr ? new CMnksWndController(in.openers, *in.session, ResourceRows::Of(in.services))
-                                 : nullptr;
+    return in.session != nullptr
+               ? new CMnksWndController(in.openers, *in.session, ResourceRows::Of(in.services), in.config)
+               : nullptr;
   });
 }

@@ -18,6 +18,7 @@ class ResourceRows;
 
 class ControllerMakers;
 class CurrentStudyPlan;
+class ProgramConfigRecord;
 
 // A completion between 0.00001 and 1 (both excluded) shows as 1; any other value as it is.
 double ShownCompletion(double complete);
@@ -48,10 +49,12 @@ class CTbxlWndController : public CWndController {
 class CMnksWndController : public CWndController {
  public:
   // The openers of the platform report, the run's signed-in session (whose user type shows the
-  // platform row) and its resource rows (whose active item's columns name the cards); both
+  // platform row), its resource rows (whose active item's columns name the cards) and its
+  // configuration (whose client settings show the platform row; null: the defaults); all
   // outlive the page.
-  CMnksWndController(const WindowOpeners& openers, const SignedInSessionRecord& session, const ResourceRows& rows)
-      : m_openers(openers), m_session(session), m_rows(rows) {}
+  CMnksWndController(const WindowOpeners& openers, const SignedInSessionRecord& session, const ResourceRows& rows,
+                     const ProgramConfigRecord* config)
+      : m_openers(openers), m_session(session), m_rows(rows), m_config(config) {}
   ~CMnksWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
@@ -61,6 +64,7 @@ class CMnksWndController : public CWndController {
   const WindowOpeners m_openers;
   const SignedInSessionRecord& m_session;
   const ResourceRows& m_rows;
+  const ProgramConfigRecord* const m_config;
 };
 
 class CZxxlWndController : public CWndController {

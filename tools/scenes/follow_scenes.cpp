@@ -377,7 +377,7 @@ void ShowList(const std::function<void(HWND)>& whenShown) {
 // third read poorly, the standard score shown.
 void ShowResult(const std::function<void(HWND)>& whenShown) {
   if (!PreparePracticeData()) return;
-  CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
+  SceneConfig().clientSettings.Update([](ClientSettingValues& v) { v.show_standard_score = true; });
   CBaseOpr::execSql("update ResourceDetail set AvgPoint=0 where PaperPubNo='7001'");
   const struct {
     int item;
@@ -410,7 +410,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
   auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows(), JobServices::Tables(),
-                                    SceneHomeworkPractice());
+                                    SceneHomeworkPractice(), SceneConfig());
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

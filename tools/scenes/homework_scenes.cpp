@@ -134,7 +134,7 @@ bool PrepareHomeworkData() {
 
 // A handed-in listening test of two sections with its score, stars, rank and teacher's message.
 void ShowNormal(const std::function<void(HWND)>& whenShown) {
-  CClientSettings::Update([](ClientSettingValues& v) {
+  SceneConfig().clientSettings.Update([](ClientSettingValues& v) {
     v.homework_show_rank = 1;
     v.homework_rank_rate = 80;
   });
@@ -456,7 +456,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     notice->ShowWindow(true, true);
     whenShown(notice->GetHWND());
   } else if (scene == "homework-feedback") {
-    CClientSettings::Update([](ClientSettingValues& v) {
+    SceneConfig().clientSettings.Update([](ClientSettingValues& v) {
       v.homework_show_rank = 1;
       v.homework_rank_rate = 80;
     });

@@ -67,7 +67,7 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
     frame->ShowDeviceLimitPage();
     fill("device_exceed_frame", "remind_content", limit);
   } else if (scene == "login-email") {
-    CClientSettings::Update([](ClientSettingValues& v) { v.company_mail = "service@norvanevek.cn"; });
+    config.clientSettings.Update([](ClientSettingValues& v) { v.company_mail = "service@norvanevek.cn"; });
     frame->ShowResetPage();
     frame->ToggleEmailTip();
   } else if (scene == "login-edu") {

@@ -6,6 +6,7 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/program_config.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/practice/Word/word_handler.h"
@@ -178,7 +179,7 @@ void CWordPracSettingFrame::UpdateTime() {
   int count = CountOfText(CountText());
   const int pool = Pool();
   if (count == 0 || count > pool) count = pool;
-  const ClientSettingValues settings = CClientSettings::Get();
+  const ClientSettingValues settings = ProgramConfigRecord::ClientSettings(m_requests.config);
   const int seconds = Selected("OpStudyAll") ? settings.voc_comprehensive_time : settings.voc_fast_time;
   SetControlText("PlanUseTime", EstimateText(count, seconds).GetString());
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "client/core/app_paths.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
@@ -59,10 +59,11 @@ CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课�
 
 void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                                      const ResourceRows& rows, const JobServices::Tables& tables,
-                                     const HomeworkPracticeState& practice) {
+                                     const HomeworkPracticeState& practice, const ProgramConfigRecord& config) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice](const FrameArgs& args) {
+  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice,
+                                           &config](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -76,20 +77,22 @@ void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homewor
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice, config);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
                                    const WindowOpeners& openers, const ResourceRows& rows,
-                                   const JobServices::Tables& tables, const HomeworkPracticeState& practice)
+                                   const JobServices::Tables& tables, const HomeworkPracticeState& practice,
+                                   const ProgramConfigRecord& config)
     : m_request(std::move(request)),
       m_homeworkTime(homeworkTime),
       m_openers(openers),
       m_resourceRows(rows),
       m_tables(tables),
-      m_practice(practice) {
+      m_practice(practice),
+      m_config(config) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -157,7 +160,7 @@ void CFollowResultWnd::ShowResult() {
     SetControlText("LabResTitle", m_request.correction ? "错题详情" : m_text.PaperName.str());
     return;
   }
-  const bool standardSetting = CClientSettings::Get().show_standard_score;
+  const bool standardSetting = m_config.clientSettings.Get().show_standard_score;
   double total = 0, fluency = 0, integrity = 0, accuracy = 0, standard = 0;
   int standardRows = 0;
   CString latest;

@@ -28,6 +28,7 @@ class FrameMakers;
 class CHomeworkTime;
 class CMediaPlayer;
 class HomeworkPracticeState;
+class ProgramConfigRecord;
 class ResourceRows;
 
 // What the opener hands the page (the request's fields by role, the extra's three values).
@@ -51,15 +52,18 @@ class CFollowResultWnd : public FrameSkeleton {
   // A page over the run's homework use-time keeper, the run's resource rows and the run's
   // homework practice state (which outlive it; the practice state's last completion joins the
   // latest time shown for a homework); the scores it shows come from the score tables in use of
-  // the tables handed (the run's job services' tables).
+  // the tables handed (the run's job services' tables); whether the standard score shows, from
+  // the service's client settings of the run's configuration handed (which outlives it).
   CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                   const ResourceRows& rows, const JobServices::Tables& tables, const HomeworkPracticeState& practice);
+                   const ResourceRows& rows, const JobServices::Tables& tables, const HomeworkPracticeState& practice,
+                   const ProgramConfigRecord& config);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
   static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                             const ResourceRows& rows,
-                            const JobServices::Tables& tables, const HomeworkPracticeState& practice);
+                            const JobServices::Tables& tables, const HomeworkPracticeState& practice,
+                            const ProgramConfigRecord& config);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -113,6 +117,8 @@ class CFollowResultWnd : public FrameSkeleton {
   // The run's job services' tables, handed at construction: the score tables in use.
   const JobServices::Tables m_tables;
   const HomeworkPracticeState& m_practice;
+  // The run's configuration: its client settings' show-standard-score flag.
+  const ProgramConfigRecord& m_config;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "client/core/app_paths.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/file_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
@@ -346,7 +346,8 @@ int FollowSentenceScoring::OnCopyData(const CString& text) {
 
   const CString paperItemType;  // follow-reading sentences have no item type
   const FollowReplyVerdict v =
-      JudgeFollowReply(reply, CClientSettings::Get().pc_accept_reject_score, task->category,
+      JudgeFollowReply(reply, ProgramConfigRecord::ClientSettings(page_.services.requests.config).pc_accept_reject_score,
+                       task->category,
                        page_.services.scores);
   if (v.unjudged) {
     // The engine could not judge it (its host gone or stopped with the task, busy, no model):

@@ -4,6 +4,7 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/message_window.h"
+#include "client/core/program_config.h"
 #include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
@@ -87,7 +88,7 @@ void CHomeworkFeedbackFrame::ShowFeedback(bool congratulate, int isHomework, int
   if (congratulate) {
     if (m_title != nullptr) m_title->SetText(isHomework != 0 ? "恭喜完成作业" : "恭喜完成比赛");
     const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
-    const ClientSettingValues settings = CClientSettings::Get();
+    const ClientSettingValues settings = ProgramConfigRecord::ClientSettings(m_requests.config);
     SelectPage(CongratulationPage(settings.homework_show_rank, settings.homework_rank_rate, homework.AvgPoint));
     CenterWindow();
     ShowWindow(true, true);

@@ -1,6 +1,6 @@
 #include "client/practice/homework/homework_feedback_handler.h"
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -43,7 +43,7 @@ void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& cal
     HomeworkList::LoadHomework(homeworkId, homework);
     complete = homework.Complete >= 99.9999 || homework.Type == 2 || homework.Type == 3;
     notCompetition = homework.Competition != 1;
-    if (complete && CClientSettings::Get().homework_show_rank == 1) {
+    if (complete && ProgramConfigRecord::ClientSettings(config).homework_show_rank == 1) {
       // The logged address carries no token.
       const CString base = CSrvInterface::RequestBase(config);
       VEK_LOG(LOG_INFO, "rank info request -> %s", RankAddress(base, homeworkId, homework.Point, false, token).GetString());

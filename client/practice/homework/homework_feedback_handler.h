@@ -27,9 +27,9 @@ class HomeworkFeedbackHandler {
 
   // Queues the request; true.
   bool RequestFeedback(const CString& homeworkId, Callback callback);
-  // What a request answers, on the calling thread (the worker's task); the rank address carries
-  // the token and starts with the run's signed requests' base of the configuration given
-  // (CSrvInterface::RequestBase).
+  // What a request answers, on the calling thread (the worker's task): the rank is asked only when
+  // the client settings of the configuration given show ranks; the rank address carries the token
+  // and starts with the run's signed requests' base of that configuration (CSrvInterface::RequestBase).
   static void Run(const CString& homeworkId, const Callback& callback, const std::string& token,
                   const ProgramConfigRecord* config);
   // The rank address on the service base given, without the token (as it is logged) and the whole

@@ -13,6 +13,7 @@
 #include "client/core/dub_data.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/program_config.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
@@ -192,7 +193,9 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
     AddSectionParts();
   }
 
-  if (m_homework.Status == 1 && CClientSettings::Get().homework_show_rank == 1) LoadRanks();
+  if (m_homework.Status == 1 && ProgramConfigRecord::ClientSettings(m_services.requests.config).homework_show_rank == 1) {
+    LoadRanks();
+  }
 }
 
 void CHomeworkHomePageFrame::AddWordParts() {
@@ -450,7 +453,8 @@ void CHomeworkHomePageFrame::ShowHeader() {
 }
 
 void CHomeworkHomePageFrame::ShowRankArea() {
-  const bool showRank = CClientSettings::Get().homework_show_rank == 1;
+  const ClientSettingValues settings = ProgramConfigRecord::ClientSettings(m_services.requests.config);
+  const bool showRank = settings.homework_show_rank == 1;
   const bool submitted = m_homework.Status == 1;
   if (m_horRank != nullptr) m_horRank->SetVisible(showRank);
   if (m_horLastScore != nullptr) m_horLastScore->SetVisible(submitted);
@@ -462,7 +466,7 @@ void CHomeworkHomePageFrame::ShowRankArea() {
   CControlUI* rankLabel = m_pm.FindControl("LblRank");
   CControlUI* rankButton = m_pm.FindControl("BtnRank");
   if (submitted) {
-    const double threshold = CClientSettings::Get().homework_rank_rate;
+    const double threshold = settings.homework_rank_rate;
     const bool ranked = m_homework.AvgPoint > threshold || std::fabs(m_homework.AvgPoint - threshold) < 0.0001;
     if (rankLabel != nullptr) rankLabel->SetText(ranked ? "我已上榜  >" : "查看详情  >");
     if (rankButton != nullptr) rankButton->SetVisible(true);

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -190,7 +190,8 @@ void CStudyCenterController::OnInit(TNotifyUI& msg) {
   if (CControlUI* jk = Find("BtnEnterJK"); jk != nullptr && jk->GetParent() != nullptr) {
     const SignedInSessionRecord* session = m_services.requests.session;  // null: none signed in
     const int userType = session != nullptr ? session->Account().UserType : UserRow().UserType;
-    jk->GetParent()->SetVisible(CClientSettings::Get().mobile_login_education_jk == 1 && userType == 0);
+    jk->GetParent()->SetVisible(ProgramConfigRecord::ClientSettings(m_config).mobile_login_education_jk == 1 &&
+                                userType == 0);
   }
   FillGradeCombo(1);
   FillGradeCombo(2);

@@ -50,7 +50,8 @@ class CStudyCenterController : public CWndController {
   // are the main window's (the selector, the download, the reports, a read-write set's loading window).
   // The word units open through the word tab's opener (over the run's list store and the main
   // window's openers). The run's configuration (which outlives the page; null: the production
-  // service) gives the predicted score's request its test switch. A read-write set loaded is
+  // service) gives the predicted score's request its test switch and its client settings whether
+  // the education cloud's entry shows (none: the defaults). A read-write set loaded is
   // published in the run's shared read-write record (which outlives the page). The run's classroom
   // record (outliving the page; null: no lesson shows a rate) gives the lessons' completion.
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,

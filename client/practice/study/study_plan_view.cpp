@@ -4,7 +4,7 @@
 #include <string>
 
 #include "client/dialogs/layout_template.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/data_folder.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
@@ -130,7 +130,7 @@ void CStudyPlanFrame::ShowScoreArea() {
   const SPStruct& plan = *m_shown;
   CControlUI* rank = m_pm.FindControl("HorRank");
   CControlUI* last = m_pm.FindControl("HorLastScore");
-  const bool rankShown = CClientSettings::Get().homework_show_rank == 1;
+  const bool rankShown = ProgramConfigRecord::ClientSettings(m_handler.Requests().config).homework_show_rank == 1;
   const bool lastShown = plan.is_complete;
   if (rank != nullptr) rank->SetVisible(rankShown);
   if (last != nullptr) last->SetVisible(lastShown);

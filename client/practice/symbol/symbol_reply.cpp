@@ -2,7 +2,7 @@
 // route) through the shared reply handler.
 #include <cstdlib>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
@@ -74,7 +74,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   state.scored = m_wait.VoiceDone();
   state.waiting = m_wait.Waiting();
 
-  const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
+  const double threshold = std::clamp(ProgramConfigRecord::ClientSettings(m_services.requests.config).pc_accept_reject_score, 0.0, 5.0);
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
   policy.tables = m_services.tables;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/core/media_player.h"
@@ -160,7 +160,7 @@ void CSymbolItemFrameWnd::ShowScoreDetails() {
   HistoryScoreRow& h = item->Score;
   CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore, m_services.tables.HomeworkTables());
   RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
-                                             CClientSettings::Get().show_standard_score, "showScoreDetail_1"));
+                                             ProgramConfigRecord::ClientSettings(m_services.requests.config).show_standard_score, "showScoreDetail_1"));
   ShowEssay(h.WordList, chapter ? "showEssay_2" : "showPhrase_2", !chapter);
 }
 

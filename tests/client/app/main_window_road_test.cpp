@@ -125,7 +125,9 @@ class MainWindowRoadTest : public DbFixture {
     CUserTable::setPrivacyVersion(user.Account, "2");
     context_.session.SetAccount(user);
     CConfigTable::SetValueNow(user.Account, "IdentityAndDistrict", "1");
-    CClientSettings::Update([](ClientSettingValues& v) { v.pc_privacy_version = "3"; });
+    // The service's privacy version, newer than the student's, in the run's configuration the main
+    // window's notices read.
+    context_.config.clientSettings.Update([](ClientSettingValues& v) { v.pc_privacy_version = "3"; });
     CommonPackage::commonPackageReady.store(false);
   }
   void TearDown() override {
@@ -137,7 +139,6 @@ class MainWindowRoadTest : public DbFixture {
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);
-    CClientSettings::ResetForTest();
     DbFixture::TearDown();
     server_.Stop();
     service_.reset();

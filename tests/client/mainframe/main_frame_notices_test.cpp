@@ -112,7 +112,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     feeds_.policyAuthUrl = nullptr;
   }
   void ServiceVersion(const char* version) {
-    CClientSettings::Update([&](ClientSettingValues& v) { v.pc_privacy_version = version; });
+    config_.clientSettings.Update([&](ClientSettingValues& v) { v.pc_privacy_version = version; });
   }
   // The service's settings as the start-up fetches them.
   void Settings(const std::string& json) {
@@ -185,7 +185,7 @@ TEST_F(NoticesTest, RealNameNoticeOffAsksNothing) {
 
 TEST_F(NoticesTest, RealNameNoticeShowsOnceAndStoresTheAcknowledgement) {
   Settings(R"({"pc_real_name_validation_remind":"1","edu_real_name_remind_text":"请完成实名认证"})");
-  ASSERT_TRUE(CClientSettings::Get().pc_real_name_validation_remind);
+  ASSERT_TRUE(config_.clientSettings.Get().pc_real_name_validation_remind);
   CMainFrameWnd* frame = OpenMain();
   notices_.calls.clear();  // the window's initialisation opened the district window
   int authAsked = 0;

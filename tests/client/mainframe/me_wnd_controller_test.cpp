@@ -295,7 +295,7 @@ TEST_F(MePageTest, BindingTheEmailSavesItAndReturns) {
 }
 
 TEST_F(MePageTest, EmailHelpFillsTheCompanyMailAsText) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.company_mail = "help%d@vek.cn"; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.company_mail = "help%d@vek.cn"; });
   Open(3);
   Find(frame_, "Me_EmailWarning")->SetUserData("mail %s now");
   auto* me = dynamic_cast<CMeWndController*>(frame_->Pages().Current());
@@ -309,7 +309,6 @@ TEST_F(MePageTest, EmailHelpFillsTheCompanyMailAsText) {
   Fire("Me_EmailTip", "link");
   ASSERT_FALSE(loading_.calls.empty());
   EXPECT_EQ(loading_.calls.back(), "ShowInfo mail help%d@vek.cn now 我知道了 modal");
-  CClientSettings::Update([](ClientSettingValues& v) { v.company_mail = ""; });
 }
 
 TEST_F(MePageTest, PartnerAccountShownWhileThePageLives) {

@@ -37,7 +37,6 @@ class CardPageTest : public mainframetest::MainFrameFixture {
   }
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
-    CClientSettings::ResetForTest();
     resourceRows_.SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
   }
@@ -134,16 +133,16 @@ TEST_F(CardPageTest, CardPagesWithoutTheirControlsStop) {
   frame_->Pages().SetController(tbxl);
   Init(tbxl, page);
   EXPECT_EQ(tbxl->BuildModuleCards(), -1);
-  auto* mnks = new CMnksWndController(MainOpeners(), session_, resourceRows_);
+  auto* mnks = new CMnksWndController(MainOpeners(), session_, resourceRows_, &config_);
   frame_->Pages().SetController(mnks);
   EXPECT_EQ(mnks->BuildCards(&frame_->PaintManager()), -1);
 }
 
 TEST_F(CardPageTest, MockTestCardsFollowTheColumnsAndThePlatformRow) {
   CContainerUI* page = Page("Mnks");
-  auto* c = new CMnksWndController(MainOpeners(), session_, resourceRows_);
+  auto* c = new CMnksWndController(MainOpeners(), session_, resourceRows_, &config_);
   frame_->Pages().SetController(c);
-  CClientSettings::Update([](ClientSettingValues& v) { v.mobile_login_education_jk = 1; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.mobile_login_education_jk = 1; });
   UserRow user = session_.Account();
   user.UserType = 1;
   session_.SetAccount(user);

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/data_folder.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
@@ -235,6 +235,8 @@ class FollowPageTest : public DbFixture {
   std::vector<std::string> posted_;
   // The run's route record (its score-while-recording switch) the page's services point at.
   ScoreRouteRecord scoreRoute_;
+  // The run's configuration a test points the page's request services at (its client settings).
+  ProgramConfigRecord config_;
   JobServices services_;
   followtest::InstalledFollowText dialogue_;
   followtest::InstalledFollowText essay_;
@@ -360,12 +362,12 @@ TEST_F(FollowPageTest, ScriptedEngineHostScoresTheTextEndToEnd) {
   testutil::ScratchDir records("/tmp/vek-follow-hostXXXXXX");
   const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4\n28676\t1\n0\t5\n");
   ASSERT_NE(pid, 0u);
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  services_.requests.config = &config_;
   Open("2", true, "7101");
   EXPECT_EQ(page_->TextKind(), 1);  // the essay
   const bool done = Until([&] { return page_->completed == 1; });
   itemtest::StopScriptedHost(pid);
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
   ASSERT_TRUE(done);
   EXPECT_TRUE(page_->Finished());
   EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=71"), 3);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/engine_choice.h"
 #include "client/core/frame_state.h"
 #include "client/core/product_texts.h"
@@ -35,7 +35,6 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
     if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
     sink_->Close();
     harness_->PumpUntilIdle();
-    CClientSettings::ResetForTest();
     FrameState::homeworkResultView = false;
     StudyFrameFixture::TearDown();
   }
@@ -67,7 +66,7 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
   CFollowResultWnd* OpenPage(FollowResultRequest r) {
     if (r.textId.IsEmpty()) r.textId = "7101";
     page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_, this->resourceRows_,
-                                 this->services_.tables, practice_);
+                                 this->services_.tables, practice_, config_);
     EXPECT_NE(page_->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);
@@ -109,6 +108,8 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
   followtest::PageSink* sink_ = nullptr;
   // The run's homework practice state the page is handed (the test's own).
   HomeworkPracticeState practice_;
+  // The run's configuration the page is handed (the test's own): its client settings.
+  ProgramConfigRecord config_;
   CFollowResultWnd* page_ = nullptr;
 };
 
@@ -171,7 +172,7 @@ TEST_F(FollowResultTest, SentenceScoresTotalAndDimensions) {
   // The text's average wins (72.4 shows 72); the standard score with the setting on.
   Exec("update ResourceDetail set AvgPoint=72.4 where PaperPubNo='7101'");
   Exec("update " + EngineChoice::GetHistoryScoreTable("", homeworkTables_.load()).str() + " set StandardScore=4");
-  CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.show_standard_score = true; });
   OpenPage(r);
   EXPECT_EQ(TextOf("LabTotalScore"), "72");
   EXPECT_EQ(Dimensions().size(), 4u);

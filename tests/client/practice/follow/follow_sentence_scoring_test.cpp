@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_error_text.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -154,7 +154,7 @@ class FollowScoringTest : public DbFixture {
     win::CreateDirectories(dir_ + "/userdata/record");
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(true);
-    CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+    config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_TIMER && w == FollowSentenceScoring::kScoreTimer) scoring_->OnScoreTimeout();
       if (m == WM_TIMER && w == FollowSentenceScoring::kRecordTimer) ++recordLimits_;
@@ -179,6 +179,7 @@ class FollowScoringTest : public DbFixture {
     hooks.scoreDone = [this] { ++scoreDone_; };
     page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     page.services.scores.hostWatch = &hostWatch_;  // the fixture's watch of the engine host's tasks
+    page.services.requests.config = &config_;      // the run's configuration: its reject threshold
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes_);
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_shared<FollowSentenceInfo>();
@@ -200,7 +201,6 @@ class FollowScoringTest : public DbFixture {
     win::SetClock(nullptr);
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
-    CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
     DbFixture::TearDown();
   }
   // Records and hands the current sentence to scoring; the task id.
@@ -230,6 +230,8 @@ class FollowScoringTest : public DbFixture {
   // The run's stream engine switch the scoring reads through its score services.
   ScoreRouteRecord scoreRoute_;
   EngineHostWatch hostWatch_;
+  // The run's configuration the scoring's services carry: its client settings' reject threshold.
+  ProgramConfigRecord config_;
   std::unique_ptr<FollowSentenceScoring> scoring_;
   std::vector<std::string> boxes_;
   std::vector<std::string> recordings_;

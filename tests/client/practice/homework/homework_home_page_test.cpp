@@ -177,7 +177,7 @@ TEST_F(HomeworkPageTest, RingShowsExpiryCompletionAndTheReadingsRecord) {
 }
 
 TEST_F(HomeworkPageTest, RankAreaLastScoreAndStars) {
-  CClientSettings::Update([](ClientSettingValues& v) {
+  config_.clientSettings.Update([](ClientSettingValues& v) {
     v.homework_show_rank = 1;
     v.homework_rank_rate = 80;
   });

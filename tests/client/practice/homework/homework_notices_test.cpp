@@ -160,7 +160,7 @@ struct Answer {
 };
 
 TEST_F(HomeworkNoticesTest, FeedbackCelebratesOnceAfterAFreshOpenAndAsksForTheRank) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.homework_show_rank = 1; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.homework_show_rank = 1; });
   fake::AddSubmitRankRoute(server_, R"({"code":0,"data":{"rank":4}})");
   tag_HomeworkItem essay = Record("es1", "8", 2);
   essay.Complete = 0;  // an essay counts as complete whatever its completion
@@ -246,7 +246,7 @@ TEST(HomeworkFeedbackPages, RankedNotRankedOrNoRanking) {
 }
 
 TEST_F(HomeworkNoticesTest, ACongratulationWithARankStaysAndOneWithoutClosesAfterTheDelay) {
-  CClientSettings::Update([](ClientSettingValues& v) {
+  config_.clientSettings.Update([](ClientSettingValues& v) {
     v.homework_show_rank = 1;
     v.homework_rank_rate = 80;
   });
@@ -272,7 +272,7 @@ TEST_F(HomeworkNoticesTest, ACongratulationWithARankStaysAndOneWithoutClosesAfte
   EXPECT_FALSE(::IsWindow(w));
 
   // Rank 0 (no ranking asked): page 3, closed after the opener's delay.
-  CClientSettings::Update([](ClientSettingValues& v) { v.homework_show_rank = 0; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.homework_show_rank = 0; });
   FrameState::homeworkLaunched = true;
   feedback = Make<CHomeworkFeedbackFrame>("CHomeworkFeedbackFrame", FrameArgs::Of(0, owner_, CString("g1"), 3000));
   const HWND second = feedback->GetHWND();
@@ -297,7 +297,7 @@ TEST_F(HomeworkNoticesTest, NothingToCongratulateIsGoneWithoutBeingShown) {
 }
 
 TEST_F(HomeworkNoticesTest, AResultAfterTheWindowClosedChangesNothing) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.homework_show_rank = 1; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.homework_show_rank = 1; });
   // The point service holds its answer until the window is gone.
   std::mutex lock;
   std::condition_variable changed;

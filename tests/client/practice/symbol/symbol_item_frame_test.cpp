@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/core/data_folder.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/core/file_util.h"
@@ -474,7 +474,8 @@ TEST_F(SymbolItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndTheItemPlaysA
 }
 
 TEST_F(SymbolItemTest, ChapterRejectedBelowThresholdWarnsAndStoresZero) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3; });
+  // The threshold of the client settings of the run's configuration the window's requests carry.
+  services_.requests.config->clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3; });
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_chapter", {{"action.record", 0, "r"}}, 10);
@@ -487,7 +488,6 @@ TEST_F(SymbolItemTest, ChapterRejectedBelowThresholdWarnsAndStoresZero) {
   EXPECT_EQ(Warnings("请正常朗读!"), 1);
   EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "0.0");
   EXPECT_EQ(Int("select ResultStatus from MarkLog order by rowid desc limit 1"), -1);
-  CClientSettings::ResetForTest();
 }
 
 // The last item scored completes the challenge: 1190, "练习结束", and the answer card with the
@@ -556,7 +556,7 @@ TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
 // view's, tests/client/exam/essay_view_test.cpp, a paragraph break in the text comes as "<br>", "<tab>"); a
 // sentence shows its words as a phrase, quotes intact; an item whose maximum stays 0 shows 0.
 TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });
+  services_.requests.config->clientSettings.Update([](ClientSettingValues& v) { v.show_standard_score = true; });
   CBaseOpr::execSql("replace into WordDict(Word, Spell_EN, Spell_US, AudioUrl_EN, AudioUrl_US, Trans) values "
                     "('cat', 'kaet', 'kat', 'en.mp3', 'us.mp3', 'mao')");
   AddPaper("Y1");
@@ -609,7 +609,6 @@ TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
   got = StoredResultScripts();
   EXPECT_EQ(Starting(got, "showScore_1("), "showScore_1( 100, 0.000000, 1)");
   EXPECT_TRUE(Starting(got, "showEssay_2(").empty());
-  CClientSettings::ResetForTest();
 }
 
 // Listening and replaying at the result, and the recordings the page asks for: replay while the

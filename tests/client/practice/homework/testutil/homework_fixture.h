@@ -20,7 +20,6 @@
 #include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/client_settings.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -211,7 +210,6 @@ class HomeworkFixture : public DbFixture {
     mainWindow_.Set(nullptr);
     FrameState::homeworkResultView = false;
     FrameState::homeworkLaunched = false;
-    CClientSettings::ResetForTest();
     server_.Stop();
     records_.reset();
     homeworkRoutes_.reset();
@@ -292,8 +290,8 @@ class HomeworkFixture : public DbFixture {
   // the request services the tests make carry.
   SignedInSessionRecord rowsSession_;
   ResourceRows resourceRows_{&rowsSession_};
-  // The run's configuration, whose base address (the fake service) the request services the tests
-  // make carry.
+  // The run's configuration, whose base address (the fake service) and client settings (the rank's
+  // switch and rate, which a test seeds) the request services the tests make carry.
   ProgramConfigRecord config_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
