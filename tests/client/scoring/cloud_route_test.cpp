@@ -245,7 +245,6 @@ class CloudHandlerTest : public DbFixture {
     DbFixture::SetUp();
     CMessageWindow::Instance();
     tasks_.ResetForTest();
-    CClientSettings::ResetForTest();
     config_.Update([](ProgramConfig& c) { c.version = "5.2.0"; });
     sdk_.Install();
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
