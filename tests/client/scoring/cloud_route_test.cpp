@@ -378,6 +378,22 @@ TEST_F(CloudHandlerTest, RegionAndCategoryRulesChooseEngine) {
   }
 }
 
+// The audio's compression follows the service's setting in the client settings of the
+// configuration handed: 1 asks for speex, any other value (the default 2 among them) for raw.
+TEST_F(CloudHandlerTest, TheConfigurationsCompressionSettingChoosesTheAudioEncoding) {
+  const struct Case {
+    int compress;
+    const char* aue;
+  } cases[] = {{1, "aue=speex-wb;7,"}, {2, "aue=raw,"}, {0, "aue=raw,"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    config_.clientSettings.Update([&c](ClientSettingValues& v) { v.aicloud_audio_compress_type = c.compress; });
+    Run(FileTask(("Z" + std::to_string(n++)).c_str(), "R1", "read_sentence", "", 100));
+    const std::string params = sdk_.Calls("SessionBegin").back().text;
+    EXPECT_NE(params.find(c.aue), std::string::npos) << c.compress << ": " << params;
+  }
+}
+
 TEST_F(CloudHandlerTest, EmptyResourceIdRepliesWithoutResult) {
   auto t = FileTask("E1", "", "read_word", "", 100);
   Run(t);
