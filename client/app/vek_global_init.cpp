@@ -7,7 +7,6 @@
 #include "client/app/device_identity.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice_record.h"
@@ -140,7 +139,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   ClientConfig::GetSystemConfig(services);
-  scoreRoute.SetStreamEngineOn(CClientSettings::Get().pc_use_vek_score_stream);
+  scoreRoute.SetStreamEngineOn(config.clientSettings.Get().pc_use_vek_score_stream);
   engineChoice.SetOnline(StoredScoring::IsOnlineEngine(services.requests.scoringSettings));
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", engineChoice.Online() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts

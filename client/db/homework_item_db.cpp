@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 
-#include "client/core/client_settings.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/json_value.h"
 #include "client/core/program_config.h"
@@ -107,7 +106,7 @@ double HomeworkItemDb::LoadWebViewZoom(const ProgramConfigRecord* config) {
 }
 
 double HomeworkItemDb::StoreWebViewZoom(const ProgramConfigRecord* config, int mode) {
-  double factor = mode == 1 ? CClientSettings::Get().webview_font_size_factor : 1.0;
+  double factor = mode == 1 ? ProgramConfigRecord::ClientSettings(config).webview_font_size_factor : 1.0;
   if (config != nullptr) config->webViewZoom.store(factor);
   CString text;
   text.Format("%.2lf", factor);

@@ -28,8 +28,9 @@ double WebViewZoom(const ProgramConfigRecord* config);
 // Reads the factor from Config "UIConfig"/"WebViewFontSize" (no value: 1.0) into the memo of the
 // configuration handed (none: kept nowhere) and returns it. [database]
 double LoadWebViewZoom(const ProgramConfigRecord* config);
-// Mode 1: the service's large factor, any other mode 1.0; stored as "%.2lf" and put into the memo
-// of the configuration handed (none: kept nowhere); returns the factor. [database]
+// Mode 1: the service's large factor (the client settings of the configuration handed; none: the
+// default), any other mode 1.0; stored as "%.2lf" and put into the memo of the configuration
+// handed (none: kept nowhere); returns the factor. [database]
 double StoreWebViewZoom(const ProgramConfigRecord* config, int mode);
 // A new serial for the homework (of the account given, the signed-in one's name), or without
 // makeNew the sequence id already stored for the homework's paper (empty when there is none).

@@ -10,7 +10,6 @@
 #include "client/dialogs/settings_frames.h"
 #include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/core/app_paths.h"
-#include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
@@ -62,7 +61,7 @@ void CDropDownMenu::InitWindow() {
 }
 
 void CDropDownMenu::Refresh() {
-  const ClientSettingValues settings = CClientSettings::Get();
+  const ClientSettingValues settings = m_config.clientSettings.Get();
   if (m_copyright != nullptr) m_copyright->SetVisible(m_config.Get().ShowMenuCopyright);
   if (m_setting != nullptr) m_setting->SetVisible(false);
   if (m_complain != nullptr) m_complain->SetVisible(settings.pc_official_user_complain);

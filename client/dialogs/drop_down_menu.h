@@ -20,7 +20,8 @@ class FrameMakers;
 
 class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
-  // The run's configuration (the copyright entry's switch) and machine facts (the log upload's
+  // The run's configuration (the copyright entry's switch, and its client settings those of the
+  // complaint, real-name and comment entries) and machine facts (the log upload's
   // feedback), which outlive the menu, and the
   // run's window openers (the entries' windows and notices) and request services (the service
   // pages' addresses; a copy), the run's registry of frame makers the sound test is made

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/thread_pool.h"
@@ -95,7 +94,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
   ScoreReplyState state = ReplyStateOf(
       m_sel.items, m_open.pubNo, m_open.homeworkId, m_paperItemId, m_paperItemType,
-      m_wait.Counts(), m_wait.Waiting());
+      m_wait.Counts(), m_wait.Waiting(), &m_config);
   state.redo = m_run.redo;
 
   ScoreReplyPolicy policy;
@@ -185,7 +184,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   CTblOpr::loadItemHistory(m_open.homeworkId, section->Score.ItemID > 0 ? section->Score.ItemID : section->ItemID,
                            integrity, fluency, accuracy, standard, m_services.tables.HomeworkTables());
   RunPageScript(StepScripts::ScoreDetailCall(accuracy, fluency, integrity, standard,
-                                             CClientSettings::Get().show_standard_score));
+                                             m_config.clientSettings.Get().show_standard_score));
   VEK_LOG(LOG_DEBUG, "call showScoreDetail");
   if (ShowEssay(section->Score.WordList)) VEK_LOG(LOG_DEBUG, "call showEssay");
 }

@@ -29,7 +29,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
 
   ScoreReplyState state =
       ReplyStateOf(SectionInfos(), m_setId, m_homeworkId, m_lastSentPubId, m_lastSentSection,
-                   m_wait.Counts(), m_wait.Waiting());
+                   m_wait.Counts(), m_wait.Waiting(), m_services.requests.config);
 
   ScoreReplyPolicy policy;
   policy.scores = m_services.scores;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/client_settings.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
@@ -134,7 +133,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   CString replyXml;
   ScoreVerdict verdict;
   const CString category = item != nullptr ? item->Category : CString();
-  const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
+  const double threshold = std::clamp(m_config.clientSettings.Get().pc_accept_reject_score, 0.0, 5.0);
   const CString paperType = CResourceDetailTable::getPaperType(m_open.pubNo);
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
@@ -362,7 +361,7 @@ void CListenItemFrameWnd::ShowOralScores() {
   HistoryScoreRow& h = item->Score;
   CTblOpr::loadItemHistory(m_open.homeworkId, item->ItemID, h.Integrity, h.Fluency, h.Accuracy, h.StandardScore, m_services.tables.HomeworkTables());
   RunPageScript(StepScripts::ScoreDetailCall(h.Accuracy, h.Fluency, h.Integrity, h.StandardScore,
-                                             CClientSettings::Get().show_standard_score));
+                                             m_config.clientSettings.Get().show_standard_score));
   if (detailList) {
     ShowEssay(h.WordList, "showEssay_2", false);
   } else {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "client/core/app_paths.h"
-#include "client/core/client_settings.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/score_bands.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -46,7 +46,9 @@ void SetVisible(CControlUI* control, bool visible) {
 
 double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0, 0); }
 
-double RejectThreshold() { return std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0); }
+double RejectThreshold(const ProgramConfigRecord* config) {
+  return std::clamp(ProgramConfigRecord::ClientSettings(config).pc_accept_reject_score, 0.0, 5.0);
+}
 
 bool ResultDownloadOn(const ProgramConfigRecord* config) {
   const CString flag = ProgramConfigRecord::PostToServerFlag(config);
@@ -294,7 +296,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     return -1;
   }
   const double resultFs = std::atof(reply.resultFs.GetString());
-  const int code = PracticeMsgCode(reply.msgCode, resultFs, RejectThreshold());
+  const int code = PracticeMsgCode(reply.msgCode, resultFs, RejectThreshold(m_services.requests.config));
   if (m_taskId.IsEmpty() || reply.id != m_taskId) {
     VEK_LOG(LOG_WARNING, "Score reply %s dropped: the current task is %s", reply.id.GetString(),
             m_taskId.GetString());
@@ -531,7 +533,8 @@ void CPracticeItemFrameWnd::ShowItemScores() {
     // The stored sub-scores are those of the item's history row.
     const HistoryScoreRow& h = item.Score;
     CString call;
-    if (CClientSettings::Get().show_standard_score && h.StandardScore > 0.00001) {
+    const bool showStandard = ProgramConfigRecord::ClientSettings(m_services.requests.config).show_standard_score;
+    if (showStandard && h.StandardScore > 0.00001) {
       call.Format("showScoreDetail(%.0lf, %.0lf, %.0lf, %.0lf)", h.Accuracy * 20, h.Fluency * 20, h.Integrity * 20,
                   h.StandardScore * 20);
     } else {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/client_settings.h"
 #include "client/core/engine_choice.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -264,6 +263,6 @@ void CSpecialItemFrameWnd::ShowSectionScore() {
   if (!IsDetailCategory(category) || section->Score.WordList.IsEmpty()) return;
   const HistoryScoreRow& row = section->Score;
   RunPageScript(StepScripts::ScoreDetailCall(row.Accuracy, row.Fluency, row.Integrity, row.StandardScore,
-                                             CClientSettings::Get().show_standard_score));
+                                             m_config.clientSettings.Get().show_standard_score));
   ShowEssay(row.WordList);
 }

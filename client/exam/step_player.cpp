@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -115,7 +114,7 @@ int RetryUnscoredTasks(HWND window, const std::vector<PracticeItemInfo*>& sectio
 
 ScoreReplyState ReplyStateOf(std::vector<PracticeItemInfo*> sections, const CString& pubNo, const CString& homeworkId,
                              const CString& paperItemId, const CString& paperItemType, const TaskCounts& counts,
-                             bool waiting) {
+                             bool waiting, const ProgramConfigRecord* config) {
   ScoreReplyState state;
   state.sections = std::move(sections);
   state.pubNo = pubNo;
@@ -128,7 +127,7 @@ ScoreReplyState ReplyStateOf(std::vector<PracticeItemInfo*> sections, const CStr
   state.choiceTotal = counts.choiceTotal;
   state.choiceDone = counts.choiceDone;
   state.waiting = waiting;
-  state.rejectThreshold = CClientSettings::Get().pc_accept_reject_score;
+  state.rejectThreshold = ProgramConfigRecord::ClientSettings(config).pc_accept_reject_score;
   return state;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/result_wait.h"
 #include "client/ui/item_cursor.h"
@@ -71,10 +72,10 @@ int RetryUnscoredTasks(HWND window, const std::vector<PracticeItemInfo*>& sectio
                        const std::function<void(int section, const std::shared_ptr<TaskResource>& task)>& send);
 
 // The reply handler's state of a window's sections and counts (the reject threshold from the
-// settings).
+// client settings of the configuration handed; none handed: the default).
 ScoreReplyState ReplyStateOf(std::vector<PracticeItemInfo*> sections, const CString& pubNo, const CString& homeworkId,
                              const CString& paperItemId, const CString& paperItemType, const TaskCounts& counts,
-                             bool waiting);
+                             bool waiting, const ProgramConfigRecord* config);
 
 // The text of a scoring reply (the COPYDATASTRUCT of WM_COPYDATA) up to its first NUL; no value for
 // a null record or one without data.

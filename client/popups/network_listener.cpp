@@ -1,7 +1,6 @@
 #include "client/popups/network_listener.h"
 
 
-#include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "platform/http/http_client.h"
@@ -151,7 +150,7 @@ void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::R
 }
 
 bool StartNetworkListener(const WindowOpeners& openers, const ProgramConfigRecord& config) {
-  if (CClientSettings::Get().pc_detect_network != 1) {
+  if (config.clientSettings.Get().pc_detect_network != 1) {
     VEK_LOG(LOG_INFO, "Disable Network Detect");
     return false;
   }

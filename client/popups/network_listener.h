@@ -51,8 +51,8 @@ class CWndNetworkListener : public FrameSkeleton {
 };
 
 // Called by the main window when it is created (with its openers and the run's configuration,
-// whose detection parameters it reads and which outlives the listener) and by the listener after
-// a recovery; false when detection is switched off.
+// whose detection switch (its client settings) and parameters it reads and which outlives the
+// listener) and by the listener after a recovery; false when detection is switched off.
 bool StartNetworkListener(const WindowOpeners& openers, const ProgramConfigRecord& config);
 // Closes the current listener window with result 1.
 void StopNetworkListener();

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
-#include "client/core/client_settings.h"
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
 #include "client/server/curl_ex.h"
@@ -75,7 +75,7 @@ int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>&
   int code = 0;
   CCurlEx curl;
   if (!curl.Get_curl(url, body, code)) return -1;
-  const float threshold = CClientSettings::Get().homework_rank_rate;
+  const float threshold = ProgramConfigRecord::ClientSettings(config).homework_rank_rate;
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(homeworkId, homework);
   const float totalPoint =

@@ -36,8 +36,9 @@ namespace HomeworkList {
 // The web address of both is the run's signed requests' base of the configuration given
 // (CSrvInterface::RequestBase).
 // GET "<web address>/point-service/homework/rank/list?homework_id=..&token=..": the excellent
-// students of the homework, with the signed-in account's token (its own entry found by its account
-// name); 0 on success, -1 when the request or the reply failed. Defined with the excellent-list
+// students of the homework (over the rank rate of the configuration's client settings; none given:
+// the default), with the signed-in account's token (its own entry found by its account name); 0 on
+// success, -1 when the request or the reply failed. Defined with the excellent-list
 // window (client/popups/score_rank_data.cpp).
 int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own, const UserRow& account,
                 const ProgramConfigRecord* config);

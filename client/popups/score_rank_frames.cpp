@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "client/core/client_settings.h"
 #include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
+#include "client/core/program_config.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
 #include "client/ui/control_display.h"
@@ -127,7 +127,8 @@ void CScoreRankFrame::InitWindow() {
     SetControlText("TxtNoData", "暂无同学进入优秀榜");
   }
   char rate[96];
-  std::snprintf(rate, sizeof rate, "得分率≥%.0f%%,名单不分先后", CClientSettings::Get().homework_rank_rate);
+  std::snprintf(rate, sizeof rate, "得分率≥%.0f%%,名单不分先后",
+                ProgramConfigRecord::ClientSettings(m_requests.config).homework_rank_rate);
   SetControlText("Rate", rate);
   StartLoad(false);
 }
@@ -138,7 +139,7 @@ void LoadHomeworkRank(const JobServices::Requests& requests, const std::string& 
   HomeworkList::LoadHomework(homeworkId.c_str(), homework);
   const CString asked = !homework.ParentHWID.IsEmpty() ? homework.ParentHWID : CString(homeworkId.c_str());
   HomeworkList::GetRankList(asked, list, own, account, requests.config);
-  const float threshold = CClientSettings::Get().homework_rank_rate;
+  const float threshold = ProgramConfigRecord::ClientSettings(requests.config).homework_rank_rate;
   if (own.accountId.empty() && homework.AvgPoint > threshold - 0.00001) {
     own.accountId = account.Account.GetString();
     own.score = homework.AvgPoint;

@@ -43,8 +43,9 @@ class CScoreRankFrame : public FrameSkeleton {
  public:
   // A plan's list reads the plan from the run's study plan cache (plan mode only); the openers are
   // the run's (the loading window and the warning); the plan's list is asked for through the
-  // request services (a copy; the load's thread copies them too); the own entry is the run's signed-in
-  // session's account (the session outlives the window and its load).
+  // request services (a copy; the load's thread copies them too), whose configuration's client
+  // settings give the rank rate shown; the own entry is the run's signed-in session's account (the
+  // session outlives the window and its load).
   CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
                   const WindowOpeners& openers, const JobServices::Requests& requests, const SignedInSessionRecord& session);
   ~CScoreRankFrame() override;
@@ -78,7 +79,8 @@ class CScoreRankFrame : public FrameSkeleton {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The two loads, on the loading thread.
+// The two loads, on the loading thread (a homework's own entry joins over the rank rate of the
+// requests' configuration's client settings).
 void LoadHomeworkRank(const JobServices::Requests& requests, const std::string& homeworkId,
                       std::vector<RankEntry>& list, RankEntry& own, const UserRow& account);
 void LoadPlanRank(const JobServices::Requests& requests, const SPStruct& plan, std::vector<RankEntry>& list,

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "audio/format/audio_format.h"
-#include "client/core/client_settings.h"
 #include "client/core/item_text.h"
 #include "client/core/program_config.h"
 #undef SCORING_LOG_SOURCE  // one unity batch may hold several of these files
@@ -199,7 +198,8 @@ CString CPXEHandler::BuildSessionParams(const PXETask& t, const CString& aue) {
 
 int CPXEHandler::SessionBegin() {
   PXETask& t = *task_;
-  const CString aue = CClientSettings::Get().aicloud_audio_compress_type == 1 ? "speex-wb;7" : "raw";
+  const bool speex = ProgramConfigRecord::ClientSettings(config_).aicloud_audio_compress_type == 1;
+  const CString aue = speex ? "speex-wb;7" : "raw";
   if (t.engine.IsEmpty()) t.engine = ChooseEngine();
   t.engineType = t.region.IsEmpty() ? "study" : "mock";
   if (t.resourceId.IsEmpty()) {

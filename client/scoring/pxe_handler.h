@@ -25,9 +25,10 @@ class CPXEHandler {
 
   // The route's task list the loop takes its tasks and chunks from and the resource rows whose
   // entries name the engine of a task (its owner's, both outliving the handler), and the
-  // configuration whose build version the mark-log row of a finished task carries and whose cloud
-  // addresses the login and the download links use (the run's, outliving it too; null: an empty
-  // version and the built-in addresses).
+  // configuration whose build version the mark-log row of a finished task carries, whose cloud
+  // addresses the login and the download links use and whose client settings choose the audio's
+  // compression (the run's, outliving it too; null: an empty version, the built-in addresses and
+  // the default settings).
   CPXEHandler(TaskMgr& tasks, const ResourceRows& rows, const ProgramConfigRecord* config = nullptr);
   ~CPXEHandler();
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "client/core/client_settings.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/request_param.h"
 #include "client/core/time_util.h"
 #include "client/db/base_opr.h"
@@ -81,7 +81,10 @@ int Send(const JobServices::Requests& requests, const char* route, const std::ve
   return code;
 }
 
-double RankRate() { return CClientSettings::Get().homework_rank_rate; }
+// The rank rate of the client settings of the requests' configuration (none handed: the default).
+double RankRate(const JobServices::Requests& requests) {
+  return ProgramConfigRecord::ClientSettings(requests.config).homework_rank_rate;
+}
 
 }  // namespace
 
@@ -221,7 +224,7 @@ int CStudyPlanHandler::GetPlanListFromServer(const JobServices::Requests& reques
   if (code != 0) return code;
   SPListReply reply;
   const int kept = planId.IsEmpty() ? status : 0;
-  if (!ParsePlanListReply(body.GetString(), kept, RankRate(), reply)) {
+  if (!ParsePlanListReply(body.GetString(), kept, RankRate(requests), reply)) {
     VEK_LOG(LOG_WARNING, "g/homework/plan-list: the body is no plan list");
     return -1;
   }
@@ -284,7 +287,7 @@ int CStudyPlanHandler::GetPlanExcellentFromServer(const JobServices::Requests& r
   AddRequestParam(params, "page_index", pageIndex);
   AddRequestParam(params, "page_size", pageSize);
   char rate[64];
-  std::snprintf(rate, sizeof rate, "%.2lf", RankRate());
+  std::snprintf(rate, sizeof rate, "%.2lf", RankRate(requests));
   params.push_back(CString("excellent_rate\x01") + rate + "\x01" "8");
   CString body;
   const int code = Send(requests, "g/es/plan-excellent", params, body);

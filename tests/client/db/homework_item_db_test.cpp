@@ -1,6 +1,5 @@
 // The item text and display helpers that read the local database: fill-in answers, the homework
 // checks, the homework sequence id, the resource check and the zoom factor of embedded pages.
-#include "client/core/client_settings.h"
 #include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_item_db.h"
@@ -16,10 +15,6 @@ class ItemTextDbTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-  }
-  void TearDown() override {
-    CClientSettings::ResetForTest();
-    DbFixture::TearDown();
   }
   // A homework row with the fields these helpers read.
   static void AddHomework(const char* id, const char* firstColumn, int type, double complete = 0,
@@ -130,7 +125,7 @@ TEST_F(ItemTextDbTest, ReadCountCheckShowsTheBestScoreTipOnlyForFinishedHomework
 TEST_F(ItemTextDbTest, WebPageZoomIsStoredInTheConfiguration) {
   ProgramConfigRecord config;  // the run's, whose memo the pages read
   EXPECT_DOUBLE_EQ(HomeworkItemDb::LoadWebViewZoom(&config), 1.0) << "no stored value";
-  CClientSettings::Update([](ClientSettingValues& v) { v.webview_font_size_factor = 1.256; });
+  config.clientSettings.Update([](ClientSettingValues& v) { v.webview_font_size_factor = 1.256; });
   EXPECT_DOUBLE_EQ(HomeworkItemDb::StoreWebViewZoom(&config, 1), 1.256);
   EXPECT_DOUBLE_EQ(HomeworkItemDb::WebViewZoom(&config), 1.256);
   CString stored;

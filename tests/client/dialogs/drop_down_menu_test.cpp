@@ -14,7 +14,6 @@
 #include "tests/client/dialogs/testutil/log_store_fixture.h"
 #include "client/core/time_util.h"
 #include "client/dialogs/app_config_frame.h"
-#include "client/core/client_settings.h"
 #include "client/ui/frame_makers.h"
 
 using namespace DuiLib;
@@ -67,7 +66,6 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
  protected:
   void SetUp() override {
     LogStoreDialogTest::SetUp();
-    CClientSettings::ResetForTest();
     ::ShowWindow(owner_, SW_SHOW);
   }
   void TearDown() override {
@@ -75,7 +73,6 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
     if (::IsWindow(menuWindow_)) ::DestroyWindow(menuWindow_);
     ui_.PumpUntilIdle();
     if (HWND stand = ::FindWindow("MenuTestStandIn", nullptr)) ::DestroyWindow(stand);
-    CClientSettings::ResetForTest();
     LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
@@ -110,7 +107,8 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
 
   MenuFrames menuFrames_{ui_};
   FrameMakers makers_;  // the run's registry of frame makers the menu is handed: none registered
-  // The run's configuration the menu is made with (the copyright entry's switch).
+  // The run's configuration the menu is made with (the copyright entry's switch and the client
+  // settings of the complaint, real-name and comment entries).
   ProgramConfigRecord config_;
   // The update entry's opener the menu is handed (none unless a test sets one before Open).
   UpdateWindowOpener updateWindow_;
@@ -131,7 +129,7 @@ TEST_F(DropDownMenuTest, SwitchesDecideEntriesAndTheHeightFollows) {
   ProgramConfig config = config_.Get();
   config.ShowMenuCopyright = true;
   config_.Set(config);
-  CClientSettings::Update([](ClientSettingValues& v) {
+  config_.clientSettings.Update([](ClientSettingValues& v) {
     v.pc_official_user_complain = false;
     v.pc_edu_real_name_validate = true;
   });
@@ -188,7 +186,7 @@ TEST_F(DropDownMenuTest, PageEntriesOpenThePageOverAHiddenMainWindowOrShowTheirF
       {"IdentifyBtn", "m/policy/get-auth-url", fake::ServiceReply::Error(20004, "x"), nullptr,
        "获取实名认证页面失败"},
   };
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_edu_real_name_validate = true; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_edu_real_name_validate = true; });
   CDropDownMenu* menu = Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + " " + (c.opener ? c.opener : c.info));

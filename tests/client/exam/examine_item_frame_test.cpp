@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include "client/dialogs/info_frames.h"
-#include "client/core/client_settings.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
 #include "client/core/message_window.h"
@@ -463,7 +462,7 @@ TEST_F(ExamResultTest, AScoreTheDatabaseRefusesIsSaidAndKeptForTheRetry) {
 // under the threshold), is stored at 0 points without sub-scores; the sentence read keeps the
 // result's sub-scores.
 TEST_F(ExamResultTest, TheEnginesRejectedResultScoresNothing) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(SendEngineResult(wnd_->GetHWND(), id, 28676, "3.0603", "read_sentence_offtopic"), 0);
@@ -475,7 +474,7 @@ TEST_F(ExamResultTest, TheEnginesRejectedResultScoresNothing) {
 }
 
 TEST_F(ExamResultTest, TheEnginesAcceptedResultKeepsItsSubScores) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
   const std::string id = PlayOneRecording();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(SendEngineResult(wnd_->GetHWND(), id, 0, "4.6501", "read_sentence_clean"), 0);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <thread>
 
-#include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_rows.h"
@@ -45,7 +44,6 @@ class ListenResultTest : public itemtest::ListenWindowFixture<ResultListenWnd> {
  protected:
   void TearDown() override {
     CloseWindow();
-    CClientSettings::ResetForTest();
     ListenWindowFixture::TearDown();
   }
   // Gives the current item's tasks what the recording step gives them: an id ("T<item>"), the
@@ -94,8 +92,9 @@ class ListenResultTest : public itemtest::ListenWindowFixture<ResultListenWnd> {
     Pump();
     return r;
   }
-  static void Threshold(double value) {
-    CClientSettings::Update([value](ClientSettingValues& v) { v.pc_accept_reject_score = value; });
+  // The service's reject threshold in the configuration the window is made with.
+  void Threshold(double value) {
+    config_.clientSettings.Update([value](ClientSettingValues& v) { v.pc_accept_reject_score = value; });
   }
   static void ClearStores() {
     Exec("delete from MarkLog");
@@ -142,7 +141,7 @@ TEST_F(ListenResultTest, RepliesAreJudgedStoredAndQueued) {
   };
   for (const Case& c : cases) {
     ClearStores();
-    CClientSettings::ResetForTest();
+    config_.clientSettings.Set(ClientSettingValues());  // the defaults: none sent yet
     if (c.threshold >= 0) Threshold(c.threshold);
     wnd_->CurrentItem()->Tasks[11]->scored = false;
     EXPECT_EQ(Send(Reply("T11", c.code, c.fs)), 0) << c.name;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/client_settings.h"
+#include "client/core/program_config.h"
 #include "client/db/paper_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
@@ -98,7 +98,7 @@ class PracticeItemTest : public ItemWindowFixture {
     ItemWindowFixture::SetUp();
     services_.scores.route = &scoreRoute_;
     services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch, as the start-up fills it
-    CClientSettings::ResetForTest();
+    services_.requests.config = &config_;                     // the run's configuration
     PaperRow paper;
     paper.PaperID = 1;
     paper.Publish_no = "P100";
@@ -108,7 +108,6 @@ class PracticeItemTest : public ItemWindowFixture {
   void TearDown() override {
     if (practice_ != nullptr && ::IsWindow(practice_->GetHWND())) ::DestroyWindow(practice_->GetHWND());
     Pump();
-    CClientSettings::ResetForTest();
     ItemWindowFixture::TearDown();
   }
   void AddSection(int sec, const char* title) {
@@ -198,6 +197,9 @@ class PracticeItemTest : public ItemWindowFixture {
   TestPracticeWnd* practice_ = nullptr;
   // The run's route record (its score-while-recording switch) the window's services point at.
   ScoreRouteRecord scoreRoute_;
+  // The run's configuration the window's services carry (the service's reject threshold and
+  // standard-score switch among its client settings).
+  ProgramConfigRecord config_;
   JobServices services_;
 };
 
@@ -372,7 +374,7 @@ TEST_F(PracticeItemTest, RejectThresholdAndErrorCodes) {
   EXPECT_EQ(CPracticeItemFrameWnd::RecordLimitFor("read_sentence", -1), 15);
   EXPECT_EQ(CPracticeItemFrameWnd::RecordLimitFor("read_word", 7), 7);
 
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
   AddSection(1, "Sentences");
   AddItem(11, 1, "read_sentence", "hello");
   ASSERT_NE(OpenPractice(), nullptr);
@@ -399,7 +401,7 @@ TEST_F(PracticeItemTest, RejectThresholdAndErrorCodes) {
 // reading, a clipped one (28690) under the threshold to practise again, and a clipped one over it
 // is stored as scored.
 TEST_F(PracticeItemTest, TheEnginesAudioQualityVerdictsAreShownWithTheirMessages) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
   AddSection(1, "Sentences");
   AddItem(11, 1, "read_sentence", "hello");
   ASSERT_NE(OpenPractice(), nullptr);
@@ -426,7 +428,7 @@ TEST_F(PracticeItemTest, TheEnginesRejectedResultIsShownAsRejected) {
   const std::string offtopic = EngineResult("read_sentence_offtopic"), clean = EngineResult("read_sentence_clean");
   ASSERT_NE(offtopic.find("is_rejected=\"true\""), std::string::npos);
   ASSERT_NE(clean.find("is_rejected=\"false\""), std::string::npos);
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 3.5; });
   AddSection(1, "Sentences");
   AddItem(11, 1, "read_sentence", "The small boat drifted slowly towards the rocky shore.");
   ASSERT_NE(OpenPractice(), nullptr);

@@ -16,7 +16,6 @@
 
 #include <unistd.h>
 
-#include "client/core/client_settings.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -589,7 +588,7 @@ TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
       "insert into historyscore(PaperID, SecID, ItemID, Score, Accuracy, Fluency, Integrity, StandardScore, WordList) "
       "values (1, 1, 11, 4, 4, 3, 2, 4.5, 'hello' || char(1) || '4.0')");
   for (bool standard : {false, true}) {
-    CClientSettings::Update([standard](ClientSettingValues& v) { v.show_standard_score = standard; });
+    config_.clientSettings.Update([standard](ClientSettingValues& v) { v.show_standard_score = standard; });
     ASSERT_NE(OpenSpecial(), nullptr);
     EXPECT_EQ(NodeScore(1), "4");
     wnd_->ShowResult(0);
@@ -599,7 +598,6 @@ TEST_F(SpecialItemTest, ChapterSectionShowsItsScoreDetail) {
     EXPECT_TRUE(Shown("ReplayBtn"));
     CloseWindow();
   }
-  CClientSettings::ResetForTest();
 }
 
 // A synchronised video before a recording: the recording shows "录音中", has no count-down and

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/client/frame/testutil/frame_test_support.h"
-#include "client/core/client_settings.h"
 #include "client/core/message_window.h"
 #include "client/core/program_config.h"
 #include "client/core/window_messages.h"
@@ -69,7 +68,6 @@ class ListenerFontTest : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     server_.Stop();
-    CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
   void UseProbes(const std::vector<bool>& answers) {
@@ -79,7 +77,7 @@ class ListenerFontTest : public DbFixture {
     // Host and path as the whole URL, without a scheme.
     const std::string probe = "127.0.0.1:" + std::to_string(server_.Port()) + "/probe/net";
     config_.Update([&probe](ProgramConfig& c) { c.networkListener.hosts = {probe}; });
-    CClientSettings::Update([](ClientSettingValues& v) { v.pc_detect_network = 1; });
+    config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_detect_network = 1; });
   }
   // Moves the clock on until the condition holds (bounded in real time).
   template <class Pred>
@@ -95,7 +93,9 @@ class ListenerFontTest : public DbFixture {
 
   CUiHarness ui_;
   ListenerFrames frames_;
-  ProgramConfigRecord config_;  // the run's, whose zoom memo the menu fills and whose probe hosts the listener reads
+  // The run's, whose zoom memo the menu fills, whose client settings give the large factor and the
+  // detection switch, and whose probe hosts the listener reads.
+  ProgramConfigRecord config_;
   fake::HttpServer server_;
   std::vector<HWND> windows_;
 };
@@ -116,7 +116,7 @@ TEST_F(ListenerFontTest, FontMenuSelectsByTheStoredScaleAndTellsItsOwner) {
     EXPECT_TRUE(option->IsSelected()) << c.stored;
   }
   // A click stores the scale and posts 1273 to the owner.
-  CClientSettings::Update([](ClientSettingValues& v) { v.webview_font_size_factor = 1.5; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.webview_font_size_factor = 1.5; });
   // The owner records what it is sent.
   struct Owner : CWindowWnd {
     std::vector<UINT>* got = nullptr;
@@ -161,7 +161,7 @@ TEST_F(ListenerFontTest, InfoListCountsItsItems) {
 }
 
 TEST_F(ListenerFontTest, SwitchedOffMakesNoListener) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.pc_detect_network = 0; });
+  config_.clientSettings.Update([](ClientSettingValues& v) { v.pc_detect_network = 0; });
   EXPECT_FALSE(StartNetworkListener(WindowOpeners(&frames_), config_));
   EXPECT_EQ(::FindWindow(kNetworkListenerClass, nullptr), nullptr);
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/client/frame/testutil/frame_test_support.h"
-#include "client/core/client_settings.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
@@ -69,7 +68,6 @@ class ScoreRankTest : public DbFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
   // The test's signed-in student, which the windows are handed.

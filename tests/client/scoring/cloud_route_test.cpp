@@ -245,7 +245,6 @@ class CloudHandlerTest : public DbFixture {
     DbFixture::SetUp();
     CMessageWindow::Instance();
     tasks_.ResetForTest();
-    CClientSettings::ResetForTest();
     config_.Update([](ProgramConfig& c) { c.version = "5.2.0"; });
     sdk_.Install();
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
@@ -376,6 +375,22 @@ TEST_F(CloudHandlerTest, RegionAndCategoryRulesChooseEngine) {
       EXPECT_NE(params.find("category=read_chapter,"), std::string::npos) << params;
     }
     ++n;
+  }
+}
+
+// The audio's compression follows the service's setting in the client settings of the
+// configuration handed: 1 asks for speex, any other value (the default 2 among them) for raw.
+TEST_F(CloudHandlerTest, TheConfigurationsCompressionSettingChoosesTheAudioEncoding) {
+  const struct Case {
+    int compress;
+    const char* aue;
+  } cases[] = {{1, "aue=speex-wb;7,"}, {2, "aue=raw,"}, {0, "aue=raw,"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    config_.clientSettings.Update([&c](ClientSettingValues& v) { v.aicloud_audio_compress_type = c.compress; });
+    Run(FileTask(("Z" + std::to_string(n++)).c_str(), "R1", "read_sentence", "", 100));
+    const std::string params = sdk_.Calls("SessionBegin").back().text;
+    EXPECT_NE(params.find(c.aue), std::string::npos) << c.compress << ": " << params;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/client_settings.h"
 #include "client/db/homework_list.h"
 #include "client/server/study_plan.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -48,7 +47,6 @@ class StudyPlanTest : public NetFixture {
   }
   void TearDown() override {
     routes_.reset();
-    CClientSettings::ResetForTest();
     NetFixture::TearDown();
   }
   std::vector<std::string> Names(const std::string& route) {
@@ -274,7 +272,7 @@ TEST_F(StudyPlanTest, FindUnfinishedHomeworkSkipsDoneAndMadeUpHomework) {
 }
 
 TEST_F(StudyPlanTest, ExcellentListSendsTheRateWithTwoDecimalsAndAppends) {
-  CClientSettings::Update([](ClientSettingValues& v) { v.homework_rank_rate = 85.5f; });
+  serviceConfig_.clientSettings.Update([](ClientSettingValues& v) { v.homework_rank_rate = 85.5f; });
   service_->Script("g/es/plan-excellent",
                    {ServiceReply::Ok(R"({"list":[{"user_id":1,"account_id":"1001","name":"甲"},7,{"user_id":2}]})")});
   std::vector<SPExcellentItem> list(1);
