@@ -284,6 +284,9 @@ _OWN_TIMINGS = {
     "SetHistoryPauseMsForTest": "the essay job's hand-over (EssayRun::historyPauseMs)",
     "CUpdateChooseThread::SetConfirmWaitLimitForTest": "the choice job's own limit (CUpdateChooseThread::confirmLimitMs)",
 }
+_CLIENT_SETTINGS = ("ProgramConfigRecord::clientSettings (client/core/program_config.h), filled by "
+                    "ClientConfig::GetSystemConfig and read through the configuration each reader is handed "
+                    "(ProgramConfigRecord::ClientSettings(config)); tests seed the configuration they hand")
 RUN_STATE_ACCESSORS = {
     "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
     "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
@@ -567,6 +570,10 @@ RUN_STATE_ACCESSORS = {
     "PaperDownloads::SetPaperDownloadPercent": _PAPER_DOWNLOADS,
     "PaperDownloads::RemoveDownloadingPaper": _PAPER_DOWNLOADS,
     "PaperDownloads::DownloadingPaperCount": _PAPER_DOWNLOADS,
+    # The service's client settings (the session of 2027-01-03, twenty-first): the run's configuration's.
+    "CClientSettings::Get": _CLIENT_SETTINGS,
+    "CClientSettings::Update": _CLIENT_SETTINGS,
+    "CClientSettings::ResetForTest": _CLIENT_SETTINGS,
     "ScoreTips::IsScoreTipsPageShown": ("RunState::scoreTipsPage (client/core/run_state.h, AppContext::run), noted "
                                         "by ScoreTips::RefreshScoreTips through the account services "
                                         "(JobServices::Accounts::scoreTipsPage)"),

@@ -458,6 +458,10 @@ class RunConfigurationValuesTest(unittest.TestCase):
 
     def test_the_free_forms_of_old_fail(self):
         cases = [
+            ("the client settings read", "const double t = CClientSettings::Get().pc_accept_reject_score;",
+             "client/exam/listen_item_results.cpp", "ProgramConfigRecord::clientSettings"),
+            ("the client settings seeded", "CClientSettings::Update([](ClientSettingValues& v) { v.x = 1; });",
+             "tests/client/exam/practice_item_frame_test.cpp", "ProgramConfigRecord::clientSettings"),
             ("the credentials set", "RequestCredentials::SetRequestCredentials(pid, key);", "client/app/install_services.cpp",
              "ProgramConfig::requestPid"),
             ("the pid read", "head.pid = RequestCredentials::GetRequestPid();", "client/server/signed_requester.cpp",
@@ -476,7 +480,8 @@ class RunConfigurationValuesTest(unittest.TestCase):
                 self.assertIn(message, found[0])
 
     def test_the_configurations_members_and_texts_pass(self):
-        for line in ["head.pid = config.requestPid;", "head.key = config.requestKey;",
+        for line in ["head.pid = config.requestPid;", "head.key = config.requestKey;", "v = config->clientSettings.Get();",
+                     "v = ProgramConfigRecord::ClientSettings(config);",
                      "c.hosts.teacherHost = pagesBase;", 'config.testPort = "8080";', "x = store.GetRequestKey();", "p->SetTeacherPageHosts(a, b);",
                      'VEK_LOG(LOG_INFO, "GetRequestPid()");', "// was RequestCredentials::GetRequestPid()"]:
             with self.subTest(line):

@@ -93,13 +93,18 @@ CString RulesWithOverride(const cJSON* root, const char* key, const char* testKe
 
 void ClientConfig::GetSystemConfig(const JobServices& services) {
   const ProgramConfigRecord* config = services.requests.config;
-  auto update = [config](const std::function<void(ClientSettingValues&)>& change) {
-    CClientSettings::Update(change);
-    if (config != nullptr) config->clientSettings.Update(change);
+  // The settings are the run's configuration's; with none handed they are read into a copy of
+  // the defaults, which only the time limits below are given.
+  ClientSettingValues unhanded;
+  auto update = [config, &unhanded](const std::function<void(ClientSettingValues&)>& change) {
+    if (config != nullptr) {
+      config->clientSettings.Update(change);
+    } else {
+      change(unhanded);
+    }
   };
-  CString defaultPhone = CClientSettings::DefaultCustomerServicePhone();
-  update([&](ClientSettingValues& v) {
-    v.customer_service_phone = defaultPhone;
+  update([](ClientSettingValues& v) {
+    v.customer_service_phone = ClientSettingValues().customer_service_phone;
     v.pc_device_number = 0;
     v.pc_detect_network = 0;
     v.pc_timeout_read_word = 30000;
@@ -193,7 +198,7 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
     cJSON_Delete(root);
   }
 
-  ClientSettingValues v = CClientSettings::Get();
+  const ClientSettingValues v = config != nullptr ? config->clientSettings.Get() : unhanded;
   const int limits[9] = {v.pc_timeout_read_word,   v.pc_timeout_read_sentence, v.pc_timeout_read_chapter,
                          v.pc_timeout_follow,      v.pc_timeout_session,       v.pc_timeout_listen,
                          v.pc_timeout_topic,       v.pc_timeout_simple_expression, v.pc_timeout_exam};

@@ -1,9 +1,8 @@
 #pragma once
 // The client settings that the service hands out once per run ("system/config"), as the
-// windows and jobs read them. All values sit behind one lock: Get returns a consistent copy,
-// Update changes them in one step.
-#include <functional>
-
+// windows and jobs read them, with the defaults they have until the reply is read. The run's
+// configuration keeps them (ProgramConfigRecord::clientSettings, behind its own lock: read as a
+// consistent copy, changed in one step); each reader is handed that configuration.
 #include "platform/mfc/cstring.h"
 
 struct ClientSettingValues {
@@ -37,15 +36,4 @@ struct ClientSettingValues {
   bool pc_use_vek_score_stream = false;
   int aicloud_audio_compress_type = 2;
   bool mutil_dimension_adjust = false;
-};
-
-class CClientSettings {
- public:
-  static ClientSettingValues Get();
-  static void Update(const std::function<void(ClientSettingValues&)>& change);
-  // The built-in customer-service number (a setting with the shipped default).
-  static CString DefaultCustomerServicePhone();
-  static void SetDefaultCustomerServicePhone(const CString& phone);
-  // Test hook: every value back to its initial state.
-  static void ResetForTest();
 };

@@ -8,7 +8,6 @@
 #include <regex>
 #include <string>
 
-#include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "platform/base/mutex.h"
@@ -356,8 +355,8 @@ CString ScoreAdjust::AdjustWordColor(CString engine, CString words) {
   return result.c_str();
 }
 
-void ScoreAdjust::AdjustDimensionScore(double e, double a, double /*third*/, double& f, double& c) {
-  if (!CClientSettings::Get().mutil_dimension_adjust) {
+void ScoreAdjust::AdjustDimensionScore(bool switchedOn, double e, double a, double /*third*/, double& f, double& c) {
+  if (!switchedOn) {
     LogNow(LOG_INFO, "VekGlobal::g_adjust_mutil_dimension is false, skip");
     return;
   }

@@ -84,9 +84,9 @@ class ScoreAdjust {
   static double WordColorScore(double good, double middle, double bad, double score);
 
   // third is accepted and left untouched; fluency and accuracy are rewritten in place. Reads only
-  // the client settings' switch, no rule.
-  static void AdjustDimensionScore(double engineScore, double adjustedScore, double third, double& fluency,
-                            double& accuracy);
+  // the switch it is handed (the run's client setting "mutil_dimension_adjust"), no rule.
+  static void AdjustDimensionScore(bool switchedOn, double engineScore, double adjustedScore, double third,
+                                   double& fluency, double& accuracy);
 
   // The settings' entry points (JobServices::Settings::setScoreAdjustRules / setColorAdjustRules):
   // they keep the text and load it.

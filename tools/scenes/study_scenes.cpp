@@ -79,14 +79,11 @@ bool Prepare() {
   ResourceRow row;
   row.ResID = "R1";
   SceneRows().SetCurrentUserInfo(row);
-  // Ranks shown from 80: in the scenes' run configuration the plan window reads, and in the
-  // process's copy the plans' rank rate still reads.
-  const auto ranks = [](ClientSettingValues& v) {
+  // Ranks shown from 80, in the scenes' run configuration the plan window and its requests read.
+  SceneConfig().clientSettings.Update([](ClientSettingValues& v) {
     v.homework_show_rank = 1;
     v.homework_rank_rate = 80;
-  };
-  SceneConfig().clientSettings.Update(ranks);
-  CClientSettings::Update(ranks);
+  });
   return true;
 }
 

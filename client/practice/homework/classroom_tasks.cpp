@@ -18,6 +18,7 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/mic_recorder.h"
+#include "client/core/program_config.h"
 #include "client/core/score_adjust.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -362,7 +363,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     double fluency = AdjustAndRoundScore(detail.fluencyScore, 2, true, 0, rateScale);
     double accuracy = AdjustAndRoundScore(detail.accuracyScore, 2, true, 0, rateScale);
     const double standard = AdjustAndRoundScore(detail.standardScore, 2, true, 0, rateScale);
-    ScoreAdjust::AdjustDimensionScore(reply.resultfs, score, integrity, fluency, accuracy);
+    ScoreAdjust::AdjustDimensionScore(ProgramConfigRecord::ClientSettings(scores.requests.config).mutil_dimension_adjust,
+                                      reply.resultfs, score, integrity, fluency, accuracy);
     CString data;
     data.Format("setData('%s','%s', '%s', '%s', '%s')", Percent(score).c_str(), Percent(integrity).c_str(),
                 Percent(accuracy).c_str(), Percent(fluency).c_str(), Percent(standard).c_str());

@@ -14,7 +14,6 @@
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice.h"
@@ -104,7 +103,6 @@ class InitInstanceTest : public NetFixture {
     g_received = nullptr;
     apptest::EndOnlyOwnProcesses();
     DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
-    CClientSettings::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     context_.session.SetAccount(UserRow());
     NetFixture::TearDown();

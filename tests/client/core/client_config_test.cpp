@@ -25,10 +25,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
-    CClientSettings::ResetForTest();
   }
   void TearDown() override {
-    CClientSettings::ResetForTest();
     AppPaths::SetAppDirectoryForTest("");
     DataFolder::SetDataFolder("");
   }
@@ -67,7 +65,7 @@ TEST_F(SettingsTest, ServiceValuesAreConvertedLimitedAndCachedForTheRun) {
             "hd_res_score_adjust":"HD","pc_device_number":3,"company_mail":"a@b"})");
   scoring_.SetLooseModeList({"kept"});
   ClientConfig::GetSystemConfig(services_);
-  ClientSettingValues v = CClientSettings::Get();
+  ClientSettingValues v = config_.clientSettings.Get();
   EXPECT_EQ(v.pc_timeout_exam, 200000);
   EXPECT_EQ(v.pc_timeout_listen, 30000) << "a missing key keeps the value written before";
   EXPECT_DOUBLE_EQ(v.pc_accept_reject_score, 5);
@@ -106,11 +104,11 @@ TEST_F(SettingsTest, RejectScoreAndFlagsFollowTheirRules) {
   };
   for (const Case& c : cases) {
     config_.systemSettings.Set("");
-    CClientSettings::ResetForTest();
+    config_.clientSettings.Set(ClientSettingValues());
     Serve(c.body);
     ClientConfig::GetSystemConfig(services_);
-    EXPECT_DOUBLE_EQ(CClientSettings::Get().pc_accept_reject_score, c.reject) << c.body;
-    EXPECT_EQ(CClientSettings::Get().pc_edu_comment, c.comment) << c.body;
+    EXPECT_DOUBLE_EQ(config_.clientSettings.Get().pc_accept_reject_score, c.reject) << c.body;
+    EXPECT_EQ(config_.clientSettings.Get().pc_edu_comment, c.comment) << c.body;
   }
 }
 
@@ -120,8 +118,8 @@ TEST_F(SettingsTest, EnvironmentTwoReadsTheHdKeysAndATestIniFileOverridesRules) 
   ClientConfig::GetSystemConfig(services_);
   EXPECT_EQ(scoreRules_, (std::vector<std::string>{""})) << "a missing hd_ key gives an empty rule text";
   EXPECT_EQ(colorRules_, (std::vector<std::string>{"HC"}));
-  EXPECT_FLOAT_EQ(CClientSettings::Get().homework_rank_rate, 60.0f);
-  EXPECT_FALSE(CClientSettings::Get().mutil_dimension_adjust);
+  EXPECT_FLOAT_EQ(config_.clientSettings.Get().homework_rank_rate, 60.0f);
+  EXPECT_FALSE(config_.clientSettings.Get().mutil_dimension_adjust);
 
   WriteFile(app_ / "rules.json", "FILE RULES");
   WriteFile(app_ / "test.ini", "[test]\nscore_adjust=" + (app_ / "rules.json") + "\ncolor_adjust=/no/such/file\n");
@@ -135,7 +133,7 @@ TEST_F(SettingsTest, FailedRequestKeepsDefaultsAndTriesAgainNextTime) {
   ClientConfig::GetSystemConfig(services_);
   ClientConfig::GetSystemConfig(services_);
   EXPECT_EQ(routes_.size(), 2u);
-  EXPECT_EQ(CClientSettings::Get().pc_timeout_exam, 300000);
+  EXPECT_EQ(config_.clientSettings.Get().pc_timeout_exam, 300000);
   EXPECT_EQ(moduleLoads_, 2) << "the module list is rebuilt without settings too";
   CString value = "unchanged";
   EXPECT_EQ(ClientConfig::GetJsonConfigValue(&config_, "x", value), -1);

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "platform/win/file.h"
@@ -52,7 +51,6 @@ class ScoreAdjustTest : public ::testing::Test {
   }
   void TearDown() override {
     Pump();
-    CClientSettings::ResetForTest();
     ResetLogForTest();
   }
   // Each test's own store, as the run's context owns its one.
@@ -195,18 +193,17 @@ TEST_F(ScoreAdjustTest, WordListsAreRewrittenByTheFirstApplyingRule) {
 
 TEST_F(ScoreAdjustTest, DimensionScoresFollowTheTotalWhenSwitchedOn) {
   double f = 4.8, c = 4.0;
-  store()->AdjustDimensionScore(80, 88, 1, f, c);
+  store()->AdjustDimensionScore(false, 80, 88, 1, f, c);
   EXPECT_DOUBLE_EQ(f, 4.8);  // switch off
   EXPECT_TRUE(Logged("VekGlobal::g_adjust_mutil_dimension is false, skip"));
-  CClientSettings::Update([](ClientSettingValues& v) { v.mutil_dimension_adjust = true; });
-  store()->AdjustDimensionScore(0, 88, 1, f, c);
+  store()->AdjustDimensionScore(true, 0, 88, 1, f, c);
   EXPECT_DOUBLE_EQ(c, 4.0);
   EXPECT_TRUE(Logged("AdjustDimensionScore->engine score is 0, skip"));
-  store()->AdjustDimensionScore(80, 88, 1, f, c);
+  store()->AdjustDimensionScore(true, 80, 88, 1, f, c);
   EXPECT_DOUBLE_EQ(f, 5.0);
   EXPECT_NEAR(c, 4.4, 1e-12);
   EXPECT_TRUE(Logged("final fluency:5.00, final accuracy:4.40"));
-  store()->AdjustDimensionScore(3, 3.001, 1, f, c);
+  store()->AdjustDimensionScore(true, 3, 3.001, 1, f, c);
   EXPECT_TRUE(Logged("AdjustDimensionScore->no change for score, skip"));
 }
 

@@ -7,7 +7,6 @@
 
 #include "client/dialogs/dialog_frame_makers.h"
 #include "tests/client/frame/testutil/frame_test_support.h"
-#include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/frame_makers.h"
@@ -24,11 +23,6 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     dialogOpeners_ = MainOpeners();
     RegisterCommonDialogMakers(makers_, services_, config_, facts_, engineChoice_, dialogOpeners_, nullptr);
-    CClientSettings::ResetForTest();
-  }
-  void TearDown() override {
-    MainFrameFixture::TearDown();
-    CClientSettings::ResetForTest();
   }
   static int MenuWindows() {
     int n = 0;

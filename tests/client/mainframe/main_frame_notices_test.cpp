@@ -108,7 +108,6 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     server_.Stop();
     service_.reset();
-    CClientSettings::ResetForTest();
     feeds_.policyAuthUrl = nullptr;
   }
   void ServiceVersion(const char* version) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/core/job_services.h"
 #include "client/scoring/stream_login.h"
@@ -251,7 +250,6 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   s.settings.applyScoreTimeouts = [this](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, false, &scoreRoute_);
   };
-  CClientSettings::ResetForTest();
   ClientConfig::GetSystemConfig(s);
   const ScoreWaitTimes t = scoreRoute_.ActiveWaits();
   EXPECT_EQ(t.read_word, 1000);
@@ -263,7 +261,6 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   EXPECT_EQ(t.listen, 7000);
   EXPECT_EQ(t.session, 8000);
   EXPECT_EQ(t.follow, 9000);
-  CClientSettings::ResetForTest();
 }
 
 TEST_F(ScoringTest, ResetWithStreamScoreOnDoesNothing) {

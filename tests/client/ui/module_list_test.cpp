@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/client_settings.h"
 #include "client/core/job_services.h"
 #include "client/db/resource_rows.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -40,10 +39,6 @@ CControlUI* Find(CControlUI* root, const char* name) {
 
 class ModuleListTest : public DbFixture {
  protected:
-  void TearDown() override {
-    CClientSettings::ResetForTest();
-    DbFixture::TearDown();
-  }
   // One item of the module list; members given as null are left out.
   static std::string Item(const char* index, const char* name, const char* type, const char* bar = nullptr,
                           const char* shortname = "\"s\"", const char* homepage = "\"1\"") {

@@ -15,7 +15,6 @@
 
 #include "client/account/login_frame.h"
 #include "client/core/client_config.h"
-#include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
@@ -140,7 +139,6 @@ class LoginFixture : public DbFixture {
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
-    CClientSettings::ResetForTest();
     DataFolder::SetDataFolder((dir_ + "/data/").c_str());
     win::CreateDirectories(dir_ + "/data");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
@@ -157,7 +155,6 @@ class LoginFixture : public DbFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    CClientSettings::ResetForTest();
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
