@@ -59,10 +59,12 @@ CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-è¯¾æ–
 
 void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                                      const ResourceRows& rows, const JobServices::Tables& tables,
-                                     const HomeworkPracticeState& practice) {
+                                     const HomeworkPracticeState& practice,
+                                     const JobServices::Requests& requests) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice](const FrameArgs& args) {
+  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice,
+                                       &requests](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -76,20 +78,23 @@ void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homewor
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice,
+                                       requests.Transfer());
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
                                    const WindowOpeners& openers, const ResourceRows& rows,
-                                   const JobServices::Tables& tables, const HomeworkPracticeState& practice)
+                                   const JobServices::Tables& tables, const HomeworkPracticeState& practice,
+                                   TransferInputs transfer)
     : m_request(std::move(request)),
       m_homeworkTime(homeworkTime),
       m_openers(openers),
       m_resourceRows(rows),
       m_tables(tables),
-      m_practice(practice) {
+      m_practice(practice),
+      m_transfer(std::move(transfer)) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -512,7 +517,7 @@ void CFollowResultWnd::PlayRecording(int row, bool playing, CFollowResultHandler
     }
     const auto exists = [&path] { return !path.IsEmpty() && win::IsRegularFile(win::ResolvePath(path.str())); };
     if (!path.IsEmpty() && !exists() && !url.IsEmpty()) {
-      if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false, nullptr)) {
+      if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false, m_transfer)) {
         CTblOpr::setFileDownloaded(name, itemId, "record", m_tables.HomeworkTables());
       } else {
         VEK_LOG(LOG_ERROR, "Follow result: recording of item %d not fetched", itemId);

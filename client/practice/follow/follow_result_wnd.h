@@ -51,15 +51,20 @@ class CFollowResultWnd : public FrameSkeleton {
   // A page over the run's homework use-time keeper, the run's resource rows and the run's
   // homework practice state (which outlive it; the practice state's last completion joins the
   // latest time shown for a homework); the scores it shows come from the score tables in use of
-  // the tables handed (the run's job services' tables).
+  // the tables handed (the run's job services' tables). A recording missing on disk is fetched
+  // with the transfer inputs handed (the run's request services').
   CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
-                   const ResourceRows& rows, const JobServices::Tables& tables, const HomeworkPracticeState& practice);
+                   const ResourceRows& rows, const JobServices::Tables& tables, const HomeworkPracticeState& practice,
+                   TransferInputs transfer);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
+  // Each page gets the transfer inputs of the request services handed (the run's, which outlive
+  // the makers).
   static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                             const ResourceRows& rows,
-                            const JobServices::Tables& tables, const HomeworkPracticeState& practice);
+                            const JobServices::Tables& tables, const HomeworkPracticeState& practice,
+                            const JobServices::Requests& requests);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -113,6 +118,8 @@ class CFollowResultWnd : public FrameSkeleton {
   // The run's job services' tables, handed at construction: the score tables in use.
   const JobServices::Tables m_tables;
   const HomeworkPracticeState& m_practice;
+  // The run's transfer inputs, handed at construction: the recordings' downloads.
+  const TransferInputs m_transfer;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;
