@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rc = EngineUtil::ParseResultXmlScore(text, "", except, rejected, score);
     if (rc != 0 && rc != -1) __builtin_trap();
   } else if (rest.find("http") == std::string::npos) {  // no downloads from the fuzzer
-    const int rc = EngineUtil::HandleOnlineMarkResult(nullptr, text, "SCORE_1", "read_word", "", "");
+    // A network test that is down: nothing is fetched whatever the reply names.
+    static const NetworkTest down([] { return false; });
+    const int rc = EngineUtil::HandleOnlineMarkResult(nullptr, text, "SCORE_1", "read_word", "", "",
+                                                      TransferInputs::Of(&down, nullptr, nullptr));
     if (rc != 0 && rc != -1) __builtin_trap();
   }
   return 0;

@@ -264,6 +264,16 @@ _PAGE_SETTINGS = ("the run's configuration's records (ProgramConfig::loginPages,
 _NETWORK_TEST = ("the run's NetworkTest (client/core/network_test.h, AppContext::networkTest), carried by the "
                  "request services (JobServices::Requests::network) and handed to the network checks; tests hand "
                  "their own")
+# The downloads' post switch and the transfer's look-ups of a download's host (the session of
+# 2027-01-03, twenty-first): the run's configuration's switch and the run's TransferLookups, handed to
+# the downloads in their transfer inputs.
+_POST_SWITCH = ("the switch of the run's configuration (ProgramConfig::PostToServer_Flag, read by "
+                "ProgramConfigRecord::PostToServerFlag), which the downloads get in the transfer inputs they are "
+                "handed (TransferInputs, JobServices::Requests::Transfer) and the uploads from the configuration "
+                "they are handed; tests set their own configuration's")
+_TRANSFER_LOOKUPS = ("the run's TransferLookups (client/core/transfer_lookups.h, AppContext::transferLookups), "
+                     "carried by the request services (JobServices::Requests::lookups) and handed to the transfer "
+                     "in its transfer inputs (TransferInputs, CCurlEx's constructor); tests hand their own")
 _REFERENCE_LISTS = ("AppContext::referenceLists (client/core/reference_lists.h), read by the start-up and handed "
                     "through the account services (JobServices::Accounts::referenceLists) to the Me and identity "
                     "pages and by its maker to the district panel; tests make their own")
@@ -501,6 +511,12 @@ RUN_STATE_ACCESSORS = {
     # The replaceable network test (the session of 2027-01-03, twentieth): the run's record, handed to
     # the network checks.
     "CNetCheck::SetNetworkTestForTest": _NETWORK_TEST,
+    # The downloads' copy of the post switch and the transfer's two look-ups (the session of
+    # 2027-01-03, twenty-first): the run's configuration's and the run's record, handed to the
+    # downloads in their transfer inputs.
+    "CSrvInterface::SetPostToServerFlag": _POST_SWITCH,
+    "CCurlEx::SetHostResolver": _TRANSFER_LOOKUPS,
+    "CCurlEx::SetServiceHostLookup": _TRANSFER_LOOKUPS,
     # The courseware id last asked for (the session of 2027-01-03): nothing keeps it; the message
     # that opens the lesson carries it to the main window (PostOpenPptCourse's MainWndMsgParam::id).
     # The first to-do page's counts (the session of 2027-01-03): told to the request services' slot
@@ -665,6 +681,8 @@ SYSTEM_SETTINGS_OLD_FORMS = re.compile(r"(?<![\w.>])(?:GetJsonConfigValue\s*\(\s
 # test (no argument; the warning's with the openers alone) are refused back. A member's call and the
 # checks handed a test pass.
 NETWORK_TEST_GLOBAL = bare_names("g_networkTest", "g_testLock")
+# The transport's copy of the post switch and the transfer's look-ups kept at namespace scope of old.
+TRANSFER_GLOBALS = bare_names("g_postToServerFlag", "g_resolver", "g_serviceLookup")
 NETWORK_CHECK_WITHOUT_TEST = re.compile(
     r"\bCNetCheck\s*::\s*(?:(?:IsConnected|IsNetworkAlive|IsNetworkAvailable)\s*\(\s*\)"
     r"|CheckNetworkWithTip\s*\(\s*[\w.>-]*\s*\))")
@@ -728,6 +746,8 @@ RUN_VALUES_OF_OLD = [
     (WEB_VIEW_ZOOM_GLOBAL, True, "the embedded pages' zoom kept process-wide again: read and fill the memo of the "
                                  "run's configuration the part is handed (ProgramConfigRecord::webViewZoom)"),
     (NETWORK_TEST_GLOBAL, True, "the network test kept process-wide again: " + _NETWORK_TEST),
+    (TRANSFER_GLOBALS, True, "the post switch or a look-up of the transfer kept process-wide again: it is "
+                             + _TRANSFER_LOOKUPS + "; the switch " + _POST_SWITCH),
     (OWNED_TIMINGS_GLOBAL, True, "a timing or the ffmpeg program a test shortens kept process-wide again: it is "
                                  "its owner's (the dubbing data's composer, DubData::Composer; the wrongbook "
                                  "page's hold; EssayRun::historyPauseMs; CUpdateChooseThread::confirmLimitMs)"),
@@ -749,14 +769,10 @@ RUN_VALUES_OF_OLD = [
 # The post switch (config.ini [Debug] "PostToServer_Flag", the session of 2027-01-03, twentieth): a
 # value of the run's configuration (ProgramConfig::PostToServer_Flag), which the requests read
 # through the configuration they carry (JobServices::Requests::config, SignedRequesterInputs::config,
-# ProgramConfigRecord::PostToServerFlag). The transport's process-wide copy is read only where it is
-# kept and by the files below, which still read it; the list only shrinks. A member's or the
-# record's call passes.
+# ProgramConfigRecord::PostToServerFlag) and the downloads in the transfer inputs they are handed
+# (TransferInputs). The transport's process-wide copy is gone (the twenty-first session): its read
+# is refused everywhere. A member's or the record's call passes.
 POST_SWITCH_COPY = re.compile(r"\bCSrvInterface\s*::\s*PostToServerFlag\s*\(\s*\)")
-POST_SWITCH_COPY_READERS = {
-    "client/server/srv_interface.cpp",   # where the copy is kept
-    "client/server/download_file.cpp",   # the downloads and uploads
-}
 SCORE_ROUTE_INSTALLED = re.compile(r"\bInstalledScoreRoute\b")
 # The homework review flag of the item windows (the session of 2027-01-03): a field of the run's
 # shared flags (RunState::homeworkReview, client/core/run_state.h, AppContext::run), which the item
@@ -1226,7 +1242,7 @@ def problems(rel, code, header=""):
     for pattern, client_only, message in RUN_VALUES_OF_OLD:
         if not client_only or rel.startswith("client/"):
             out += unlisted_uses(rel, TEXT.sub('""', code), pattern, set(), message)
-    out += unlisted_uses(rel, TEXT.sub('""', code), POST_SWITCH_COPY, POST_SWITCH_COPY_READERS,
+    out += unlisted_uses(rel, TEXT.sub('""', code), POST_SWITCH_COPY, set(),
                          "the post switch read process-wide again: read the switch of the run's configuration "
                          "the part is handed (ProgramConfigRecord::PostToServerFlag of JobServices::Requests::"
                          "config; ProgramConfig::PostToServer_Flag)")

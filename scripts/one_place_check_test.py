@@ -1418,6 +1418,10 @@ class PostSwitchTest(unittest.TestCase):
             ("the mark reports' tick", 'if (CSrvInterface :: PostToServerFlag( ) == "0") return;',
              "client/score_sync/mark_process_thread.cpp"),
             ("a test's read", "const CString flag = CSrvInterface::PostToServerFlag();", "tests/client/server/a.cpp"),
+            ("the downloads, no longer listed", 'if (CSrvInterface::PostToServerFlag() != "1") return false;',
+             "client/server/download_file.cpp"),
+            ("the transport, where the copy was kept", "CString CSrvInterface::PostToServerFlag() {",
+             "client/server/srv_interface.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -1431,10 +1435,60 @@ class PostSwitchTest(unittest.TestCase):
              'if (ProgramConfigRecord::PostToServerFlag(m_services.requests.config) == "1") {', "client/exam/a.cpp"),
             ("the values read", 'if (m_config.Get().PostToServer_Flag == "0") return;', "client/mainframe/a.cpp"),
             ("a member's call of the same name", "flag = settings.PostToServerFlag();", "client/core/a.cpp"),
-            ("the downloads, still listed", 'if (CSrvInterface::PostToServerFlag() != "1") return false;',
+            ("the transfer inputs' switch", "if (!transfer.PostAllowed()) return false;",
              "client/server/download_file.cpp"),
             ("the text of a log line", 'VEK_LOG(LOG_INFO, "CSrvInterface::PostToServerFlag()");',
              "client/exam/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
+class TransferInputsTest(unittest.TestCase):
+    """The downloads' post switch and the transfer's look-ups are handed, never set process-wide."""
+    HANDED = "the run's state handed out by"
+    KEPT = "the post switch or a look-up of the transfer kept process-wide again"
+
+    def test_the_process_wide_setters_and_values_fail(self):
+        cases = [
+            ("the switch's copy set", "CSrvInterface::SetPostToServerFlag(config.PostToServer_Flag);",
+             "client/server/vek_global_config.cpp", self.HANDED),
+            ("the switch's copy reset by a test", 'CSrvInterface::SetPostToServerFlag("1");',
+             "tests/client/server/testutil/net_fixture.h", self.HANDED),
+            ("the setter defined again", "void CSrvInterface::SetPostToServerFlag(const CString& value) {",
+             "client/server/srv_interface.cpp", self.HANDED),
+            ("the resolver replaced", 'CCurlEx::SetHostResolver([](const std::string&) -> std::string { return ""; });',
+             "tests/client/server/download_upload_test.cpp", self.HANDED),
+            ("the resolver put back", "CCurlEx::SetHostResolver(nullptr);", "tests/client/server/curl_ex_test.cpp",
+             self.HANDED),
+            ("the service's look-up installed", "CCurlEx::SetServiceHostLookup([&requests](const CString& host) {",
+             "client/app/install_services.cpp", self.HANDED),
+            ("the look-up's setter defined again", "void CCurlEx::SetServiceHostLookup(ServiceHostLookup lookup) {",
+             "client/server/curl_ex.cpp", self.HANDED),
+            ("the switch's copy kept again", 'CString& g_postToServerFlag = *new CString("1");',
+             "client/server/srv_interface.cpp", self.KEPT),
+            ("the resolver kept again", "CCurlEx::HostResolver g_resolver;", "client/server/curl_ex.cpp", self.KEPT),
+            ("the look-up kept again", "CCurlEx::ServiceHostLookup g_serviceLookup;", "client/server/curl_ex.cpp",
+             self.KEPT),
+        ]
+        for what, line, rel, message in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(message, found[0])
+
+    def test_the_handed_inputs_and_members_pass(self):
+        passing = [
+            ("the transfer handed the look-ups", "CCurlEx curl(reports, downloads, &transfer.lookups);",
+             "client/server/download_file.cpp"),
+            ("the download handed the services' inputs",
+             'CDownLoadFile::DownloadFile(url, path, "", 0, false, requests.Transfer());', "client/server/a.cpp"),
+            ("the run's look-ups filled", "context.transferLookups = TransferLookups({}, lookup);",
+             "client/app/install_services.cpp"),
+            ("a member's call of the same name", "lookups.SetHostResolver(resolver);", "client/core/a.cpp"),
+            ("a member's value of a like name", "resolver = m_resolver;", "client/server/a.cpp"),
+            ("the text of a log line", 'VEK_LOG(LOG_INFO, "CCurlEx::SetServiceHostLookup()");', "client/app/a.cpp"),
         ]
         for what, line, rel in passing:
             with self.subTest(what):

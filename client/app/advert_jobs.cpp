@@ -23,7 +23,7 @@ constexpr int kBannerlyRetries = 10;
 // Downloads the first entry's image to the path under the program folder and tells the main
 // window; the warnings name the advert kind.
 void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, const char* relative, UINT message,
-                     HWND main) {
+                     HWND main, const TransferInputs& transfer) {
   if (list.empty()) {
     VEK_LOG(LOG_WARNING, "%s NULL no ad to show", kind);
     return;
@@ -39,7 +39,7 @@ void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, 
     VEK_LOG(LOG_WARNING, "%s Save FilePath NULL", kind);
     return;
   }
-  CDownLoadFile::DownloadFile(url, path, "", 0, 0, nullptr);
+  CDownLoadFile::DownloadFile(url, path, "", 0, 0, transfer);
   ::PostMessage(main, message, 0, 0);
 }
 
@@ -66,14 +66,14 @@ bool BuildAdvertRecord(const RecommendAdRow* entry, const ResourceRow& current, 
 
 int CIconADThread::Execute() {
   FetchFirstImage(adverts_.Recommended()->IconAd(), "IconAD", "Skin\\Icon_Top_Tab_Mobile.png",
-                  WM_ICON_IMAGE_READY, mainWindow_);
+                  WM_ICON_IMAGE_READY, mainWindow_, transfer_);
   delete this;
   return 0;
 }
 
 int CLogoADThread::Execute() {
   FetchFirstImage(adverts_.Recommended()->LogoAd(), "LogoAD", "Temp\\LogoAD.png", WM_LOGO_IMAGE_READY,
-                  mainWindow_);
+                  mainWindow_, transfer_);
   delete this;
   return 0;
 }

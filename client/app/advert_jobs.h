@@ -10,35 +10,42 @@
 //    "VEKBannerly" (started from "<program folder>\Bannerly.exe" when missing; 500 ms, then up
 //    to 10 more looks 500 ms apart) as UTF-16 in WM_COPYDATA; the jump position then advances.
 #include <string>
+#include <utility>
 
 #include "client/server/advert_info.h"
 #include "client/server/advert_store.h"
 #include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
+#include "client/core/transfer_inputs.h"
 #include "client/db/resource_tables.h"
 #include "platform/win/types.h"
 
-// The icon and logo jobs are handed the main window they tell.
+// The icon and logo jobs are handed the main window they tell and the transfer inputs their
+// image's download goes with (the run's request services').
 class ResourceRows;
 
 class CIconADThread : public ThreadRequest {
  public:
-  CIconADThread(AdvertStore& adverts, HWND mainWindow) : adverts_(adverts), mainWindow_(mainWindow) {}
+  CIconADThread(AdvertStore& adverts, HWND mainWindow, TransferInputs transfer)
+      : adverts_(adverts), mainWindow_(mainWindow), transfer_(std::move(transfer)) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
   HWND mainWindow_;
+  const TransferInputs transfer_;
 };
 
 class CLogoADThread : public ThreadRequest {
  public:
-  CLogoADThread(AdvertStore& adverts, HWND mainWindow) : adverts_(adverts), mainWindow_(mainWindow) {}
+  CLogoADThread(AdvertStore& adverts, HWND mainWindow, TransferInputs transfer)
+      : adverts_(adverts), mainWindow_(mainWindow), transfer_(std::move(transfer)) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
   HWND mainWindow_;
+  const TransferInputs transfer_;
 };
 
 class CJumpADThread : public ThreadRequest {

@@ -30,6 +30,7 @@
 #include "client/core/reference_lists.h"
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
+#include "client/core/transfer_lookups.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/score_adjust.h"
 #include "client/core/scoring_settings_record.h"
@@ -80,6 +81,10 @@ struct AppContext {
   // services carry it (services.requests.network, which the job services' install points here), and
   // through them the windows, helpers and jobs check the network. Tests hold their own.
   NetworkTest networkTest;
+  // The run's look-ups of a download's host: the system's resolver and, for a host it does not
+  // find, the service's "system/hostname" through the run's request services (the job services'
+  // install fills it and points services.requests.lookups here). Tests hold their own.
+  TransferLookups transferLookups;
 
   // ---- the run's program configuration -----------------------------------------------------
   // Loaded by the start-up job (and again by an activation); the main window, its page router,

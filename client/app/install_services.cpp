@@ -155,6 +155,11 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.events = &context.events;  // the run's receiver of event reports (the log collector)
   s.requests.network = &context.networkTest;  // the run's network test
+  // A download whose host does not resolve asks the service for the host's addresses.
+  context.transferLookups = TransferLookups({}, [&requests = context.services.requests](const CString& host) {
+    return CNetCheck::ResolveHostByService(requests, host);
+  });
+  s.requests.lookups = &context.transferLookups;  // the run's look-ups of a download's host
   s.requests.isNetworkAvailable = [network = &context.networkTest] { return CNetCheck::IsNetworkAvailable(network); };
   s.requests.session = &context.session;
   s.requests.rows = &context.resourceRows;  // the run's resource rows
@@ -202,11 +207,12 @@ void InstallJobServices(AppContext& context) {
 
   // A paper's percents go to the run's main window while no download window is open; its success is
   // reported to the run's receiver.
-  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events, &network = context.networkTest,
+  s.papers.downloadFile = [&mainWindow = context.mainWindow, &events = context.events,
+                           &requests = context.services.requests,
                            &downloads = context.paperDownloads](const CString& url, const CString& path,
                                                                 const CString& pubNo, bool cancellable) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, &network, mainWindow.Get(), &events,
-                                       &downloads);
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, requests.Transfer(), mainWindow.Get(),
+                                       &events, &downloads);
   };
   s.papers.downloads = &context.paperDownloads;  // the run's running paper downloads
   s.papers.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
@@ -316,10 +322,6 @@ void InstallJobServices(AppContext& context) {
   }
   InstallPaperImportJobs(context.paperImports, context.openers, context.events);
   s.papers.importJobs = &context.paperImports;  // the run's package import jobs
-  // A download whose host does not resolve asks the service for the host's addresses.
-  CCurlEx::SetServiceHostLookup([&requests = context.services.requests](const CString& host) {
-    return CNetCheck::ResolveHostByService(requests, host);
-  });
   // The jobs that post to the main window read the run's record.
   s.mainWindow = &context.mainWindow;
 }
@@ -363,8 +365,12 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kJumpAdvert) {
       return new CJumpADThread(adverts, context.config.Get(), context.resourceRows);
     }
-    if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
-    if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
+    if (timer == main_timers::kIconAdvert) {
+      return new CIconADThread(adverts, context.openers.MainWindow(), context.services.requests.Transfer());
+    }
+    if (timer == main_timers::kLogoAdvert) {
+      return new CLogoADThread(adverts, context.openers.MainWindow(), context.services.requests.Transfer());
+    }
     return nullptr;
   };
   CLoginFrame::RegisterMaker(makers, context.services, context.run, context.session, context.openers, context.facts,
@@ -426,7 +432,9 @@ void InstallFrameMakers(AppContext& context) {
   CFollowFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.openers);
   CFollowListFrame::RegisterMaker(makers, context.services, context.openers);
   CFollowResultWnd::RegisterMaker(makers, context.homeworkTime, context.openers, context.resourceRows,
-                                  context.services.tables, context.homeworkPractice, context.config);
+                                  context.services.tables, context.homeworkPractice, context.config,
+                                  context.services.requests);
+
   CFollowWndController::Register(controllers);
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(makers, context.services, context.openers);
@@ -517,7 +525,9 @@ void InstallStartupSteps(AppContext& context) {
     adverts.FetchList(requests, "1");
     adverts.FetchList(requests, "5");
   };
-  steps.downloadConfig = [&rows = context.resourceRows] { CResourceUtil::DownloadConfig(rows); };
+  steps.downloadConfig = [&rows = context.resourceRows, &requests = context.services.requests] {
+    CResourceUtil::DownloadConfig(rows, requests.Transfer());
+  };
   steps.initAdvertInfo = [&adverts] { adverts.ReloadRecommended(); };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
     CResourceUtil::LoadResourceLists(context.services.requests, mistakesToCorrect, context.scoreRoute, context.feeds.study,

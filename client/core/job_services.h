@@ -25,6 +25,8 @@
 #include "client/core/scoring_settings_record.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/study_context.h"
+#include "client/core/transfer_inputs.h"
+#include "client/core/transfer_lookups.h"
 #include "client/core/vek_global.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
@@ -74,6 +76,9 @@ struct JobServices {
     // The run's network test (AppContext::networkTest), which the network checks of the holders
     // of these services ask (CNetCheck, client/server/net_check.h); not filled: the system's.
     const NetworkTest* network = nullptr;
+    // The run's look-ups of a download's host (AppContext::transferLookups): its resolver and the
+    // service's look-up of a host it does not find; not filled: the system's resolver, no look-up.
+    const TransferLookups* lookups = nullptr;
     // The run's signed-in session (AppContext::session), whose token and account name the
     // requests carry; not filled: none signed in (both "").
     const SignedInSessionRecord* session = nullptr;
@@ -99,6 +104,9 @@ struct JobServices {
     // marking's host (its test switch and the service address), the upload's object store. Not
     // filled: an empty version, the production hosts, no object store.
     const ProgramConfigRecord* config = nullptr;
+    // What a download of the holder of these services is handed: copies of their network test,
+    // their configuration's post switch and their look-ups.
+    TransferInputs Transfer() const { return TransferInputs::Of(network, config, lookups); }
 
     // ---- the run's scoring settings ----
     // The run's scoring settings (AppContext::scoringSettings), whose loose-mode list the file

@@ -51,10 +51,11 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
     job->SetPaperPubNo(pubNo);
     VekGlobal::GetThreadPool().PostRequest(job);
   };
-  c.downloadFollowPackage = [openers, events = services.requests.events, network = services.requests.network,
+  c.downloadFollowPackage = [openers, events = services.requests.events, requests = services.requests,
                              downloads = services.papers.downloads](const CString& url, const CString& path,
                                                                     const CString& pubNo) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, network, openers.MainWindow(), events, downloads);
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, requests.Transfer(), openers.MainWindow(), events,
+                                       downloads);
   };
   return c;
 }

@@ -28,7 +28,7 @@ JobServices RequestsOnly(const JobServices::Requests& requests) {
 }  // namespace
 
 CDubListFrame::CDubListFrame(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests)
-    : CImgCacheQueueInterface(requests.config),
+    : CImgCacheQueueInterface(requests.config, requests.network, requests.lookups),
       m_dubs(dubs),
       m_handler(std::make_shared<CDubHandler>(RequestsOnly(requests), dubs)),
       m_openers(openers),

@@ -72,7 +72,7 @@ int CLoadingThread::Execute() {
     path.Format("%s\\%s", folder.GetString(), name.GetString());
     VEK_LOG(LOG_INFO, "Download File Begin >> dest=%s, src=%s", path.GetString(),
             RedactSecrets(url.GetString()).c_str());
-    if (CDownLoadFile::DownloadFile(url, path, "", 0, false, &m_network)) {
+    if (CDownLoadFile::DownloadFile(url, path, "", 0, false, m_transfer)) {
       closeCode = 0;
       CTblOpr::setFileDownloaded(name, itemId, kind, m_tables.HomeworkTables());
       if (kind == "xml") {

@@ -19,10 +19,10 @@ class CLoadingThread : public ThreadRequest {
  public:
   // Keeps the run's word-score adjustment of the parsed result files, the window openers whose
   // loading window it closes, the window's job services' tables (the score tables in use the
-  // fetched files are noted in) and the network test of the score services' requests (which the
-  // downloads ask).
+  // fetched files are noted in) and the transfer inputs of the score services' requests (which the
+  // downloads go with).
   CLoadingThread(const JobServices::Scores& scores, const WindowOpeners& openers, const JobServices::Tables& tables)
-      : m_adjustWordScores(scores.adjustWordScores), m_network(NetworkTest::CopyOf(scores.requests.network)),
+      : m_adjustWordScores(scores.adjustWordScores), m_transfer(scores.requests.Transfer()),
         m_openers(openers), m_tables(tables) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
@@ -35,7 +35,7 @@ class CLoadingThread : public ThreadRequest {
  private:
   std::vector<CString> m_entries;
   std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
-  const NetworkTest m_network;  // a copy: the job may run after the window is gone
+  const TransferInputs m_transfer;  // copies: the job may run after the window is gone
   const WindowOpeners m_openers;
   const JobServices::Tables m_tables;
 };

@@ -1,6 +1,7 @@
 #include "client/img_cache/img_cache_manager.h"
 
 #include <chrono>
+#include <utility>
 
 #include "client/core/data_folder.h"
 #include "client/core/local_files.h"
@@ -95,20 +96,22 @@ std::vector<std::map<int, ImgRequest>>::iterator CImgCacheManager::FindListener(
   return pending_.end();
 }
 
-void CImgCacheManager::AddRequest(int key, const CString& url, CCacheQueueInterface* listener) {
+void CImgCacheManager::AddRequest(int key, const CString& url, CCacheQueueInterface* listener,
+                                  TransferInputs transfer) {
   if (url.IsEmpty()) return;
   vek::RecursiveMutexLock lock(lock_);
   if (stopped_) return;
   auto element = FindListener(listener);
   if (element == pending_.end()) {
-    pending_.push_back({{key, ImgRequest{url, listener, 0}}});
+    pending_.push_back({{key, ImgRequest{url, listener, 0, std::move(transfer)}}});
     return;
   }
   auto found = element->find(key);
   if (found != element->end()) {
     found->second.url = url;
+    found->second.transfer = std::move(transfer);
   } else {
-    element->emplace(key, ImgRequest{url, listener, 0});
+    element->emplace(key, ImgRequest{url, listener, 0, std::move(transfer)});
   }
 }
 
@@ -119,7 +122,8 @@ void CImgCacheManager::Unregister(CCacheQueueInterface* listener) {
   if (element != pending_.end()) pending_.erase(element);
 }
 
-bool CImgCacheManager::TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener) {
+bool CImgCacheManager::TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener,
+                                       TransferInputs& transfer) {
   vek::RecursiveMutexLock lock(lock_);
   if (stopped_) return false;
   for (const auto& element : pending_) {
@@ -129,6 +133,7 @@ bool CImgCacheManager::TakeNextRequest(CString& url, int& key, CCacheQueueInterf
     url = request.url;
     key = firstKey;
     listener = request.listener;
+    transfer = request.transfer;
     return true;
   }
   return false;
@@ -180,14 +185,15 @@ void CImgCacheManager::DownloadThreadProc() {
     CString url;
     int key = 0;
     CCacheQueueInterface* listener = nullptr;
-    if (!TakeNextRequest(url, key, listener)) {
+    TransferInputs transfer;
+    if (!TakeNextRequest(url, key, listener, transfer)) {
       if (!Pause(kIdleSleepMs)) break;
       continue;
     }
     CString localPath = DataFolder::GetImageCachePath(url, true, kCacheSuffix);
     bool failed = false;
     if (!LocalFiles::FileExists(localPath)) {
-      failed = !CDownLoadFile::DownloadFile(url, localPath, "", 0, false, nullptr);
+      failed = !CDownLoadFile::DownloadFile(url, localPath, "", 0, false, transfer);
     }
     Complete(failed, url, localPath, key, listener);
     if (!Pause(kBetweenDownloadsMs)) break;
@@ -201,8 +207,9 @@ void CImgCacheManager::DownloadThreadProc() {
 // CImgCacheQueueInterface
 // ---------------------------------------------------------------------------------------------
 
-CImgCacheQueueInterface::CImgCacheQueueInterface(const ProgramConfigRecord* config)
-    : config_(config), generation_(std::make_shared<std::atomic<unsigned>>(0)) {}
+CImgCacheQueueInterface::CImgCacheQueueInterface(const ProgramConfigRecord* config, const NetworkTest* network,
+                                                 const TransferLookups* lookups)
+    : config_(config), network_(network), lookups_(lookups), generation_(std::make_shared<std::atomic<unsigned>>(0)) {}
 
 CImgCacheQueueInterface::~CImgCacheQueueInterface() {
   CImgCacheManager::UnregisterListener(this);
@@ -263,7 +270,7 @@ void CImgCacheQueueInterface::LoadImage(DuiLib::CControlUI* control, const CStri
     key = ++lastKey_;
     waiting_[key] = control;
   }
-  cache->AddRequest(key, requestUrl, this);
+  cache->AddRequest(key, requestUrl, this, TransferInputs::Of(network_, config_, lookups_));
 }
 
 void CImgCacheQueueInterface::ClearRequests() {

@@ -7,7 +7,9 @@
 // controllers inherit, keeps which control waits for which request and sets the picture as the
 // control's background image on the UI thread. It is made with the run's configuration, whose
 // image store's domain (ServiceHosts::imageStoreDomain) says which pictures are asked for at the
-// control's size. The cache itself, with its one download thread, is the process's.
+// control's size, with the run's network test and look-ups: each request carries the transfer
+// inputs its picture is downloaded with (copies made when it is queued), so the cache holds none of
+// the run's own. The cache itself, with its one download thread, is the process's.
 //
 // Locks: the cache lock (pending table, stop flag) is taken before a listener's lock; the
 // cache calls OnCacheReady while holding its lock, so a listener that has left the cache
@@ -17,11 +19,14 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/transfer_inputs.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
+class NetworkTest;
 class ProgramConfigRecord;
+class TransferLookups;
 
 namespace DuiLib {
 class CControlUI;
@@ -39,6 +44,7 @@ struct ImgRequest {
   CString url;
   CCacheQueueInterface* listener = nullptr;
   int reserved = 0;
+  TransferInputs transfer;  // what the picture is downloaded with
 };
 
 class CImgCacheManager {
@@ -55,15 +61,15 @@ class CImgCacheManager {
   // Test hook: after Shutdown, Instance creates a new cache again.
   static void AllowRestartForTest();
 
-  // Queues the URL under the listener's key (a pending key gets the new URL). Ignored for an
-  // empty URL or a stopped cache.
-  void AddRequest(int key, const CString& url, CCacheQueueInterface* listener);
+  // Queues the URL under the listener's key (a pending key gets the new URL and transfer inputs),
+  // to be downloaded with the transfer inputs given. Ignored for an empty URL or a stopped cache.
+  void AddRequest(int key, const CString& url, CCacheQueueInterface* listener, TransferInputs transfer);
   // Drops the listener with all its pending requests; a download in progress for it completes
   // without a call.
   void Unregister(CCacheQueueInterface* listener);
-  // The first request of the listener that asked first (smallest key); false when there is
-  // none or the cache is stopped.
-  bool TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener);
+  // The first request of the listener that asked first (smallest key), with the transfer inputs
+  // it goes with; false when there is none or the cache is stopped.
+  bool TakeNextRequest(CString& url, int& key, CCacheQueueInterface*& listener, TransferInputs& transfer);
   // Ends a request: a failed download's file is deleted, the listener (when it still waits for
   // the key) is called and the request removed.
   void Complete(bool failed, const CString& url, const CString& localPath, int key, CCacheQueueInterface* listener);
@@ -96,8 +102,12 @@ class CImgCacheManager {
 class CImgCacheQueueInterface : public CCacheQueueInterface {
  public:
   // config: the run's configuration (which outlives the listener), read at each load for the
-  // image store's domain; null: the built-in domain.
-  explicit CImgCacheQueueInterface(const ProgramConfigRecord* config);
+  // image store's domain and the post switch; null: the built-in domain and "1". network and
+  // lookups: the run's network test and look-ups of a download's host (which outlive the listener;
+  // null: the system's test and resolver, no look-up through the service). Each request is
+  // queued with copies of the three (TransferInputs).
+  CImgCacheQueueInterface(const ProgramConfigRecord* config, const NetworkTest* network,
+                          const TransferLookups* lookups);
   // Leaves the cache first, then forgets the waiting controls.
   ~CImgCacheQueueInterface() override;
 
@@ -115,6 +125,8 @@ class CImgCacheQueueInterface : public CCacheQueueInterface {
 
  private:
   const ProgramConfigRecord* config_;
+  const NetworkTest* network_;
+  const TransferLookups* lookups_;
   std::map<int, DuiLib::CControlUI*> waiting_;
   int lastKey_ GUARDED_BY(listenerLock_) = 0;
   vek::Mutex listenerLock_;

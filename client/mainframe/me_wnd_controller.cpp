@@ -53,7 +53,8 @@ CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServi
                                    const WindowOpeners& openers, CControllerMgr& controllers,
                                    SignedInSessionRecord& session, const ProgramConfigRecord* config,
                                    const FrameMakers* makers)
-    : CImgCacheQueueInterface(config),
+    : CImgCacheQueueInterface(config, services != nullptr ? services->requests.network : nullptr,
+                              services != nullptr ? services->requests.lookups : nullptr),
       m_openers(openers), m_services(services != nullptr ? *services : JobServices()), m_controllers(controllers),
       m_session(session), m_config(config), m_makers(makers) {
   m_pPaintManager = paintManager;

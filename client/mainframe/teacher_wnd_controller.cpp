@@ -58,7 +58,7 @@ CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, cons
                                              const CString& accountId, CStudyContext* study,
                                              const JobServices::Requests& requests, SignedInSessionRecord& session,
                                              ResourceRows& rows, std::atomic<int>* homeworkToDo)
-    : CImgCacheQueueInterface(requests.config),
+    : CImgCacheQueueInterface(requests.config, requests.network, requests.lookups),
       m_openers(openers),
       m_study(study),
       m_requests(requests),

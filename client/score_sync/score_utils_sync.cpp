@@ -64,11 +64,11 @@ cJSON* ObjectBody(bool replied, int code, const CString& body) {
 }
 
 // Fetches a "Follow" entry's result XML and stores its word list and sub-scores; the file is
-// deleted afterwards. A key that is not a plain name fetches nothing. The download asks the network
-// test given.
+// deleted afterwards. A key that is not a plain name fetches nothing. The download goes with the
+// transfer inputs given.
 void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url,
                     const std::function<CString(const CString&, const CString&)>& adjustWordScores,
-                    bool homeworkTables, const NetworkTest* network) {
+                    bool homeworkTables, const TransferInputs& transfer) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -81,7 +81,7 @@ void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url,
   }
   // The one result XML folder of the program (the recorder's), whatever its letter case.
   CString path = CAliOSS::XmlFolderPath(name);
-  if (!CDownLoadFile::DownloadFile(url, path, "", 0, false, network)) return;
+  if (!CDownLoadFile::DownloadFile(url, path, "", 0, false, transfer)) return;
   CTblOpr::setFileDownloaded(name, item.ItemID, "xml", homeworkTables);
   ScoreResultDetail result;
   if (CPaperUtil::ParseResult(path, "", "read_sentence", result, "", std::u16string(), adjustWordScores) == 0) {
@@ -255,7 +255,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
     }
     cJSON_Delete(detail);
     if (level == "Follow")
-      FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores, homeworkTables, m_requests.network);
+      FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores, homeworkTables, m_requests.Transfer());
   }
   CTblOpr::syncChooseToHistory(homeworkId, homeworkTables);
   VEK_LOG(LOG_INFO, "sync score count=%d", count);

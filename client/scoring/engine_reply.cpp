@@ -188,7 +188,8 @@ int EngineUtil::ParseResultXmlScore(const CString& xml, const CString& path, int
 }
 
 int EngineUtil::HandleOnlineMarkResult(HWND target, const CString& reply, const CString& taskId,
-                                       const CString& category, const CString& wavFileId, const CString& wavUrl) {
+                                       const CString& category, const CString& wavFileId, const CString& wavUrl,
+                                       const TransferInputs& transfer) {
   cJSON* root = cJSON_Parse(reply.GetString());
   if (!root) return -1;
   const int code = jsonvalue::ToInt(cJSON_GetObjectItemCaseSensitive(root, "code"));
@@ -216,7 +217,7 @@ int EngineUtil::HandleOnlineMarkResult(HWND target, const CString& reply, const 
     CString local;
     local.Format("%s\\%s_%.4d%.2d%.2d%.2d%.2d%.2d.xml", folder.GetString(), taskId.GetString(), t.tm_year + 1900,
                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    if (CDownLoadFile::DownloadFile(xmlUrl, local, "", 0, false, nullptr)) {
+    if (CDownLoadFile::DownloadFile(xmlUrl, local, "", 0, false, transfer)) {
       resultxml = LocalFiles::ReadFileText(local);
       DeleteFile(local.GetString());
     }

@@ -165,6 +165,9 @@ class EngineUtil {
   static int ParseResultXmlScore(const CString& xml, const CString& path, int& exceptInfo, bool& rejected,
                                  double& totalScore);
   // An online file-scoring reply turned into a "resultmark" to the target: 0, or -1 (no reply).
+  // The reply's result document is fetched with the transfer inputs given (the caller's score
+  // services' requests').
   static int HandleOnlineMarkResult(HWND target, const CString& reply, const CString& taskId,
-                                    const CString& category, const CString& wavFileId, const CString& wavUrl);
+                                    const CString& category, const CString& wavFileId, const CString& wavUrl,
+                                    const TransferInputs& transfer);
 };

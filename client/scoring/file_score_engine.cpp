@@ -255,7 +255,8 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
       continue;
     }
     SCORING_LOG(LOG_INFO, "Online engine checkmark resp : %s", body.GetString());
-    if (EngineUtil::HandleOnlineMarkResult(owner, body, task.id, task.category, uploadFileId, wavUrl) == 0) return 0;
+    if (EngineUtil::HandleOnlineMarkResult(owner, body, task.id, task.category, uploadFileId, wavUrl,
+                                           scores.requests.Transfer()) == 0) return 0;
     SCORING_LOG(LOG_INFO, "checkmark retry (2)");
   }
 }

@@ -39,7 +39,7 @@ int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString
   session.SetResourceItemId(itemId);
   CUserTable::saveUser(session.Account());
   ClearAccountTables();
-  CResourceUtil::DownloadConfig(ResourceRows::Of(requests));
+  CResourceUtil::DownloadConfig(ResourceRows::Of(requests), requests.Transfer());
   VekGlobal::GetAllConfig(config, run, route);
   if (steps.reloadAdverts) steps.reloadAdverts();
   TipsRecords::SetRecentResource(requests, itemId);

@@ -61,7 +61,7 @@ void CommonPackage::DownloadFileFromBackEnd(const JobServices::Requests& request
   }
 
   win::RemoveFile(zipFile);
-  if (!CDownLoadFile::DownloadFile(url, zipPath, "", 0, false, requests.network)) {
+  if (!CDownLoadFile::DownloadFile(url, zipPath, "", 0, false, requests.Transfer())) {
     // Whatever a broken transfer left is not the package.
     win::RemoveFile(win::ResolvePath(zipPath.GetString()));
     VEK_LOG(LOG_ERROR, "download common zip fail");

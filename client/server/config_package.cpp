@@ -8,6 +8,7 @@
 #include "client/core/file_util.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
+#include "client/core/transfer_inputs.h"
 #include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/server/download_file.h"
@@ -19,7 +20,7 @@ bool Exists(const CString& path) { return win::PathExists(win::ResolvePath(path.
 
 }  // namespace
 
-void CResourceUtil::DownloadConfig(const ResourceRows& rows) {
+void CResourceUtil::DownloadConfig(const ResourceRows& rows, const TransferInputs& transfer) {
   const CString url = rows.GetCurrentUserInfo().ConfigUrl;
   if (url.IsEmpty()) return;
   const CString app = AppPaths::GetAppDirectory();
@@ -51,7 +52,7 @@ void CResourceUtil::DownloadConfig(const ResourceRows& rows) {
     }
   }
   if (!needed) return;
-  if (!CDownLoadFile::DownloadFile(url, package, "", 0, false, nullptr)) return;
+  if (!CDownLoadFile::DownloadFile(url, package, "", 0, false, transfer)) return;
   if (Exists(unpacked)) CPathUtil::DeleteDirectory(unpacked);
   CZipUnzipUtil::Unzip(package, unpacked, "");
   CString grading;

@@ -15,10 +15,10 @@
 #include "client/core/paper_downloads.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
+#include "client/core/transfer_lookups.h"
 #include "client/core/window_messages.h"
 #include "client/server/net_check.h"
 #include "platform/http/http_client.h"
-#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 
@@ -27,14 +27,6 @@ std::atomic<bool> DownloadState::inProgress{false};
 std::atomic<bool> DownloadState::cancel{false};
 std::atomic<HWND> DownloadState::downloadWindow{nullptr};
 std::atomic<int> DownloadState::lastPercent{0};
-
-namespace {
-
-vek::Mutex g_settingsLock;
-CCurlEx::HostResolver g_resolver GUARDED_BY(g_settingsLock);
-CCurlEx::ServiceHostLookup g_serviceLookup GUARDED_BY(g_settingsLock);
-
-}  // namespace
 
 namespace {
 
@@ -51,22 +43,10 @@ std::string SystemResolve(const std::string& host) {
   return text;
 }
 
-std::string Resolve(const std::string& host) {
-  CCurlEx::HostResolver resolver;
-  {
-    vek::MutexLock lock(g_settingsLock);
-    resolver = g_resolver;
-  }
-  return resolver ? resolver(host) : SystemResolve(host);
-}
-
-std::vector<CString> LookUpByService(const CString& host) {
-  CCurlEx::ServiceHostLookup lookup;
-  {
-    vek::MutexLock lock(g_settingsLock);
-    lookup = g_serviceLookup;
-  }
-  return lookup ? lookup(host) : std::vector<CString>();
+// The host's address by the look-ups' resolver (none: the system's).
+std::string Resolve(const TransferLookups* lookups, const std::string& host) {
+  if (lookups != nullptr && lookups->Resolver()) return lookups->Resolver()(host);
+  return SystemResolve(host);
 }
 
 // The URL as logs show it: without the service base address, secrets redacted.
@@ -84,16 +64,6 @@ struct UploadProgressData {
 constexpr int kFailedInit = 2;
 
 }  // namespace
-
-void CCurlEx::SetHostResolver(HostResolver resolver) {
-  vek::MutexLock lock(g_settingsLock);
-  g_resolver = std::move(resolver);
-}
-
-void CCurlEx::SetServiceHostLookup(ServiceHostLookup lookup) {
-  vek::MutexLock lock(g_settingsLock);
-  g_serviceLookup = std::move(lookup);
-}
 
 bool CCurlEx::CancelRequested(const DownloadProgressRecord* record) {
   return record != nullptr && record->cancellable && record->handle != nullptr && DownloadState::cancel.load() &&
@@ -315,10 +285,11 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
       hostName = hostName.substr(0, colon);
     }
     if (!hostName.empty()) {
-      std::string address = Resolve(hostName);
+      std::string address = Resolve(lookups_, hostName);
       VEK_LOG(LOG_INFO, "convert domain to ip: %s->%s", hostName.c_str(), address.c_str());
       if (address.empty()) {
-        std::vector<CString> addresses = LookUpByService(hostName.c_str());
+        std::vector<CString> addresses =
+            lookups_ != nullptr ? lookups_->LookUpByService(hostName.c_str()) : std::vector<CString>();
         request.connectTo = ConnectToEntries(url, addresses);
         VEK_LOG(LOG_INFO, "Fail to parse DNS in local, use ip to download, url:%s", RedactSecrets(url.GetString()).c_str());
       }

@@ -46,6 +46,7 @@ struct DownloadState {
 };
 
 class EventReports;
+class TransferLookups;
 
 class CCurlEx {
  public:
@@ -55,8 +56,11 @@ class CCurlEx {
   // A paper download's success goes to the event reports given (the run's, handed by whoever
   // makes the transfer); without them it is not reported. Its percents go into the running
   // downloads given (the run's), which it leaves when it ends; without them they are kept nowhere.
-  explicit CCurlEx(const EventReports* reports, PaperDownloads* downloads = nullptr)
-      : reports_(reports), downloads_(downloads) {}
+  // A download's host is looked up through the look-ups given (the run's, handed by whoever makes
+  // the transfer); without them the system's resolver and no look-up through the service.
+  explicit CCurlEx(const EventReports* reports, PaperDownloads* downloads = nullptr,
+                   const TransferLookups* lookups = nullptr)
+      : reports_(reports), downloads_(downloads), lookups_(lookups) {}
 
   bool Get_curl(CString url, CString& body, int& code);
   // The post's log lines show the URL without the service base given here (the signed requests'
@@ -88,21 +92,13 @@ class CCurlEx {
   // The port the URL connects to.
   static int UrlPort(const CString& url);
 
-  // Settings: the system resolver of the host fallback (tests replace it). The CA bundle, the
-  // certificate checks and the redirect rules are the HTTP client's (HttpClient::SetCaFile),
-  // shared by every request of the process.
-  using HostResolver = std::function<std::string(const std::string& host)>;
-  static void SetHostResolver(HostResolver resolver);  // empty: the system resolver
-
-  // The look-up of a host through the service when the resolver finds none (the run fills it
-  // with CNetCheck::ResolveHostByService over its request services; the downloads are made by
-  // many callers that hold no request services). Empty: no look-up, the download goes to the name.
-  using ServiceHostLookup = std::function<std::vector<CString>(const CString& host)>;
-  static void SetServiceHostLookup(ServiceHostLookup lookup);
+  // The CA bundle, the certificate checks and the redirect rules are the HTTP client's
+  // (HttpClient::SetCaFile), shared by every request of the process.
 
  private:
   const EventReports* reports_ = nullptr;
   PaperDownloads* downloads_ = nullptr;
+  const TransferLookups* lookups_ = nullptr;
   CString serviceBase_;
 };
 

@@ -5,10 +5,11 @@
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
+#include "client/core/program_config.h"
 #include "client/core/string_util.h"
+#include "client/core/transfer_inputs.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
-#include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
 #include "platform/win/file.h"
 
@@ -20,11 +21,11 @@ CString CDownLoadFile::FileHostUrl(const CString& url) {
 }
 
 bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload,
-                                 const NetworkTest* network, HWND progressTarget, const EventReports* reports,
+                                 const TransferInputs& transfer, HWND progressTarget, const EventReports* reports,
                                  PaperDownloads* downloads,
                                  const AttemptObserver& observeAttempt) {
-  if (CSrvInterface::PostToServerFlag() != "1") return false;
-  if (!CNetCheck::IsNetworkAvailable(network)) return false;
+  if (!transfer.PostAllowed()) return false;
+  if (!CNetCheck::IsNetworkAvailable(&transfer.network)) return false;
   if (url.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "srcFileName Load FilePath Is NULL");
     return false;
@@ -35,7 +36,7 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
   }
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt == 2) url = FileHostUrl(url);
-    CCurlEx curl(reports, downloads);
+    CCurlEx curl(reports, downloads, &transfer.lookups);
     bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload, progressTarget);
     if (observeAttempt) observeAttempt(attempt, ok);
     if (paperDownload && DownloadState::cancel.load()) return false;
@@ -58,18 +59,18 @@ CString CDownLoadFile::GetLocalPath(const CString& url) {
   return path;
 }
 
-bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath, const NetworkTest* network) {
+bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath, const TransferInputs& transfer) {
   if (localPath.IsEmpty()) {
     localPath = GetLocalPath(url);
     std::string file = win::ResolvePath(localPath.GetString());
     if (win::IsRegularFile(file) && win::FileSize(file).value_or(0) > 0) return true;
   }
-  return DownloadFile(url, localPath, "", 0, false, network);
+  return DownloadFile(url, localPath, "", 0, false, transfer);
 }
 
 bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, const CString& ossName,
                                const ProgramConfigRecord* config) {
-  if (CSrvInterface::PostToServerFlag() != "1") return false;
+  if (ProgramConfigRecord::PostToServerFlag(config) != "1") return false;
   if (localFile.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "Upload.FileName is Null");
     return false;
@@ -88,7 +89,7 @@ bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, cons
 bool CDownLoadFile::PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,
                                  CString& response, std::function<void(double)> progress,
                                  const ProgramConfigRecord* config) {
-  if (CSrvInterface::PostToServerFlag() != "1") return false;
+  if (ProgramConfigRecord::PostToServerFlag(config) != "1") return false;
   CString reply;
   int code = 0;
   if (!CCurlEx().Get_curl(configUrl, reply, code)) return false;

@@ -40,11 +40,6 @@ struct CServerCallThread::Reply {
 
 namespace {
 
-// The addresses are made once and never destroyed: the log collector's reports run on detached
-// threads that may still read them while the process runs its exit handlers.
-vek::Mutex& g_settingsLock = *new vek::Mutex;
-CString& g_postToServerFlag GUARDED_BY(g_settingsLock) = *new CString("1");
-
 // The UI-thread requests waiting in their loading windows, innermost last (UI thread only).
 std::vector<std::shared_ptr<CServerCallThread::Reply>> g_waiting;
 
@@ -216,16 +211,6 @@ CString CSrvInterface::RequestBase(const ProgramConfigRecord* config) {
   CString base = config != nullptr ? config->requestBase.Get() : CString();
   if (base.IsEmpty()) base = GetServerName(config);
   return base;
-}
-
-void CSrvInterface::SetPostToServerFlag(const CString& value) {
-  vek::MutexLock lock(g_settingsLock);
-  g_postToServerFlag = value;
-}
-
-CString CSrvInterface::PostToServerFlag() {
-  vek::MutexLock lock(g_settingsLock);
-  return g_postToServerFlag;
 }
 
 // ---- dispatch ----------------------------------------------------------------------------------

@@ -74,10 +74,6 @@ class CSrvInterface {
   static std::atomic<bool> uiStarted;            // the start-up or login window was opened
   static std::atomic<bool> startupWndCreated;    // the login-expired check runs only when set
   static std::atomic<bool> accountClosed;        // a 20004 reply is then passed through
-  // The downloads' copy of the post switch (CDownLoadFile::DownloadFile): the configuration
-  // step sets it from config.ini [Debug] "PostToServer_Flag".
-  static void SetPostToServerFlag(const CString& value);
-  static CString PostToServerFlag();
 
  private:
   CString url_;

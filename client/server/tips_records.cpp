@@ -104,7 +104,7 @@ bool TipsRecords::GetUrgentAnnouncement(const JobServices::Requests& requests, b
   folder.Format("%s\\%s", AppPaths::GetAppDirectory(), "Temp");
   if (!LocalFiles::DirectoryExists(folder)) LocalFiles::CreateDirectoryTree(folder);
   path.Format("%s\\%s\\UrgentAnnouncement", AppPaths::GetAppDirectory(), "\\Temp");
-  if (!CDownLoadFile::DownloadFile(url, path, "", 0, false, requests.network)) return false;
+  if (!CDownLoadFile::DownloadFile(url, path, "", 0, false, requests.Transfer())) return false;
 
   char* text = CFileUtil::ReadWholeFile(path);
   JsonPtr root = Parse(text);

@@ -13,7 +13,6 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 
 namespace {
@@ -53,7 +52,6 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
 
   config.TLM_Flag = ConfigValue("Debug", "TLM_Flag");
   config.PostToServer_Flag = ConfigValue("Debug", "PostToServer_Flag");
-  CSrvInterface::SetPostToServerFlag(config.PostToServer_Flag);
 
   config.version = ConfigValue("System", "C_Version").str();
   VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());

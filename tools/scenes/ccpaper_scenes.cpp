@@ -41,7 +41,6 @@ bool ServeCatalogue() {
   static auto* service = new fake::SignedService(*server);
   fake::AddCcPaperRoutes(*service, fake::CcPaperFixture());
   SceneConfig().requestBase.Set(service->BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
   ResourceRow record;
   record.ResID = "R1";
   SceneRows().SetCurrentUserInfo(record);  // the catalogue requests' resource

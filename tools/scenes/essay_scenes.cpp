@@ -130,7 +130,8 @@ bool PrepareEssayData() {
 void ShowList(const std::function<void(HWND)>& whenShown) {
   auto* frame = new EssayListScene(kListLayout);
   HWND hwnd = frame->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 630);
-  frame->controller = new CEssayWndController(&frame->pm, WindowOpeners(), nullptr, nullptr);  // the scenes have no window factory
+  // The scenes have no window factory.
+  frame->controller = new CEssayWndController(&frame->pm, WindowOpeners(), nullptr, nullptr, nullptr);
   frame->controller->LoadList("记叙文");
   whenShown(hwnd);
 }

@@ -410,7 +410,8 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
   auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners(), SceneRows(), JobServices::Tables(),
-                                    SceneHomeworkPractice(), SceneConfig());
+                                    SceneHomeworkPractice(), SceneConfig(), SceneServices().requests.Transfer());
+
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

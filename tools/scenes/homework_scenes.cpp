@@ -128,7 +128,6 @@ bool PrepareHomeworkData() {
   if (!PrepareSceneDatabase()) return false;
   CMessageWindow::Instance();
   SceneConfig().requestBase.Set(Service().BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
   return true;
 }
 

@@ -312,7 +312,6 @@ void FillHomeData() {
       [&predict](ProgramConfig& c) { c.hosts.predictScoreTestHost = c.hosts.predictScoreHost = predict; });
   SceneConfig().requestBase.Set(service->BaseUrl().c_str());
   WriteWebPages();
-  CSrvInterface::SetPostToServerFlag("1");
 
   const struct {
     const char* id;

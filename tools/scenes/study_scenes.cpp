@@ -72,7 +72,6 @@ bool Prepare() {
   if (!PrepareSceneDatabase()) return false;
   CMessageWindow::Instance();
   SceneConfig().requestBase.Set(SceneService().BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
   UserRow user;
   user.Account = "scene";
   SceneSession().SetAccount(user);

@@ -46,8 +46,9 @@ void EssayShow(CControlUI* control, bool visible) {
 }  // namespace
 
 CEssayWndController::CEssayWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                                         const ProgramConfigRecord* config, const NetworkTest* network)
-    : CImgCacheQueueInterface(config), m_openers(openers), m_network(network) {
+                                         const ProgramConfigRecord* config, const NetworkTest* network,
+                                         const TransferLookups* lookups)
+    : CImgCacheQueueInterface(config, network, lookups), m_openers(openers), m_network(network) {
   m_pPaintManager = paintManager;
   FindList();
 }
@@ -225,7 +226,8 @@ void CEssayWndController::SetItemUndone(const CString& essayId, bool show) {
 void RegisterEssayController(ControllerMakers& makers, MainFrameFeeds& feeds) {
   makers.Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
     return new CEssayWndController(in.paintManager, in.openers, in.config,
-                                   in.services != nullptr ? in.services->requests.network : nullptr);
+                                   in.services != nullptr ? in.services->requests.network : nullptr,
+                                   in.services != nullptr ? in.services->requests.lookups : nullptr);
   });
   feeds.essayRecord = [&makers](CWndController* current, UINT message, const CString& essayId, const CString& text) {
     if (!makers.IsInstanceOf("CEssayWndController", current)) return;

@@ -37,9 +37,11 @@ class CEssayWndController : public CWndController, public CImgCacheQueueInterfac
  public:
   // config: the run's configuration, whose image store's covers are asked at the control's size
   // (null: the built-in store); network: the run's network test, asked before an essay opens
-  // (null: the system's).
+  // (null: the system's); the covers are downloaded with the three of config, network and
+  // lookups (the run's look-ups of a download's host; null: none).
   CEssayWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                      const ProgramConfigRecord* config, const NetworkTest* network);
+                      const ProgramConfigRecord* config, const NetworkTest* network,
+                      const TransferLookups* lookups);
   ~CEssayWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

@@ -204,10 +204,10 @@ void CWordBaseHandler::PlayAudioUrl(const CString& pathOrUrl, const CString& tag
   const HWND owner = m_owner;
   const CString url = pathOrUrl;
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts to it
-  // The job keeps its own copy of the network test: it may run after this handler is gone.
+  // The job keeps its own copy of the transfer inputs: it may run after this handler is gone.
   const bool queued = WordJobs::Run("DownloadAndPlay", [this, alive, owner, url, tag,
-                                                        network = NetworkTest::CopyOf(m_requests.network)] {
-    if (!CDownLoadFile::EnsureLocalCopy(url, CString(), &network)) {
+                                                        transfer = m_requests.Transfer()] {
+    if (!CDownLoadFile::EnsureLocalCopy(url, CString(), transfer)) {
       VEK_LOG(LOG_WARNING, "word audio not downloaded: %s", url.GetString());
       return -1;
     }

@@ -215,11 +215,10 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
   }
   HWND window = m_window;
   std::weak_ptr<bool> alive = m_alive;
-  // The job keeps its own copy of the network test: it may run after this handler is gone.
-  win::JobExecutor::Program().Run([this, window, alive, path, mediaPath,
-                                   network = NetworkTest::CopyOf(m_scores.requests.network)] {
+  // The job keeps its own copy of the transfer inputs: it may run after this handler is gone.
+  win::JobExecutor::Program().Run([this, window, alive, path, mediaPath, transfer = m_scores.requests.Transfer()] {
     try {
-      if (!CDownLoadFile::EnsureLocalCopy(path, CString(), &network)) {
+      if (!CDownLoadFile::EnsureLocalCopy(path, CString(), transfer)) {
         VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
         return;
       }

@@ -48,8 +48,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   ~CDubHandler();
   // The build's version of the score services' configuration (the mark log's memo).
   std::string Version() const { return m_scores.Version(); }
-  // The run's network test of its request services, which the window's video downloads ask.
-  const NetworkTest* Network() const { return m_service.network; }
+  // The transfer inputs of its request services, which the window's video downloads go with.
+  TransferInputs Transfer() const { return m_service.Transfer(); }
   CDubHandler(const CDubHandler&) = delete;
   CDubHandler& operator=(const CDubHandler&) = delete;
 

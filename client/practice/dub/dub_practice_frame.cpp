@@ -84,7 +84,7 @@ std::string IntroductionJson(const DubStruct& dub) {
 
 CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services,
                                      DubData& dubs, const WindowOpeners& openers)
-    : CImgCacheQueueInterface(services.requests.config),
+    : CImgCacheQueueInterface(services.requests.config, services.requests.network, services.requests.lookups),
       m_homeworkId(homeworkId),
       m_handler(services, dubs),
       m_module(module),
@@ -225,12 +225,11 @@ void CDubPracticeFrame::EnsureSourceVideo() {
   ShowCover(true);
   std::weak_ptr<bool> alive = m_alive;
   HWND self = m_hWnd;
-  // The job keeps its own copy of the network test: it may run after the window is gone.
-  DubUtil::RunJob("DubSourceVideo", [alive, self, url, this,
-                                     network = NetworkTest::CopyOf(m_handler.Network())] {
+  // The job keeps its own copy of the transfer inputs: it may run after the window is gone.
+  DubUtil::RunJob("DubSourceVideo", [alive, self, url, this, transfer = m_handler.Transfer()] {
     ::Sleep(1000);
     CString path;
-    const bool ok = DubVideoCommand::EnsureVoiceFreeVideo(url, path, &network);
+    const bool ok = DubVideoCommand::EnsureVoiceFreeVideo(url, path, transfer);
     CMessageWindow::Post(self, [alive, ok, path, this] {
       if (!alive.lock()) return;
       if (ok) {

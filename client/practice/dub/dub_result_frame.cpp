@@ -49,7 +49,7 @@ CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool vie
                                  const WindowOpeners& openers, const JobServices::Requests& requests)
     // The result page takes no score replies: its handler adjusts no word scores; it uploads the
     // video through the request services handed.
-    : CImgCacheQueueInterface(requests.config),
+    : CImgCacheQueueInterface(requests.config, requests.network, requests.lookups),
       m_homeworkId(homeworkId),
       m_handler(RequestServices(requests), dubs),
       m_module(module),
@@ -179,11 +179,10 @@ void CDubResultFrame::PrepareVideo() {
     const CString path = m_videoPath;
     std::weak_ptr<bool> alive = m_alive;
     HWND self = m_hWnd;
-    // The job keeps its own copy of the network test: it may run after the window is gone.
-    DubUtil::RunJob("DubResultVideo", [alive, self, url, path, this,
-                                       network = NetworkTest::CopyOf(m_handler.Network())] {
+    // The job keeps its own copy of the transfer inputs: it may run after the window is gone.
+    DubUtil::RunJob("DubResultVideo", [alive, self, url, path, this, transfer = m_handler.Transfer()] {
       ::Sleep(1000);
-      if (!CDownLoadFile::EnsureLocalCopy(url, path, &network) || !::PathFileExists(path.GetString())) {
+      if (!CDownLoadFile::EnsureLocalCopy(url, path, transfer) || !::PathFileExists(path.GetString())) {
         VEK_LOG(LOG_ERROR, "[dub] uploaded video not downloaded: %s", url.GetString());
         return;
       }

@@ -163,7 +163,7 @@ CString DubVideoCommand::CacheName(const CString& url) {
   return digest.MakeLower() + ".mp4";
 }
 
-bool DubVideoCommand::EnsureVoiceFreeVideo(const CString& url, CString& cachePath, const NetworkTest* network) {
+bool DubVideoCommand::EnsureVoiceFreeVideo(const CString& url, CString& cachePath, const TransferInputs& transfer) {
   const CString name = CacheName(url);
   if (name.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "[dub] voice-free video refused (not http or https): %s", url.GetString());
@@ -172,7 +172,7 @@ bool DubVideoCommand::EnsureVoiceFreeVideo(const CString& url, CString& cachePat
   cachePath = TempFolder() + "\\" + name;
   const CString title = name.Left(32);
   if (DubFileExists(cachePath)) return true;
-  if (!CDownLoadFile::EnsureLocalCopy(url, cachePath, network) || !DubFileExists(cachePath)) {
+  if (!CDownLoadFile::EnsureLocalCopy(url, cachePath, transfer) || !DubFileExists(cachePath)) {
     VEK_LOG(LOG_ERROR, "[dub] voice-free video not downloaded: %s", url.GetString());
     ::DeleteFile(cachePath.GetString());
     return false;
@@ -215,7 +215,7 @@ bool CDubHandler::GenerateVideo() EXCLUDES(g_compositionLock) {
     inputs.emplace_back(score.record_file, sentence.begin_ms);
   }
   CString cache;
-  if (!DubVideoCommand::EnsureVoiceFreeVideo(m_dub.erasure_video_url, cache, m_service.network) ||
+  if (!DubVideoCommand::EnsureVoiceFreeVideo(m_dub.erasure_video_url, cache, m_service.Transfer()) ||
       !::CopyFile(cache.GetString(), (folder + "\\video.mp4").GetString(), FALSE)) {
     VEK_LOG(LOG_ERROR, "[dub] generate video fail - no voice-free video");
     return false;

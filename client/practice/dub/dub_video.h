@@ -8,7 +8,7 @@
 
 #include "platform/mfc/cstring.h"
 
-class NetworkTest;
+struct TransferInputs;
 
 namespace DubVideoCommand {
 
@@ -32,8 +32,7 @@ bool IsDigest(const CString& text);
 // ".mp4"; empty for an address that is not http or https.
 CString CacheName(const CString& url);
 // The voice-free video in "<program>\ffmpeg\temp", downloaded once; a file named by a digest is
-// kept only when its content has that digest. The download asks the network test given (null: the
-// system's).
-bool EnsureVoiceFreeVideo(const CString& url, CString& cachePath, const NetworkTest* network);
+// kept only when its content has that digest. The download goes with the transfer inputs given.
+bool EnsureVoiceFreeVideo(const CString& url, CString& cachePath, const TransferInputs& transfer);
 
 }  // namespace DubVideoCommand

@@ -444,10 +444,9 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
   // is still there.
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  // The task keeps its own copy of the network test: it may run after the page is gone.
-  win::JobExecutor::Program().Run([this, self, alive, path, tag,
-                                   network = NetworkTest::CopyOf(m_services.requests.network)] {
-    const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString(), &network);
+  // The task keeps its own copy of the transfer inputs: it may run after the page is gone.
+  win::JobExecutor::Program().Run([this, self, alive, path, tag, transfer = m_services.requests.Transfer()] {
+    const bool ok = CDownLoadFile::EnsureLocalCopy(path, CString(), transfer);
     if (!ok) {
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
       return;

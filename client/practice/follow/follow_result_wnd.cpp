@@ -59,11 +59,14 @@ CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-è¯¾æ–
 
 void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                                      const ResourceRows& rows, const JobServices::Tables& tables,
-                                     const HomeworkPracticeState& practice, const ProgramConfigRecord& config) {
+                                     const HomeworkPracticeState& practice, const ProgramConfigRecord& config,
+                                     const JobServices::Requests& requests) {
+
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice,
-                                           &config](const FrameArgs& args) {
+  makers.Register("CFollowResultWnd", [&homeworkTime, &openers, &rows, tables, &practice, &config,
+                                       &requests](const FrameArgs& args) {
+
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -77,7 +80,9 @@ void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homewor
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice, config);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers, rows, tables, practice, config,
+                                       requests.Transfer());
+
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -85,14 +90,17 @@ void CFollowResultWnd::RegisterMaker(FrameMakers& makers, CHomeworkTime& homewor
 CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
                                    const WindowOpeners& openers, const ResourceRows& rows,
                                    const JobServices::Tables& tables, const HomeworkPracticeState& practice,
-                                   const ProgramConfigRecord& config)
+                                   const ProgramConfigRecord& config, TransferInputs transfer)
+
     : m_request(std::move(request)),
       m_homeworkTime(homeworkTime),
       m_openers(openers),
       m_resourceRows(rows),
       m_tables(tables),
       m_practice(practice),
-      m_config(config) {
+      m_config(config),
+      m_transfer(std::move(transfer)) {
+
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -515,7 +523,7 @@ void CFollowResultWnd::PlayRecording(int row, bool playing, CFollowResultHandler
     }
     const auto exists = [&path] { return !path.IsEmpty() && win::IsRegularFile(win::ResolvePath(path.str())); };
     if (!path.IsEmpty() && !exists() && !url.IsEmpty()) {
-      if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false, nullptr)) {
+      if (IsWebAddress(url) && CDownLoadFile::DownloadFile(url, path, CString(), 0, false, m_transfer)) {
         CTblOpr::setFileDownloaded(name, itemId, "record", m_tables.HomeworkTables());
       } else {
         VEK_LOG(LOG_ERROR, "Follow result: recording of item %d not fetched", itemId);

@@ -53,17 +53,24 @@ class CFollowResultWnd : public FrameSkeleton {
   // homework practice state (which outlive it; the practice state's last completion joins the
   // latest time shown for a homework); the scores it shows come from the score tables in use of
   // the tables handed (the run's job services' tables); whether the standard score shows, from
-  // the service's client settings of the run's configuration handed (which outlives it).
+  // the service's client settings of the run's configuration handed (which outlives it). A
+  // recording missing on disk is fetched with the transfer inputs handed (the run's request
+  // services').
+
   CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                    const ResourceRows& rows, const JobServices::Tables& tables, const HomeworkPracticeState& practice,
-                   const ProgramConfigRecord& config);
+                   const ProgramConfigRecord& config, TransferInputs transfer);
+
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
+  // Each page gets the transfer inputs of the request services handed (the run's, which outlive
+  // the makers).
   static void RegisterMaker(FrameMakers& makers, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                             const ResourceRows& rows,
                             const JobServices::Tables& tables, const HomeworkPracticeState& practice,
-                            const ProgramConfigRecord& config);
+                            const ProgramConfigRecord& config, const JobServices::Requests& requests);
+
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -119,6 +126,9 @@ class CFollowResultWnd : public FrameSkeleton {
   const HomeworkPracticeState& m_practice;
   // The run's configuration: its client settings' show-standard-score flag.
   const ProgramConfigRecord& m_config;
+  // The run's transfer inputs, handed at construction: the recordings' downloads.
+  const TransferInputs m_transfer;
+
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

@@ -52,7 +52,7 @@ CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, 
                                                  SPCache& studyPlans, DubData& dubs, const CStudyContext& study,
                                                  const WindowOpeners& openers, const JobServices::Requests& requests,
                                                  const AdvertStore* adverts)
-    : CImgCacheQueueInterface(requests.config),
+    : CImgCacheQueueInterface(requests.config, requests.network, requests.lookups),
       m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers),
       m_requests(requests), m_adverts(adverts) {
   m_pPaintManager = paintManager;

@@ -10,7 +10,9 @@
 using namespace DuiLib;
 
 CStudyInfoListFrame::CStudyInfoListFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
-    : m_handler(std::make_shared<CStudyInfoHandler>(requests)), m_openers(openers), m_config(requests.config) {}
+    : m_handler(std::make_shared<CStudyInfoHandler>(requests)), m_openers(openers) {
+  m_services.requests = requests;
+}
 
 CStudyInfoListFrame::~CStudyInfoListFrame() {
   delete m_controller;
@@ -29,7 +31,7 @@ void CStudyInfoListFrame::RegisterMaker(FrameMakers& makers, const WindowOpeners
 }
 
 void CStudyInfoListFrame::InitWindow() {
-  m_controller = new CStudyInfoWndController(&m_pm, m_handler, m_openers, nullptr, m_config);
+  m_controller = new CStudyInfoWndController(&m_pm, m_handler, m_openers, &m_services, m_services.requests.config);
   m_controller->Init();
 }
 

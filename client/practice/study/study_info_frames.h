@@ -39,7 +39,9 @@ class CStudyInfoListFrame : public FrameSkeleton {
   CStudyInfoWndController* m_controller = nullptr;
   std::shared_ptr<CStudyInfoHandler> m_handler;
   const WindowOpeners m_openers;
-  const ProgramConfigRecord* m_config;  // the request services' (the list page's covers)
+  // Holds the request services handed: their configuration, network test and look-ups are the list
+  // page's covers'.
+  JobServices m_services;
 };
 
 class CStudyInfoItemFrame : public FrameSkeleton {

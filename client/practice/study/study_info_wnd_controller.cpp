@@ -18,7 +18,8 @@ CStudyInfoWndController::CStudyInfoWndController(CPaintManagerUI* paintManager,
                                                  std::shared_ptr<CStudyInfoHandler> handler,
                                                  const WindowOpeners& openers, const JobServices* services,
                                                  const ProgramConfigRecord* config)
-    : CImgCacheQueueInterface(config),
+    : CImgCacheQueueInterface(config, services != nullptr ? services->requests.network : nullptr,
+                              services != nullptr ? services->requests.lookups : nullptr),
       m_infoHandler(handler ? std::move(handler)
                             : std::make_shared<CStudyInfoHandler>(services != nullptr ? services->requests
                                                                                       : JobServices::Requests())),

@@ -22,7 +22,8 @@ class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, p
  public:
   // Without a handler the page makes its own over the request services (null: none, nothing is
   // sent). config: the run's configuration, whose image store's covers are asked at the control's
-  // size (null: the built-in store).
+  // size (null: the built-in store); the covers are downloaded with it and with the network test
+  // and look-ups of the request services (null: the system's, none).
   CStudyInfoWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CStudyInfoHandler> handler,
                           const WindowOpeners& openers, const JobServices* services,
                           const ProgramConfigRecord* config);

@@ -44,7 +44,8 @@ CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStu
     : m_module(module), m_services(services), m_openers(openers), m_writeShared(writeShared), m_study(study) {
   m_handler = std::make_shared<CZxxlHandler>(m_study, m_services.requests);
   m_grade = m_study.GetZxGradeResId();
-  m_essay = new CEssayWndController(&m_pm, m_openers, m_services.requests.config, m_services.requests.network);
+  m_essay = new CEssayWndController(&m_pm, m_openers, m_services.requests.config, m_services.requests.network,
+                                    m_services.requests.lookups);
   // The study centre refreshes its special-training list when a practice closes.
   m_study.SetCurrentResource(m_grade, 1);
   CMessageWindow::Instance();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "client/server/advert_info.h"
@@ -10,6 +11,7 @@
 #include "client/app/advert_jobs.h"
 #include "client/db/user_tables.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tools/fakeservice/file_host.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/own_processes.h"
@@ -207,6 +209,38 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
     ASSERT_EQ(fields.size(), 21u) << text;
     EXPECT_EQ(fields[2], ids[i]);
     EXPECT_EQ(fields[6], "6.0.2") << "the version the job was given";
+  }
+}
+
+// The icon and logo jobs fetch their image with the transfer inputs they are handed: with their
+// network test down nothing is asked of the file host; with the run's the image arrives.
+TEST_F(AdvertTest, IconAndLogoImagesGoWithTheHandedTransferInputs) {
+  fake::FileHost files(server_);
+  const std::string icon = files.AddFile("/ad/icon.png", "icon bytes");
+  const std::string logo = files.AddFile("/ad/logo.png", "logo bytes");
+  ScriptConfig("{\"id\":\"i\",\"type\":\"2\",\"img\":\"" + icon + "\"},{\"id\":\"l\",\"type\":\"4\",\"img\":\"" +
+               logo + "\"}");
+  win::CreateDirectories(dir_ + "/Skin");
+  win::CreateDirectories(dir_ + "/Temp");
+  struct Case {
+    const char* name;
+    std::function<ThreadRequest*(TransferInputs)> make;
+    const char* path;
+    std::string file;
+  } cases[] = {
+      {"icon", [&](TransferInputs t) { return new CIconADThread(adverts_, nullptr, std::move(t)); }, "/ad/icon.png",
+       dir_ + "/Skin/Icon_Top_Tab_Mobile.png"},
+      {"logo", [&](TransferInputs t) { return new CLogoADThread(adverts_, nullptr, std::move(t)); }, "/ad/logo.png",
+       dir_ + "/Temp/LogoAD.png"},
+  };
+  const NetworkTest down([] { return false; });
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.make(TransferInputs::Of(&down, &config_, &lookups_))->Execute(), 0) << c.name;
+    EXPECT_EQ(files.DownloadCount(c.path), 0) << c.name;
+    EXPECT_FALSE(win::PathExists(c.file)) << c.name;
+    EXPECT_EQ(c.make(requests_.Transfer())->Execute(), 0) << c.name;
+    EXPECT_EQ(files.DownloadCount(c.path), 1) << c.name;
+    EXPECT_EQ(testutil::ReadText(c.file), std::string(c.name) + " bytes");
   }
 }
 

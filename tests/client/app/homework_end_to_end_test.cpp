@@ -150,7 +150,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());  // the main window's run's base address
-    CSrvInterface::SetPostToServerFlag("1");
     RegisterOwnControls();
     ResourceRow account;
     account.ID = "e1";

@@ -447,7 +447,6 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
     return new DuiLib::CTreeNaviUI(pm);
   });
   // Requests go out, and the network counts as up.
-  CSrvInterface::SetPostToServerFlag("1");
   context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
   // The program's job services; the score synchronisation of a paper is not this road's.
   InstallJobServices(context_);
@@ -703,7 +702,6 @@ INSTANTIATE_TEST_SUITE_P(Routes, ListenRoadTest,
 // at most 100), and its 1272 refills the tab with the new completion.
 TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgress) {
   fake::UserRecordRoutes records(*service_);
-  CSrvInterface::SetPostToServerFlag("1");
   context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
   context_.session.SetToken("tok-class");  // the run's session, which the lesson's services carry
   ResourceRow account;

@@ -732,7 +732,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   fake::SignedService service(web);
   CConfigTable::SetValueNow("System", "EnvType", "1");
   config_.requestBase.Set(service.BaseUrl().c_str());
-  CSrvInterface::SetPostToServerFlag("1");
   static const NetworkTest up([] { return true; });  // the network test the window's services carry
   services_.requests.network = &up;
   ResourceRow account;

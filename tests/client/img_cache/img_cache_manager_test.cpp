@@ -28,8 +28,9 @@ struct Served {
 // Records every call the cache makes, then does what the listener does.
 class RecordingListener : public CImgCacheQueueInterface {
  public:
-  RecordingListener(const ProgramConfigRecord* config, std::mutex& m, std::vector<Served>& served)
-      : CImgCacheQueueInterface(config), m_(m), served_(served) {}
+  RecordingListener(const ProgramConfigRecord* config, const NetworkTest* network, std::mutex& m,
+                    std::vector<Served>& served)
+      : CImgCacheQueueInterface(config, network, nullptr), m_(m), served_(served) {}
   void ApplyImage(bool failed, int key, const CString& url, const CString& localPath) override {
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -99,7 +100,7 @@ class ImgCacheTest : public NetFixture {
 };
 
 TEST_F(ImgCacheTest, StorePicturesAreAskedForAtTheControlsSize) {
-  RecordingListener listener(&config_, m_, served_);
+  RecordingListener listener(&config_, &network_, m_, served_);
   struct Case {
     std::string url;
     int width, height;
@@ -148,7 +149,7 @@ TEST_F(ImgCacheTest, StorePicturesAreAskedForAtTheControlsSize) {
 // a listener made without one knows only the built-in store.
 TEST_F(ImgCacheTest, TheStoreIsTheHandedConfigurationsAtEachLoad) {
   ProgramConfigRecord later;  // the built-in store until the load below changes it
-  RecordingListener builtIn(nullptr, m_, served_), configured(&later, m_, served_);
+  RecordingListener builtIn(nullptr, &network_, m_, served_), configured(&later, &network_, m_, served_);
   CControlUI before, plain, after;
   builtIn.LoadImage(&plain, server_.Url("/img/a.png@!thumb").c_str(), 120, 90);
   configured.LoadImage(&before, server_.Url("/img/b.png@!thumb").c_str(), 120, 90);
@@ -165,13 +166,14 @@ TEST_F(ImgCacheTest, TheStoreIsTheHandedConfigurationsAtEachLoad) {
 }
 
 TEST_F(ImgCacheTest, ListenersAreServedInTheOrderTheyFirstAsked) {
-  RecordingListener first(&config_, m_, served_), second(&config_, m_, served_);
+  RecordingListener first(&config_, &network_, m_, served_), second(&config_, &network_, m_, served_);
   CImgCacheManager* cache = CImgCacheManager::Instance();
+  const TransferInputs up = TransferInputs::Of(&network_, &config_, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the download thread is idle now
-  cache->AddRequest(3, server_.Url("/img/a3.png").c_str(), &first);
-  cache->AddRequest(1, server_.Url("/img/b1.png").c_str(), &second);
-  cache->AddRequest(1, server_.Url("/img/a1.png").c_str(), &first);
-  cache->AddRequest(2, server_.Url("/img/b2.png").c_str(), &second);
+  cache->AddRequest(3, server_.Url("/img/a3.png").c_str(), &first, up);
+  cache->AddRequest(1, server_.Url("/img/b1.png").c_str(), &second, up);
+  cache->AddRequest(1, server_.Url("/img/a1.png").c_str(), &first, up);
+  cache->AddRequest(2, server_.Url("/img/b2.png").c_str(), &second, up);
   ASSERT_TRUE(PumpUntil([&] { return ServedCount() == 4; }));
   std::vector<std::string> paths;
   for (const fake::Request& r : Gets()) paths.push_back(r.path);
@@ -183,9 +185,32 @@ TEST_F(ImgCacheTest, ListenersAreServedInTheOrderTheyFirstAsked) {
   EXPECT_EQ(served_[3].key, 2);
 }
 
+// Each picture is downloaded with the transfer inputs of the listener that asked for it: a
+// listener whose network test is down, or whose configuration's post switch is "0", gets a failed
+// picture and nothing is asked of the host; the one beside them gets its picture.
+TEST_F(ImgCacheTest, EachPictureGoesWithItsListenersTransferInputs) {
+  const NetworkTest down([] { return false; });
+  ProgramConfigRecord off;
+  off.Update([](ProgramConfig& c) { c.PostToServer_Flag = "0"; });
+  RecordingListener offline(&config_, &down, m_, served_), switchedOff(&off, &network_, m_, served_),
+      online(&config_, &network_, m_, served_);
+  CControlUI a, b, c;
+  offline.LoadImage(&a, server_.Url("/img/down.png").c_str(), 0, 0);
+  switchedOff.LoadImage(&b, server_.Url("/img/off.png").c_str(), 0, 0);
+  online.LoadImage(&c, server_.Url("/img/up.png").c_str(), 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ServedCount() == 3 && !c.GetBkImage().empty(); }));
+  std::vector<std::string> paths;
+  for (const fake::Request& r : Gets()) paths.push_back(r.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/img/up.png"}));
+  std::lock_guard<std::mutex> lock(m_);
+  for (const Served& served : served_) EXPECT_EQ(served.failed, served.listener != &online);
+  EXPECT_TRUE(a.GetBkImage().empty());
+  EXPECT_TRUE(b.GetBkImage().empty());
+}
+
 TEST_F(ImgCacheTest, AListenerThatWentAwayGetsNoCall) {
-  auto gone = std::make_unique<RecordingListener>(&config_, m_, served_);
-  RecordingListener stays(&config_, m_, served_);
+  auto gone = std::make_unique<RecordingListener>(&config_, &network_, m_, served_);
+  RecordingListener stays(&config_, &network_, m_, served_);
   CControlUI control, other;
   gone->LoadImage(&control, server_.Url("/img/slow.png").c_str(), 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return server_.CallCount("GET", "/img/slow.png") == 1; }));
@@ -199,7 +224,7 @@ TEST_F(ImgCacheTest, AListenerThatWentAwayGetsNoCall) {
 }
 
 TEST_F(ImgCacheTest, ControlsLetGoBeforeThePictureArrivesAreNotTouched) {
-  RecordingListener listener(&config_, m_, served_);
+  RecordingListener listener(&config_, &network_, m_, served_);
   CControlUI control;
   listener.LoadImage(&control, server_.Url("/img/late.png").c_str(), 0, 0);
   // The picture is handed to the UI thread, but the list is rebuilt before that runs.
@@ -211,7 +236,7 @@ TEST_F(ImgCacheTest, ControlsLetGoBeforeThePictureArrivesAreNotTouched) {
 }
 
 TEST_F(ImgCacheTest, AFailedDownloadLeavesNoFileAndIsTriedAgainLater) {
-  RecordingListener listener(&config_, m_, served_);
+  RecordingListener listener(&config_, &network_, m_, served_);
   CControlUI control;
   control.SetBkImage("placeholder.png");
   CString url = server_.Url("/img/missing.png").c_str();
@@ -243,7 +268,7 @@ TEST_F(ImgCacheTest, ShutdownDoesNotWaitForAHeldDownload) {
     answered = true;
     return fake::Reply::Text(200, "late");
   });
-  RecordingListener listener(&config_, m_, served_);
+  RecordingListener listener(&config_, &network_, m_, served_);
   CControlUI control;
   listener.LoadImage(&control, server_.Url("/held.png").c_str(), 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return server_.CallCount("GET", "/held.png") == 1; }));

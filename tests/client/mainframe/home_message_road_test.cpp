@@ -52,7 +52,6 @@ class HomeMessageRoadTest : public browsertest::BrowserFixture {
     notes_ = std::make_unique<fake::NotifyRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";

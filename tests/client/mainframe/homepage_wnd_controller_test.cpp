@@ -76,7 +76,6 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";

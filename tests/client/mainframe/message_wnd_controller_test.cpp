@@ -69,7 +69,6 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     routes_ = std::make_unique<fake::NotifyRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     frame_ = OpenMain();
     sink_ = PostSink::Open();
     mainWindow_.Set(sink_->GetHWND());

@@ -279,7 +279,6 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     session_.SetToken("tok-m");  // into the main window's session, which its requests carry
     services_.requests.sendRequest = servertest::SignedSendOf(services_.requests);
     services_.requests.session = mainSession_;

@@ -233,6 +233,9 @@ class OnlineMarkTest : public ReplyTest {
   }
   fake::HttpServer server_;
   fake::FileHost files_{server_};
+  // The transfer inputs the replies are handed: the test's network test, up.
+  NetworkTest network_{[] { return true; }};
+  TransferInputs transfer_ = TransferInputs::Of(&network_, nullptr, nullptr);
 };
 
 TEST_F(OnlineMarkTest, ScoreAndDownloadedResultBecomeTheReply) {
@@ -241,7 +244,7 @@ TEST_F(OnlineMarkTest, ScoreAndDownloadedResultBecomeTheReply) {
   const std::string data =
       R"({"score_code":28676,"score_code_msg":"rejected","score":87.456,"xml":")" + url + R"("})";
   EXPECT_EQ(EngineUtil::HandleOnlineMarkResult(target_.hwnd(), Reply(0, data), "SCORE_1", "read_sentence", "wid",
-                                               "wurl"),
+                                               "wurl", transfer_),
             0);
   ASSERT_TRUE(PumpUntil([&] { return target_.received.size() == 1; }));
   const evalhost_test::Received& r = target_.received[0];
@@ -272,7 +275,8 @@ TEST_F(OnlineMarkTest, FailuresSendNoReply) {
       {"no data", R"({"code":0})"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(EngineUtil::HandleOnlineMarkResult(target_.hwnd(), c.reply, "S", "read_word", "", ""), -1) << c.name;
+    EXPECT_EQ(EngineUtil::HandleOnlineMarkResult(target_.hwnd(), c.reply, "S", "read_word", "", "", transfer_), -1)
+        << c.name;
   wintest::Pump();
   EXPECT_TRUE(target_.received.empty());
 }
@@ -281,11 +285,41 @@ TEST_F(OnlineMarkTest, OnlyWebAddressesAreFetched) {
   const std::string local = app_.path() + "/secret.xml";
   testutil::WriteText(local, Result(R"(total_score="4" is_rejected="true")"));
   const std::string data = R"({"score_code":28676,"score_code_msg":"m","score":1,"xml":"file://)" + local + R"("})";
-  EXPECT_EQ(EngineUtil::HandleOnlineMarkResult(target_.hwnd(), Reply(0, data), "S", "read_sentence", "", ""), 0);
+  EXPECT_EQ(EngineUtil::HandleOnlineMarkResult(target_.hwnd(), Reply(0, data), "S", "read_sentence", "", "", transfer_),
+            0);
   ASSERT_TRUE(PumpUntil([&] { return target_.received.size() == 1; }));
   EXPECT_EQ(target_.received[0].c("resultxml"), "");
   EXPECT_EQ(target_.received[0].c("msgcode"), "0");  // a failed download: no result, no rejection
   EXPECT_EQ(target_.received[0].c("resultfs"), "1.00");
+}
+
+// The result document is fetched with the transfer inputs handed: with their network test down,
+// or their post switch off, nothing is fetched and the reply carries no result document.
+TEST_F(OnlineMarkTest, TheResultDocumentFollowsTheHandedTransferInputs) {
+  const std::string url = files_.AddFile("/r/y.xml", Result(R"(total_score="4" is_rejected="true")"));
+  const std::string data = R"({"score_code":28676,"score_code_msg":"m","score":2,"xml":")" + url + R"("})";
+  const NetworkTest down([] { return false; });
+  ProgramConfigRecord switchedOff;
+  ProgramConfig values;
+  values.PostToServer_Flag = "0";
+  switchedOff.Set(values);
+  struct Case {
+    const char* name;
+    TransferInputs transfer;
+  } cases[] = {
+      {"network down", TransferInputs::Of(&down, nullptr, nullptr)},
+      {"post switch \"0\"", TransferInputs::Of(&network_, &switchedOff, nullptr)},
+  };
+  for (const Case& c : cases) {
+    const size_t before = target_.received.size();
+    EXPECT_EQ(EngineUtil::HandleOnlineMarkResult(target_.hwnd(), Reply(0, data), "S", "read_sentence", "", "",
+                                                 c.transfer),
+              0)
+        << c.name;
+    ASSERT_TRUE(PumpUntil([&] { return target_.received.size() == before + 1; })) << c.name;
+    EXPECT_EQ(target_.received.back().c("resultxml"), "") << c.name;
+  }
+  EXPECT_EQ(files_.DownloadCount("/r/y.xml"), 0);
 }
 
 }  // namespace

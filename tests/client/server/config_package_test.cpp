@@ -66,7 +66,7 @@ class ConfigPackageTest : public NetFixture {
 TEST_F(ConfigPackageTest, InstallsTheFourFilesAndKeepsTheUnpackedCopies) {
   Put(dir_ + "/temp/config/stale.txt", "old");
   Serve(Package());
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_EQ(files_.DownloadCount(path_), 1);
   EXPECT_EQ(Read(dir_ + "/load/Grading.html"), "<grading>");
   EXPECT_EQ(Read(data_ + "/config.ini"), "[UIConfig]\nVersionDesc=new\n");
@@ -83,7 +83,7 @@ TEST_F(ConfigPackageTest, APackageOnDiskWithAnUpperCaseDigestNameIsNotFetchedAga
   Put(dir_ + "/config/config.ini", "earlier place");
   Put(dir_ + "/temp/config/config.ini", "unpacked");
   Put(data_ + "/config.ini", "installed");
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_EQ(files_.DownloadCount(path_), 0);
   EXPECT_EQ(Read(data_ + "/config.ini"), "earlier place") << "the earlier place moves to the data folder";
   EXPECT_FALSE(win::PathExists(dir_ + "/config/config.ini"));
@@ -91,7 +91,7 @@ TEST_F(ConfigPackageTest, APackageOnDiskWithAnUpperCaseDigestNameIsNotFetchedAga
   EXPECT_FALSE(win::PathExists(dir_ + "/load/Grading.html")) << "nothing unpacked or installed";
 
   Put(dir_ + "/temp/config.zip", "another package");
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_EQ(files_.DownloadCount(path_), 1) << "a package whose digest no longer matches is fetched";
   EXPECT_EQ(Read(dir_ + "/temp/config.zip"), package);
 }
@@ -101,7 +101,7 @@ TEST_F(ConfigPackageTest, ATempFolderInCapitalsIsTheTempFolder) {
   ::rmdir((dir_ + "/temp").c_str());
   win::CreateDirectories(dir_ + "/Temp/crash");
   Serve(Package());
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_EQ(Read(data_ + "/config.ini"), "[UIConfig]\nVersionDesc=new\n");
   EXPECT_TRUE(win::PathExists(dir_ + "/Temp/config.zip"));
 }
@@ -110,7 +110,7 @@ TEST_F(ConfigPackageTest, MissingFilesInThePackage) {
   Put(dir_ + "/load/Grading.html", "old grading");
   Put(dir_ + "/skin/Bg_Startup_2.png", "old startup");
   Serve(Package(false, false));
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_FALSE(win::PathExists(dir_ + "/load/Grading.html")) << "no scoring page in the package removes it";
   EXPECT_EQ(Read(dir_ + "/skin/Bg_Startup_2.png"), "old startup");
   EXPECT_EQ(Read(data_ + "/config.ini"), "[UIConfig]\nVersionDesc=new\n");
@@ -120,22 +120,33 @@ TEST_F(ConfigPackageTest, MissingFilesInThePackage) {
 TEST_F(ConfigPackageTest, NoAddressOrAFailedDownloadChangesNothing) {
   Put(data_ + "/config.ini", "installed");
   resourceRows_.SetCurrentUserInfo(ResourceRow());
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_FALSE(win::PathExists(dir_ + "/temp/config.zip"));
   EXPECT_EQ(Read(data_ + "/config.ini"), "installed");
 
   ResourceRow row;
   row.ConfigUrl = files_.Url("/cfg/0123456789abcdef0123456789abcdef.zip").c_str();
   resourceRows_.SetCurrentUserInfo(row);
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_EQ(Read(data_ + "/config.ini"), "installed");
   EXPECT_FALSE(win::PathExists(dir_ + "/temp/config"));
+}
+
+// The package is fetched with the transfer inputs handed: with their network test down nothing is
+// asked of the file host and nothing is installed.
+TEST_F(ConfigPackageTest, TheHandedNetworkTestDownFetchesNothing) {
+  Put(data_ + "/config.ini", "installed");
+  Serve(Package());
+  const NetworkTest down([] { return false; });
+  CResourceUtil::DownloadConfig(resourceRows_, TransferInputs::Of(&down, &serviceConfig_, &lookups_));
+  EXPECT_EQ(files_.DownloadCount(path_), 0);
+  EXPECT_EQ(Read(data_ + "/config.ini"), "installed");
 }
 
 TEST_F(ConfigPackageTest, AnEntryLeavingTheUnpackFolderIsRefused) {
   Put(dir_ + "/load/Grading.html", "old grading");
   Serve(testutil::MakeZipBytes(dir_, {{"../escape.txt", "x"}, {"config.ini", "c"}}));
-  CResourceUtil::DownloadConfig(resourceRows_);
+  CResourceUtil::DownloadConfig(resourceRows_, requests_.Transfer());
   EXPECT_FALSE(win::PathExists(dir_ + "/temp/escape.txt"));
   EXPECT_NE(Read(data_ + "/config.ini"), "c") << "a refused archive installs nothing";
 }

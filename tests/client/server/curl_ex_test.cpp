@@ -35,9 +35,10 @@ class CurlExTest : public NetFixture {
     win::ReadFileBytes(path, &bytes);
     return bytes;
   }
-  // Names under ".invalid" resolve only through the service's "system/hostname".
+  // Names under ".invalid" resolve only through the service's "system/hostname" (the test's
+  // look-ups, which it hands the transfer).
   void ResolveInvalidThroughService(std::vector<std::string> ips) {
-    CCurlEx::SetHostResolver([](const std::string& host) -> std::string {
+    UseResolver([](const std::string& host) -> std::string {
       return host.find(".invalid") != std::string::npos ? "" : "127.0.0.1";
     });
     std::string body = "{\"ip\":[";
@@ -357,7 +358,7 @@ TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
   for (const Case& c : cases) {
     events_.clear();
     std::string dest = TempPath("paper.zip");
-    CCurlEx curl(&reports_, &downloads);
+    CCurlEx curl(&reports_, &downloads, &lookups_);
     ASSERT_TRUE(curl.DownloadFile(c.url.c_str(), dest.c_str(), "1234", false)) << c.url;
     EXPECT_EQ(Read(dest), "zipbytes");
     EXPECT_FALSE(downloads.IsPaperDownloading("1234")) << "the ended transfer no longer counts";
@@ -400,7 +401,7 @@ TEST_F(CurlExTest, HostFallbackWorksForHttpAndHttps) {
   plainHost.AddFile("/a.bin", "plain");
 
   std::string dest = TempPath("a.bin");
-  CCurlEx curl;
+  CCurlEx curl(nullptr, nullptr, &lookups_);
   EXPECT_TRUE(curl.DownloadFile(("http://cdn.vek.invalid:" + std::to_string(server_.Port()) + "/a.bin").c_str(),
                                 dest.c_str(), "", false));
   EXPECT_EQ(Read(dest), "plain");

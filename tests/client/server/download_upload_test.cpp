@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -30,7 +31,7 @@ class DownloadTest : public NetFixture {
     NetFixture::SetUp();
     DataFolder::SetDataFolder(dir_.c_str());
     // Names of the content hosts resolve only through the service, to this machine.
-    CCurlEx::SetHostResolver([](const std::string&) -> std::string { return ""; });
+    UseResolver([](const std::string&) -> std::string { return ""; });
     service_->AddRoute("system/hostname", [](const fake::ServiceCall&) {
       return fake::ServiceReply::Ok("{\"ip\":[\"127.0.0.1\"]}");
     });
@@ -57,7 +58,7 @@ TEST_F(DownloadTest, OnlyTheHostOfTheLastTwoAttemptsChangesFromCdnToFile) {
   files.AddFile("/cdn.x/pkg.zip", "", fake::FileOptions{404});
   const std::string path = "/cdn.x/pkg.zip";
   EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("cdn.vek.invalid", path).c_str(), TempPath("a").c_str(), "", 0, false,
-                                           &network_));
+                                           requests_.Transfer()));
   EXPECT_EQ(HostsAsked(path),
             (std::vector<std::string>{"cdn.vek.invalid", "cdn.vek.invalid", "file.vek.invalid", "file.vek.invalid"}));
 
@@ -83,7 +84,7 @@ TEST_F(DownloadTest, CancelAfterAGoodFirstAttemptFailsAPaperDownload) {
     DownloadState::cancel = true;  // the user cancels as the transfer ends
   };
   EXPECT_FALSE(CDownLoadFile::DownloadFile(Url("127.0.0.1", "/p.zip").c_str(), TempPath("p.zip").c_str(), "77", 0, true,
-                                           &network_, nullptr, nullptr, nullptr, observe));
+                                           requests_.Transfer(), nullptr, nullptr, nullptr, observe));
   EXPECT_EQ(attempts, (std::vector<std::pair<int, bool>>{{0, true}}));
   EXPECT_EQ(files.DownloadCount("/p.zip"), 1);
 }
@@ -110,12 +111,12 @@ TEST_F(DownloadTest, DownloadFolderNamesAndTheLocalCopy) {
   const CString url = Url("127.0.0.1", "/m/song.mp3").c_str();
   const std::string local = dir_ + "/download/song";
   testutil::WriteText(local, "");  // an empty earlier copy is fetched again
-  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, "", &network_));
+  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, "", requests_.Transfer()));
   EXPECT_EQ(files.DownloadCount("/m/song.mp3"), 1);
   EXPECT_EQ(testutil::ReadText(local), "tune");
-  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, "", &network_));
+  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, "", requests_.Transfer()));
   EXPECT_EQ(files.DownloadCount("/m/song.mp3"), 1) << "a copy with bytes is kept";
-  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, TempPath("given").c_str(), &network_));
+  EXPECT_TRUE(CDownLoadFile::EnsureLocalCopy(url, TempPath("given").c_str(), requests_.Transfer()));
   EXPECT_EQ(files.DownloadCount("/m/song.mp3"), 2) << "a given path is always fetched";
 }
 
@@ -137,6 +138,12 @@ class UploadTest : public NetFixture {
   }
   void ServePolicy(const std::string& json) {
     server_.AddRoute("GET", "/oss/config", [json](const fake::Request&) { return fake::Reply::Json(200, json); });
+  }
+  // The post switch of the test's run configuration (config.ini [Debug] "PostToServer_Flag").
+  void SetPostSwitch(const char* value) {
+    ProgramConfig config = serviceConfig_.Get();
+    config.PostToServer_Flag = value;
+    serviceConfig_.Set(config);
   }
 
   std::optional<testutil::TlsObjectStore> tls_;
@@ -248,14 +255,57 @@ TEST_F(UploadTest, MissingFileOrSwitchedOffSendsNothing) {
   EXPECT_FALSE(CDownLoadFile::UploadFile("", response, ossName_, &serviceConfig_));
   EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("none.wav").c_str(), response, ossName_, &serviceConfig_));
   testutil::WriteText(TempPath("b.wav"), "b");
-  CSrvInterface::SetPostToServerFlag("0");
+  SetPostSwitch("0");
   EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, ossName_, &serviceConfig_));
-  CSrvInterface::SetPostToServerFlag("1");
+  SetPostSwitch("1");
   EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, "", &serviceConfig_)) << "no store address configured";
   EXPECT_EQ(server_.CallCount("GET", "/oss/config"), 0);
   std::string log = Log();
   EXPECT_NE(log.find("Upload.FileName is Null"), std::string::npos);
   EXPECT_NE(log.find("Upload.File is not Exists"), std::string::npos);
+}
+
+// A post switch other than "1" in the configuration a transfer is handed (directly, or in the
+// transfer inputs of the request services) starts none: no download, local copy, upload or policy
+// post asks anything of the file host or the object store.
+TEST_F(UploadTest, APostSwitchOtherThanOneStartsNoTransfer) {
+  ServePolicy(store_->PolicyJson("d/", uploadUrl_));
+  fake::FileHost files(server_);
+  const std::string fileUrl = files.AddFile("/f/song.mp3", "tune");
+  testutil::WriteText(TempPath("b.wav"), "b");
+  struct Transfer {
+    const char* name;
+    std::function<bool()> start;
+  } transfers[] = {
+      {"download",
+       [&] { return CDownLoadFile::DownloadFile(fileUrl.c_str(), TempPath("a").c_str(), "", 0, false, requests_.Transfer()); }},
+      {"paper download",
+       [&] {
+         return CDownLoadFile::DownloadFile(fileUrl.c_str(), TempPath("p").c_str(), "77", 0, true, requests_.Transfer());
+       }},
+      {"local copy", [&] { return CDownLoadFile::EnsureLocalCopy(fileUrl.c_str(), TempPath("c").c_str(), requests_.Transfer()); }},
+      {"upload",
+       [&] {
+         CString response;
+         return CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, ossName_, &serviceConfig_);
+       }},
+      {"policy post",
+       [&] {
+         CString response;
+         return CDownLoadFile::PostByPolicy(ossName_, TempPath("b.wav").c_str(), "x.wav", response, nullptr,
+                                            &serviceConfig_);
+       }},
+  };
+  for (const char* value : {"0", "", "2"}) {
+    SetPostSwitch(value);
+    for (const Transfer& t : transfers) EXPECT_FALSE(t.start()) << t.name << " with the switch \"" << value << "\"";
+  }
+  EXPECT_EQ(files.DownloadCount("/f/song.mp3"), 0);
+  EXPECT_EQ(server_.CallCount("GET", "/oss/config"), 0);
+  EXPECT_EQ(store_->UploadCount(), 0);
+  // Switched on again, the same transfers go.
+  SetPostSwitch("1");
+  for (const Transfer& t : transfers) EXPECT_TRUE(t.start()) << t.name << " with the switch \"1\"" << Log();
 }
 
 // The network listener: a window of its class, counting message 1160.

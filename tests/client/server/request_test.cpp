@@ -365,27 +365,28 @@ TEST_F(RequestTest, DownloadsFallBackFromCdnToFileHost) {
   fake::FileHost host(server_);
   host.AddFile("/pkg.zip", "pkg");
   // The cdn host resolves nowhere; the file host is resolved by the service.
-  CCurlEx::SetHostResolver([](const std::string&) -> std::string { return ""; });
+  UseResolver([](const std::string&) -> std::string { return ""; });
   service_->AddRoute("system/hostname", [](const fake::ServiceCall& call) {
     return fake::ServiceReply::Ok(call.Param("hostname").rfind("file.", 0) == 0 ? "{\"ip\":[\"127.0.0.1\"]}"
                                                                               : "{\"ip\":[]}");
   });
   std::string url = "http://cdn.vek.invalid:" + std::to_string(server_.Port()) + "/pkg.zip";
   std::string dest = TempPath("pkg.zip");
-  EXPECT_TRUE(CDownLoadFile::DownloadFile(url.c_str(), dest.c_str(), "", 0, false, &network_));
+  EXPECT_TRUE(CDownLoadFile::DownloadFile(url.c_str(), dest.c_str(), "", 0, false, requests_.Transfer()));
   EXPECT_EQ(host.DownloadCount("/pkg.zip"), 1);
   std::vector<std::string> asked;
   for (const auto& call : service_->Calls("system/hostname")) asked.push_back(call.Param("hostname"));
   EXPECT_EQ(asked, (std::vector<std::string>{"cdn.vek.invalid", "cdn.vek.invalid", "file.vek.invalid"}));
   // Without the run's look-up the service is not asked and the unresolved host is not reached.
-  CCurlEx::SetServiceHostLookup(nullptr);
+  const TransferLookups resolverOnly([](const std::string&) -> std::string { return ""; }, {});
   const std::size_t lookups = service_->Calls("system/hostname").size();
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), TempPath("pkg2.zip").c_str(), "", 0, false, &network_));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), TempPath("pkg2.zip").c_str(), "", 0, false,
+                                           TransferInputs::Of(&network_, &serviceConfig_, &resolverOnly)));
   EXPECT_EQ(service_->Calls("system/hostname").size(), lookups);
   EXPECT_EQ(host.DownloadCount("/pkg.zip"), 1);
 
-  EXPECT_FALSE(CDownLoadFile::DownloadFile("", dest.c_str(), "", 0, false, &network_));
-  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), "", "", 0, false, &network_));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile("", dest.c_str(), "", 0, false, requests_.Transfer()));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), "", "", 0, false, requests_.Transfer()));
   std::string log = Log();
   EXPECT_NE(log.find("srcFileName Load FilePath Is NULL"), std::string::npos);
   EXPECT_NE(log.find("destFileName Save FilePath Is NULL"), std::string::npos);

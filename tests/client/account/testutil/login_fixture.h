@@ -137,7 +137,6 @@ class LoginFixture : public DbFixture {
     // The test environment: plain http to the fake is allowed.
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
     DataFolder::SetDataFolder((dir_ + "/data/").c_str());
     win::CreateDirectories(dir_ + "/data");

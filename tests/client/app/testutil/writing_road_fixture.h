@@ -52,7 +52,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     context_.config.requestBase.Set(service_->BaseUrl().c_str());  // the run's base address
-    CSrvInterface::SetPostToServerFlag("1");
     context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
     context_.session.SetToken("tok-road");  // the run's session, which the request services carry
     ResourceRow account;
@@ -77,7 +76,6 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     routes_.reset();
     service_.reset();
     server_.Stop();
-    CSrvInterface::SetPostToServerFlag("");
     VekGlobal::ResetDatabaseForTest();
     CBaseOpr::SetAppDirectoryForTest("");
     BrowserFixture::TearDown();

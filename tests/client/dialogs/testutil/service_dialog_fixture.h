@@ -69,7 +69,6 @@ class ServiceDialogTest : public DialogTest {
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");  // plain http to the fake is allowed
     serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
     session_.SetToken("tok-1");
     mainWindow_.Set(owner_);

@@ -20,10 +20,6 @@ class WrongbookService {
     EXPECT_TRUE(started_);
     service_.Script("m/mistake/check", {fake::ServiceReply::Ok(checkReply)});
     config_.requestBase.Set(service_.BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
-  }
-  ~WrongbookService() {
-    CSrvInterface::SetPostToServerFlag("");
   }
   WrongbookService(const WrongbookService&) = delete;
   WrongbookService& operator=(const WrongbookService&) = delete;

@@ -83,7 +83,6 @@ class MePageFixture : public MainFrameFixture {
     service_ = std::make_unique<fake::SignedService>(server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     // The main window's services, which its Me page sends the profile changes with.
     services_.accounts.changeUserInfo = [this](const UserRow& change) {
       return CUserUtil::ChangeInfo(services_.requests, change);

@@ -92,7 +92,7 @@ class EssayListTest : public mainframetest::MainFrameFixture {
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Essay"));
     ui_.PumpUntilIdle();
     controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_, &mainWindow_), nullptr,
-                                         &network_);
+                                         &network_, nullptr);
     frame_->Pages().SetController(controller_);
     COptionUI column;
     column.SetText("记叙文");

@@ -63,10 +63,13 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
       CTblOpr::saveItemScore(row, "Follow", false, homeworkTables_.load());
     }
   }
-  CFollowResultWnd* OpenPage(FollowResultRequest r) {
+  // The page over the test's request services' transfer inputs (its network test, up), or those given.
+  CFollowResultWnd* OpenPage(FollowResultRequest r) { return OpenPage(std::move(r), this->requests_.Transfer()); }
+  CFollowResultWnd* OpenPage(FollowResultRequest r, TransferInputs transfer) {
     if (r.textId.IsEmpty()) r.textId = "7101";
     page_ = new CFollowResultWnd(std::move(r), this->homeworkTime_, this->openers_, this->resourceRows_,
-                                 this->services_.tables, practice_, config_);
+                                 this->services_.tables, practice_, config_, std::move(transfer));
+
     EXPECT_NE(page_->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             1000, 680),
               nullptr);
@@ -362,6 +365,22 @@ TEST_F(FollowResultTest, ReplaysTheModelSentenceAndARecordingFetchedAgain) {
   Click(RowPlayer(1, "BtnPlayback"));
   ASSERT_TRUE(Until([&] { return LastWarning() == "录音已经过期"; }));
   EXPECT_TRUE(RowPlayer(1, "BtnPlayback")->IsVisible());
+}
+
+// The recording is fetched over the transfer inputs the page is handed: with their network test
+// down nothing is asked of the file host and the recording counts as gone.
+TEST_F(FollowResultTest, ARecordingIsNotFetchedWhileTheHandedNetworkIsDown) {
+  StoreScores({{4, 4, 4, 4, 0, 0, ""}});
+  fake::FileHost files(server_);
+  const std::string url = files.AddFile("/rec/s1.wav", itemtest::SilentWav(5000));
+  const std::string table = EngineChoice::GetHistoryScoreTable("", homeworkTables_.load()).str();
+  Exec("update " + table + " set RecordFile='W1_20240506070100.wav', RecordFileUrl='" + url + "' where ItemID=" +
+       std::to_string(essay_.text.sentences[0].itemId));
+  const NetworkTest down([] { return false; });
+  OpenPage(FollowResultRequest(), TransferInputs::Of(&down, &serviceConfig_, nullptr));
+  Click(RowPlayer(0, "BtnPlayback"));
+  ASSERT_TRUE(Until([&] { return LastWarning() == "录音已经过期"; }));
+  EXPECT_EQ(files.DownloadCount("/rec/s1.wav"), 0);
 }
 
 }  // namespace follow_result_test

@@ -156,7 +156,6 @@ class StudyPlanFrameTest : public DbFixture {
     routes_ = std::make_unique<fake::PlanRoutes>(*service_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";

@@ -129,7 +129,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     ResourceRow account;
     account.ID = "u1";
     account.ResID = "r1";

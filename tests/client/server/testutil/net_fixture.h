@@ -3,11 +3,13 @@
 // 1, the test environment), a fake service on a loopback port as the service base address (the
 // one the program folder's address file names, as a deployment's would, so every requester a test
 // makes reaches it; the fixture's request services carry a run configuration holding it), the
-// network test answering "up", and the process-wide switches put back afterwards.
+// network test answering "up", the run's look-ups of a download's host (the system's resolver, the
+// service asked for a host it does not find) and the process-wide switches put back afterwards.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/core/event_reports.h"
@@ -39,9 +41,7 @@ class NetFixture : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     testutil::WriteText(dir_ + "/config/apprt.cfg", "{\"servername\":\"" + service_->BaseUrl() + "\"}");
     serviceConfig_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
-    // A download's host the resolver does not find is asked of the service, as the run fills it.
-    CCurlEx::SetServiceHostLookup([this](const CString& host) { return CNetCheck::ResolveHostByService(requests_, host); });
+    requests_.lookups = &lookups_;
     // The test's own event reports, which its request services carry, go to events_.
     CaptureEvents(reports_);
     requests_.events = &reports_;
@@ -60,14 +60,21 @@ class NetFixture : public DbFixture {
     CSrvInterface::shuttingDown = false;
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::accountClosed = false;
-    CCurlEx::SetHostResolver(nullptr);
-    CCurlEx::SetServiceHostLookup(nullptr);
     HttpClient::SetCaFile("");
     DownloadState::cancel = false;
     DownloadState::inProgress = false;
     DbFixture::TearDown();
   }
   std::string TempPath(const std::string& name) const { return dir_ + "/" + name; }
+  // The test's look-ups with the resolver given in place of the system's; the service is still
+  // asked for a host the resolver does not find.
+  void UseResolver(TransferLookups::HostResolver resolver) {
+    lookups_ = TransferLookups(std::move(resolver), ServiceLookup());
+  }
+  // The look-up of a host through the fixture's request services, as the run's asks through its own.
+  TransferLookups::ServiceHostLookup ServiceLookup() {
+    return [this](const CString& host) { return CNetCheck::ResolveHostByService(requests_, host); };
+  }
   // The last call of the route (an empty one when there was none).
   fake::ServiceCall Last(const std::string& route) {
     auto calls = service_->Calls(route);
@@ -102,4 +109,7 @@ class NetFixture : public DbFixture {
   ServiceTextsRecord texts_;
   JobServices::Requests requests_ =
       servertest::SignedRequests(&session_, &resourceRows_, &serviceConfig_, &network_);
+  // The test's look-ups of a download's host, which the request services carry (their transfer
+  // inputs copy them): a host the system's resolver does not find is asked of the fake service.
+  TransferLookups lookups_{{}, ServiceLookup()};
 };

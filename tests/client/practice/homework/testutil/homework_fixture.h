@@ -179,7 +179,6 @@ class HomeworkFixture : public DbFixture {
     homeworkRoutes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     records_ = std::make_unique<fake::UserRecordRoutes>(*service_);
     config_.requestBase.Set(service_->BaseUrl().c_str());
-    CSrvInterface::SetPostToServerFlag("1");
     ResourceRow account;
     account.ID = "e1";
     account.ResID = "r1";
