@@ -284,7 +284,13 @@ _OWN_TIMINGS = {
     "SetHistoryPauseMsForTest": "the essay job's hand-over (EssayRun::historyPauseMs)",
     "CUpdateChooseThread::SetConfirmWaitLimitForTest": "the choice job's own limit (CUpdateChooseThread::confirmLimitMs)",
 }
+# The run values the census of the twentieth session named (the session of 2027-01-03, twenty-first):
+# the web links' test opener is the window openers' opener of outside pages.
+_WEB_PAGES = ("the window openers' opener of outside pages (WindowOpeners::OpenWebPage, the window factory's "
+              "IWindowOpeners::OpenWebPage), which WebLinks::OpenWebLink is handed by its callers; a test's "
+              "factory opens its own")
 RUN_STATE_ACCESSORS = {
+    "SetWebOpenerForTest": _WEB_PAGES,
     "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
     "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
     **_OWN_TIMINGS,
@@ -683,8 +689,11 @@ SCORE_TIPS_GLOBAL = bare_names("g_scoreTipsPage")
 OWNED_TIMINGS_GLOBAL = re.compile(
     r"(?<![\w:.>])(?:g_historyPauseMs|g_compositionTimeoutMs|g_ffmpegProgram|g_ffmpegLock|g_summaryHoldMs"
     r"|g_confirmLimitMs)\b")
+# The web links' opener of old, kept behind a lock for a test to replace, is refused back in the client.
+WEB_OPENER_GLOBAL = bare_names("g_webOpener", "g_openerLock")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
+    (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
                              "run's (RunState::signedIn; the signed-in session's partner binding, "
                              "SignedInSessionRecord)"),

@@ -2001,5 +2001,28 @@ class InstalledStepTableTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class RunValuesTest(unittest.TestCase):
+    """The run values the census named last are handed, not kept for the process: the setters and the
+    values of old are refused back; the members and the handed forms pass."""
+
+    def test_the_setters_and_the_values_of_old_fail(self):
+        for line, said in [("WebLinks::SetWebOpenerForTest(nullptr);", "WindowOpeners::OpenWebPage"),
+                           ("void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);",
+                            "WindowOpeners::OpenWebPage"),
+                           ("std::function<bool(const std::string&)> g_webOpener;",
+                            "the web links' opener kept process-wide again"),
+                           ("vek::Mutex g_openerLock;", "the web links' opener kept process-wide again")]:
+            with self.subTest(line):
+                found = faults(line, "client/core/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(said, found[0])
+
+    def test_the_handed_forms_pass(self):
+        for line in ["WebLinks::OpenWebLink(url, config, openers_);", "frames_.webPages = opener;",
+                     "return openers.OpenWebPage(target.GetString());", "m_frames.SetWebOpenerForTest(x);"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/core/a.cpp"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

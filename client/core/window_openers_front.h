@@ -62,6 +62,9 @@ class WindowOpeners {
   HWND GetLoadingWindow() const;
   // The loading window, else the visible main window, else the open practice window.
   HWND GetActiveOwnerWindow() const;
+  // An outside page in the user's browser (WebLinks::OpenWebLink checks the address first): the
+  // factory's opener of outside pages; over no factory the desktop's. True when it was handed over.
+  bool OpenWebPage(const std::string& url) const;
   // Ends the process; with relogin a new instance is started with the argument "relogin" first.
   void Shutdown(bool relogin) const;
   // 0 without network, 1 when the user waits for pending uploads; otherwise logs out and
