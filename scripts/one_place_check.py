@@ -289,8 +289,13 @@ _OWN_TIMINGS = {
 _WEB_PAGES = ("the window openers' opener of outside pages (WindowOpeners::OpenWebPage, the window factory's "
               "IWindowOpeners::OpenWebPage), which WebLinks::OpenWebLink is handed by its callers; a test's "
               "factory opens its own")
+# The release job's release is the run's services' (JobServices::release), handed by its poster.
+_RELEASE = ("the run's services' release (JobServices::release, filled by the start-up over the context), which "
+            "the main window's exit and the login window's close hand to CReleaseResThread::PostAndWait; a test "
+            "hands its own")
 RUN_STATE_ACCESSORS = {
     "SetWebOpenerForTest": _WEB_PAGES,
+    "CReleaseResThread::SetRelease": _RELEASE,
     "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
     "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
     **_OWN_TIMINGS,
@@ -691,9 +696,12 @@ OWNED_TIMINGS_GLOBAL = re.compile(
     r"|g_confirmLimitMs)\b")
 # The web links' opener of old, kept behind a lock for a test to replace, is refused back in the client.
 WEB_OPENER_GLOBAL = bare_names("g_webOpener", "g_openerLock")
+# So is the release installed over the context for the release job of old.
+RELEASE_GLOBAL = bare_names("g_release")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
+    (RELEASE_GLOBAL, True, "the release kept process-wide again: hand the release job " + _RELEASE),
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
                              "run's (RunState::signedIn; the signed-in session's partner binding, "
                              "SignedInSessionRecord)"),

@@ -2011,7 +2011,10 @@ class RunValuesTest(unittest.TestCase):
                             "WindowOpeners::OpenWebPage"),
                            ("std::function<bool(const std::string&)> g_webOpener;",
                             "the web links' opener kept process-wide again"),
-                           ("vek::Mutex g_openerLock;", "the web links' opener kept process-wide again")]:
+                           ("vek::Mutex g_openerLock;", "the web links' opener kept process-wide again"),
+                           ("CReleaseResThread::SetRelease([&context] { Release(context); });",
+                            "JobServices::release"),
+                           ("std::function<void()> g_release GUARDED_BY(g_lock);", "the release kept process-wide")]:
             with self.subTest(line):
                 found = faults(line, "client/core/a.cpp")
                 self.assertEqual(len(found), 1, found)
@@ -2019,7 +2022,10 @@ class RunValuesTest(unittest.TestCase):
 
     def test_the_handed_forms_pass(self):
         for line in ["WebLinks::OpenWebLink(url, config, openers_);", "frames_.webPages = opener;",
-                     "return openers.OpenWebPage(target.GetString());", "m_frames.SetWebOpenerForTest(x);"]:
+                     "return openers.OpenWebPage(target.GetString());", "m_frames.SetWebOpenerForTest(x);",
+                     "CReleaseResThread::PostAndWait(m_hWnd, m_openers, m_services.release);",
+                     "context.services.release = [&context] { Release(context); };", "job->SetRelease(r);",
+                     "const bool released = g_releasedOnce;"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/core/a.cpp"), [])
 
