@@ -293,8 +293,14 @@ _WEB_PAGES = ("the window openers' opener of outside pages (WindowOpeners::OpenW
 _RELEASE = ("the run's services' release (JobServices::release, filled by the start-up over the context), which "
             "the main window's exit and the login window's close hand to CReleaseResThread::PostAndWait; a test "
             "hands its own")
+# The page rectangle is the run's main window record's (MainWindowRecord::PageRect).
+_PAGE_RECT = ("the run's main window record's page rectangle (MainWindowRecord::PageRect, AppContext::mainWindow), "
+              "noted through the openers the window or page is handed (WindowOpeners::NotePageRect) and read by "
+              "the factory's page openers (CFrameFactory::PageRect); a test notes and reads its own record's")
 RUN_STATE_ACCESSORS = {
     "SetWebOpenerForTest": _WEB_PAGES,
+    "FrameState::SetPageRect": _PAGE_RECT,
+    "FrameState::PageRect": _PAGE_RECT,
     "CReleaseResThread::SetRelease": _RELEASE,
     "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
     "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
@@ -698,10 +704,13 @@ OWNED_TIMINGS_GLOBAL = re.compile(
 WEB_OPENER_GLOBAL = bare_names("g_webOpener", "g_openerLock")
 # So is the release installed over the context for the release job of old.
 RELEASE_GLOBAL = bare_names("g_release")
+# So is the page rectangle kept behind a lock among the openers' values of old.
+PAGE_RECT_GLOBAL = bare_names("g_pageRect", "g_pageRectLock")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
     (RELEASE_GLOBAL, True, "the release kept process-wide again: hand the release job " + _RELEASE),
+    (PAGE_RECT_GLOBAL, True, "the page rectangle kept process-wide again: it is " + _PAGE_RECT),
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
                              "run's (RunState::signedIn; the signed-in session's partner binding, "
                              "SignedInSessionRecord)"),

@@ -2014,7 +2014,11 @@ class RunValuesTest(unittest.TestCase):
                            ("vek::Mutex g_openerLock;", "the web links' opener kept process-wide again"),
                            ("CReleaseResThread::SetRelease([&context] { Release(context); });",
                             "JobServices::release"),
-                           ("std::function<void()> g_release GUARDED_BY(g_lock);", "the release kept process-wide")]:
+                           ("std::function<void()> g_release GUARDED_BY(g_lock);", "the release kept process-wide"),
+                           ("if (::GetWindowRect(main, &rect)) FrameState::SetPageRect(rect);",
+                            "MainWindowRecord::PageRect"),
+                           ("const RECT base = FrameState::PageRect();", "MainWindowRecord::PageRect"),
+                           ("RECT g_pageRect{};", "the page rectangle kept process-wide again")]:
             with self.subTest(line):
                 found = faults(line, "client/core/a.cpp")
                 self.assertEqual(len(found), 1, found)
@@ -2025,7 +2029,10 @@ class RunValuesTest(unittest.TestCase):
                      "return openers.OpenWebPage(target.GetString());", "m_frames.SetWebOpenerForTest(x);",
                      "CReleaseResThread::PostAndWait(m_hWnd, m_openers, m_services.release);",
                      "context.services.release = [&context] { Release(context); };", "job->SetRelease(r);",
-                     "const bool released = g_releasedOnce;"]:
+                     "const bool released = g_releasedOnce;",
+                     "if (::GetWindowRect(main, &rect)) m_openers.NotePageRect(rect);",
+                     "const RECT base = factory.PageRect();", "mainWindow_.SetPageRect(RECT{10, 20, 410, 320});",
+                     "void SetPageRect(const RECT& rect) EXCLUDES(pageLock_) {"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/core/a.cpp"), [])
 
