@@ -297,8 +297,14 @@ _RELEASE = ("the run's services' release (JobServices::release, filled by the st
 _PAGE_RECT = ("the run's main window record's page rectangle (MainWindowRecord::PageRect, AppContext::mainWindow), "
               "noted through the openers the window or page is handed (WindowOpeners::NotePageRect) and read by "
               "the factory's page openers (CFrameFactory::PageRect); a test notes and reads its own record's")
+# The telemetry application id is a value of the run's configuration, handed to the relay's start.
+_TELEMETRY_APP_ID = ("the run's configuration's telemetry application id (ProgramConfig::telemetryAppId), which "
+                     "CompanionPrograms::GetTLMStartString and StartTLMLog read from the configuration they are "
+                     "handed")
 RUN_STATE_ACCESSORS = {
     "SetWebOpenerForTest": _WEB_PAGES,
+    "GetTelemetryAppId": _TELEMETRY_APP_ID,
+    "SetTelemetryAppId": _TELEMETRY_APP_ID,
     "FrameState::SetPageRect": _PAGE_RECT,
     "FrameState::PageRect": _PAGE_RECT,
     "CReleaseResThread::SetRelease": _RELEASE,
@@ -706,11 +712,15 @@ WEB_OPENER_GLOBAL = bare_names("g_webOpener", "g_openerLock")
 RELEASE_GLOBAL = bare_names("g_release")
 # So is the page rectangle kept behind a lock among the openers' values of old.
 PAGE_RECT_GLOBAL = bare_names("g_pageRect", "g_pageRectLock")
+# So is the telemetry application id kept among the companion programs' values of old.
+TELEMETRY_APP_ID_GLOBAL = bare_names("g_telemetryAppId")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
     (RELEASE_GLOBAL, True, "the release kept process-wide again: hand the release job " + _RELEASE),
     (PAGE_RECT_GLOBAL, True, "the page rectangle kept process-wide again: it is " + _PAGE_RECT),
+    (TELEMETRY_APP_ID_GLOBAL, True, "the telemetry application id kept process-wide again: it is "
+                                    + _TELEMETRY_APP_ID),
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
                              "run's (RunState::signedIn; the signed-in session's partner binding, "
                              "SignedInSessionRecord)"),

@@ -2018,7 +2018,10 @@ class RunValuesTest(unittest.TestCase):
                            ("if (::GetWindowRect(main, &rect)) FrameState::SetPageRect(rect);",
                             "MainWindowRecord::PageRect"),
                            ("const RECT base = FrameState::PageRect();", "MainWindowRecord::PageRect"),
-                           ("RECT g_pageRect{};", "the page rectangle kept process-wide again")]:
+                           ("RECT g_pageRect{};", "the page rectangle kept process-wide again"),
+                           ('"appid=" + CompanionPrograms::GetTelemetryAppId()', "ProgramConfig::telemetryAppId"),
+                           ('CompanionPrograms::SetTelemetryAppId("0a1b2c3d");', "ProgramConfig::telemetryAppId"),
+                           ('CString g_telemetryAppId = "3f8a1c5e";', "the telemetry application id kept")]:
             with self.subTest(line):
                 found = faults(line, "client/core/a.cpp")
                 self.assertEqual(len(found), 1, found)
@@ -2032,7 +2035,8 @@ class RunValuesTest(unittest.TestCase):
                      "const bool released = g_releasedOnce;",
                      "if (::GetWindowRect(main, &rect)) m_openers.NotePageRect(rect);",
                      "const RECT base = factory.PageRect();", "mainWindow_.SetPageRect(RECT{10, 20, 410, 320});",
-                     "void SetPageRect(const RECT& rect) EXCLUDES(pageLock_) {"]:
+                     "void SetPageRect(const RECT& rect) EXCLUDES(pageLock_) {",
+                     'StartStringValue("appid", config.telemetryAppId)', "const CString id = m_config.GetTelemetryAppId();"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/core/a.cpp"), [])
 

@@ -69,6 +69,11 @@ struct ProgramConfig {
   // The test port (test.ini [test] "http_port", read by the program entry): a test version's
   // addresses on the service's test hosts take it (RequestCredentials::ApplyTestPort). Empty: none.
   CString testPort;
+
+  // ---- the companion programs -----------------------------------------------------------------
+  // The telemetry relay's application id (8 lower-case hex digits, the shipped one), which the
+  // relay's start string carries (CompanionPrograms::GetTLMStartString).
+  CString telemetryAppId = "3f8a1c5e";
 };
 
 // Get gives the defaults until the configuration step has set the values.
