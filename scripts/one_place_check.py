@@ -301,8 +301,14 @@ _PAGE_RECT = ("the run's main window record's page rectangle (MainWindowRecord::
 _TELEMETRY_APP_ID = ("the run's configuration's telemetry application id (ProgramConfig::telemetryAppId), which "
                      "CompanionPrograms::GetTLMStartString and StartTLMLog read from the configuration they are "
                      "handed")
+# So is the common package's name, which the global initialisation and the menu's clean-up read.
+_COMMON_PACKAGE = ("the run's configuration's common package name (ProgramConfig::commonPackageName), named by "
+                   "DataFolder::RemoveCommonZips(config) on a \"video\" start and read by the global initialisation "
+                   "and the menu's clean-up from the configuration they are handed")
 RUN_STATE_ACCESSORS = {
     "SetWebOpenerForTest": _WEB_PAGES,
+    "GetCommonPackageName": _COMMON_PACKAGE,
+    "SetCommonPackageName": _COMMON_PACKAGE,
     "GetTelemetryAppId": _TELEMETRY_APP_ID,
     "SetTelemetryAppId": _TELEMETRY_APP_ID,
     "FrameState::SetPageRect": _PAGE_RECT,
@@ -714,6 +720,9 @@ RELEASE_GLOBAL = bare_names("g_release")
 PAGE_RECT_GLOBAL = bare_names("g_pageRect", "g_pageRectLock")
 # So is the telemetry application id kept among the companion programs' values of old.
 TELEMETRY_APP_ID_GLOBAL = bare_names("g_telemetryAppId")
+# So is the common package's name kept among the data folder's values of old, and the clean-up of
+# the common zips that named it there (without the configuration).
+COMMON_PACKAGE_GLOBAL = re.compile(r"(?<![\w:.>])g_commonPackageName\b|(?<![\w.>])RemoveCommonZips\s*\(\s*\)")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
     (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
@@ -721,6 +730,7 @@ RUN_VALUES_OF_OLD = [
     (PAGE_RECT_GLOBAL, True, "the page rectangle kept process-wide again: it is " + _PAGE_RECT),
     (TELEMETRY_APP_ID_GLOBAL, True, "the telemetry application id kept process-wide again: it is "
                                     + _TELEMETRY_APP_ID),
+    (COMMON_PACKAGE_GLOBAL, True, "the common package's name kept process-wide again: it is " + _COMMON_PACKAGE),
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
                              "run's (RunState::signedIn; the signed-in session's partner binding, "
                              "SignedInSessionRecord)"),

@@ -2021,7 +2021,13 @@ class RunValuesTest(unittest.TestCase):
                            ("RECT g_pageRect{};", "the page rectangle kept process-wide again"),
                            ('"appid=" + CompanionPrograms::GetTelemetryAppId()', "ProgramConfig::telemetryAppId"),
                            ('CompanionPrograms::SetTelemetryAppId("0a1b2c3d");', "ProgramConfig::telemetryAppId"),
-                           ('CString g_telemetryAppId = "3f8a1c5e";', "the telemetry application id kept")]:
+                           ('CString g_telemetryAppId = "3f8a1c5e";', "the telemetry application id kept"),
+                           ('download(requests, DataFolder::GetCommonPackageName(), "common");',
+                            "ProgramConfig::commonPackageName"),
+                           ('DataFolder::SetCommonPackageName("pc_set_video_common");',
+                            "ProgramConfig::commonPackageName"),
+                           ('CString g_commonPackageName = "pc_set_common_4_4_0";', "the common package's name kept"),
+                           ('if (video) DataFolder::RemoveCommonZips();', "the common package's name kept")]:
             with self.subTest(line):
                 found = faults(line, "client/core/a.cpp")
                 self.assertEqual(len(found), 1, found)
@@ -2036,7 +2042,8 @@ class RunValuesTest(unittest.TestCase):
                      "if (::GetWindowRect(main, &rect)) m_openers.NotePageRect(rect);",
                      "const RECT base = factory.PageRect();", "mainWindow_.SetPageRect(RECT{10, 20, 410, 320});",
                      "void SetPageRect(const RECT& rect) EXCLUDES(pageLock_) {",
-                     'StartStringValue("appid", config.telemetryAppId)', "const CString id = m_config.GetTelemetryAppId();"]:
+                     'StartStringValue("appid", config.telemetryAppId)', "const CString id = m_config.GetTelemetryAppId();",
+                     "DataFolder::RemoveCommonZips(context.config);", "name = m_config.Get().commonPackageName;"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/core/a.cpp"), [])
 

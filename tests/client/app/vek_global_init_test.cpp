@@ -103,7 +103,6 @@ class InitInstanceTest : public NetFixture {
     Pump();
     g_received = nullptr;
     apptest::EndOnlyOwnProcesses();
-    DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
     CClientSettings::ResetForTest();
     context_.scoreRoute.SetStreamEngineOn(false);
     context_.session.SetAccount(UserRow());
