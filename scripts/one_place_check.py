@@ -297,7 +297,36 @@ _OWN_TIMINGS = {
 _CLIENT_SETTINGS = ("ProgramConfigRecord::clientSettings (client/core/program_config.h), filled by "
                     "ClientConfig::GetSystemConfig and read through the configuration each reader is handed "
                     "(ProgramConfigRecord::ClientSettings(config)); tests seed the configuration they hand")
+# The run values the census of the twentieth session named (the session of 2027-01-03, twenty-first):
+# the web links' test opener is the window openers' opener of outside pages.
+_WEB_PAGES = ("the window openers' opener of outside pages (WindowOpeners::OpenWebPage, the window factory's "
+              "IWindowOpeners::OpenWebPage), which WebLinks::OpenWebLink is handed by its callers; a test's "
+              "factory opens its own")
+# The release job's release is the run's services' (JobServices::release), handed by its poster.
+_RELEASE = ("the run's services' release (JobServices::release, filled by the start-up over the context), which "
+            "the main window's exit and the login window's close hand to CReleaseResThread::PostAndWait; a test "
+            "hands its own")
+# The page rectangle is the run's main window record's (MainWindowRecord::PageRect).
+_PAGE_RECT = ("the run's main window record's page rectangle (MainWindowRecord::PageRect, AppContext::mainWindow), "
+              "noted through the openers the window or page is handed (WindowOpeners::NotePageRect) and read by "
+              "the factory's page openers (CFrameFactory::PageRect); a test notes and reads its own record's")
+# The telemetry application id is a value of the run's configuration, handed to the relay's start.
+_TELEMETRY_APP_ID = ("the run's configuration's telemetry application id (ProgramConfig::telemetryAppId), which "
+                     "CompanionPrograms::GetTLMStartString and StartTLMLog read from the configuration they are "
+                     "handed")
+# So is the common package's name, which the global initialisation and the menu's clean-up read.
+_COMMON_PACKAGE = ("the run's configuration's common package name (ProgramConfig::commonPackageName), named by "
+                   "DataFolder::RemoveCommonZips(config) on a \"video\" start and read by the global initialisation "
+                   "and the menu's clean-up from the configuration they are handed")
 RUN_STATE_ACCESSORS = {
+    "SetWebOpenerForTest": _WEB_PAGES,
+    "GetCommonPackageName": _COMMON_PACKAGE,
+    "SetCommonPackageName": _COMMON_PACKAGE,
+    "GetTelemetryAppId": _TELEMETRY_APP_ID,
+    "SetTelemetryAppId": _TELEMETRY_APP_ID,
+    "FrameState::SetPageRect": _PAGE_RECT,
+    "FrameState::PageRect": _PAGE_RECT,
+    "CReleaseResThread::SetRelease": _RELEASE,
     "CDubHandler::SetFfmpegProgramForTest": _COMPOSER,
     "CDubHandler::SetCompositionTimeoutForTest": _COMPOSER,
     **_OWN_TIMINGS,
@@ -708,8 +737,25 @@ SCORE_TIPS_GLOBAL = bare_names("g_scoreTipsPage")
 OWNED_TIMINGS_GLOBAL = re.compile(
     r"(?<![\w:.>])(?:g_historyPauseMs|g_compositionTimeoutMs|g_ffmpegProgram|g_ffmpegLock|g_summaryHoldMs"
     r"|g_confirmLimitMs)\b")
+# The web links' opener of old, kept behind a lock for a test to replace, is refused back in the client.
+WEB_OPENER_GLOBAL = bare_names("g_webOpener", "g_openerLock")
+# So is the release installed over the context for the release job of old.
+RELEASE_GLOBAL = bare_names("g_release")
+# So is the page rectangle kept behind a lock among the openers' values of old.
+PAGE_RECT_GLOBAL = bare_names("g_pageRect", "g_pageRectLock")
+# So is the telemetry application id kept among the companion programs' values of old.
+TELEMETRY_APP_ID_GLOBAL = bare_names("g_telemetryAppId")
+# So is the common package's name kept among the data folder's values of old, and the clean-up of
+# the common zips that named it there (without the configuration).
+COMMON_PACKAGE_GLOBAL = re.compile(r"(?<![\w:.>])g_commonPackageName\b|(?<![\w.>])RemoveCommonZips\s*\(\s*\)")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
+    (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
+    (RELEASE_GLOBAL, True, "the release kept process-wide again: hand the release job " + _RELEASE),
+    (PAGE_RECT_GLOBAL, True, "the page rectangle kept process-wide again: it is " + _PAGE_RECT),
+    (TELEMETRY_APP_ID_GLOBAL, True, "the telemetry application id kept process-wide again: it is "
+                                    + _TELEMETRY_APP_ID),
+    (COMMON_PACKAGE_GLOBAL, True, "the common package's name kept process-wide again: it is " + _COMMON_PACKAGE),
     (SIGN_IN_GLOBALS, False, "the sign-in note or the partner binding kept process-wide again: set and read the "
                              "run's (RunState::signedIn; the signed-in session's partner binding, "
                              "SignedInSessionRecord)"),

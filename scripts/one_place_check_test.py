@@ -2060,5 +2060,52 @@ class InstalledStepTableTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class RunValuesTest(unittest.TestCase):
+    """The run values the census named last are handed, not kept for the process: the setters and the
+    values of old are refused back; the members and the handed forms pass."""
+
+    def test_the_setters_and_the_values_of_old_fail(self):
+        for line, said in [("WebLinks::SetWebOpenerForTest(nullptr);", "WindowOpeners::OpenWebPage"),
+                           ("void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);",
+                            "WindowOpeners::OpenWebPage"),
+                           ("std::function<bool(const std::string&)> g_webOpener;",
+                            "the web links' opener kept process-wide again"),
+                           ("vek::Mutex g_openerLock;", "the web links' opener kept process-wide again"),
+                           ("CReleaseResThread::SetRelease([&context] { Release(context); });",
+                            "JobServices::release"),
+                           ("std::function<void()> g_release GUARDED_BY(g_lock);", "the release kept process-wide"),
+                           ("if (::GetWindowRect(main, &rect)) FrameState::SetPageRect(rect);",
+                            "MainWindowRecord::PageRect"),
+                           ("const RECT base = FrameState::PageRect();", "MainWindowRecord::PageRect"),
+                           ("RECT g_pageRect{};", "the page rectangle kept process-wide again"),
+                           ('"appid=" + CompanionPrograms::GetTelemetryAppId()', "ProgramConfig::telemetryAppId"),
+                           ('CompanionPrograms::SetTelemetryAppId("0a1b2c3d");', "ProgramConfig::telemetryAppId"),
+                           ('CString g_telemetryAppId = "3f8a1c5e";', "the telemetry application id kept"),
+                           ('download(requests, DataFolder::GetCommonPackageName(), "common");',
+                            "ProgramConfig::commonPackageName"),
+                           ('DataFolder::SetCommonPackageName("pc_set_video_common");',
+                            "ProgramConfig::commonPackageName"),
+                           ('CString g_commonPackageName = "pc_set_common_4_4_0";', "the common package's name kept"),
+                           ('if (video) DataFolder::RemoveCommonZips();', "the common package's name kept")]:
+            with self.subTest(line):
+                found = faults(line, "client/core/a.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(said, found[0])
+
+    def test_the_handed_forms_pass(self):
+        for line in ["WebLinks::OpenWebLink(url, config, openers_);", "frames_.webPages = opener;",
+                     "return openers.OpenWebPage(target.GetString());", "m_frames.SetWebOpenerForTest(x);",
+                     "CReleaseResThread::PostAndWait(m_hWnd, m_openers, m_services.release);",
+                     "context.services.release = [&context] { Release(context); };", "job->SetRelease(r);",
+                     "const bool released = g_releasedOnce;",
+                     "if (::GetWindowRect(main, &rect)) m_openers.NotePageRect(rect);",
+                     "const RECT base = factory.PageRect();", "mainWindow_.SetPageRect(RECT{10, 20, 410, 320});",
+                     "void SetPageRect(const RECT& rect) EXCLUDES(pageLock_) {",
+                     'StartStringValue("appid", config.telemetryAppId)', "const CString id = m_config.GetTelemetryAppId();",
+                     "DataFolder::RemoveCommonZips(context.config);", "name = m_config.Get().commonPackageName;"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/core/a.cpp"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -657,7 +657,7 @@ void CLoginFrame::CloseProgram() {
   run_.scoreUploadEnded.store(true);
   run_.fileUploadEnded.store(true);
   auto alive = m_pm.AliveToken();
-  CReleaseResThread::PostAndWait(m_hWnd, openers_);
+  CReleaseResThread::PostAndWait(m_hWnd, openers_, services_.release);
   ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
   if (*alive) Close(1);
 }

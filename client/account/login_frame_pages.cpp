@@ -481,5 +481,5 @@ void CLoginFrame::OpenPhoneHelpPage() {
   const LoginPageSettings& settings = config.loginPages;
   const bool test = config.testVersion;
   const std::string& host = test ? settings.webHostTest : settings.webHostProduction;
-  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str(), config);
+  WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str(), config, openers_);
 }

@@ -128,7 +128,15 @@ class CFrameFactory : public IWindowOpeners {
   // owner; null (as until one is handed): no main window.
   void UseMainWindow(MainWindowRecord* mainWindow) { mainWindow_ = mainWindow; }
   // The run's main window's handle, null before it was created, after it went or over no record.
-  HWND MainWindow() const { return mainWindow_ != nullptr ? mainWindow_->Get() : nullptr; }  // The run's signed-in session (AppContext::session, it outlives the factory's use), whose token
+  HWND MainWindow() const { return mainWindow_ != nullptr ? mainWindow_->Get() : nullptr; }
+  // The record's page rectangle, where the page openers place their windows (empty over no
+  // record), and its note by an opener that opens a page over the main window (kept nowhere over
+  // no record).
+  RECT PageRect() const { return mainWindow_ != nullptr ? mainWindow_->PageRect() : RECT{}; }
+  void NotePageRect(const RECT& rect) const {
+    if (mainWindow_ != nullptr) mainWindow_->SetPageRect(rect);
+  }
+  // The run's signed-in session (AppContext::session, it outlives the factory's use), whose token
   // tells the shutdown a user is signed in; null (as until one is handed): none signed in.
   void UseSession(const SignedInSessionRecord* session) { session_ = session; }
   // The run's request services (AppContext::services.requests, they outlive the factory's use),

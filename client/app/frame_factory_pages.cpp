@@ -145,8 +145,8 @@ const std::map<std::string, FactoryOpener>& FactoryOpeners() {
          c.result = ShowHomeworkFail(f, c.owner, Text(c, 0), h.homework);
        }},
       {"OpenHomeworkById",
-       [](const CFrameFactory&, PageCall& c, const Handed& h) {
-         c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0), c.mainWindow, h.homework) ? 1 : 0;
+       [](const CFrameFactory& f, PageCall& c, const Handed& h) {
+         c.result = OpenHomeworkById(f, Text(c, 0), Flag(c, 0), c.mainWindow, h.homework) ? 1 : 0;
        }},
       {"OpenEssayPractice",
        [](const CFrameFactory& f, PageCall& c, const Handed& h) {

@@ -334,13 +334,14 @@ void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& op
   openers.CloseLoading(code);
 }
 
-bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const HomeworkSteps& steps) {
+bool OpenHomeworkById(const CFrameFactory& factory, const CString& homeworkId, bool flag, HWND main,
+                      const HomeworkSteps& steps) {
   if (NoId(homeworkId)) return false;
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   bool parentIsCourse = false;
   if (!h.ParentHWID.IsEmpty()) parentIsCourse = HomeworkList::GetHomework(h.ParentHWID).FirstColumnID == "112";
   if (!(h.FirstColumnID == "103" || parentIsCourse)) return false;
-  FrameState::SetPageRect(RectOf(main));
+  factory.NotePageRect(RectOf(main));
   auto request = std::make_unique<PageJumpRequest>();
   request->homeworkId = parentIsCourse ? h.ParentHWID : homeworkId;
   request->flags[2] = flag ? 1 : 0;

@@ -63,7 +63,10 @@ void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& op
 // The openers below place their window on the main window's rectangle (or post to it): they are
 // handed its handle. The opening by id ends the homework's use timing through the steps handed;
 // the essay window's opener asks them for the essay first.
-bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main, const HomeworkSteps& steps);
+// The homework page opens over the main window's rectangle, noted as the page rectangle of the
+// factory's record.
+bool OpenHomeworkById(const CFrameFactory& factory, const CString& homeworkId, bool flag, HWND main,
+                      const HomeworkSteps& steps);
 DuiLib::CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& text1, const CString& text2,
                                          bool flag, HWND main);
 DuiLib::CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essayId, bool flag,

@@ -19,7 +19,6 @@
 #include "client/core/main_window_timers.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/release_res_thread.h"
 #include "client/core/score_adjust.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
@@ -378,10 +377,10 @@ void InstallFrameMakers(AppContext& context) {
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
-  CReleaseResThread::SetRelease([&context] {
+  context.services.release = [&context] {
     VekGlobal::ReleaseInstance(context.services, context.run, context.startupSteps);
     secret::ReleaseThreadState();
-  });
+  };
 
   RegisterMessageFrameMakers(makers);
   RegisterDialogFrameMakers(makers, context.services, context.config, context.facts, context.engineChoice,

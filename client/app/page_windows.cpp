@@ -5,7 +5,6 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_state.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_lookup.h"
@@ -34,7 +33,7 @@ MadeFrame Open(const CFrameFactory& factory, const char* frameClass, FrameArgs a
   r.title = title;
   r.style = style;
   if (place == Place::Main || place == Place::Page) {
-    const RECT base = place == Place::Main ? RectOf(main) : FrameState::PageRect();
+    const RECT base = place == Place::Main ? RectOf(main) : factory.PageRect();
     r.x = base.left;
     r.y = base.top;
     r.width = base.right - base.left;

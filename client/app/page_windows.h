@@ -1,6 +1,7 @@
 #pragma once
 // The page windows of the factory they are handed: the windows in which the student works, each
-// covering the main window's rectangle or the page rectangle (FrameState::PageRect), made from the
+// covering the main window's rectangle or the page rectangle (the run's main window record's, which
+// the factory reads: CFrameFactory::PageRect), made from the
 // factory's registry of frame makers from what the page request carries. The request is taken by
 // value, as the page controller passes it. The classroom's lesson services are a seam filled by
 // the classroom feature (ListenClassSteps, the run's record in the application context, which the

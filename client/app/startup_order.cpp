@@ -143,7 +143,6 @@ int VekMain(int argc, char** argv) {
     runtime.Shutdown();
     return 0;
   }
-  if (commandLine == "video") DataFolder::RemoveCommonZips();
 
   const CString folder = AppPaths::GetAppDirectory();
   SetLogFolder((folder + "\\Log\\AppLog").str());
@@ -160,6 +159,7 @@ int VekMain(int argc, char** argv) {
   // context lives to the program's end (which never returns here). What is still queued for a
   // window when it goes is freed through the message table.
   AppContext context;
+  if (commandLine == "video") DataFolder::RemoveCommonZips(context.config);
   LoadRequestCredentials(context.config);  // before the first signed request
   const CString testPort = DataFolder::GetTestIniValue("test", "http_port");
   context.config.Update([&testPort](ProgramConfig& c) { c.testPort = testPort; });

@@ -220,8 +220,8 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   TipsRecords::GetTipsFromServer(services.requests, "zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
-  if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");
-  CommonPackage::DownloadFileFromBackEnd(services.requests, DataFolder::GetCommonPackageName(), "common");
+  if (GetEnvType() == 2) config.Update([](ProgramConfig& c) { c.commonPackageName += "_hd"; });
+  CommonPackage::DownloadFileFromBackEnd(services.requests, config.Get().commonPackageName, "common");
   VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
   DataFolder::UpdateVekUpdate(services.papers);
   VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");

@@ -30,7 +30,6 @@ constexpr UINT kCloseSendTimeoutMs = 1000;
 constexpr int kCloseRounds = 30;
 
 vek::Mutex g_lock;
-CString g_telemetryAppId GUARDED_BY(g_lock) = "3f8a1c5e";
 std::function<bool(DWORD, const std::string&)> g_processFilter;
 std::atomic<bool> g_stopping{false};
 
@@ -55,16 +54,6 @@ std::vector<win::ProcessEntry> FindOwnProcesses(const CString& exeName) {
 }
 
 }  // namespace
-
-CString CompanionPrograms::GetTelemetryAppId() {
-  vek::MutexLock lock(g_lock);
-  return g_telemetryAppId;
-}
-
-void CompanionPrograms::SetTelemetryAppId(const CString& appId) {
-  vek::MutexLock lock(g_lock);
-  g_telemetryAppId = appId;
-}
 
 void CompanionPrograms::SetProcessFilterForTest(std::function<bool(DWORD, const std::string&)> filter) {
   vek::MutexLock lock(g_lock);
@@ -135,20 +124,20 @@ CString StartStringValue(const char* key, const CString& value) {
 
 }  // namespace
 
-CString CompanionPrograms::GetTLMStartString(const CString& account, const std::string& version) {
+CString CompanionPrograms::GetTLMStartString(const CString& account, const ProgramConfig& config) {
   CString text;
   text.Format("appid=%s;gender=male;age=20;userid=%s;devid=1;appname=%s;channel=1;appver=%s;sdkver=1.0.0.1100",
-              StartStringValue("appid", CompanionPrograms::GetTelemetryAppId()).GetString(),
+              StartStringValue("appid", config.telemetryAppId).GetString(),
               StartStringValue("userid", account).GetString(),
               StartStringValue("appname", ProductTexts::BareName()).GetString(),
-              StartStringValue("appver", version.c_str()).GetString());
+              StartStringValue("appver", config.version.c_str()).GetString());
   return text;
 }
 
 void CompanionPrograms::StartTLMLog(const CString& account, const ProgramConfig& config) {
   CString program;
   program.Format("%s\\TLM.exe", AppPaths::GetAppDirectory());
-  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, config.version), "",
+  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account, config), "",
                       SW_SHOW, config);
 }
 

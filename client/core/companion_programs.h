@@ -24,14 +24,15 @@ bool IsEngineAlive_byProcessName();
 // 100 ms between rounds; gives up after 30 rounds with an ERROR line.
 void CloseWindowsByTitle(const CString& title);
 
-// The relay's start string: nine key=value pairs joined with ";"; appname is the bare product
-// name of the installation settings, userid the signed-in account's name, appver the run's
-// configuration's version. The relay knows no escape: a value (id, account, product name,
-// version) that holds ";", "=", a quote, a blank or a control character is left empty.
-CString GetTLMStartString(const CString& account, const std::string& version);
+// The relay's start string: nine key=value pairs joined with ";"; appid is the telemetry
+// application id of the run's configuration given, appname the bare product name of the
+// installation settings, userid the signed-in account's name, appver the configuration's version.
+// The relay knows no escape: a value (id, account, product name, version) that holds ";", "=", a
+// quote, a blank or a control character is left empty.
+CString GetTLMStartString(const CString& account, const ProgramConfig& config);
 
-// Starts the relay with the start string of the signed-in account's name and the version of the
-// run's configuration given (its path through the configuration's test port, as every shell start).
+// Starts the relay with the start string of the signed-in account's name and the application id
+// and version of the run's configuration given (its path through the configuration's test port, as every shell start).
 void StartTLMLog(const CString& account, const ProgramConfig& config);
 
 void CloseTLMLog();
@@ -45,11 +46,6 @@ bool StoppingHelperProcesses();
 
 // Ends this user's processes whose executable name equals the name exactly (never this one).
 void KillProcessByName(const CString& exeName);
-
-// The telemetry application id (8 lower-case hex digits; a setting with the shipped default).
-CString GetTelemetryAppId();
-
-void SetTelemetryAppId(const CString& appId);
 
 // Test hook: only processes the filter accepts are seen by the name-based operations above
 // (empty: every process).

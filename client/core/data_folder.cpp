@@ -29,7 +29,6 @@ namespace {
 
 vek::Mutex g_lock;
 CString g_dataFolder GUARDED_BY(g_lock);
-CString g_commonPackageName GUARDED_BY(g_lock) = "pc_set_common_4_4_0";
 
 CString FileDigest(const CString& path) { return CFileHash::FileMD5(LocalFiles::NativePath(path)).c_str(); }
 
@@ -145,18 +144,8 @@ CString DataFolder::GetImageCachePath(const CString& url, bool useUrlName, const
   return folder + "\\" + name + ext;
 }
 
-CString DataFolder::GetCommonPackageName() {
-  vek::MutexLock lock(g_lock);
-  return g_commonPackageName;
-}
-
-void DataFolder::SetCommonPackageName(const CString& name) {
-  vek::MutexLock lock(g_lock);
-  g_commonPackageName = name;
-}
-
-void DataFolder::RemoveCommonZips() {
-  DataFolder::SetCommonPackageName("pc_set_video_common");
+void DataFolder::RemoveCommonZips(ProgramConfigRecord& config) {
+  config.Update([](ProgramConfig& c) { c.commonPackageName = "pc_set_video_common"; });
   for (const char* name : {"pc_set_video_common", "pc_set_common"}) {
     CString zip;
     zip.Format("%s\\temp\\%s.zip", AppPaths::GetAppDirectory(), name);

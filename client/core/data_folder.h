@@ -1,6 +1,6 @@
 #pragma once
 // The data folder and what lives in it: its choice at start-up, the database file, the image cache,
-// the common package's name, the user XML folder, the updater's copy.
+// the common zips, the user XML folder, the updater's copy.
 #include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
@@ -25,11 +25,10 @@ CString GetMd5FromUrl(const CString& url, const CString& suffix);
 
 CString GetImageCachePath(const CString& url, bool useUrlName, const CString& suffix);
 
-CString GetCommonPackageName();
-
-void SetCommonPackageName(const CString& name);
-
-void RemoveCommonZips();
+// The start with the argument "video": the run's configuration names the video package as the
+// common package (ProgramConfig::commonPackageName), and the program folder's common zips of
+// "temp" are removed.
+void RemoveCommonZips(ProgramConfigRecord& config);
 
 // Removes the result XML files of "userdata\XML\" that no upload waits for (the tables' list
 // of pending names); without that list nothing is removed.

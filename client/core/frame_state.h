@@ -1,14 +1,12 @@
 #pragma once
-// FrameState: the values the window openers keep between windows. The page rectangle is where
-// the page windows open (the caller fills it first); the loading-score window is the last one
-// made, kept after it closed.
+// FrameState: the values the window openers keep between windows. The loading-score window is
+// the last one made, kept after it closed. (The page rectangle, where the page windows open, is
+// the run's main window record's: MainWindowRecord::PageRect, noted through the openers.)
 #include <atomic>
 
 #include "platform/win/types.h"
 
 struct FrameState {
-  static void SetPageRect(const RECT& rect);
-  static RECT PageRect();
   // Remembers a window that exists as the current top window (currentWindow); any other handle
   // is ignored.
   static void SetCurrentWindow(HWND window);

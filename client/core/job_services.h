@@ -389,6 +389,13 @@ struct JobServices {
   // filled: no lessons.
   std::function<std::vector<double>()> classroomRates;
 
+  // ---- the run's release ------------------------------------------------------------------------
+  // What leaving the client releases (the start-up fills it over the run's context: the global
+  // release, then the pool thread's crypto state dropped); the main window's exit and the login
+  // window's close hand it to the release job (CReleaseResThread::PostAndWait). Not filled:
+  // nothing to release, the job returns at once.
+  std::function<void()> release;
+
   // ---- the run's main window ------------------------------------------------------------------
   // The run's main window's record (&AppContext::mainWindow, set by InstallJobServices), read by
   // the jobs and helpers that post to the main window; not filled: no main window.

@@ -69,6 +69,18 @@ struct ProgramConfig {
   // The test port (test.ini [test] "http_port", read by the program entry): a test version's
   // addresses on the service's test hosts take it (RequestCredentials::ApplyTestPort). Empty: none.
   CString testPort;
+
+  // ---- the data folder -------------------------------------------------------------------------
+  // The common package's name: the package of shared pages and pictures the global initialisation
+  // downloads into the data folder ("_hd" added there for the environment type 2), whose zip the
+  // menu's clean-up deletes; a start with the argument "video" names the video package
+  // (DataFolder::RemoveCommonZips).
+  CString commonPackageName = "pc_set_common_4_4_0";
+
+  // ---- the companion programs -----------------------------------------------------------------
+  // The telemetry relay's application id (8 lower-case hex digits, the shipped one), which the
+  // relay's start string carries (CompanionPrograms::GetTLMStartString).
+  CString telemetryAppId = "3f8a1c5e";
 };
 
 // Get gives the defaults until the configuration step has set the values.

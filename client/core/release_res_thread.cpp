@@ -5,15 +5,11 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
-#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
 namespace {
-
-vek::Mutex g_lock;
-std::function<void()> g_release GUARDED_BY(g_lock);
 
 // The login window of this process (a window of another process's login is not ours to cover).
 HWND OwnLoginWindow() {
@@ -26,17 +22,8 @@ HWND OwnLoginWindow() {
 
 }  // namespace
 
-void CReleaseResThread::SetRelease(std::function<void()> release) {
-  vek::MutexLock lock(g_lock);
-  g_release = std::move(release);
-}
-
-int CReleaseResThread::PostAndWait(HWND fallbackParent, const WindowOpeners& openers) {
-  std::function<void()> release;
-  {
-    vek::MutexLock lock(g_lock);
-    release = g_release;
-  }
+int CReleaseResThread::PostAndWait(HWND fallbackParent, const WindowOpeners& openers,
+                                   const std::function<void()>& release) {
   if (!release) return 0;
   VEK_LOG(LOG_INFO, "PostRequest(CReleaseResThread)");
   HWND parent = OwnLoginWindow();

@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide release run when the student leaves the client, from the main window's exit
-// or from the login window: a pool job that runs the release (installed by the start-up:
-// VekGlobal::ReleaseInstance) while a busy window keeps the UI thread's messages moving.
+// The release run when the student leaves the client, from the main window's exit or from the
+// login window: a pool job that runs the release its poster hands it (the run's services'
+// JobServices::release, which the start-up fills over the context: VekGlobal::ReleaseInstance)
+// while a busy window keeps the UI thread's messages moving.
 //
 // The busy window exists before the job is posted, and the job closes exactly that window (by
 // its handle) when the release is done. After 20 s on the platform's clock the busy window
@@ -15,13 +16,11 @@
 
 class CReleaseResThread final : public ThreadRequest {
  public:
-  // The release the job runs; none installed: PostAndWait returns 0 at once.
-  static void SetRelease(std::function<void()> release);
-  // Logs "PostRequest(CReleaseResThread)", posts the job and runs the busy window modally over
-  // this process's login window ("NorvLoginWnd") when one exists, else over `fallbackParent`.
-  // Returns the busy window's result; without a window maker the release runs here. The busy
-  // window is the openers' loading window.
-  static int PostAndWait(HWND fallbackParent, const WindowOpeners& openers);
+  // Logs "PostRequest(CReleaseResThread)", posts the job of the release and runs the busy window
+  // modally over this process's login window ("NorvLoginWnd") when one exists, else over
+  // `fallbackParent`. Returns the busy window's result; without a window maker the release runs
+  // here. The busy window is the openers' loading window. No release handed: returns 0 at once.
+  static int PostAndWait(HWND fallbackParent, const WindowOpeners& openers, const std::function<void()>& release);
   // The release, the request marked finished, the busy window closed; deletes the job. 1.
   int Execute() override;
 

@@ -13,15 +13,12 @@
 #include "client/core/log.h"
 #include "client/core/request_credentials.h"
 #include "client/core/service_hosts.h"
-#include "platform/base/mutex.h"
+#include "client/core/window_openers_front.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
 namespace {
-
-vek::Mutex g_openerLock;
-std::function<bool(const std::string&)> g_webOpener GUARDED_BY(g_openerLock);
 
 bool IsWebAddress(const CString& text) {
   CString lower = text;
@@ -80,7 +77,7 @@ void WebLinks::ShellOpen(HWND window, const CString& verb, const CString& file, 
   }
 }
 
-bool WebLinks::OpenWebLink(const CString& url, const ProgramConfig& config) {
+bool WebLinks::OpenWebLink(const CString& url, const ProgramConfig& config, const WindowOpeners& openers) {
   const CString target = RequestCredentials::ApplyTestPort(url, config);
   // "http://" or "https://" and a host.
   const int hostAt = target.Find("://") + 3;
@@ -93,21 +90,7 @@ bool WebLinks::OpenWebLink(const CString& url, const ProgramConfig& config) {
             RedactSecrets(target.GetString()).c_str());
     return false;
   }
-  std::function<bool(const std::string&)> opener;
-  {
-    vek::MutexLock lock(g_openerLock);
-    opener = g_webOpener;
-  }
-  if (opener) return opener(target.GetString());
-  const bool opened = reinterpret_cast<std::intptr_t>(
-                          ShellExecute(nullptr, "open", target.GetString(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
-  if (!opened) VEK_LOG(LOG_WARNING, "OpenWebLink: the desktop's opener did not start");
-  return opened;
-}
-
-void WebLinks::SetWebOpenerForTest(std::function<bool(const std::string& url)> opener) {
-  vek::MutexLock lock(g_openerLock);
-  g_webOpener = std::move(opener);
+  return openers.OpenWebPage(target.GetString());
 }
 
 CString WebLinks::GetTeacherPageUrl(const CString& value, const CString& queryFormat, const ProgramConfig& config) {

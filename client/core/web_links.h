@@ -1,12 +1,13 @@
 #pragma once
 // Opening programs and links: the suite's own programs by argument vector, links in the user's
 // browser, the teacher page's address.
-#include <functional>
 #include <string>
 
 #include "client/core/program_config.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
+
+class WindowOpeners;
 
 namespace WebLinks {
 
@@ -19,14 +20,12 @@ void ShellOpen(HWND window, const CString& verb, const CString& file, const CStr
                const CString& directory, int showCommand, const ProgramConfig& config);
 
 // Opens a link (from a service, a page or a setting) in the user's browser: only an http or
-// https address with a host, handed to the desktop's opener as one argument; anything else
-// (a program or file path, file:, javascript:) is refused with a WARNING line and never run.
-// The link first gets the test port of the configuration given (its test switch and test port).
-// True when the link was handed over.
-bool OpenWebLink(const CString& url, const ProgramConfig& config);
-
-// Test hook: replaces the desktop's opener for OpenWebLink (empty: the desktop's opener).
-void SetWebOpenerForTest(std::function<bool(const std::string& url)> opener);
+// https address with a host, handed as one argument to the opener of outside pages of the window
+// openers given (WindowOpeners::OpenWebPage: the window factory's, the desktop's opener in the
+// product); anything else (a program or file path, file:, javascript:) is refused with a WARNING
+// line and never run. The link first gets the test port of the configuration given (its test
+// switch and test port). True when the link was handed over.
+bool OpenWebLink(const CString& url, const ProgramConfig& config, const WindowOpeners& openers);
 
 // The teacher page ("/src/pc-entity.html?" on the test host when the run's configuration has its
 // test switch on, else "/dist/pc-entity.html?" on the production host: the configuration's

@@ -102,4 +102,8 @@ class IWindowOpeners {
   // Shutdown (ends the process) and logout.
   virtual void Shutdown(bool) {}
   virtual int Logout() { return 0; }
+  // An outside page (an http or https address WebLinks::OpenWebLink checked) in the user's
+  // browser: the desktop's opener (DesktopBrowser::Open, client/core/desktop_browser.h) unless the factory has its own.
+  // True when it was handed over.
+  virtual bool OpenWebPage(const std::string& url);
 };

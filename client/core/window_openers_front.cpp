@@ -1,10 +1,11 @@
-// WindowOpeners' loading window, application windows and the frames of the core's services:
+// WindowOpeners' loading window, outside pages, application windows and the frames of the core's services:
 // forwarded to the factory it was made over.
 #include "client/core/window_openers_front.h"
 
 #include <cstdio>
 
 #include "client/core/log.h"
+#include "client/core/desktop_browser.h"
 
 int WindowOpeners::ShowLoading(HWND owner, int showDelayMs, int timeoutMs) const {
   IWindowOpeners* impl = Factory();
@@ -42,6 +43,13 @@ HWND WindowOpeners::GetLoadingWindow() const {
 HWND WindowOpeners::GetActiveOwnerWindow() const {
   IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->GetActiveOwnerWindow() : nullptr;
+}
+
+bool IWindowOpeners::OpenWebPage(const std::string& url) { return DesktopBrowser::Open(url); }
+
+bool WindowOpeners::OpenWebPage(const std::string& url) const {
+  IWindowOpeners* impl = Factory();
+  return impl != nullptr ? impl->OpenWebPage(url) : DesktopBrowser::Open(url);
 }
 
 void WindowOpeners::Shutdown(bool relogin) const {

@@ -40,6 +40,13 @@ class WindowOpeners {
   void NoteMainWindow(HWND handle) const {
     if (main_ != nullptr) main_->Set(handle);
   }
+  // The page rectangle of the record, where the page windows open: the window or page that asks
+  // for one notes it first (its own rectangle or the main window's); over no record it is not
+  // kept and reads empty.
+  void NotePageRect(const RECT& rect) const {
+    if (main_ != nullptr) main_->SetPageRect(rect);
+  }
+  RECT PageRect() const { return main_ != nullptr ? main_->PageRect() : RECT{}; }
 
   // ---- loading window, shutdown and logout ----------------------------------------------
   // Runs the loading window modally over the owner (closed by its own timer with -1 after
@@ -62,6 +69,9 @@ class WindowOpeners {
   HWND GetLoadingWindow() const;
   // The loading window, else the visible main window, else the open practice window.
   HWND GetActiveOwnerWindow() const;
+  // An outside page in the user's browser (WebLinks::OpenWebLink checks the address first): the
+  // factory's opener of outside pages; over no factory the desktop's. True when it was handed over.
+  bool OpenWebPage(const std::string& url) const;
   // Ends the process; with relogin a new instance is started with the argument "relogin" first.
   void Shutdown(bool relogin) const;
   // 0 without network, 1 when the user waits for pending uploads; otherwise logs out and
@@ -173,7 +183,7 @@ class WindowOpeners {
 
   // ---- page windows (window_openers_front_pages.cpp) ------------------------------------------------
   // The windows in which the student works, over the main window's rectangle or the page
-  // rectangle (FrameState::SetPageRect first, frame_state.h). Each answers its frame, or null when none was made.
+  // rectangle (NotePageRect first). Each answers its frame, or null when none was made.
   DuiLib::CWindowWnd* OpenPracticeList(const CString& text) const;
   DuiLib::CWindowWnd* OpenTextList(const CString& text) const;
   DuiLib::CWindowWnd* OpenPracticeItem(const MainWndMsgParam& request) const;

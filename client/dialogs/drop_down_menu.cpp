@@ -198,7 +198,9 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "UpdateBtn") {
     OpenUpdateWindow(m_updateWindow, main);
   } else if (name == "CleanBtn") {
-    RunCounted([openers = m_openers] { CleanPackages(openers); });
+    RunCounted([openers = m_openers, commonPackage = m_config.Get().commonPackageName] {
+      CleanPackages(openers, commonPackage);
+    });
     const int result = m_openers.ShowLoading(main, 0, 0);
     if (result == 0) {
       m_openers.ShowWarning(main, 2, "清理完成", 3000, 0, 100);
@@ -245,7 +247,7 @@ void CDropDownMenu::UploadTodaysLogs(const JobServices::Requests& requests, cons
   }
 }
 
-void CDropDownMenu::CleanPackages(const WindowOpeners& openers) {
+void CDropDownMenu::CleanPackages(const WindowOpeners& openers, const CString& commonPackage) {
   const CString app = AppPaths::GetAppDirectory();
   bool ok = true;
   for (const CString& path : CPathUtil::ListFiles(app + "\\Load\\", "*.zip", false)) {
@@ -256,7 +258,7 @@ void CDropDownMenu::CleanPackages(const WindowOpeners& openers) {
     }
   }
   VEK_LOG(LOG_INFO, "Clean Zip - paper zip clean success");
-  ::DeleteFile((DataFolder::GetDataFolder() + "\\" + DataFolder::GetCommonPackageName() + ".zip").GetString());
+  ::DeleteFile((DataFolder::GetDataFolder() + "\\" + commonPackage + ".zip").GetString());
   VEK_LOG(LOG_INFO, "Clean Zip - common zip clean success");
   CPathUtil::DeleteDirectory(app + "\\load\\paper");
   GetPaperDownloadMgr().ClearAcquiredPapers();

@@ -59,7 +59,7 @@ void CAboutVekFrameWnd::OnLink(TNotifyUI& msg) {
   if (text == nullptr) return;
   CDuiString* link = text->GetLinkContent(static_cast<int>(msg.wParam));
   if (link == nullptr || *link != "show_web") return;
-  WebLinks::OpenWebLink(msg.pSender->GetUserData().GetData(), m_config.Get());
+  WebLinks::OpenWebLink(msg.pSender->GetUserData().GetData(), m_config.Get(), m_openers);
 }
 
 // ---- copyright and translation guide -----------------------------------------------------------

@@ -651,7 +651,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   request->homeworkId = homeworkId;
   HWND main = m_openers.MainWindow();
   RECT rect{};
-  if (::GetWindowRect(main, &rect)) FrameState::SetPageRect(rect);
+  if (::GetWindowRect(main, &rect)) m_openers.NotePageRect(rect);
   msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));
   CloseHint();
 }

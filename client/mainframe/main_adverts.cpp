@@ -162,7 +162,7 @@ void MainAdverts::OpenText() {
       url = adverts[static_cast<size_t>(n - 1)].url;
     }
   }
-  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get());
+  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get(), openers_);
   VEK_LOG(LOG_DEBUG, "TextAD URL = %s ", url.GetString());
 }
 
@@ -172,7 +172,7 @@ void MainAdverts::OpenIcon() {
     const std::vector<RecommendAdRow> icons = info->IconAd();
     if (!icons.empty()) url = icons.front().url;
   }
-  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get());
+  if (!url.IsEmpty()) WebLinks::OpenWebLink(url, config_.Get(), openers_);
   VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
 }
 
@@ -188,7 +188,7 @@ void MainAdverts::OpenLogo() {
   url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
              CStringUtil::UrlEncode(session_.Token().c_str(), true).GetString(),
              CStringUtil::UrlEncode(base, true).GetString());
-  WebLinks::OpenWebLink(url, config);
+  WebLinks::OpenWebLink(url, config, openers_);
 }
 
 void MainAdverts::ReportClick(const CString& advertId, const std::string& version) const {

@@ -9,6 +9,7 @@
 #include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/timer_config_record.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -26,10 +27,12 @@ class MainAdverts {
   // The main window's paint manager, the run's feeds (the advert jobs' maker), its timer periods
   // (the rotations' steps), its configuration (the logo page's test switch) and its signed-in
   // session (the logo page's token, the click report's account) and its resource rows (the click
-  // report's resource); all outlive the part.
+  // report's resource); all outlive the part. The advert pages open through the window openers'
+  // opener of outside pages (kept as a copy).
   MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds, const TimerConfigRecord& timers,
-              const ProgramConfigRecord& config, const SignedInSessionRecord& session, const ResourceRows& rows)
-      : pm_(pm), feeds_(feeds), timers_(timers), config_(config), session_(session), rows_(rows) {}
+              const ProgramConfigRecord& config, const SignedInSessionRecord& session, const ResourceRows& rows,
+              const WindowOpeners& openers)
+      : pm_(pm), feeds_(feeds), timers_(timers), config_(config), session_(session), rows_(rows), openers_(openers) {}
 
   // The advert controls of the main layout (window initialisation).
   void Bind();
@@ -65,6 +68,7 @@ class MainAdverts {
   const ProgramConfigRecord& config_;
   const SignedInSessionRecord& session_;
   const ResourceRows& rows_;
+  const WindowOpeners openers_;
   DuiLib::CControlUI* text_ = nullptr;
   DuiLib::CControlUI* logo_ = nullptr;
   DuiLib::CControlUI* icon_ = nullptr;

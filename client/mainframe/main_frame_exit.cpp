@@ -42,7 +42,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   StopUploading();
   m_services.requests.TrackEvent("Event_CPU_Info", "", "");
   if (!m_session.Token().empty() && m_services.scores.cloud != nullptr) m_services.scores.cloud->Uninit();
-  CReleaseResThread::PostAndWait(m_hWnd, m_openers);
+  CReleaseResThread::PostAndWait(m_hWnd, m_openers, m_services.release);
   Close(0);
   return true;
 }

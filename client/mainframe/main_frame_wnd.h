@@ -269,7 +269,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config, m_session, ResourceRows::Of(m_services)};
+  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config, m_session, ResourceRows::Of(m_services), m_openers};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.

@@ -43,7 +43,11 @@ CMainHandler::CMainHandler(HWND mainWindow, const WindowOpeners& openers, const 
 
 CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers,
                            const JobServices& services)
-    : m_mainWnd(mainWindow), m_ops(std::move(ops)), m_accounts(services.accounts), m_tables(services.tables) {
+    : m_mainWnd(mainWindow),
+      m_ops(std::move(ops)),
+      m_openers(openers),
+      m_accounts(services.accounts),
+      m_tables(services.tables) {
   Operations real = RealOperations(openers, services);
   if (!m_ops.acquire) m_ops.acquire = real.acquire;
   if (!m_ops.ensurePaperReady) m_ops.ensurePaperReady = real.ensurePaperReady;
@@ -54,7 +58,7 @@ bool CMainHandler::OnWorkItemClick(const CString& paperIdIn, const CString& modu
   CString paperId = paperIdIn;
   m_tables.UseHomeworkTables(false);
   RECT rect{};
-  if (m_mainWnd != nullptr && ::GetWindowRect(m_mainWnd, &rect)) FrameState::SetPageRect(rect);
+  if (m_mainWnd != nullptr && ::GetWindowRect(m_mainWnd, &rect)) m_openers.NotePageRect(rect);
 
   if (module == "Write" || module == "WriteExam") return true;
   if (CSetColumnTable::getByLevel2(module, "").L1_id == "3") return true;

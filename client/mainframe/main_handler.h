@@ -50,6 +50,8 @@ class CMainHandler {
 
   HWND m_mainWnd = nullptr;
   Operations m_ops;
+  // The main window's openers (a copy), whose record's page rectangle a work-item click notes.
+  const WindowOpeners m_openers;
   // The run's account services (kept by reference, as the operations keep the services), whose
   // study context's current resource the unit lookup reads.
   const JobServices::Accounts& m_accounts;

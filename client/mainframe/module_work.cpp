@@ -60,7 +60,7 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
 
   if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->SetCurrentHomeworkId(homeworkId);
   RECT rect{};
-  if (sender != nullptr && ::IsWindow(sender) && ::GetWindowRect(sender, &rect)) FrameState::SetPageRect(rect);
+  if (sender != nullptr && ::IsWindow(sender) && ::GetWindowRect(sender, &rect)) m_openers.NotePageRect(rect);
   const bool examResource =
       !OneOf(module, {"Essay", "EssaySpec", "Dub"}) && CheckResource(module);
   const bool resultView = FrameState::homeworkResultView.load();

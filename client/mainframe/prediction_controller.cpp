@@ -129,7 +129,7 @@ void CPredictionController::OpenHelpPage() {
     VEK_LOG(LOG_WARNING, "the help page is not a web address: not opened");
     return;
   }
-  WebLinks::OpenWebLink(url, config);
+  WebLinks::OpenWebLink(url, config, FrameOpeners());
 }
 
 void CPredictionController::RequestTeacherPage() {

@@ -151,7 +151,7 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     request->homeworkId = h.HomeworkID;
     request->text3 = paperId;
     RECT rect{};
-    if (::GetWindowRect(self, &rect)) FrameState::SetPageRect(rect);
+    if (::GetWindowRect(self, &rect)) m_openers.NotePageRect(rect);
     msgpayload::Post<WM_MAIN_PAGE_JUMP>(self, std::move(request));
     return;
   }

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -50,7 +49,7 @@ CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManag
   m_handler->SetOwnerWindow(m_mainWindow);
   m_handler->SetRequestServices(requests);
   RECT rect{};
-  if (m_mainWindow != nullptr && ::GetWindowRect(m_mainWindow, &rect)) FrameState::SetPageRect(rect);
+  if (m_mainWindow != nullptr && ::GetWindowRect(m_mainWindow, &rect)) m_openers.NotePageRect(rect);
 }
 
 CNewNotebookWndController::~CNewNotebookWndController() { m_alive.reset(); }

@@ -363,7 +363,7 @@ void CWordResultFrame::OnLink(TNotifyUI& msg) {
   CDuiString* link = text != nullptr ? text->GetLinkContent(static_cast<int>(msg.wParam)) : nullptr;
   if (link == nullptr || std::string(link->c_str()) != "show_web") return;
   // Only a web address of the sender's user data is opened, never a program or a file.
-  WebLinks::OpenWebLink(sender->GetUserData().c_str(), m_config);
+  WebLinks::OpenWebLink(sender->GetUserData().c_str(), m_config, m_openers);
 }
 
 LRESULT CWordResultFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

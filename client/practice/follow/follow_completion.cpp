@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "client/core/frame_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -160,7 +159,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
   }
 
   RECT rc{};
-  if (page.window != nullptr && ::GetWindowRect(page.window, &rc)) FrameState::SetPageRect(rc);
+  if (page.window != nullptr && ::GetWindowRect(page.window, &rc)) page.openers.NotePageRect(rc);
   auto request = std::make_shared<MainWndMsgParam>();
   request->recreate = true;
   request->id = textNumber;

@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "client/core/frame_state.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -524,7 +523,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
   }
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
-  FrameState::SetPageRect(rc);
+  m_openers.NotePageRect(rc);
   HWND main = m_openers.MainWindow();
   const bool homework = IsHomework();
   if (!confirm) {

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "client/core/choose_scores.h"
-#include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
@@ -141,7 +140,7 @@ bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
   m_openers.CloseTransLayoutFrame();
   if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0", m_services, m_openers) != 0) return false;
   RECT rc{};
-  if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);
+  if (::GetWindowRect(m_hWnd, &rc)) m_openers.NotePageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = paper;
   request->name = m_homeworkId;

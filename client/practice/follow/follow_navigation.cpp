@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "client/core/choose_scores.h"
-#include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -36,9 +35,9 @@ void Warn(const WindowOpeners& openers, HWND window, const char* text) {
   openers.ShowWarning(window, 0, text, 3000, -1, 100);
 }
 
-void RememberPageRect(HWND window) {
+void RememberPageRect(const WindowOpeners& openers, HWND window) {
   RECT rc{};
-  if (window != nullptr && ::GetWindowRect(window, &rc)) FrameState::SetPageRect(rc);
+  if (window != nullptr && ::GetWindowRect(window, &rc)) openers.NotePageRect(rc);
 }
 
 // The request that opens a related paper's page from this one.
@@ -65,7 +64,7 @@ void CFollowFrameWnd::ExitStudy() {
       return;
     }
   }
-  RememberPageRect(m_hWnd);
+  RememberPageRect(m_openers, m_hWnd);
   if (IsHomework()) {
     const HWND main = m_openers.MainWindow();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
@@ -93,7 +92,7 @@ void CFollowFrameWnd::OnChallenge() {
     Warn(m_openers, m_hWnd, "作业已经补交, 不可重复练习");
     return;
   }
-  RememberPageRect(m_hWnd);
+  RememberPageRect(m_openers, m_hWnd);
   auto r = std::make_unique<MainWndMsgParam>();
   r->id = m_paperId;
   r->name = m_homeworkId;

@@ -339,7 +339,7 @@ void CFollowResultWnd::OnWindowInit(TNotifyUI&) {
 
 void CFollowResultWnd::RememberPageRect() {
   RECT rc{};
-  if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);
+  if (::GetWindowRect(m_hWnd, &rc)) m_openers.NotePageRect(rc);
 }
 
 void CFollowResultWnd::ContinueRound() {

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -29,7 +28,7 @@ void CFollowWndController::OnWorkItemClick(const CString& suffix, int number) {
   // The unit list opens where the main window stands.
   RECT rc{};
   const HWND main = FrameOpeners().MainWindow();
-  if (main != nullptr && ::GetWindowRect(main, &rc)) FrameState::SetPageRect(rc);
+  if (main != nullptr && ::GetWindowRect(main, &rc)) FrameOpeners().NotePageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();
   request->id.Format("%d", number);
   PostPageRequest(main, WM_OPEN_FOLLOW_LIST, std::move(request));

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "client/core/choose_scores.h"
-#include "client/core/frame_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
@@ -31,7 +30,7 @@ bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CStr
     }
   }
   RECT rect{};
-  if (parent != nullptr && ::GetWindowRect(parent, &rect)) FrameState::SetPageRect(rect);
+  if (parent != nullptr && ::GetWindowRect(parent, &rect)) openers_.NotePageRect(rect);
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = publishNo;
   request->name = homeworkId;

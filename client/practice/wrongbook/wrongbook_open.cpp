@@ -9,7 +9,6 @@
 #include <memory>
 #include <thread>
 
-#include "client/core/frame_state.h"
 #include "client/core/main_thread.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
@@ -122,7 +121,7 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
   if (!mistake) return;
   const HWND main = MainWindow();
   RECT rect{};
-  if (::GetWindowRect(m_openers.MainWindow(), &rect)) FrameState::SetPageRect(rect);
+  if (::GetWindowRect(m_openers.MainWindow(), &rect)) m_openers.NotePageRect(rect);
   const bool viewing = mistake->open_kind == kOpenFromList || mistake->open_kind == kOpenFromCorrected;
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = mistake->set_id;

@@ -6,7 +6,6 @@
 #include "client/account/user_info_file.h"
 #include "client/core/client_config.h"
 #include "client/core/companion_programs.h"
-#include "client/core/release_res_thread.h"
 #include "client/core/value_scrambler.h"
 #include "client/db/user_tables.h"
 #include "client/server/tips_records.h"
@@ -453,10 +452,9 @@ TEST_F(LoginReplyTest, NoReplyShowsTheNetworkNotice) {
 
 TEST_F(LoginReplyTest, CloseButtonEndsTheLoopWhenTheWindowGoes) {
   std::atomic<bool> released{false};
-  CReleaseResThread::SetRelease([&released] { released = true; });
+  services_.release = [&released] { released = true; };
   Open();
   Click("CloseBtn");
-  CReleaseResThread::SetRelease(nullptr);
   // The release ran on the pool behind the loading window.
   EXPECT_TRUE(released.load());
   EXPECT_EQ(frames_.Count("ShowLoading"), 1);

@@ -177,9 +177,9 @@ TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
     ends.push_back({id, reset, updateLastUse, final});
   });
   FrameState::skipHomeworkTiming = true;
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false, nullptr, context_.homeworkSteps));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById(context_.frameFactory, "hp", false, nullptr, context_.homeworkSteps));
   EXPECT_TRUE(ends.empty()) << "skipped once";
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true, nullptr, context_.homeworkSteps));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById(context_.frameFactory, "hp", true, nullptr, context_.homeworkSteps));
   context_.homeworkTime.SetEndSink(nullptr);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].id, "hp");

@@ -92,11 +92,11 @@ TEST_F(HomeworkWindowsTest, HomeworkOfACourseOpensWithItsParent) {
   steps.setEnd = [&ended](const CString& id, int, int, int c) { ended.emplace_back(id, c); };
   homeworkSteps_ = steps;
   FrameState::skipHomeworkTiming = true;
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("child", true, mainWindow_.Get(), homeworkSteps_));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById(*factory_, "child", true, mainWindow_.Get(), homeworkSteps_));
   EXPECT_FALSE(FrameState::skipHomeworkTiming.load());
   EXPECT_TRUE(ended.empty()) << "skipped once";
-  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("plain", false, mainWindow_.Get(), homeworkSteps_));
-  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("0", false, mainWindow_.Get(), homeworkSteps_));
+  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById(*factory_, "plain", false, mainWindow_.Get(), homeworkSteps_));
+  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById(*factory_, "0", false, mainWindow_.Get(), homeworkSteps_));
   ui_.PumpUntilIdle();
   ASSERT_EQ(Posts(WM_MAIN_PAGE_JUMP), 1);
   auto* request = reinterpret_cast<PageJumpRequest*>(posted_[0].wParam);
@@ -306,7 +306,7 @@ TEST_F(HomeworkWindowsTest, TheOpenersReachThePageAndHomeworkOpeners) {
   Shell("CWriteSelectFrame");
   Shell("CHomeworkMutilPractiseTipsFrame", 1);
   Homework("('t4', '4', 1, 100, 3, 2, 0, 0, 1, '', 0)");
-  FrameState::SetPageRect(RECT{10, 20, 410, 320});
+  mainWindow_.SetPageRect(RECT{10, 20, 410, 320});
   MainWndMsgParam request;
   request.name = "text3";
   request.idList = {"i1", "i2"};

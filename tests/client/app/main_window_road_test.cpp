@@ -32,7 +32,6 @@
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/release_res_thread.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
@@ -116,7 +115,7 @@ class MainWindowRoadTest : public DbFixture {
     context_.services.accounts.rows = &context_.resourceRows;
     context_.services.requests.rows = &context_.resourceRows;
     context_.openers = WindowOpeners(&frameFactory_, &context_.mainWindow);
-    CReleaseResThread::SetRelease([this] { ++released_; });
+    context_.services.release = [this] { ++released_; };
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     context_.feeds.forceClose = [this] { ++forcedClose_; };
     UserRow user;
@@ -135,7 +134,6 @@ class MainWindowRoadTest : public DbFixture {
     student_->active.store(false);
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
-    CReleaseResThread::SetRelease(nullptr);
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);

@@ -11,7 +11,6 @@
 #include "client/app/app_context.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
-#include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
@@ -48,7 +47,6 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     context_.feeds.advertJob = nullptr;
     context_.feeds.policyAuthUrl = nullptr;
-    CReleaseResThread::SetRelease(nullptr);
     // The menu and its overlay over the main window outlive it; the overlay is found by its
     // title, so a later test would get this one back.
     for (HWND left : {::FindWindow(nullptr, "TransLayoutFrameWnd"), ::FindWindow("NorvVekDropDownMenu", nullptr)}) {

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/frame_state.h"
 #include "client/frame/shell_frame.h"
 #include "client/app/homework_windows.h"
 #include "tests/client/app/testutil/opener_fixture.h"
@@ -288,7 +287,7 @@ TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
       {{1200, 600, 2000, 1160}, {960, 410}},  // past the bottom-right: kept inside it
   };
   for (const auto& c : cases) {
-    FrameState::SetPageRect(c.page);
+    mainWindow_.SetPageRect(c.page);
     ::SetWindowPos(owner_, nullptr, c.page.left, c.page.top, c.page.right - c.page.left, c.page.bottom - c.page.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     mainWindow_.Set(owner_);

@@ -102,7 +102,7 @@ class InitInstanceTest : public NetFixture {
     Pump();
     g_received = nullptr;
     apptest::EndOnlyOwnProcesses();
-    DataFolder::SetCommonPackageName("pc_set_common_4_4_0");
+
     context_.scoreRoute.SetStreamEngineOn(false);
     context_.session.SetAccount(UserRow());
     NetFixture::TearDown();

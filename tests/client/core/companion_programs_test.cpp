@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "client/core/app_paths.h"
@@ -137,10 +138,10 @@ TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
 
   std::vector<std::string> lines = Lines(args);
   ASSERT_EQ(lines.size(), 1u) << "one argument, no blanks";
-  EXPECT_EQ(lines[0], "appid=" + std::string(CompanionPrograms::GetTelemetryAppId().GetString()) +
+  EXPECT_EQ(lines[0], "appid=" + std::string(config.telemetryAppId.GetString()) +
                           ";gender=male;age=20;userid=stu001;devid=1;appname=Vek中学;channel=1;appver=5.2.1;"
                           "sdkver=1.0.0.1100");
-  EXPECT_EQ(CompanionPrograms::GetTelemetryAppId().GetLength(), 8);
+  EXPECT_EQ(config.telemetryAppId.GetLength(), 8);
 
   DWORD pid = std::stoul(fs::path(ArgFiles("TLM")[0]).stem().extension().string().substr(1));
   CompanionPrograms::CloseTLMLog();
@@ -187,18 +188,37 @@ TEST(TelemetryStartString, ValuesThatWouldChangeThePairsAreLeftEmpty) {
       {"two words", "", "", "Vek中学"},
       {"stu001", "Vek;x=1", "stu001", ""},
   };
+  ProgramConfig config;
+  config.version = "5.2.1";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.account);
     ProductTexts::ResetForTest();
     ProductTexts::Set("", "", c.bareName);
-    EXPECT_EQ(std::string(CompanionPrograms::GetTLMStartString(c.account, "5.2.1").GetString()),
-              "appid=" + std::string(CompanionPrograms::GetTelemetryAppId().GetString()) +
+    EXPECT_EQ(std::string(CompanionPrograms::GetTLMStartString(c.account, config).GetString()),
+              "appid=" + std::string(config.telemetryAppId.GetString()) +
                   ";gender=male;age=20;userid=" + c.userid + ";devid=1;appname=" + c.appname +
                   ";channel=1;appver=5.2.1;sdkver=1.0.0.1100");
   }
   ProductTexts::ResetForTest();
   EXPECT_EQ(log.Count("telemetry start string: the userid text holds a separator, left empty"), 3u);
   EXPECT_EQ(log.Count("stu;appid=evil"), 0u) << "the account is not logged";
+}
+
+// The application id is the one of the configuration handed; one that would change the pairs is
+// left empty like any other value.
+TEST(TelemetryStartString, TheApplicationIdIsTheConfigurationsOwn) {
+  ProgramConfig config;
+  config.version = "5.2.1";
+  struct Case {
+    const char* appId;
+    const char* pair;  // the start string's first pair
+  } cases[] = {{"0a1b2c3d", "appid=0a1b2c3d"}, {"0a;b=2", "appid="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appId);
+    config.telemetryAppId = c.appId;
+    const std::string start = CompanionPrograms::GetTLMStartString("stu001", config).GetString();
+    EXPECT_EQ(start.substr(0, start.find(';')), c.pair);
+  }
 }
 
 TEST_F(CompanionTest, EngineHostAliveOnlyUnderItsExactName) {

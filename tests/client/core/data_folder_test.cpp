@@ -243,8 +243,9 @@ TEST_F(FilesTest, TestIniAndCommonZips) {
 
   WriteFile(app_ / "temp/pc_set_common.zip", "z");
   WriteFile(app_ / "temp/pc_set_video_common.zip", "z");
-  DataFolder::RemoveCommonZips();
-  EXPECT_EQ(DataFolder::GetCommonPackageName(), "pc_set_video_common");
+  ProgramConfigRecord config;
+  DataFolder::RemoveCommonZips(config);
+  EXPECT_EQ(config.Get().commonPackageName, "pc_set_video_common");
   EXPECT_FALSE(fs::exists(app_ / "temp/pc_set_common.zip"));
   EXPECT_FALSE(fs::exists(app_ / "temp/pc_set_video_common.zip"));
 }

@@ -16,9 +16,11 @@
 #include "client/core/request_credentials.h"
 #include "client/core/service_hosts.h"
 #include "tests/client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_host.h"
 #include "client/core/web_links.h"
+#include "client/core/window_openers_front.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -199,11 +201,16 @@ TEST(SystemHelpersTest, OpenWebLinkOpensOnlyWebAddresses) {
   WriteFile(script, "#!/bin/sh\ntouch '" + ran + "'\n");
   ::chmod(script.c_str(), 0755);
   LogCapture log;
-  std::vector<std::string> opened;
-  WebLinks::SetWebOpenerForTest([&opened](const std::string& url) {
-    opened.push_back(url);
-    return true;
-  });
+  // The window factory's opener of outside pages notes what it is handed.
+  struct PageRecorder : RecordingOpeners {
+    std::vector<std::string> opened;
+    bool OpenWebPage(const std::string& url) override {
+      opened.push_back(url);
+      return true;
+    }
+  } frames;
+  const WindowOpeners openers(&frames);
+  std::vector<std::string>& opened = frames.opened;
   struct Case {
     std::string link;
     bool opens;
@@ -223,11 +230,10 @@ TEST(SystemHelpersTest, OpenWebLinkOpensOnlyWebAddresses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     opened.clear();
-    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str(), ProgramConfig()), c.opens);
+    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str(), ProgramConfig(), openers), c.opens);
     EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.link} : std::vector<std::string>{});
     if (!c.opens) ++refused;
   }
-  WebLinks::SetWebOpenerForTest(nullptr);
   EXPECT_EQ(log.Count("OpenWebLink refused"), static_cast<size_t>(refused));
   ::usleep(300000);  // a program started by mistake has had time to leave its mark
   EXPECT_FALSE(win::PathExists(ran));

@@ -19,7 +19,6 @@
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/core/data_folder.h"
-#include "client/core/release_res_thread.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -98,7 +97,6 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     if (HWND batch = ::FindWindow(nullptr, "Vek中学")) ::DestroyWindow(batch);
     PPRCheckFixture::TearDown();
     // The program's hooks and the makers keep this test's context by reference: none outlives it.
-    CReleaseResThread::SetRelease(nullptr);
     DataFolder::SetDataFolder("");
     factory_->UsePaperCheckMode(0);
   }

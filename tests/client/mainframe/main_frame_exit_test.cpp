@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,7 +69,6 @@ class ExitTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     MainFrameFixture::TearDown();
     run_.closing.store(false);
-    CReleaseResThread::SetRelease(nullptr);
     HttpClient::StopAll(false);  // an exit stops every download of the process
   }
   int Reported(const std::string& type) {
@@ -116,9 +116,9 @@ TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
 }
 
 TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
-  CMainFrameWnd* frame = OpenMain();
   std::atomic<int> released{0};
-  CReleaseResThread::SetRelease([&] { ++released; });
+  services_.release = [&] { ++released; };
+  CMainFrameWnd* frame = OpenMain();
   frames_.confirmAnswer = 1;
   EXPECT_TRUE(frame->ExitApplication(true));
   ui_.PumpUntilIdle();
@@ -131,8 +131,8 @@ TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
 TEST_F(ExitTest, QuickReleaseClosesTheBusyWindowByItsHandle) {
   BusyFrames busy(ui_);
   std::atomic<int> released{0};
-  CReleaseResThread::SetRelease([&] { ++released; });
-  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy)), 0);
+  const std::function<void()> release = [&] { ++released; };
+  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy), release), 0);
   EXPECT_EQ(released.load(), 1);
 }
 
@@ -140,11 +140,11 @@ TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
   BusyFrames busy(ui_);
   std::atomic<bool> letGo{false};
   std::atomic<bool> done{false};
-  CReleaseResThread::SetRelease([&] {
+  const std::function<void()> release = [&] {
     while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     done.store(true);
-  });
-  CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy));
+  };
+  CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy), release);
   EXPECT_GE(busy.manualMs, 20000);
   EXPECT_LE(busy.manualMs, 20200);
   EXPECT_FALSE(done.load()) << "the release still runs";
@@ -158,10 +158,10 @@ TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
 TEST_F(ExitTest, RefusedJobStillReleases) {
   BusyFrames busy(ui_);
   std::atomic<int> released{0};
-  CReleaseResThread::SetRelease([&] { ++released; });
+  const std::function<void()> release = [&] { ++released; };
   ThreadPool& pool = VekGlobal::GetThreadPool();
   ASSERT_TRUE(pool.Destroy());
-  const int result = CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy));
+  const int result = CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy), release);
   ASSERT_TRUE(pool.Create(20, nullptr));
   // The job ran on a thread of its own and closed the busy window well before the limit.
   EXPECT_EQ(result, 0);
@@ -172,10 +172,10 @@ TEST_F(ExitTest, RefusedJobStillReleases) {
 TEST_F(ExitTest, BusyWindowCoversTheLoginWindowWhenOneIsOpen) {
   BusyFrames busy(ui_);
   std::atomic<int> released{0};
-  CReleaseResThread::SetRelease([&] { ++released; });
+  const std::function<void()> release = [&] { ++released; };
   CMainFrameWnd* frame = OpenMain();
   (void)frame;
-  EXPECT_EQ(CReleaseResThread::PostAndWait(main_, WindowOpeners(&busy)), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(main_, WindowOpeners(&busy), release), 0);
   EXPECT_EQ(busy.lastOwner, main_);
 
   class Login : public CWindowWnd {
@@ -184,15 +184,15 @@ TEST_F(ExitTest, BusyWindowCoversTheLoginWindowWhenOneIsOpen) {
   } login;
   HWND loginWnd = login.Create(nullptr, "login", WS_POPUP, 0, 0, 0, 40, 40);
   ASSERT_NE(loginWnd, nullptr);
-  EXPECT_EQ(CReleaseResThread::PostAndWait(main_, WindowOpeners(&busy)), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(main_, WindowOpeners(&busy), release), 0);
   EXPECT_EQ(busy.lastOwner, loginWnd);
   EXPECT_EQ(released.load(), 2);
   ::DestroyWindow(loginWnd);
 }
 
-TEST_F(ExitTest, NoReleaseInstalledReturnsAtOnce) {
+TEST_F(ExitTest, NoReleaseHandedReturnsAtOnce) {
   BusyFrames busy(ui_);
-  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy)), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy), nullptr), 0);
   EXPECT_EQ(busy.lastOwner, nullptr);
   EXPECT_EQ(busy.manualMs, 0);
 }

@@ -13,7 +13,6 @@
 #include "client/core/client_config.h"
 #include "client/core/module_names.h"
 #include "client/core/service_hosts.h"
-#include "client/core/web_links.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
@@ -425,7 +424,6 @@ class MainServiceTest : public MainPagesTest {
     feeds_.adverts.UseSources({services_.requests, &config_, &facts_});
   }
   void TearDown() override {
-    WebLinks::SetWebOpenerForTest(nullptr);
     MainPagesTest::TearDown();
     server_.Stop();
     service_.reset();
@@ -502,10 +500,10 @@ TEST_F(MainServiceTest, AdvertLinksFromTheServiceOpenOnlyWebAddresses) {
   std::ofstream(script) << "#!/bin/sh\ntouch '" << ran << "'\n";
   fs::permissions(script, fs::perms::owner_all);
   std::vector<std::string> opened;
-  WebLinks::SetWebOpenerForTest([&opened](const std::string& url) {
+  frames_.webPages = [&opened](const std::string& url) {
     opened.push_back(url);
     return true;
-  });
+  };
   struct Case {
     std::string url;
     bool opens;

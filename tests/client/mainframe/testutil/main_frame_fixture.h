@@ -89,6 +89,8 @@ class RecordingFrames : public IWindowOpeners {
     return nullptr;
   }
   void Shutdown(bool relogin) override { Record(std::string("Shutdown ") + (relogin ? "relogin" : "")); }
+  // Outside pages go to the test's opener when it set one, else to the desktop's.
+  bool OpenWebPage(const std::string& url) override { return webPages ? webPages(url) : IWindowOpeners::OpenWebPage(url); }
 
   void Record(std::string line) {
     std::lock_guard<std::mutex> lock(callsMu);
@@ -98,6 +100,7 @@ class RecordingFrames : public IWindowOpeners {
   std::mutex callsMu;
   std::vector<std::string> calls;
   std::function<void()> duringInfo;
+  std::function<bool(const std::string& url)> webPages;
   int mainOpened = 0;
   HWND simpleOwner = nullptr;  // the owner of the last simple frame opened
   int confirmAnswer = 1;

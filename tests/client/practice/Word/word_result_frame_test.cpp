@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/web_links.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "tests/client/practice/Word/testutil/word_fixture.h"
@@ -43,7 +42,6 @@ class WordResultFrameTest : public wordtest::WordFixture {
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
-    WebLinks::SetWebOpenerForTest(nullptr);
     WordFixture::TearDown();
   }
   // The homework's questions (by word and type), every one answered right; the first pass.
@@ -376,10 +374,10 @@ TEST_F(WordResultFrameTest, OnlyWebAddressesOfALinkAreOpened) {
   Prepare({{101, 19}});
   Open();
   std::vector<std::string> opened;
-  WebLinks::SetWebOpenerForTest([&](const std::string& url) {
+  frames_.webPages = [&](const std::string& url) {
     opened.push_back(url);
     return true;
-  });
+  };
   auto* text = new CTextUI;
   text->SetText("{a show_web}官网{/a} {a other}x{/a}");
   static_cast<CContainerUI*>(F("LyAllContent")->GetInterface("Container"))->Add(text);

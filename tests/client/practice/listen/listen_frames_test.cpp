@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_state.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -283,7 +282,7 @@ TEST_F(ListenFramesTest, ClicksOfTheList) {
   ClickIn(pm, pm.FindControl("CloseBtn"), list_);
   EXPECT_EQ(sink_->posted, (std::vector<std::string>{sink_->posted[0], sink_->posted[0], "1182 201", "1228"}));
   // The list's place is where the paper's window opens.
-  const RECT page = FrameState::PageRect();
+  const RECT page = mainWindow_.PageRect();
   EXPECT_EQ(page.left, 40);
   EXPECT_EQ(page.top, 30);
 }

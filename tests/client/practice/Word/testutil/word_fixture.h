@@ -101,6 +101,8 @@ class WordFrames : public IWindowOpeners {
   void CloseTransLayoutFrame() override {}
   int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
   void ShowTranslationGuide(HWND) override {}
+  // Outside pages go to the test's opener when it set one, else to the desktop's.
+  bool OpenWebPage(const std::string& url) override { return webPages ? webPages(url) : IWindowOpeners::OpenWebPage(url); }
   DuiLib::CWindowWnd* ShowInfo(HWND, const std::string&, const RECT*, const std::string&, int, int, int, bool,
                                bool) override {
     return nullptr;
@@ -127,6 +129,7 @@ class WordFrames : public IWindowOpeners {
   int selAnswer = 0;
   std::function<void()> duringLoading;
   std::function<void()> duringSetting;
+  std::function<bool(const std::string& url)> webPages;
   std::vector<HWND> loadingOwners;
 
  private:
