@@ -1,6 +1,7 @@
 #include "client/account/disclaimer_frame.h"
 
 #include "client/db/user_tables.h"
+#include "client/frame/sizing_border.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;
@@ -22,17 +23,7 @@ LRESULT CDisclaimerFrame::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandle
   bHandled = TRUE;
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ::ScreenToClient(m_hWnd, &pt);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  if (!::IsZoomed(m_hWnd)) {
-    const RECT box = m_pm.GetSizeBox();
-    const bool left = pt.x < client.left + box.left;
-    const bool right = pt.x >= client.right - box.right;
-    if (pt.y < client.top + box.top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
-    if (pt.y >= client.bottom - box.bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
-    if (left) return HTLEFT;
-    if (right) return HTRIGHT;
-  }
+  if (const LRESULT border = WindowSizingBorderHit(m_hWnd, m_pm.GetSizeBox(), pt)) return border;
   static const std::vector<std::string> kClientClasses{"ButtonUI"};
   return CaptionHitTest(m_pm, pt, kClientClasses);
 }

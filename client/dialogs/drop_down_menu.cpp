@@ -17,6 +17,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/frame/sizing_border.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/server/log_collect_util.h"
 #include "client/ui/frame_makers.h"
@@ -112,15 +113,7 @@ LRESULT CDropDownMenu::HitTest(LPARAM lParam) {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
   if (!::IsZoomed(m_hWnd)) {
-    const RECT box = m_pm.GetSizeBox();
-    const bool top = pt.y < client.top + box.top;
-    const bool bottom = pt.y >= client.bottom - box.bottom;
-    const bool left = pt.x < client.left + box.left;
-    const bool right = pt.x >= client.right - box.right;
-    if (top) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
-    if (bottom) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
-    if (left) return HTLEFT;
-    if (right) return HTRIGHT;
+    if (const LRESULT border = SizingBorderHit(client, m_pm.GetSizeBox(), pt)) return border;
   }
   const RECT caption = m_pm.GetCaptionRect();
   if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right && pt.y >= caption.top &&

@@ -19,24 +19,7 @@ const std::vector<std::string>& CWndExamineTipBox::ClientClasses() const {
 }
 
 LRESULT CWndExamineTipBox::OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-  ::ScreenToClient(m_hWnd, &pt);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  if (!::IsZoomed(m_hWnd)) {
-    const RECT box = m_pm.GetSizeBox();
-    const bool left = pt.x < client.left + box.left, right = pt.x >= client.right - box.right;
-    const bool top = pt.y < client.top + box.top, bottom = pt.y >= client.bottom - box.bottom;
-    if (top && left) return HTTOPLEFT;
-    if (top && right) return HTTOPRIGHT;
-    if (bottom && left) return HTBOTTOMLEFT;
-    if (bottom && right) return HTBOTTOMRIGHT;
-    if (left) return HTLEFT;
-    if (right) return HTRIGHT;
-    if (top) return HTTOP;
-    if (bottom) return HTBOTTOM;
-  }
-  return FrameSkeleton::OnNcHitTest(uMsg, wParam, lParam, bHandled);
+  return SizingBorderOrCaptionHit(uMsg, wParam, lParam, bHandled);
 }
 
 void CWndExamineTipBox::OnClick(TNotifyUI& msg) {

@@ -1,5 +1,6 @@
 #include "client/frame/frame_skeleton.h"
 
+#include "client/frame/sizing_border.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
@@ -149,6 +150,16 @@ LRESULT FrameSkeleton::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) 
   ::ScreenToClient(m_hWnd, &pt);
   bHandled = TRUE;
   return CaptionHitTest(m_pm, pt, ClientClasses());
+}
+
+LRESULT FrameSkeleton::SizingBorderOrCaptionHit(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ::ScreenToClient(m_hWnd, &pt);
+  if (const LRESULT border = WindowSizingBorderHit(m_hWnd, m_pm.GetSizeBox(), pt)) {
+    bHandled = TRUE;
+    return border;
+  }
+  return FrameSkeleton::OnNcHitTest(uMsg, wParam, lParam, bHandled);
 }
 
 LRESULT FrameSkeleton::OnNcActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {

@@ -90,6 +90,9 @@ class FrameSkeleton : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   virtual const std::vector<std::string>& ClientClasses() const;
   // After the layout is built, before the window is shown: controls, texts, timers.
   virtual void InitWindow() {}
+  // The hit test of a frame the pointer can size: a point on the kit's sizing border (the window
+  // not maximised) gives its border code, any other point OnNcHitTest's caption test.
+  LRESULT SizingBorderOrCaptionHit(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // Messages outside the frame's rows, before the paint manager; bHandled comes in TRUE (the
   // default leaves them not handled).
   virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);

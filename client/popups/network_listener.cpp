@@ -5,7 +5,6 @@
 #include "client/core/window_messages.h"
 #include "platform/http/http_client.h"
 #include "client/server/net_check.h"
-#include "client/popups/sizing_border.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
@@ -171,15 +170,5 @@ void StopNetworkListener() {
 }
 
 LRESULT CWndNetworkListener::OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  ::ScreenToClient(m_hWnd, &pt);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  if ((::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) == 0) {
-    if (const LRESULT border = SizingBorderHit(client, m_pm.GetSizeBox(), pt)) {
-      bHandled = TRUE;
-      return border;
-    }
-  }
-  return FrameSkeleton::OnNcHitTest(uMsg, wParam, lParam, bHandled);
+  return SizingBorderOrCaptionHit(uMsg, wParam, lParam, bHandled);
 }

@@ -4,7 +4,6 @@
 
 #include "client/core/window_messages.h"
 #include "client/db/homework_item_db.h"
-#include "client/popups/sizing_border.h"
 #include "client/ui/dialog_builder_callback.h"
 
 using namespace DuiLib;
@@ -62,15 +61,5 @@ void CWndInfoList::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CWebViewFontConfigFrame::OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  ::ScreenToClient(m_hWnd, &pt);
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  if ((::GetWindowLongPtr(m_hWnd, GWL_STYLE) & WS_MAXIMIZE) == 0) {
-    if (const LRESULT border = SizingBorderHit(client, m_pm.GetSizeBox(), pt)) {
-      bHandled = TRUE;
-      return border;
-    }
-  }
-  return FrameSkeleton::OnNcHitTest(uMsg, wParam, lParam, bHandled);
+  return SizingBorderOrCaptionHit(uMsg, wParam, lParam, bHandled);
 }

@@ -19,7 +19,7 @@
 #include "client/popups/note_wnd.h"
 #include "client/popups/player_frame.h"
 #include "client/popups/remark_wnd.h"
-#include "client/popups/sizing_border.h"
+#include "client/frame/sizing_border.h"
 #include "client/popups/tips_popups.h"
 #include "client/popups/video_control_wnd.h"
 #include "platform/dui/harness.h"

@@ -1,4 +1,4 @@
-#include "client/popups/sizing_border.h"
+#include "client/frame/sizing_border.h"
 
 LRESULT SizingBorderHit(const RECT& client, const RECT& box, POINT pt) {
   const bool left = pt.x < client.left + box.left;
@@ -14,4 +14,11 @@ LRESULT SizingBorderHit(const RECT& client, const RECT& box, POINT pt) {
   if (left) return HTLEFT;
   if (right) return HTRIGHT;
   return 0;
+}
+
+LRESULT WindowSizingBorderHit(HWND hwnd, const RECT& sizeBox, POINT clientPt) {
+  if (::IsZoomed(hwnd)) return 0;
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  return SizingBorderHit(client, sizeBox, clientPt);
 }
