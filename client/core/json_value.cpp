@@ -47,4 +47,13 @@ std::int64_t ToInt64(const cJSON* item) {
   return static_cast<std::int64_t>(value);
 }
 
+std::int64_t ToSeconds(const cJSON* item) {
+  const double value = ToDouble(item);
+  return value > -9.2e18 && value < 9.2e18 ? static_cast<std::int64_t>(value) : 0;
+}
+
+const cJSON* Member(const cJSON* object, const char* name) {
+  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
+}
+
 }  // namespace jsonvalue

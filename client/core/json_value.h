@@ -18,5 +18,10 @@ int ToInt(const cJSON* item);
 double ToDouble(const cJSON* item);
 // (value + 0.00001) truncated, so 4.999995 gives 5.
 std::int64_t ToInt64(const cJSON* item);
+// A number's value truncated (atof of a string), 0 beyond the 64-bit range: a count of seconds.
+std::int64_t ToSeconds(const cJSON* item);
+
+// The object's member of that name (case-sensitive); null when `object` is not an object.
+const cJSON* Member(const cJSON* object, const char* name);
 
 }  // namespace jsonvalue

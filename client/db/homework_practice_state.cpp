@@ -7,16 +7,11 @@
 
 namespace {
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
-}
+using jsonvalue::Member;
 double Double(const cJSON* o, const char* name) { return jsonvalue::ToDouble(Member(o, name)); }
 int Int(const cJSON* o, const char* name) { return jsonvalue::ToInt(Member(o, name)); }
 CString Text(const cJSON* o, const char* name) { return jsonvalue::ToString(Member(o, name)); }
-std::int64_t Seconds(const cJSON* o, const char* name) {
-  const double value = Double(o, name);
-  return value > -9.2e18 && value < 9.2e18 ? static_cast<std::int64_t>(value) : 0;
-}
+std::int64_t Seconds(const cJSON* o, const char* name) { return jsonvalue::ToSeconds(Member(o, name)); }
 bool HasScores(const std::shared_ptr<HomeworkScore>& s) { return s && !s->Scores.empty(); }
 
 std::shared_ptr<HomeworkScore> Choose(const std::shared_ptr<HomeworkScore>& current,

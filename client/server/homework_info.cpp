@@ -24,17 +24,12 @@ namespace {
 using homework_request::JsonPtr;
 using dbutil::Sql;
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
-}
+using jsonvalue::Member;
 bool Has(const cJSON* object, const char* name) { return Member(object, name) != nullptr; }
 double Double(const cJSON* o, const char* name) { return jsonvalue::ToDouble(Member(o, name)); }
 int Int(const cJSON* o, const char* name) { return jsonvalue::ToInt(Member(o, name)); }
 CString Text(const cJSON* o, const char* name) { return jsonvalue::ToString(Member(o, name)); }
-std::int64_t Seconds(const cJSON* o, const char* name) {
-  const double value = Double(o, name);
-  return value > -9.2e18 && value < 9.2e18 ? static_cast<std::int64_t>(value) : 0;
-}
+std::int64_t Seconds(const cJSON* o, const char* name) { return jsonvalue::ToSeconds(Member(o, name)); }
 bool HasAll(const cJSON* e, std::initializer_list<const char*> names) {
   for (const char* name : names) {
     if (!Has(e, name)) return false;
@@ -163,10 +158,7 @@ int HomeworkList::SubmitHomework(const JobServices::Requests& requests, const CS
   const int code = Send(requests, "m/homework/submit", params, reply, true);
   if (code != 0 || !reply) return code;
   const cJSON* r = reply.get();
-  const double point = Double(r, "point");
-  const double avgPoint = Double(r, "avg_point");
-  const double totalPoint = Double(r, "total_point");
-  const int complete = Int(r, "complete");
+  const auto [point, avgPoint, totalPoint, complete] = homework_request::PointsOf(r);
   if (Has(r, "submit_time")) {
     SaveSubmitTime(homeworkId, CTimeUtil::TimeText(Seconds(r, "submit_time")));
   }

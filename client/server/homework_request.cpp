@@ -1,5 +1,6 @@
 #include "client/server/homework_request.h"
 
+#include "client/core/json_value.h"
 #include "client/core/log.h"
 
 namespace homework_request {
@@ -24,6 +25,15 @@ int Send(const JobServices::Requests& requests, const char* route, const std::ve
     }
   }
   return code;
+}
+
+ReplyPoints PointsOf(const cJSON* reply) {
+  ReplyPoints points;
+  points.point = jsonvalue::ToDouble(jsonvalue::Member(reply, "point"));
+  points.avgPoint = jsonvalue::ToDouble(jsonvalue::Member(reply, "avg_point"));
+  points.totalPoint = jsonvalue::ToDouble(jsonvalue::Member(reply, "total_point"));
+  points.complete = jsonvalue::ToInt(jsonvalue::Member(reply, "complete"));
+  return points;
 }
 
 }  // namespace homework_request

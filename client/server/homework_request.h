@@ -18,4 +18,14 @@ using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, JsonPtr& reply,
          bool raise91007);
 
+// The points a homework's or exam's submitting reply carries: "point", "avg_point", "total_point"
+// and "complete" (zero where missing).
+struct ReplyPoints {
+  double point = 0;
+  double avgPoint = 0;
+  double totalPoint = 0;
+  int complete = 0;
+};
+ReplyPoints PointsOf(const cJSON* reply);
+
 }  // namespace homework_request

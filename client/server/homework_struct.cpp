@@ -26,9 +26,7 @@ namespace {
 using homework_request::JsonPtr;
 using dbutil::Sql;
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
-}
+using jsonvalue::Member;
 double Double(const cJSON* o, const char* name) { return jsonvalue::ToDouble(Member(o, name)); }
 int Int(const cJSON* o, const char* name) { return jsonvalue::ToInt(Member(o, name)); }
 CString Text(const cJSON* o, const char* name) { return jsonvalue::ToString(Member(o, name)); }
@@ -252,10 +250,7 @@ int HomeworkStruct::SyncExam(const JobServices::Requests& requests, int kind, co
   const int code = Send(requests, "m/exam/sync", params, reply, true);
   if (code != 0 || !reply) return code;
   const cJSON* r = reply.get();
-  const double point = Double(r, "point");
-  const double avgPoint = Double(r, "avg_point");
-  const double totalPoint = Double(r, "total_point");
-  const int complete = Int(r, "complete");
+  const auto [point, avgPoint, totalPoint, complete] = homework_request::PointsOf(r);
   const bool submitted = Int(r, "submit") == 1;
   if (kind == 0) {
     CTblOpr::updatePaperPoints("", id, point, totalPoint, avgPoint, complete, submitted);

@@ -35,9 +35,7 @@ constexpr int kHomeworkExpired = 91007;
 
 using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
-}
+using jsonvalue::Member;
 
 CString Text(const cJSON* object, const char* name) { return jsonvalue::ToString(Member(object, name)); }
 

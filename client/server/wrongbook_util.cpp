@@ -23,9 +23,7 @@ using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
 constexpr const char* kNoUpdateTime = "1970-01-01 00:00:00";
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  return cJSON_IsObject(object) ? cJSON_GetObjectItemCaseSensitive(object, name) : nullptr;
-}
+using jsonvalue::Member;
 
 CString Text(const cJSON* object, const char* name) { return jsonvalue::ToString(Member(object, name)); }
 

@@ -27,4 +27,19 @@ TEST(JsonValueTest, NumbersStringsAndOtherTypes) {
   cJSON_Delete(root);
 }
 
+// Seconds truncate where ToInt64 rounds up a hair; a member is looked up only in an object.
+TEST(JsonValueTest, SecondsAndMembers) {
+  cJSON* root = cJSON_Parse(R"({"r":4.999995,"s":"7.9","big":1e300,"neg":-2.5,"list":[1]})");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(jsonvalue::ToSeconds(jsonvalue::Member(root, "r")), 4);
+  EXPECT_EQ(jsonvalue::ToSeconds(jsonvalue::Member(root, "s")), 7);
+  EXPECT_EQ(jsonvalue::ToSeconds(jsonvalue::Member(root, "neg")), -2);
+  EXPECT_EQ(jsonvalue::ToSeconds(jsonvalue::Member(root, "big")), 0);  // no 64-bit form
+  EXPECT_EQ(jsonvalue::ToSeconds(jsonvalue::Member(root, "missing")), 0);
+  EXPECT_EQ(jsonvalue::Member(root, "R"), nullptr);  // case-sensitive
+  EXPECT_EQ(jsonvalue::Member(jsonvalue::Member(root, "list"), "0"), nullptr);  // an array is no object
+  EXPECT_EQ(jsonvalue::Member(nullptr, "r"), nullptr);
+  cJSON_Delete(root);
+}
+
 }  // namespace
