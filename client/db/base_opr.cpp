@@ -72,6 +72,13 @@ const CppSQLite3Exception BusyError() {
   return CppSQLite3Exception(5, "database is locked by a transaction of another thread", false);
 }
 
+// Ready for a statement under the guard: the busy error when the guard timed out waiting for
+// another thread's transaction, else the database opened when it is closed.
+void ReadyUnder(const StatementGuard& guard, CppSQLite3DB* db, const char* openLine) {
+  if (!guard.ok()) throw BusyError();
+  EnsureOpen(db, openLine);
+}
+
 }  // namespace
 
 void CBaseOpr::SetAppDirectoryForTest(const std::string& folder) { g_appDirForTest = folder; }
@@ -92,8 +99,7 @@ int CBaseOpr::getFirstFieldAsInt(const char* sql) {
     if (attempt > kMaxAttempts) return 0;
     try {
       StatementGuard guard(db->busyTimeout());
-      if (!guard.ok()) throw BusyError();
-      EnsureOpen(db, nullptr);
+      ReadyUnder(guard, db, nullptr);
       CppSQLite3Query q = db->execQuery(sql);
       int value = 0;
       if (!q.eof()) value = q.getIntField(0, 0);
@@ -117,8 +123,7 @@ std::string CBaseOpr::getFirstFieldAsString(const char* sql) {
     if (attempt > kMaxAttempts) return std::string();
     try {
       StatementGuard guard(db->busyTimeout());
-      if (!guard.ok()) throw BusyError();
-      EnsureOpen(db, nullptr);
+      ReadyUnder(guard, db, nullptr);
       CppSQLite3Query q = db->execQuery(sql);
       std::string value;
       if (!q.eof()) {
@@ -143,8 +148,7 @@ int CBaseOpr::execSql(const char* sql) {
   }
   try {
     StatementGuard guard(db->busyTimeout());
-    if (!guard.ok()) throw BusyError();
-    EnsureOpen(db, "******Open database in DB execSql******");
+    ReadyUnder(guard, db, "******Open database in DB execSql******");
     return db->execDML(sql);
   } catch (const CppSQLite3Exception& e) {
     VEK_LOG(LOG_ERROR, "ERR in DB execSql, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());
@@ -161,8 +165,7 @@ int CBaseOpr::execSqlWithTexts(const char* sql, const std::vector<std::string>& 
   }
   try {
     StatementGuard guard(db->busyTimeout());
-    if (!guard.ok()) throw BusyError();
-    EnsureOpen(db, "******Open database in DB execSql******");
+    ReadyUnder(guard, db, "******Open database in DB execSql******");
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db->handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
       throw CppSQLite3Exception(sqlite3_errcode(db->handle()), sqlite3_errmsg(db->handle()), false);
@@ -195,8 +198,7 @@ CppSQLite3Query CBaseOpr::execQuery(const char* sql) {
     if (attempt > kMaxAttempts) return CppSQLite3Query();
     try {
       StatementGuard guard(db->busyTimeout());
-      if (!guard.ok()) throw BusyError();
-      EnsureOpen(db, "******Open database in DB execQuery******");
+      ReadyUnder(guard, db, "******Open database in DB execQuery******");
       return db->execQuery(sql);
     } catch (const CppSQLite3Exception& e) {
       VEK_LOG(LOG_ERROR, "ERR in DB execQuery, %s, sql=%s", e.errorMessage(), SafeSql(sql).c_str());

@@ -53,6 +53,17 @@ void ReadListRow(CppSQLite3Query& q, ResourceDetailRow* row) {
   row->BaseURL = q.getStringField("BaseURL");
 }
 
+// Each row of the query as a list row, added to `out`; how many were read.
+int ReadListRows(CppSQLite3Query& q, std::vector<ResourceDetailRow*>& out) {
+  int count = 0;
+  for (; !q.eof(); q.nextRow(), ++count) {
+    auto* row = new ResourceDetailRow;
+    ReadListRow(q, row);
+    out.push_back(row);
+  }
+  return count;
+}
+
 CString FirstText(const std::string& sql) { return CBaseOpr::getFirstFieldAsString(sql.c_str()); }
 
 }  // namespace
@@ -96,13 +107,7 @@ int CResourceDetailTable::getRows(const CString& resId, const CString& type, con
                                               "and Hide=0 order by [Order]",
                                               resId, type, ToUtf8(column))
                                               .c_str());
-  int count = 0;
-  for (; !q.eof(); q.nextRow(), ++count) {
-    auto* row = new ResourceDetailRow;
-    ReadListRow(q, row);
-    out.push_back(row);
-  }
-  return count;
+  return ReadListRows(q, out);
 }
 
 int CResourceDetailTable::getRowsByType(const CString& resId, const CString& type,
@@ -456,11 +461,5 @@ int CResourceDetailTable::getUnitNames(const CString& resId, const CString& colu
                                               "Column=%Q and Hide=0 and ParentID <> '' group by UnitName order by [Order]",
                                               resId, ToUtf8(column))
                                               .c_str());
-  int count = 0;
-  for (; !q.eof(); q.nextRow(), ++count) {
-    auto* row = new ResourceDetailRow;
-    ReadListRow(q, row);
-    out.push_back(row);
-  }
-  return count;
+  return ReadListRows(q, out);
 }

@@ -11,19 +11,25 @@ using dbutil::Sql;
 
 namespace {
 
-SetColumnRow ReadFullRow(const CppSQLite3Query& q) {
+// The row's levels, order, text and resource (the counts and points left at their defaults).
+SetColumnRow ReadLevelRow(const CppSQLite3Query& q) {
   SetColumnRow row;
   row.L1_id = q.getStringField("L1_id");
   row.L1_name = CStringUtil::Utf8ToAnsiString(q.getStringField("L1_name"));
   row.L2_id = q.getStringField("L2_id");
   row.L2_name = CStringUtil::Utf8ToAnsiString(q.getStringField("L2_name"));
   row.Order = q.getIntField("Order");
+  row.Text = CStringUtil::Utf8ToAnsiString(q.getStringField("Text"));
+  row.ResID = q.getStringField("ResID");
+  return row;
+}
+
+SetColumnRow ReadFullRow(const CppSQLite3Query& q) {
+  SetColumnRow row = ReadLevelRow(q);
   row.Downloaded = q.getIntField("Downloaded");
   row.SetCount = q.getIntField("SetCount");
   row.Complete = q.getFloatField("Complete");
   row.AvgPoint = q.getFloatField("AvgPoint");
-  row.Text = CStringUtil::Utf8ToAnsiString(q.getStringField("Text"));
-  row.ResID = q.getStringField("ResID");
   return row;
 }
 
@@ -57,17 +63,7 @@ std::vector<SetColumnRow> CSetColumnTable::getByLevel2List(const std::vector<CSt
   for (const CString& id : level2Ids) {
     CppSQLite3Query q =
         CBaseOpr::execQuery(Sql("select * from setcolumn where L2_id=%Q and ResID=%Q", id, resId).c_str());
-    for (; !q.eof(); q.nextRow()) {
-      SetColumnRow row;
-      row.L1_id = q.getStringField("L1_id");
-      row.L1_name = CStringUtil::Utf8ToAnsiString(q.getStringField("L1_name"));
-      row.L2_id = q.getStringField("L2_id");
-      row.L2_name = CStringUtil::Utf8ToAnsiString(q.getStringField("L2_name"));
-      row.Order = q.getIntField("Order");
-      row.Text = CStringUtil::Utf8ToAnsiString(q.getStringField("Text"));
-      row.ResID = q.getStringField("ResID");
-      rows.push_back(row);
-    }
+    for (; !q.eof(); q.nextRow()) rows.push_back(ReadLevelRow(q));
   }
   return rows;
 }
