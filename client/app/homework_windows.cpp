@@ -61,20 +61,28 @@ bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h, const Ho
 
 std::string Ansi(const CString& utf8) { return win::Utf8ToAnsi(utf8.str()); }
 
-// The reading-writing windows: main rectangle, overlapped, created visible and hidden at once.
-CWindowWnd* OpenWriteFrame(const CFrameFactory& factory, HWND mainWindow, const char* frameClass, const char* suffix,
-                           FrameArgs args = {}) {
+// A page over the main window's rectangle, titled with the product's page title and the suffix.
+FrameRequest MainPageRequest(HWND mainWindow, const char* frameClass, FrameArgs args, const char* suffix,
+                             DWORD style) {
   const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = frameClass;
   r.args = std::move(args);
   r.title = ProductTexts::PageTitle(suffix).str();
-  r.style = frame_styles::kOverlapped;
+  r.style = style;
   r.x = main.left;
   r.y = main.top;
   r.width = main.right - main.left;
   r.height = main.bottom - main.top;
-  MadeFrame made = factory.CreateFrame(r);
+  return r;
+}
+
+// The reading-writing windows: main rectangle, overlapped, created visible and hidden at once.
+CWindowWnd* OpenWriteFrame(const CFrameFactory& factory, HWND mainWindow, const char* frameClass, const char* suffix,
+                           FrameArgs args = {}) {
+  const RECT main = RectOf(mainWindow);
+  MadeFrame made = factory.CreateFrame(MainPageRequest(mainWindow, frameClass, std::move(args), suffix,
+                                                       frame_styles::kOverlapped));
   if (made.window == nullptr) return nullptr;
   WindowPlacement::CentreOn(made.window->GetHWND(), main);
   made.window->ShowWindow(false, false);
@@ -83,17 +91,9 @@ CWindowWnd* OpenWriteFrame(const CFrameFactory& factory, HWND mainWindow, const 
 
 CWindowWnd* CreateEssayWindow(const CFrameFactory& factory, HWND mainWindow, FrameArgs args) {
   const RECT main = RectOf(mainWindow);
-  FrameRequest r;
-  r.frameClass = "CEssayPraticeFrame";
-  r.args = std::move(args);
-  r.title = ProductTexts::PageTitle("-作文题").str();
-  r.style = frame_styles::kOverlapped;
-  r.x = main.left;
-  r.y = main.top;
-  r.width = main.right - main.left;
-  r.height = main.bottom - main.top;
   // Its layout is larger than the main window: it stands centred on it.
-  MadeFrame made = factory.CreateFrame(r);
+  MadeFrame made = factory.CreateFrame(
+      MainPageRequest(mainWindow, "CEssayPraticeFrame", std::move(args), "-作文题", frame_styles::kOverlapped));
   if (made.window != nullptr) WindowPlacement::CentreOn(made.window->GetHWND(), main);
   return made.window;
 }
@@ -354,17 +354,10 @@ bool OpenHomeworkById(const CFrameFactory& factory, const CString& homeworkId, b
 
 CWindowWnd* OpenHomeworkHomePage(const CFrameFactory& factory, const CString& text1, const CString& text2, bool flag,
                                  HWND mainWindow) {
-  const RECT main = RectOf(mainWindow);
-  FrameRequest r;
-  r.frameClass = "CHomeworkHomePageFrame";
-  r.args = FrameArgs::Of(text2, text1, flag);
-  r.title = ProductTexts::PageTitle("-作业-首页").str();
-  r.style = frame_styles::kHiddenOverlapped;
-  r.x = main.left;
-  r.y = main.top;
-  r.width = main.right - main.left;
-  r.height = main.bottom - main.top;
-  return factory.CreateFrame(r).window;
+  return factory
+      .CreateFrame(MainPageRequest(mainWindow, "CHomeworkHomePageFrame", FrameArgs::Of(text2, text1, flag),
+                                   "-作业-首页", frame_styles::kHiddenOverlapped))
+      .window;
 }
 
 CWindowWnd* OpenEssayPractice(const CFrameFactory& factory, const CString& essayId, bool flag, CWindowWnd** window,

@@ -15,12 +15,6 @@
 #include "client/core/window_openers.h"
 #include "platform/win/types.h"
 
-namespace DuiLib {
-class CWindowWnd;
-class CControlUI;
-}  // namespace DuiLib
-
-struct MainWndMsgParam;
 class CDistrictSelectCallBack;
 class CString;
 

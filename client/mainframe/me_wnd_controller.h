@@ -121,6 +121,9 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   void QueryPartnerAccount();
   void ShowEmailTipBox();
   CString FilledEmailWarning();
+  // The new address is one to bind: a well-formed address other than the account's own mail;
+  // else the reason shows in "Me_EmailTip" and false.
+  bool NewEmailAccepted(const CString& address) const;
   DuiLib::CControlUI* Find(const char* name) const;
   DuiLib::CControlUI* FindInMainFrame(const char* name) const;
   void SetText(const char* name, const CString& text) const;

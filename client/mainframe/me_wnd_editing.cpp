@@ -467,16 +467,21 @@ int CMeWndController::RequestBindEmail(const CString& email, const CString& veri
   return code;
 }
 
-void CMeWndController::RequestEmailCode() {
-  const CString address(TextOf("Me_NewEmail"));
+bool CMeWndController::NewEmailAccepted(const CString& address) const {
   if (!IsEmailAddress(address)) {
     SetText("Me_EmailTip", "请输入正确的邮箱地址");
-    return;
+    return false;
   }
   if (address == m_session.Account().Mail) {
     SetText("Me_EmailTip", "该邮箱已被绑定");
-    return;
+    return false;
   }
+  return true;
+}
+
+void CMeWndController::RequestEmailCode() {
+  const CString address(TextOf("Me_NewEmail"));
+  if (!NewEmailAccepted(address)) return;
   const int code = SendVerifyCode(address, "", 5);
   const char* text = nullptr;
   switch (code) {
@@ -496,14 +501,7 @@ void CMeWndController::RequestEmailCode() {
 void CMeWndController::BindEmail() {
   const CString address(TextOf("Me_NewEmail"));
   const CString verifyCode(TextOf("Me_NewEmailCode"));
-  if (!IsEmailAddress(address)) {
-    SetText("Me_EmailTip", "请输入正确的邮箱地址");
-    return;
-  }
-  if (address == m_session.Account().Mail) {
-    SetText("Me_EmailTip", "该邮箱已被绑定");
-    return;
-  }
+  if (!NewEmailAccepted(address)) return;
   if (verifyCode.IsEmpty()) {
     SetText("Me_EmailTip", "请输入验证码");
     return;
