@@ -19,7 +19,6 @@
 #include "client/popups/note_wnd.h"
 #include "client/popups/player_frame.h"
 #include "client/popups/remark_wnd.h"
-#include "client/frame/sizing_border.h"
 #include "client/popups/tips_popups.h"
 #include "client/popups/video_control_wnd.h"
 #include "platform/dui/harness.h"
@@ -326,21 +325,3 @@ TEST(PopupLayouts, NamesTheWindowsUse) {
 
 }  // namespace
 
-namespace {
-
-TEST(SizingBorder, CodesOfTheBorderAndCorners) {
-  const RECT client{0, 0, 100, 80};
-  const RECT box{4, 4, 4, 4};
-  struct Case {
-    POINT pt;
-    LRESULT code;
-  } cases[] = {
-      {{1, 1}, HTTOPLEFT},     {{98, 1}, HTTOPRIGHT}, {{1, 78}, HTBOTTOMLEFT}, {{98, 78}, HTBOTTOMRIGHT},
-      {{50, 2}, HTTOP},        {{50, 77}, HTBOTTOM},  {{2, 40}, HTLEFT},       {{97, 40}, HTRIGHT},
-      {{50, 40}, 0},           {{4, 4}, 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SizingBorderHit(client, box, c.pt), c.code) << c.pt.x << "," << c.pt.y;
-  EXPECT_EQ(SizingBorderHit(client, RECT{}, POINT{0, 0}), 0) << "no sizing border";
-}
-
-}  // namespace
