@@ -72,6 +72,13 @@ const CppSQLite3Exception BusyError() {
   return CppSQLite3Exception(5, "database is locked by a transaction of another thread", false);
 }
 
+// The run's database; null, logged, when there is none.
+CppSQLite3DB* Database() {
+  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  if (db == nullptr) VEK_LOG(LOG_ERROR, "Database is NULL");
+  return db;
+}
+
 // Ready for a statement under the guard: the busy error when the guard timed out waiting for
 // another thread's transaction, else the database opened when it is closed.
 void ReadyUnder(const StatementGuard& guard, CppSQLite3DB* db, const char* openLine) {
@@ -89,13 +96,10 @@ std::string CBaseOpr::GetDBPath() {
 }
 
 int CBaseOpr::getFirstFieldAsInt(const char* sql) {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return 0;
   int attempt = 1;
   while (true) {
-    if (db == nullptr) {
-      VEK_LOG(LOG_ERROR, "Database is NULL");
-      return 0;
-    }
     if (attempt > kMaxAttempts) return 0;
     try {
       StatementGuard guard(db->busyTimeout());
@@ -113,13 +117,10 @@ int CBaseOpr::getFirstFieldAsInt(const char* sql) {
 }
 
 std::string CBaseOpr::getFirstFieldAsString(const char* sql) {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return std::string();
   int attempt = 1;
   while (true) {
-    if (db == nullptr) {
-      VEK_LOG(LOG_ERROR, "Database is NULL");
-      return std::string();
-    }
     if (attempt > kMaxAttempts) return std::string();
     try {
       StatementGuard guard(db->busyTimeout());
@@ -140,12 +141,9 @@ std::string CBaseOpr::getFirstFieldAsString(const char* sql) {
 }
 
 int CBaseOpr::execSql(const char* sql) {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return 0;
   int attempt = 1;
-  if (db == nullptr) {
-    VEK_LOG(LOG_ERROR, "Database is NULL");
-    return 0;
-  }
   try {
     StatementGuard guard(db->busyTimeout());
     ReadyUnder(guard, db, "******Open database in DB execSql******");
@@ -158,11 +156,8 @@ int CBaseOpr::execSql(const char* sql) {
 }
 
 int CBaseOpr::execSqlWithTexts(const char* sql, const std::vector<std::string>& texts) {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
-  if (db == nullptr) {
-    VEK_LOG(LOG_ERROR, "Database is NULL");
-    return 0;
-  }
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return 0;
   try {
     StatementGuard guard(db->busyTimeout());
     ReadyUnder(guard, db, "******Open database in DB execSql******");
@@ -188,13 +183,10 @@ int CBaseOpr::execSqlWithTexts(const char* sql, const std::vector<std::string>& 
 }
 
 CppSQLite3Query CBaseOpr::execQuery(const char* sql) {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return CppSQLite3Query();
   int attempt = 1;
   while (true) {
-    if (db == nullptr) {
-      VEK_LOG(LOG_ERROR, "Database is NULL");
-      return CppSQLite3Query();
-    }
     if (attempt > kMaxAttempts) return CppSQLite3Query();
     try {
       StatementGuard guard(db->busyTimeout());
@@ -208,13 +200,10 @@ CppSQLite3Query CBaseOpr::execQuery(const char* sql) {
 }
 
 void CBaseOpr::beginTrans() {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return;
   int attempt = 1;
   while (true) {
-    if (db == nullptr) {
-      VEK_LOG(LOG_ERROR, "Database is NULL");
-      return;
-    }
     if (attempt > kMaxAttempts) return;
     try {
       {
@@ -260,11 +249,8 @@ bool LeaveTransaction() {
 }  // namespace
 
 bool CBaseOpr::commitTrans() {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
-  if (db == nullptr) {
-    VEK_LOG(LOG_ERROR, "Database is NULL");
-    return false;
-  }
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return false;
   {
     vek::MutexLock lock(g_gate.m);
     if (g_gate.depth == 0 || g_gate.owner != std::this_thread::get_id()) return false;  // none of this thread's
@@ -295,11 +281,8 @@ bool CBaseOpr::commitTrans() {
 }
 
 void CBaseOpr::rollbackTrans() {
-  CppSQLite3DB* db = VekGlobal::GetSqlite();
-  if (db == nullptr) {
-    VEK_LOG(LOG_ERROR, "Database is NULL");
-    return;
-  }
+  CppSQLite3DB* db = Database();
+  if (db == nullptr) return;
   {
     vek::MutexLock lock(g_gate.m);
     if (g_gate.depth > 0 && g_gate.owner != std::this_thread::get_id()) return;  // not this thread's

@@ -1,5 +1,8 @@
 #include "client/frame/sizing_border.h"
 
+#include "platform/win/geometry.h"
+#include "platform/win/window.h"
+
 LRESULT SizingBorderHit(const RECT& client, const RECT& box, POINT pt) {
   const bool left = pt.x < client.left + box.left;
   const bool right = pt.x >= client.right - box.right;

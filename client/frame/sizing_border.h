@@ -2,7 +2,7 @@
 // The hit test of the kit's sizing border, shared by the frames the pointer can size (the font
 // menu, the network listener, the exam tip box, the disclaimer and the drop-down menu): the
 // border first (when the window is not maximised), then each frame's caption area.
-#include "client/frame/frame_skeleton.h"
+#include "platform/win/types.h"
 
 // The border code of a client point inside the sizing border of a window of that client size
 // (HTLEFT .. HTBOTTOMRIGHT), or 0 when the point is not on the border.

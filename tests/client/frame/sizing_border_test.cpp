@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "client/frame/frame_skeleton.h"
 #include "platform/dui/harness.h"
 
 using namespace DuiLib;
