@@ -18,6 +18,8 @@
 #include "client/exam/step_player.h"
 #include "client/ui/item_cursor.h"
 
+class FrameArgs;
+struct PaperItemRow;
 struct SendStepContext;
 
 class CStepItemFrameWnd : public CCommonFrameWnd {
@@ -119,6 +121,13 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   static DuiLib::CControlUI* FindIn(DuiLib::CControlUI* root, const char* name);
   // "%.2lf" of the value plus 0.00001 without trailing zeros.
   static CString ScoreText(double value);
+  // What a step window's opener hands first: the paper's name (0), its publish number (1) and the
+  // homework (2; "0" for an empty one).
+  static ItemWindowOpening OpeningOf(const FrameArgs& args);
+  // A new section of the tree for the paper's row that begins it, of the kind: the next number, its
+  // tree node and answer page, its names, ids and full score from the row, the paper's set and
+  // the window's homework. Its scores are the caller's.
+  PracticeItemInfo* NewSection(const PaperItemRow& row, const char* kind) const;
 
   // Replaces the children of the placeholder by the layout of the name; the new control or null.
   static DuiLib::CControlUI* FillPlaceholder(DuiLib::CControlUI* placeholder, const char* layout);
