@@ -417,6 +417,21 @@ void CStepItemFrameWnd::EndOfStep() {
   ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
 }
 
+void CStepItemFrameWnd::OnCountDownTick() {
+  if (!TickCountDown()) return;
+  Show(m_controls.recordStopGif, false);
+  Show(m_controls.recordStopBtn, false);
+  NextOperFlow();
+}
+
+void CStepItemFrameWnd::LeaveStepVideo(const ItemCtrlInfo& step) {
+  if (step.PlayType == "file.video" && step.Synchro != "1") {
+    Show(m_controls.cefContent, true);
+    LoadPage("about:blank");
+    ShowVideoSurface(false);
+  }
+}
+
 bool CStepItemFrameWnd::TickCountDown() {
   const ItemCtrlInfo step = CurrentStep();
   m_countDown.remaining -= 1;

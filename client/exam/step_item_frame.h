@@ -76,8 +76,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers)
       : CCommonFrameWnd(services, homeworkTime, run, openers) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
-  virtual void OnCountDownTick() = 0;
+  // Timer 1005: one second of the count-down (TickCountDown and what follows the end); by
+  // default at its end the recording's stop button and picture hide and the next step follows.
+  virtual void OnCountDownTick();
   // Timer 1032: the scores did not all come.
   virtual void OnResultWaitTimeout() = 0;
   // Plays a video step (attempt 1..3, see OpenVideo).
@@ -198,6 +199,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // One second of the count-down on the status line; true when it has run out (timers 1005 and
   // the record blink stopped).
   bool TickCountDown();
+  // Stopping an unsynchronised video step: the page back in front on a blank page, the video
+  // surface hidden. Nothing for another step.
+  void LeaveStepVideo(const ItemCtrlInfo& step);
   // Timer 1027: the step buttons back, unless a homework exam, a recording or the scoring wait.
   void OnStepButtonsTimer();
   // Opens the step's video (OpenStepVideo); a retry plays it again, VideoRetryDelayMs later, while
