@@ -25,6 +25,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "client/exam/audio_control_wnd.h"
+#include "client/exam/item_scroll_bar.h"
 #include "client/exam/upload_wait.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_download_mgr.h"
@@ -238,21 +239,7 @@ void CCommonFrameWnd::ShowPaperName() {
   }
 }
 
-void CCommonFrameWnd::StyleMainScrollBar() {
-  if (CControlUI* main = Find("MainFrame")) {
-    if (auto* container = dynamic_cast<CContainerUI*>(main)) {
-      container->EnableScrollBar(true, false);
-      if (CScrollBarUI* bar = container->GetVerticalScrollBar()) {
-        bar->SetAttribute("showbutton1", "false");
-        bar->SetAttribute("showbutton2", "false");
-        bar->SetAttribute("thumbnormalimage", "file='Common\\Icon_ScrollBar_Normal.png' corner='0,2,0,2'");
-        bar->SetAttribute("thumbhotimage", "file='Common\\Icon_ScrollBar_Hover.png' corner='0,2,0,2'");
-        bar->SetAttribute("thumbpushedimage", "file='Common\\Icon_ScrollBar_Pushed.png' corner='0,2,0,2'");
-        bar->SetAttribute("width", "7");
-      }
-    }
-  }
-}
+void CCommonFrameWnd::StyleMainScrollBar() { ThinItemScrollBar(Find("MainFrame")); }
 
 // ---- routing --------------------------------------------------------------------------------------
 

@@ -17,21 +17,26 @@
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
 
-std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, PracticeItemInfo& section,
-                                                int sectionNumber, const ItemCtrlInfo& step) {
+std::shared_ptr<TaskResource> SectionRecordTask(PracticeItemInfo& section, int itemId) {
   auto& tasks = section.Tasks;
   std::shared_ptr<TaskResource> task;
   if (tasks.empty()) {
-    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
-  } else if (tasks.find(step.ItemID) == tasks.end()) {
-    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", step.ItemID);
+    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", itemId);
+  } else if (tasks.find(itemId) == tasks.end() || !tasks[itemId]) {
+    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", itemId);
   } else {
-    task = tasks[step.ItemID];
+    task = tasks[itemId];
   }
   if (!task) {
     task = std::make_shared<TaskResource>();
-    tasks[step.ItemID] = task;
+    tasks[itemId] = task;
   }
+  return task;
+}
+
+std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, PracticeItemInfo& section,
+                                                int sectionNumber, const ItemCtrlInfo& step) {
+  const std::shared_ptr<TaskResource> task = SectionRecordTask(section, step.ItemID);
   const StepPaths paths(ctx.paperRoot, ctx.setId, ctx.userDataDir);
   task->index = sectionNumber;
   task->recordFile = StepPaths::MakeWavName(step.FileName);

@@ -37,6 +37,10 @@ struct SendStepContext {
   JobServices services;
 };
 
+// The section's task of the item: the one in the map, or a new one put there (the log says why
+// one was made).
+std::shared_ptr<TaskResource> SectionRecordTask(PracticeItemInfo& section, int itemId);
+
 // The task of a recording step in the section's task map (made when the map lacks it): a new
 // record file, the ppr path, category and ids, a fresh task id of the section number. With
 // StreamScoreOn the stream scoring of the task starts (EngineUtil::StartItemStream, under the

@@ -64,11 +64,7 @@ void CExamineItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices&
       const WindowOpeners& openers) {
   makers.Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime, run, openers);
-    const CString homework = args.Get<CString>(2);
-    ItemWindowOpening open;
-    open.paperName = args.Get<CString>(0);
-    open.pubNo = args.Get<CString>(1);
-    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+    ItemWindowOpening open = OpeningOf(args);
     open.followUpId = args.Get<CString>(3);
     open.wrongbookDate = args.Get<CString>(4);
     open.requestNumber = args.Get<int>(6);
@@ -184,23 +180,8 @@ void CExamineItemFrameWnd::BuildItemTree() {
   for (const PaperItemRow& row : rows) {
     if (row.SecID != previousSection) {
       previousSection = row.SecID;
-      auto* section = new PracticeItemInfo;
-      section->Number = static_cast<int>(m_sel.items.size()) + 1;
+      PracticeItemInfo* section = NewSection(row, "Examine");
       if (m_resume && row.SecID == m_resumeSection) m_sel.index = section->Number;
-      section->Kind = "Examine";
-      section->TreeName.Format("%s_%d", "TreeChild", section->Number);
-      section->AnswerPagePath = GetAnswerPagePath(section->Number);
-      section->ItemName = row.SectionName;
-      section->SectionName = row.SectionName;
-      section->SetID = m_open.pubNo;
-      section->ItemPubID = row.ItemPublishID;
-      section->Category = row.Category;
-      section->SectionMaxScore = row.FullScore;
-      section->FullScore = row.FullScore;
-      section->PaperID = row.PaperID;
-      section->SecID = row.SecID;
-      section->ItemID = row.ItemID;
-      section->HomeworkID = m_open.homeworkId;
       section->Score.Score = -1;
       section->PointScore = -1;
       if (detailCategories.Find(row.Category) < 0) {

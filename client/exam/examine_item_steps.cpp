@@ -6,7 +6,6 @@
 
 #include "client/core/log.h"
 #include "client/core/media_player.h"
-#include "client/core/script_literal.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/audio_control_wnd.h"
@@ -129,8 +128,7 @@ void CExamineItemFrameWnd::OnMediaEnd() {
   m_media.player->Stop();
   m_media.player->Release();
   if (m_media.wordAudioPlaying) {
-    RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_media.player->GetMediaPath()) + ")").c_str()));
-    m_media.wordAudioPlaying = false;
+    RestoreWordAudioImage();
   } else if (m_media.materialPlaying) {
     EndOfMaterialPlayback();
   } else {

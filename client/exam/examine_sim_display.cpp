@@ -198,17 +198,7 @@ void CExamineSimModeWnd::ShowCountDownTick(const ItemCtrlInfo& step) {
   auto progress = [&] {
     if (playtime != 0) Progress(m_progressLabel, 100 - m_remaining * 100 / playtime);
   };
-  if (v == "1" || v == "2") {
-    if (record) {
-      if (m_countDownDtl != nullptr) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d / %d", playtime - m_remaining, playtime);
-        m_countDownDtl->SetText(text);
-      }
-      progress();
-    }
-    Text(m_countDownTxt, "%.02d", m_remaining);
-  } else if (v == "3") {
+  if (v == "3") {
     if ((record || step.PlayType == "wait") && m_ctrlCountDown != nullptr) {
       if (m_remaining > 0 && playtime != 0) {
         const float ratio = static_cast<float>(m_remaining) / static_cast<float>(playtime);
@@ -228,7 +218,7 @@ void CExamineSimModeWnd::ShowCountDownTick(const ItemCtrlInfo& step) {
     Text(m_countDownDtl, "%d", m_remaining);
     if (record) progress();
   } else {
-    // Any other version plays the default layout, as "1".
+    // "1", "2" and any other version: the default layout.
     if (record) {
       if (m_countDownDtl != nullptr) {
         char text[64];

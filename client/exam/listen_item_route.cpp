@@ -81,11 +81,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
 
 void CListenItemFrameWnd::StopPlayback() {
   const ItemCtrlInfo step = CurrentStep();
-  if (step.PlayType == "file.video" && step.Synchro != "1") {
-    if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
-    LoadPage("about:blank");
-    ShowVideoSurface(false);
-  }
+  LeaveStepVideo(step);
   if (step.PlayType == "action.record") m_media.recorder.StopRecord();
   if (m_media.player && (m_media.player->IsPlaying() || m_media.player->IsPaused() || m_media.player->IsEnded())) {
     m_media.player->Stop();

@@ -15,6 +15,7 @@
 #include "client/db/resource_rows.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
+#include "client/exam/exam_send_step.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/step_player.h"
 #include "client/exam/step_scripts.h"
@@ -223,19 +224,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   StepEnable(m_controls.volumeBtn, false);
   ShowStepControls(kRecordStop);
   m_recordedInItem = true;
-  auto& tasks = m_sel.current->Tasks;
-  std::shared_ptr<TaskResource> task;
-  if (tasks.empty()) {
-    VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
-  } else if (tasks.find(step.ItemID) == tasks.end() || !tasks[step.ItemID]) {
-    VEK_LOG(LOG_INFO, "Fail to find record task, create new task. Itemid[%d]", step.ItemID);
-  } else {
-    task = tasks[step.ItemID];
-  }
-  if (!task) {
-    task = std::make_shared<TaskResource>();
-    tasks[step.ItemID] = task;
-  }
+  const std::shared_ptr<TaskResource> task = SectionRecordTask(*m_sel.current, step.ItemID);
   const StepPaths paths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir);
   task->index = m_sel.index;
   task->recordFile = StepPaths::MakeWavName(step.FileName);

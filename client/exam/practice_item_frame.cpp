@@ -21,6 +21,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/audio_control_wnd.h"
+#include "client/exam/item_scroll_bar.h"
 #include "client/exam/step_scripts.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_v2_reader.h"
@@ -44,20 +45,6 @@ void SetVisible(CControlUI* control, bool visible) {
 }
 
 bool IsVisible(CControlUI* control) { return control != nullptr && control->IsVisible(); }
-
-void ThinScrollBar(CControlUI* control) {
-  auto* container = dynamic_cast<CContainerUI*>(control);
-  if (container == nullptr) return;
-  container->EnableScrollBar(true, false);
-  if (CScrollBarUI* bar = container->GetVerticalScrollBar()) {
-    bar->SetAttribute("showbutton1", "false");
-    bar->SetAttribute("showbutton2", "false");
-    bar->SetAttribute("thumbnormalimage", "file='Common\\Icon_ScrollBar_Normal.png' corner='0,2,0,2'");
-    bar->SetAttribute("thumbhotimage", "file='Common\\Icon_ScrollBar_Hover.png' corner='0,2,0,2'");
-    bar->SetAttribute("thumbpushedimage", "file='Common\\Icon_ScrollBar_Pushed.png' corner='0,2,0,2'");
-    bar->SetAttribute("width", "7");
-  }
-}
 
 // The kit has no tree control: the tree document's nodes become a column of section buttons
 // ("TreeParent_n", each followed by the box "TreeGroup_n" of its items) and item rows (the
@@ -240,7 +227,7 @@ void CPracticeItemFrameWnd::Init() {
   FrameInit();
   if (m_sel.items.empty()) return;
 
-  ThinScrollBar(Find("ItemTree"));
+  ThinItemScrollBar(Find("ItemTree"));
   if (m_media.player) m_media.player->SetHwnd(m_hWnd);
   m_busy = false;
   m_runState.itemWindowKind.SetKind("Practice");

@@ -48,12 +48,7 @@ void CSpecialItemFrameWnd::RegisterMaker(FrameMakers& makers, const JobServices&
       const WindowOpeners& openers) {
   makers.Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
     auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime, run, openers);
-    const CString homework = args.Get<CString>(2);
-    ItemWindowOpening open;
-    open.paperName = args.Get<CString>(0);
-    open.pubNo = args.Get<CString>(1);
-    open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
-    wnd->SetOpening(open);
+    wnd->SetOpening(OpeningOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -91,23 +86,8 @@ void CSpecialItemFrameWnd::BuildItemTree() {
   for (const PaperItemRow& row : rows) {
     if (row.SecID != previousSection) {
       previousSection = row.SecID;
-      auto* section = new PracticeItemInfo;
-      section->Number = static_cast<int>(m_sel.items.size()) + 1;
-      section->Kind = "Special";
-      section->TreeName.Format("%s_%d", "TreeChild", section->Number);
-      section->ItemName = row.SectionName;
-      section->SectionName = row.SectionName;
-      section->SetID = m_open.pubNo;
-      section->ItemPubID = row.ItemPublishID;
-      section->Category = row.Category;
-      section->PaperID = row.PaperID;
-      section->SecID = row.SecID;
-      section->ItemID = row.ItemID;
-      section->SectionMaxScore = row.FullScore;
-      section->FullScore = row.FullScore;
+      PracticeItemInfo* section = NewSection(row, "Special");
       section->SectionTotal = 0;
-      section->AnswerPagePath = GetAnswerPagePath(section->Number);
-      section->HomeworkID = m_open.homeworkId;
       CString text;
       if (!IsDetailCategory(row.Category)) {
         double total = -1.0;

@@ -104,7 +104,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void AddSectionNode(PracticeItemInfo& section);
   void OnMediaEnd();
   void OnScoreWaitEnd(LPARAM mode);
-  void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
   // Ends the wait for scores without the result, as the time-out does once its warning is shown:
   // the stored scores kept, the section list unlocked given back for another try.

@@ -136,11 +136,7 @@ void CSpecialItemFrameWnd::PrevOperFlow() { StepBack(); }
 
 void CSpecialItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
-  if (step.PlayType == "file.video" && step.Synchro != "1") {
-    Show(m_controls.cefContent, true);
-    LoadPage("about:blank");
-    ShowVideoSurface(false);
-  }
+  LeaveStepVideo(step);
   if (step.PlayType == "action.record") m_media.recorder.StopRecord();
   if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_media.player &&
       (m_media.player->IsPlaying() || m_media.player->IsPaused())) {
@@ -153,13 +149,6 @@ void CSpecialItemFrameWnd::StopCurrentStep() {
 }
 
 // ---- the count-down and the scores' wait ---------------------------------------------------------
-
-void CSpecialItemFrameWnd::OnCountDownTick() {
-  if (!TickCountDown()) return;
-  Show(m_controls.recordStopGif, false);
-  Show(m_controls.recordStopBtn, false);
-  NextOperFlow();
-}
 
 void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);

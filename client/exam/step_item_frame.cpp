@@ -14,11 +14,13 @@
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/video_frame.h"
+#include "client/db/paper_items.h"
 #include "client/db/parse_paper.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "client/exam/essay_view.h"
+#include "client/exam/item_window_opening.h"
 #include "client/exam/exam_send_step.h"
 #include "client/exam/loading_thread.h"
 #include "client/exam/step_scripts.h"
@@ -28,6 +30,7 @@
 #include "client/server/srv_interface.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/common_control_ui.h"
+#include "client/ui/frame_makers.h"
 #include "platform/win/file.h"
 
 using namespace DuiLib;
@@ -138,6 +141,35 @@ CString CStepItemFrameWnd::ScoreText(double value) {
   CString text;
   text.Format("%.2lf", value + 0.00001);
   return CStringUtil::TrimTrailingZeros(text);
+}
+
+ItemWindowOpening CStepItemFrameWnd::OpeningOf(const FrameArgs& args) {
+  const CString homework = args.Get<CString>(2);
+  ItemWindowOpening open;
+  open.paperName = args.Get<CString>(0);
+  open.pubNo = args.Get<CString>(1);
+  open.homeworkId = homework.IsEmpty() ? CString("0") : homework;
+  return open;
+}
+
+PracticeItemInfo* CStepItemFrameWnd::NewSection(const PaperItemRow& row, const char* kind) const {
+  auto* section = new PracticeItemInfo;
+  section->Number = static_cast<int>(m_sel.items.size()) + 1;
+  section->Kind = kind;
+  section->TreeName.Format("%s_%d", "TreeChild", section->Number);
+  section->AnswerPagePath = GetAnswerPagePath(section->Number);
+  section->ItemName = row.SectionName;
+  section->SectionName = row.SectionName;
+  section->SetID = m_open.pubNo;
+  section->ItemPubID = row.ItemPublishID;
+  section->Category = row.Category;
+  section->SectionMaxScore = row.FullScore;
+  section->FullScore = row.FullScore;
+  section->PaperID = row.PaperID;
+  section->SecID = row.SecID;
+  section->ItemID = row.ItemID;
+  section->HomeworkID = m_open.homeworkId;
+  return section;
 }
 
 CControlUI* CStepItemFrameWnd::FillPlaceholder(CControlUI* placeholder, const char* layout) {
@@ -383,6 +415,21 @@ void CStepItemFrameWnd::EndOfStep() {
   Enable(m_prevQuestionBtn, false);
   Enable(m_nextQuestionBtn, false);
   ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
+}
+
+void CStepItemFrameWnd::OnCountDownTick() {
+  if (!TickCountDown()) return;
+  Show(m_controls.recordStopGif, false);
+  Show(m_controls.recordStopBtn, false);
+  NextOperFlow();
+}
+
+void CStepItemFrameWnd::LeaveStepVideo(const ItemCtrlInfo& step) {
+  if (step.PlayType == "file.video" && step.Synchro != "1") {
+    Show(m_controls.cefContent, true);
+    LoadPage("about:blank");
+    ShowVideoSurface(false);
+  }
 }
 
 bool CStepItemFrameWnd::TickCountDown() {

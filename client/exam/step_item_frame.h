@@ -18,6 +18,8 @@
 #include "client/exam/step_player.h"
 #include "client/ui/item_cursor.h"
 
+class FrameArgs;
+struct PaperItemRow;
 struct SendStepContext;
 
 class CStepItemFrameWnd : public CCommonFrameWnd {
@@ -74,8 +76,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers)
       : CCommonFrameWnd(services, homeworkTime, run, openers) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
-  virtual void OnCountDownTick() = 0;
+  // Timer 1005: one second of the count-down (TickCountDown and what follows the end); by
+  // default at its end the recording's stop button and picture hide and the next step follows.
+  virtual void OnCountDownTick();
   // Timer 1032: the scores did not all come.
   virtual void OnResultWaitTimeout() = 0;
   // Plays a video step (attempt 1..3, see OpenVideo).
@@ -119,6 +122,13 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   static DuiLib::CControlUI* FindIn(DuiLib::CControlUI* root, const char* name);
   // "%.2lf" of the value plus 0.00001 without trailing zeros.
   static CString ScoreText(double value);
+  // What a step window's opener hands first: the paper's name (0), its publish number (1) and the
+  // homework (2; "0" for an empty one).
+  static ItemWindowOpening OpeningOf(const FrameArgs& args);
+  // A new section of the tree for the paper's row that begins it, of the kind: the next number, its
+  // tree node and answer page, its names, ids and full score from the row, the paper's set and
+  // the window's homework. Its scores are the caller's.
+  PracticeItemInfo* NewSection(const PaperItemRow& row, const char* kind) const;
 
   // Replaces the children of the placeholder by the layout of the name; the new control or null.
   static DuiLib::CControlUI* FillPlaceholder(DuiLib::CControlUI* placeholder, const char* layout);
@@ -189,6 +199,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // One second of the count-down on the status line; true when it has run out (timers 1005 and
   // the record blink stopped).
   bool TickCountDown();
+  // Stopping an unsynchronised video step: the page back in front on a blank page, the video
+  // surface hidden. Nothing for another step.
+  void LeaveStepVideo(const ItemCtrlInfo& step);
   // Timer 1027: the step buttons back, unless a homework exam, a recording or the scoring wait.
   void OnStepButtonsTimer();
   // Opens the step's video (OpenStepVideo); a retry plays it again, VideoRetryDelayMs later, while

@@ -38,15 +38,7 @@ CString ListenSetDataCall(const CString& pageData, const CString& answerData, co
 }
 
 CString SetDataCall(const CString& pageData, const CString& answerData, const CString& setId) {
-  std::string page;
-  if (cJSON* parsed = cJSON_Parse(pageData.GetString())) {
-    if (char* printed = cJSON_PrintUnformatted(parsed)) {
-      page = printed;
-      cJSON_free(printed);
-    }
-    cJSON_Delete(parsed);
-  }
-  if (page.empty()) page = ScriptStringLiteral(pageData);
+  const std::string page = StepScriptPageData(pageData);
   CString call;
   call.Format("setData(%s, %s, %s, '', 1)", page.c_str(), ScriptStringLiteral(answerData).c_str(),
               ScriptStringLiteral(setId).c_str());

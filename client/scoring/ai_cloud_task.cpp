@@ -27,6 +27,19 @@ AUDataPtr MakeChunk(const unsigned char* bytes, int length, int status) {
 
 AUDataPtr LastMarker() { return MakeChunk(nullptr, 0, 2); }
 
+// A new cloud task for one recording, as both task starts fill it.
+std::shared_ptr<PXETask> NewTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
+                                 const CString& wavPath, const CString& region) {
+  auto task = std::make_shared<PXETask>();
+  task->taskId = taskId;
+  task->category = category;
+  task->wavPath = wavPath;
+  task->resourceId = resourceId;
+  task->region = region;
+  task->caller = caller;
+  return task;
+}
+
 }  // namespace
 
 // ---- PXETask ------------------------------------------------------------------------------------
@@ -280,13 +293,7 @@ bool CAICloudEngine::Uninit() {
 
 bool CAICloudEngine::StartStreamTask(HWND caller, const CString& resourceId, const CString& category,
                                      const CString& taskId, const CString& wavPath, const CString& region) {
-  auto task = std::make_shared<PXETask>();
-  task->taskId = taskId;
-  task->category = category;
-  task->wavPath = wavPath;
-  task->resourceId = resourceId;
-  task->region = region;
-  task->caller = caller;
+  auto task = NewTask(caller, resourceId, category, taskId, wavPath, region);
   task->mode = 0;
   task->streamOpen.store(true);
   tasks_.PushTask(task);
@@ -307,13 +314,7 @@ bool CAICloudEngine::FinishStreamTask() {
 bool CAICloudEngine::StartFileTask(HWND caller, const CString& resourceId, const CString& category,
                                    const CString& taskId, const CString& wavPath, const CString& region,
                                    const CString& engine) {
-  auto task = std::make_shared<PXETask>();
-  task->taskId = taskId;
-  task->category = category;
-  task->wavPath = wavPath;
-  task->resourceId = resourceId;
-  task->region = region;
-  task->caller = caller;
+  auto task = NewTask(caller, resourceId, category, taskId, wavPath, region);
   task->engine = engine;
   task->mode = 1;
   tasks_.PushTask(task);

@@ -103,37 +103,33 @@ bool CStudyPlanFrame::RunLoading(std::function<int()> task, int* code) {
 
 // ---- loads --------------------------------------------------------------------------------------
 
-void CStudyPlanFrame::LoadInitialPlan() {
+bool CStudyPlanFrame::LoadCurrentPlan() {
   int code = -1;
   SPCache* plans = &m_handler.Cache();
   if (!RunLoading([plans, requests = m_handler.Requests()] {
         return CStudyPlanHandler::LoadCurrentPlan(requests, *plans, [] {});
       }, &code)) {
-    return;
+    return false;
   }
   if (code != 0) {
     ShowRetry("OpCurr");
-    return;
+    return false;
   }
+  return true;
+}
+
+void CStudyPlanFrame::LoadInitialPlan() {
+  if (!LoadCurrentPlan()) return;
   ShowPlan(CStudyPlanHandler::GetCurrentPlan(m_handler.Cache()));
 }
 
 void CStudyPlanFrame::SwitchView(const CString& name) {
-  int code = -1;
   if (name == "OpCurr") {
-    SPCache* plans = &m_handler.Cache();
-    if (!RunLoading([plans, requests = m_handler.Requests()] {
-          return CStudyPlanHandler::LoadCurrentPlan(requests, *plans, [] {});
-        }, &code)) {
-      return;
-    }
-    if (code != 0) {
-      ShowRetry("OpCurr");
-      return;
-    }
+    if (!LoadCurrentPlan()) return;
     SetViewMode(0);
     ShowPlan(CStudyPlanHandler::GetCurrentPlan(m_handler.Cache()));
   } else if (name == "OpHist") {
+    int code = -1;
     const int page = m_pager != nullptr ? m_pager->GetCurPage() : 0;
     if (!RunLoading([plans = &m_handler.Cache(), requests = m_handler.Requests(), page] {
           return CStudyPlanHandler::GetPlanListFromServer(requests, *plans, 2, page, CString(), CString());

@@ -111,6 +111,9 @@ class CStudyPlanFrame : public FrameSkeleton {
   // which lands in code. False when the window went while the loading window ran (then nothing
   // of the frame may be touched).
   bool RunLoading(std::function<int()> task, int* code);
+  // The current plan loaded under the loading window; true when it came, false when the window
+  // went meanwhile or the load failed (then the retry page for "OpCurr" shows).
+  bool LoadCurrentPlan();
   // The entry of one history plan, or null when the layout cannot be built.
   DuiLib::CControlUI* BuildHistoryEntry(const SPStruct& plan);
   DuiLib::CContainerUI* Container(const char* name);

@@ -151,7 +151,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void ConfirmExit();
   void OpenNavigation();
   // Posts the request to the main window (freed there; here when the post fails).
-  void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
   // Ends the wait for scores without the result, as the time-out does once its warning is shown:
   // the stored scores kept, the item played again given back for another try.

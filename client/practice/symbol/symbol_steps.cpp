@@ -116,11 +116,7 @@ void CSymbolItemFrameWnd::OnChoicesScored() {
 
 void CSymbolItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
-  if (step.PlayType == "file.video" && step.Synchro != "1") {
-    Show(m_controls.cefContent, true);
-    LoadPage("about:blank");
-    ShowVideoSurface(false);
-  }
+  LeaveStepVideo(step);
   if (step.PlayType == "action.record") m_media.recorder.StopRecord();
   StopPlayer();
   ::KillTimer(m_hWnd, kTimerCountDown);
@@ -141,13 +137,6 @@ void CSymbolItemFrameWnd::ResumeStep() {
   if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
   if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
   if (!m_savedStatus.IsEmpty()) SetStatus(m_savedStatus);
-}
-
-void CSymbolItemFrameWnd::OnCountDownTick() {
-  if (!TickCountDown()) return;
-  Show(m_controls.recordStopGif, false);
-  Show(m_controls.recordStopBtn, false);
-  NextOperFlow();
 }
 
 void CSymbolItemFrameWnd::OnMediaEnd() { OnStepMediaEnd(); }
