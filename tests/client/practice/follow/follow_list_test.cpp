@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/dialogs/download_frame.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/product_texts.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_rows.h"
@@ -242,7 +242,7 @@ TEST_F(FollowListTest, ATextsPackageIsDownloadedAndUnpackedBeforeItsStudyPage) {
   EXPECT_EQ(files.DownloadCount("/follow/8401_paper.zip"), 1);
   EXPECT_EQ(files.DownloadCount("/follow/8401_ppr.zip"), 1);
   EXPECT_EQ(CPaperTable::getPaperIDByPubNo("8401") != 0, true);
-  EXPECT_TRUE(win::IsRegularFile(win::ResolvePath(DataFolder::GetDataFolder().str() + "/8401/ppr/1.ppr")));
+  EXPECT_TRUE(win::IsRegularFile(win::ResolvePath(this->config_.Get().dataFolder.str() + "/8401/ppr/1.ppr")));
 }
 
 TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
