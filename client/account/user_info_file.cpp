@@ -155,8 +155,12 @@ bool CUserInfoFile::DecodeConfig(const CString& text, std::vector<ConfigItem>* i
 
 CString CUserInfoFile::UserInfoPath(const CString& dataFolder) { return InDataFolder(dataFolder, "userinfo"); }
 CString CUserInfoFile::ConfigInfoPath(const CString& dataFolder) { return InDataFolder(dataFolder, "configinfo"); }
-CString CUserInfoFile::UserInfoRequirePath(const CString& dataFolder) { return InDataFolder(dataFolder, "userinfo.require"); }
-CString CUserInfoFile::ConfigInfoRequirePath(const CString& dataFolder) { return InDataFolder(dataFolder, "configinfo.require"); }
+CString CUserInfoFile::UserInfoRequirePath(const CString& dataFolder) {
+  return InDataFolder(dataFolder, "userinfo.require");
+}
+CString CUserInfoFile::ConfigInfoRequirePath(const CString& dataFolder) {
+  return InDataFolder(dataFolder, "configinfo.require");
+}
 
 void CUserInfoFile::ImportUserInfo(const CString& dataFolder) {
   CString text;

@@ -53,9 +53,9 @@ void LoadInstallationSettings();
 // is absent or empty keeps the shipped one.
 void LoadRequestCredentials(ProgramConfigRecord& config);
 // Tells the browser layer which pages may call the page bridge: the local pages in the data
-// folder (the common package's and the papers' pages) and the service's web hosts (installation setting "WebHosts", hosts
-// separated by commas; default the service's production and test web hosts, both schemes).
-// Called once the data folder of the configuration handed is settled.
+// folder (the common package's and the papers' pages) and the service's web hosts (installation setting "WebHosts",
+// hosts separated by commas; default the service's production and test web hosts, both schemes). Called once the data
+// folder of the configuration handed is settled.
 void InstallBridgeOrigins(const ProgramConfigRecord& config);
 
 // The result of the URL-protocol ticket login.

@@ -23,7 +23,8 @@ CString GetHeadImagePath(const CString& account);
 
 // The item's scoring resource under the data folder handed (the run's configuration's), its row
 // read through the run's item table (the tables' getItemRow).
-CString GetPprPath(const CString& dataFolder, const CString& paperFolder, int itemId, const JobServices::Tables& tables);
+CString GetPprPath(const CString& dataFolder, const CString& paperFolder, int itemId,
+                   const JobServices::Tables& tables);
 
 CString GetFileTitleFromPath(const CString& path);
 

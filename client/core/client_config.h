@@ -20,7 +20,8 @@ int GetJsonConfigValue(const ProgramConfigRecord* config, const CString& key, CS
 
 // The setting `key` of `section` in the config.ini of the data folder handed (the run's
 // configuration's); `defaultValue` when the file or the key is missing.
-CString ReadConfigIni(const CString& dataFolder, const CString& section, const CString& key, const CString& defaultValue);
+CString ReadConfigIni(const CString& dataFolder, const CString& section, const CString& key,
+                      const CString& defaultValue);
 
 // A service host a deployment names in config.ini [Web] `key` (of the data folder handed): taken
 // only when it is an http or https address, else `builtIn`; either ends in "/".

@@ -60,7 +60,8 @@ int CDownloadFileThread::Execute() {
   RemoveIfExists(destination_);
   RemoveIfExists(temp);
   CString paperFolder;
-  paperFolder.Format("%s\\%s", ProgramConfigRecord::DataFolder(services.requests.config).GetString(), pubNo_.GetString());
+  paperFolder.Format("%s\\%s", ProgramConfigRecord::DataFolder(services.requests.config).GetString(),
+                     pubNo_.GetString());
   if (!pubNo_.IsEmpty()) RemovePaperFolder(paperFolder);
 
   bool downloaded = services.papers.downloadFile && services.papers.downloadFile(url_, temp, pubNo_, cancellable_ != 0);

@@ -248,7 +248,8 @@ void CDropDownMenu::UploadTodaysLogs(const JobServices::Requests& requests, cons
   }
 }
 
-void CDropDownMenu::CleanPackages(const WindowOpeners& openers, const CString& dataFolder, const CString& commonPackage) {
+void CDropDownMenu::CleanPackages(const WindowOpeners& openers, const CString& dataFolder,
+                                  const CString& commonPackage) {
   const CString app = AppPaths::GetAppDirectory();
   bool ok = true;
   for (const CString& path : CPathUtil::ListFiles(app + "\\Load\\", "*.zip", false)) {

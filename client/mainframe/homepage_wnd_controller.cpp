@@ -178,18 +178,21 @@ void CHomepageWndController::LoadWebPages() {
   const CString dataFolder = ProgramConfigRecord::DataFolder(m_config);
   if (m_banner != nullptr) m_banner->LoadUrl(CommonPage(dataFolder, "pc-banner.html"), [] {});
   if (m_forecast != nullptr) {
-    m_forecast->LoadUrl(ForecastUrl(CommonPage(dataFolder, "pc-index-forecast-rank.html"), TestVersion(), Token(), m_rows), [this, alive, guard] {
-      CMessageWindow::Post(guard, [this, alive] {
-        if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
-      });
-    });
+    m_forecast->LoadUrl(
+        ForecastUrl(CommonPage(dataFolder, "pc-index-forecast-rank.html"), TestVersion(), Token(), m_rows),
+        [this, alive, guard] {
+          CMessageWindow::Post(guard, [this, alive] {
+            if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
+          });
+        });
   }
   if (m_growth != nullptr) {
-    m_growth->LoadUrl(GrowthUrl(CommonPage(dataFolder, "pc-index-study.html"), TestVersion(), Token(), m_rows), [this, alive, guard] {
-      CMessageWindow::Post(guard, [this, alive] {
-        if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
-      });
-    });
+    m_growth->LoadUrl(GrowthUrl(CommonPage(dataFolder, "pc-index-study.html"), TestVersion(), Token(), m_rows),
+                      [this, alive, guard] {
+                        CMessageWindow::Post(guard, [this, alive] {
+                          if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
+                        });
+                      });
   }
   const CString script = BannerScript();
   VEK_LOG(LOG_INFO, "GenerateBannerCode->%s", script.GetString());

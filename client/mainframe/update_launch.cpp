@@ -76,7 +76,8 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion, c
   if (testVersion) {
     CString fallback;
     fallback.Format("https://%s", kServiceTestApiHost);
-    args.push_back("--RequestURL=" + ClientConfig::ReadConfigIni(dataFolder, "Update", "TestRequestURL", fallback).str());
+    args.push_back("--RequestURL=" +
+                   ClientConfig::ReadConfigIni(dataFolder, "Update", "TestRequestURL", fallback).str());
   } else if (const CString service = CSrvInterface::GetServerName(nullptr); service != kDefaultServerName) {
     // An installation that names a service of its own (its address file) asks that service for
     // updates, not the shipped one (the updater knows no other).
@@ -96,7 +97,8 @@ DWORD StartUpdater(int detectionTimeoutMs, bool testVersion, const CString& data
     VEK_LOG(LOG_WARNING, "updater not copied to %s: error %u", copy.c_str(), static_cast<unsigned>(::GetLastError()));
     return 0;
   }
-  const DWORD pid = win::StartProcess(copy, CommandLine(detectionTimeoutMs, testVersion, dataFolder), ProgramFolder().str());
+  const DWORD pid =
+      win::StartProcess(copy, CommandLine(detectionTimeoutMs, testVersion, dataFolder), ProgramFolder().str());
   if (pid == 0) VEK_LOG(LOG_WARNING, "updater not started: %s", copy.c_str());
   return pid;
 }

@@ -22,8 +22,8 @@ namespace {
 int ImportWithRow(const CString& dataFolder, const CString& folder, const CString& pubNo) {
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(pubNo, &row, "", true, "");
-  return CPaperUtil::ImportAPaper(dataFolder, folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type), row.Column,
-                                  pubNo, true);
+  return CPaperUtil::ImportAPaper(dataFolder, folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type),
+                                  row.Column, pubNo, true);
 }
 
 }  // namespace

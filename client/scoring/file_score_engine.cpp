@@ -214,8 +214,10 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   if (!byIds) {
     mark.material_id = task.materialId;
     if (mark.material_id.IsEmpty()) {
-      mark.txt = ReadResourceText(scores.requests.config, PaperRootRecord::FolderOf(scores.paperRoot, ProgramConfigRecord::DataFolder(scores.requests.config)), mark.set_id,
-                                  mark.entity_id, mark.order);
+      mark.txt = ReadResourceText(
+          scores.requests.config,
+          PaperRootRecord::FolderOf(scores.paperRoot, ProgramConfigRecord::DataFolder(scores.requests.config)),
+          mark.set_id, mark.entity_id, mark.order);
     }
   }
   mark.type = task.category;

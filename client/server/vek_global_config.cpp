@@ -63,8 +63,10 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   config.Special_BNEnginePaperTypeList =
       ClientConfig::ReadConfigIni(config.dataFolder, "Paper", "Special_BNEnginePaperTypeList", "read_chapter");
   config.testVersion = ReadTestVersion();
-  config.ShowMenuCopyright = ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "ShowMenu_Copyright", "0") == "1";
-  config.ShowWaveForRecord = ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "ShowWaveForRecord", "1") == "1";
+  config.ShowMenuCopyright =
+      ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "ShowMenu_Copyright", "0") == "1";
+  config.ShowWaveForRecord =
+      ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "ShowWaveForRecord", "1") == "1";
   route.SetEngineRoute(std::atoi(ClientConfig::ReadConfigIni(config.dataFolder, "Engine", "Route", "0").GetString()));
   VEK_LOG(LOG_INFO, "EngineRouteMode %d", route.EngineRoute());
   config.ExamSimModeVersion = ReadExamSimModeVersion(config.dataFolder);

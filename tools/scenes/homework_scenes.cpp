@@ -328,8 +328,8 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
   static ListenClassState& classroom = *new ListenClassState;  // the scene's classroom record: no page left
-  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); }, SceneConfigServices(),
-                                         SceneOpeners(), classroom);
+  auto* lesson = new CClassroomMainFrame(
+      "8102", [] { ForcedEnd::ForceCloseProgram(); }, SceneConfigServices(), SceneOpeners(), classroom);
   struct Page {
     const char* id;
     const char* parent;
@@ -396,7 +396,8 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
       R"(<read_chapter total_score=\"4.1\" integrity_score=\"4.9\" accuracy_score=\"3.9\" fluency_score=\"4.2\")"
       R"( standard_score=\"3.8\"><sentence>)" +
       body + R"(</sentence></read_chapter></rec_paper></read_chapter></xml_result>"}})";
-  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", SceneConfigServices().scores);
+  const ClassTaskOutcome outcome =
+      CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", SceneConfigServices().scores);
   auto* result = new CWebResultWnd(outcome.scripts, SceneConfig().Get().dataFolder);
   HWND window = result->Create(nullptr, CWebResultWnd::Title().c_str(), Blackboard::kPopupStyle, 0, 80, 60, 760, 520);
   whenShown(window);

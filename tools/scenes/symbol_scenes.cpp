@@ -152,7 +152,8 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   const std::string data = SceneConfig().Get().dataFolder.str();
   if (scene == "symbol-map") {
     WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
-    auto* map = new CSymbolMapFrame(ResourceRows::Of(nullptr), SceneConfig().Get().dataFolder);  // no account: the rows of ResID ""
+    auto* map = new CSymbolMapFrame(ResourceRows::Of(nullptr),
+                                    SceneConfig().Get().dataFolder);  // no account: the rows of ResID ""
     map->Create(nullptr, "SymbolMapFrame", WS_POPUP | WS_VISIBLE, 0, 220, 70, 820, 600);
     whenShown(map->GetHWND());
     return true;

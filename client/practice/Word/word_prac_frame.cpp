@@ -386,8 +386,8 @@ void CWordPracFrame::BuildModeLayout(int questionType) {
   CControlUI* phonics = F("Phonics");
   CWordBaseHandler::ShowWordSymbolPage(
       ProgramConfigRecord::DataFolder(m_requests.config),
-      phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr,
-      m_word.phonics, m_word.audio_url, "#FFFFFFFF", "center", false);
+      phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr, m_word.phonics,
+      m_word.audio_url, "#FFFFFFFF", "center", false);
   if (phonics != nullptr && CWordPracHandler::IsSpeakType(questionType)) phonics->SetVisible(false);
   SetControlText("Trans", m_word.translate.GetString());
 }

@@ -291,9 +291,9 @@ void CWordTipFrame::InitWindow() {
   };
   if (CControlUI* word = sub("Word_detail")) word->SetText(m_word.content.GetString());
   CControlUI* phonics = sub("Phonics_detail");
-  CWordBaseHandler::ShowWordSymbolPage(m_dataFolder,
-      phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr, m_word.phonics,
-      m_word.audio_url, "#F8FBFF", "left", false);
+  CWordBaseHandler::ShowWordSymbolPage(
+      m_dataFolder, phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr,
+      m_word.phonics, m_word.audio_url, "#F8FBFF", "left", false);
   if (CControlUI* trans = sub("Trans_detail")) trans->SetText(m_word.translate.GetString());
   if (CControlUI* eg = sub("LblEg")) eg->SetVisible(!m_word.eg.IsEmpty());
   if (CControlUI* content = sub("Content_detail")) {

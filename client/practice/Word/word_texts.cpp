@@ -45,8 +45,8 @@ std::string CWordBaseHandler::WordSymbolScript(const CString& contentUtf8, const
 }
 
 void CWordBaseHandler::ShowWordSymbolPage(const CString& dataFolder, CCefBrowserUI* browser, const CString& content,
-                                          const CString& audioUrl,
-                                          const CString& bgColor, const CString& align, bool contentIsUtf8) {
+                                          const CString& audioUrl, const CString& bgColor, const CString& align,
+                                          bool contentIsUtf8) {
   if (browser == nullptr) return;
   const CString utf8 = contentIsUtf8 ? content : CStringUtil::AnsiToUtf8String(content);
   browser->LoadUrl(dataFolder + "\\common\\word-symbol.html");

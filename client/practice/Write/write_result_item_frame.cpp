@@ -29,7 +29,8 @@ void CWriteResultItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpene
 }
 
 void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
-  AccountSwitches::SetTranslateSwitch(m_config.Get().dataFolder, m_mode == WriteMode::kHomework ? m_paperId : CString(), true);
+  AccountSwitches::SetTranslateSwitch(m_config.Get().dataFolder, m_mode == WriteMode::kHomework ? m_paperId : CString(),
+                                      true);
   const auto data = m_shared.Current(false);
   if (m_mode == WriteMode::kCorrection && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);

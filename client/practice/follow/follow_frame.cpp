@@ -180,7 +180,8 @@ void CFollowFrameWnd::LoadText() {
 CString CFollowFrameWnd::GetMaterialPath() const {
   vek::MutexLock lock(m_lock);
   if (m_sentences.empty()) return CString();
-  return FollowMaterialPath(ProgramConfigRecord::DataFolder(m_services.requests.config), m_paperId, m_sentences.front()->AudioFilename);
+  return FollowMaterialPath(ProgramConfigRecord::DataFolder(m_services.requests.config), m_paperId,
+                            m_sentences.front()->AudioFilename);
 }
 
 std::vector<WordRowPtr> CFollowFrameWnd::Sentences() const {

@@ -62,8 +62,7 @@ bool IsConfinedFileName(const CString& name) {
 CString FollowMaterialPath(const CString& dataFolder, const CString& textId, const CString& fileName) {
   if (!IsConfinedFileName(textId) || !IsConfinedFileName(fileName)) return CString();
   CString path;
-  path.Format("%s\\%s\\material\\%s", dataFolder.GetString(), textId.GetString(),
-              fileName.GetString());
+  path.Format("%s\\%s\\material\\%s", dataFolder.GetString(), textId.GetString(), fileName.GetString());
   return path;
 }
 

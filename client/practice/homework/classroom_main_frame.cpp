@@ -210,8 +210,8 @@ void CClassroomMainFrame::ShowPage(const CString& id) {
   m_currentPage = id;
   if (std::shared_ptr<ClassPageNode> node = FindPage(id); node && m_page != nullptr) {
     m_page->LoadUrlFormat("%s%s\\html\\pc-class\\chapter_1\\%s",
-                          ProgramConfigRecord::DataFolder(m_services.requests.config).GetString(),
-                          m_lesson.GetString(), node->html.GetString());
+                          ProgramConfigRecord::DataFolder(m_services.requests.config).GetString(), m_lesson.GetString(),
+                          node->html.GetString());
     if (m_fullScreen == 1) {
       RunScript("buttonDisplay(1)");
       RunScript("classFull()");
@@ -548,7 +548,8 @@ void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
   const CString dataFolder = ProgramConfigRecord::DataFolder(m_services.requests.config);
   if (PaperPackages::IsPaperUnpacked(dataFolder, m_nextLesson) != 0 &&
-      !OnPptUnzipDone(m_hWnd, dataFolder, m_nextLesson, m_openers, m_services.requests.events, m_services.papers.importJobs)) {
+      !OnPptUnzipDone(m_hWnd, dataFolder, m_nextLesson, m_openers, m_services.requests.events,
+                      m_services.papers.importJobs)) {
     return;
   }
   HWND main = m_openers.MainWindow();

@@ -71,8 +71,7 @@ CString ReadContent(const CString& dataFolder, const CString& lesson, const CStr
   CString base = pprName;
   if (base.GetLength() >= 4 && base.Right(4) == ".ppr") base = base.Left(base.GetLength() - 4);
   CString path;
-  path.Format("%s%s\\Score_Content\\%s.txt", dataFolder.GetString(), lesson.GetString(),
-              base.GetString());
+  path.Format("%s%s\\Score_Content\\%s.txt", dataFolder.GetString(), lesson.GetString(), base.GetString());
   if (!LocalFiles::FileExists(path)) return CString();
   std::string text = LocalFiles::ReadFileText(path).str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
@@ -166,8 +165,8 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   t.task.wavPath.Format("%s%s\\record\\%s", AppPaths::GetAppDirectory().GetString(), "\\userdata",
                         t.task.recordFile.GetString());
-  t.task.pprPath.Format("%s\\%s\\ppr\\%s", ProgramConfigRecord::DataFolder(m_services.requests.config).GetString(), m_lesson.GetString(),
-                        pprName.GetString());
+  t.task.pprPath.Format("%s\\%s\\ppr\\%s", ProgramConfigRecord::DataFolder(m_services.requests.config).GetString(),
+                        m_lesson.GetString(), pprName.GetString());
   t.content = ReadContent(ProgramConfigRecord::DataFolder(m_services.requests.config), m_lesson, pprName);
   t.task.id = EngineUtil::MakeTaskId("SCORE", -1);
   m_task = current;
@@ -372,8 +371,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     const CString args = WordArguments(ItemText::ConvertRoleText(detail.wordScores, task.content, paragraphs));
     if (!args.IsEmpty()) out.scripts.push_back(Call("showEssay_2(%s)", args.GetString()));
     CString audio;
-    audio.Format("%s%s\\html\\pc-class\\audio\\%s", ProgramConfigRecord::DataFolder(scores.requests.config).GetString(), lesson.GetString(),
-                 task.audioName.GetString());
+    audio.Format("%s%s\\html\\pc-class\\audio\\%s", ProgramConfigRecord::DataFolder(scores.requests.config).GetString(),
+                 lesson.GetString(), task.audioName.GetString());
     out.scripts.push_back(
         Call("setResultRecord(%s,%s)", ScriptStringLiteral(recording), ScriptStringLiteral(Slashed(audio))));
     return out;
@@ -386,8 +385,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
       return out;
     }
     CString audio;
-    audio.Format("%s\\%s\\material\\%s", ProgramConfigRecord::DataFolder(scores.requests.config).GetString(), lesson.GetString(),
-                 content.audio.GetString());
+    audio.Format("%s\\%s\\material\\%s", ProgramConfigRecord::DataFolder(scores.requests.config).GetString(),
+                 lesson.GetString(), content.audio.GetString());
     out.scripts.push_back(Call("setData('%s','0', '0', '0', '0')", Percent(score)));
     out.scripts.push_back(Call("setAnswerPart(%s)", ScriptStringLiteral(content.choice)));
     out.scripts.push_back(

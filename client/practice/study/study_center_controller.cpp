@@ -541,7 +541,8 @@ void CStudyCenterController::OpenLesson(int number) {
   if (PaperPackages::IsPaperPackageValid(id, m_study.GetCurrentValue()) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
   const CString dataFolder = ProgramConfigRecord::DataFolder(m_config);
   if (PaperPackages::IsPaperUnpacked(dataFolder, id) != 0 &&
-      !OnPptUnzipDone(m_mainWindow, dataFolder, id, m_openers, m_services.requests.events, m_services.papers.importJobs)) {
+      !OnPptUnzipDone(m_mainWindow, dataFolder, id, m_openers, m_services.requests.events,
+                      m_services.papers.importJobs)) {
     return;
   }
   PostOpenPptCourse(m_openers.MainWindow(), id);
@@ -563,7 +564,8 @@ void CStudyCenterController::FillBanner() {
   const CString script = BannerScript();
   VEK_LOG(LOG_INFO, "StudyCenter GenerateBannerCode->%s", script.GetString());
   if (browser == nullptr) return;
-  browser->LoadUrl(page_banner::CommonPage(ProgramConfigRecord::DataFolder(m_config), "pc-banner-study-center.html"), [] {});
+  browser->LoadUrl(page_banner::CommonPage(ProgramConfigRecord::DataFolder(m_config), "pc-banner-study-center.html"),
+                   [] {});
   browser->ExecuteJavaScript(script.GetString());
   SelectPage(tab, 1);
 }

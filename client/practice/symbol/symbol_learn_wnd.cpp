@@ -36,8 +36,7 @@ CSymbolLearnWnd::~CSymbolLearnWnd() = default;
 void CSymbolLearnWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run,
                                     const ProgramConfigRecord& config) {
   makers.Register("CSymbolLearnWnd", [&openers, &run, &config](const FrameArgs& args) {
-    auto* wnd =
-        new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers, run, config.Get().dataFolder);
+    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers, run, config.Get().dataFolder);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }

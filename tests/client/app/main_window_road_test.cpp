@@ -266,7 +266,8 @@ TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   const std::string data = scratch_ + "/data";
   ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), scratch_ + "/pkg", data));
   context_.config.Update([&](ProgramConfig& c) { c.dataFolder = data.c_str(); });
-  ASSERT_EQ(CPaperUtil::ImportAPaper((scratch_ + "/data").c_str(), (scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  ASSERT_EQ(
+      CPaperUtil::ImportAPaper((scratch_ + "/data").c_str(), (scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
   // The main window hands 1173 to its page controller: once the start-up has made one.
   ASSERT_NE(OpenMainWithController(), nullptr);

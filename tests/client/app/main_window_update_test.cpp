@@ -130,7 +130,8 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
 TEST_F(MainWindowRealUpdaterTest, MenuUpdateEntryShowsTheRealUpdatersHiddenWindow) {
   CConfigTable::SetValueNow("UpdatePop", "Skip", "1");
   site_.Reply(125, {updatertest::FakeUpdateSite::Entry(125, "http://127.0.0.1:9/cdn/0123456789abcdef0123456789abcdef.zip")});
-  updater_ = updater::StartUpdater(20000, true, context_.config.Get().dataFolder);  // a test run: the fake site's request address
+  updater_ = updater::StartUpdater(20000, true,
+                                   context_.config.Get().dataFolder);  // a test run: the fake site's request address
   ASSERT_NE(updater_, 0u);
   ASSERT_TRUE(wintest::PumpUntil([&] { return UpdaterHidTheOffer(); }, 30000)) << "the skipped offer ends hidden";
   const SharedUpdateState state;

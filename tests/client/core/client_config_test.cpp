@@ -26,9 +26,7 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
   }
-  void TearDown() override {
-    AppPaths::SetAppDirectoryForTest("");
-  }
+  void TearDown() override { AppPaths::SetAppDirectoryForTest(""); }
   // Serves "system/config" with the body (or a failure when empty) and records what it gets.
   void Serve(const std::string& body, int envType = 3) {
     JobServices s;

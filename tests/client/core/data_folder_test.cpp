@@ -49,7 +49,8 @@ TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
   // The item windows find the unpacked papers there, unless the run's paper root is set.
   const CString unpacked = (home.path() + "/Vek\\" + name.GetString()).c_str();
   EXPECT_EQ(PaperRootRecord().Folder(config.Get().dataFolder), unpacked);
-  EXPECT_EQ(PaperRootRecord::FolderOf(nullptr, config.Get().dataFolder), unpacked) << "no record handed: the same default";
+  EXPECT_EQ(PaperRootRecord::FolderOf(nullptr, config.Get().dataFolder), unpacked)
+      << "no record handed: the same default";
   EXPECT_EQ(PaperRootRecord::FolderOf(nullptr, ""), (app_.path() + "\\Paper").c_str()) << "no data folder yet";
   PaperRootRecord set;
   set.Set("/srv/papers");

@@ -42,7 +42,9 @@ std::string Md5Of(const std::string& text) { return Md5Digest(text).toString(); 
 
 class DownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override { config_.Update([this](ProgramConfig& c) { c.dataFolder = data_.path().c_str(); }); }
+  void SetUp() override {
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = data_.path().c_str(); });
+  }
   LogCapture log_;
   Scratch data_;
   // The run's configuration the jobs' services carry: its data folder is data_.

@@ -188,7 +188,8 @@ class SendStepStreamTest : public DbFixture {
     config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     ASSERT_EQ(Exec("insert into item(ItemID, PaperID, SecID, Category) values(11, 1, 1, 'read_sentence')"), 1);
     ASSERT_EQ(Exec("insert into PPRRes values('', 'E7', 2, 'R7', 'read_chapter')"), 1);
-    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "S1", 11, JobServices::Tables()).str());
+    const std::string ppr =
+        win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "S1", 11, JobServices::Tables()).str());
     win::CreateDirectories(ppr.substr(0, ppr.find_last_of('/')));
     ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   }

@@ -269,7 +269,8 @@ TEST_F(PPRCheckFrameTest, StepFilesAreCheckedAndRecordingStepsCounted) {
   ASSERT_NE(Open(), nullptr);
   paperfix::V2Paper paper = v2test::Paper();
   auto s = std::make_shared<PaperV2::PaperStruct>();
-  CPaperV2Util::ReadSetTemplates((dir_ + "/data").c_str(), paperfix::BuildV2(paper).structs.c_str(), "http://h", "900", "P", "4", *s);
+  CPaperV2Util::ReadSetTemplates((dir_ + "/data").c_str(), paperfix::BuildV2(paper).structs.c_str(), "http://h", "900",
+                                 "P", "4", *s);
   v2test::Unpack(paper, *s);
   auto reader = std::make_shared<CPaperV2Reader>();
   ASSERT_TRUE(reader->ReadPackage(s));

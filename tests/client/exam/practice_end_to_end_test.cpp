@@ -109,7 +109,8 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   final.wav_url = "http://127.0.0.1:9/r.wav";
   server_.SetFinalResult(final);
   // The item's ppr file, where the paper's data folder keeps it.
-  const CString ppr = AppPaths::GetPprPath(config_.Get().dataFolder, "7001", Int("select ItemID from item where Publish_no='S'"), JobServices::Tables());
+  const CString ppr = AppPaths::GetPprPath(config_.Get().dataFolder, "7001",
+                                           Int("select ItemID from item where Publish_no='S'"), JobServices::Tables());
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 

@@ -72,10 +72,15 @@ TEST_F(PredictionTest, PageAddressesByKindAndService) {
       {3, true, Common("pc-score-rank.html") + study + "&test=1&god=1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test, config_.Get().dataFolder, session_.Account(), resourceRows_).GetString()), c.expected) << c.kind << " " << c.test;
+    EXPECT_EQ(
+        std::string(CPredictionWeb::PageUrl(c.kind, c.test, config_.Get().dataFolder, session_.Account(), resourceRows_)
+                        .GetString()),
+        c.expected)
+        << c.kind << " " << c.test;
   }
   resourceRows_.ClearCurrentUserInfo();
-  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, config_.Get().dataFolder, session_.Account(), resourceRows_).IsEmpty()) << "no current record: nothing to load";
+  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, config_.Get().dataFolder, session_.Account(), resourceRows_).IsEmpty())
+      << "no current record: nothing to load";
 }
 
 TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {

@@ -205,8 +205,7 @@ TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
     mistake.Struct = wrongbookStruct(c.pubNo, c.order).c_str();
     ASSERT_GE(CResourceDetailTable::saveRow(&mistake), 0);
     inbox_.got.clear();
-    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, Services(),
-                                  Openers());
+    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, Services(), Openers());
     ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     ASSERT_EQ(inbox_.Of(WM_PAPER_DONE).at(0).lParam, 0) << Log();
     if (c.corrected != nullptr) {

@@ -71,7 +71,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
                                     "read_sentence", record, "", u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
-
 }
 
 }  // namespace

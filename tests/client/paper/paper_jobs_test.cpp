@@ -194,7 +194,8 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   bad.sections = {{"Choose", "choose", {{"subitem", "2", "Q_1"}}}};  // its answer file is missing
   paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", paperfix::ResText(bad)}}, "paper"));
   EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, data_.c_str(), "6001", &reports_), -2);
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, data_.c_str(), "../6001", &reports_), -2) << "a number that is not a plain name";
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, data_.c_str(), "../6001", &reports_), -2)
+      << "a number that is not a plain name";
 }
 
 TEST_F(PackageJobTest, Coursewares) {

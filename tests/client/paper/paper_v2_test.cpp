@@ -32,12 +32,11 @@ class PaperV2FormatTest : public DbFixture {
 
 TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   PaperStruct s;
-  CPaperV2Util::ReadSetJson(
-      Data(),
-      R"({"set_id":"77","set_name":"N","template":{"id":"t","url":"/t/aa.zip"},"contents":[)"
-      R"({"code_id":"c1","real_id":"r1","url":"/c/BB.zip","ppr":"/p/cc.zip","min_unit":2},)"
-      R"({"code_id":"c2","real_id":"r2","url":"/c/dd.zip","ppr":"/p/ee.zip","min_unit":"3"}]})",
-      "http://h", "4", s);
+  CPaperV2Util::ReadSetJson(Data(),
+                            R"({"set_id":"77","set_name":"N","template":{"id":"t","url":"/t/aa.zip"},"contents":[)"
+                            R"({"code_id":"c1","real_id":"r1","url":"/c/BB.zip","ppr":"/p/cc.zip","min_unit":2},)"
+                            R"({"code_id":"c2","real_id":"r2","url":"/c/dd.zip","ppr":"/p/ee.zip","min_unit":"3"}]})",
+                            "http://h", "4", s);
   ASSERT_EQ(s.templates.size(), 1u);
   auto& t = *s.templates[0];
   EXPECT_EQ(s.setId, "77");
@@ -63,7 +62,11 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   EXPECT_EQ(fromRow.setId, "66");
   EXPECT_EQ(fromRow.templates[0]->id, "b");
   row.Struct = row.Structs = "";
-  EXPECT_EQ(ErrorOf([&] { PaperStruct p; CPaperV2Acquire::ReadDescription(row, Data(), p); }), "paper struct is empty");
+  EXPECT_EQ(ErrorOf([&] {
+              PaperStruct p;
+              CPaperV2Acquire::ReadDescription(row, Data(), p);
+            }),
+            "paper struct is empty");
 
   PaperStruct none;
   CPaperV2Util::ReadSetJson(Data(), R"({"set_id":"8","contents":[]})", "", "4", none);
@@ -74,27 +77,53 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
     std::function<void()> read;
     const char* error;
   } bad[] = {
-      {"not an object", [] { PaperStruct p; CPaperV2Util::ReadSetJson("", "[1]", "", "", p); }, "data format error! "},
+      {"not an object",
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetJson("", "[1]", "", "", p);
+       },
+       "data format error! "},
       {"template not an object",
-       [] { PaperStruct p; CPaperV2Util::ReadSetJson("", R"({"set_id":"1","template":1,"contents":[]})", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetJson("", R"({"set_id":"1","template":1,"contents":[]})", "", "", p);
+       },
        "field [json_template] incorrect! "},
       {"array form without contents",
-       [] { PaperStruct p; CPaperV2Util::ReadSetTemplates("", R"([{"template":{}}])", "", "1", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetTemplates("", R"([{"template":{}}])", "", "1", "", "", p);
+       },
        "field [json_contents] miss! "},
       {"set id climbing out",
-       [] { PaperStruct p; CPaperV2Util::ReadSetTemplates("", "[]", "", "../x", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetTemplates("", "[]", "", "../x", "", "", p);
+       },
        "set id is not a plain name: ../x"},
       {"set id of the object form",
-       [] { PaperStruct p; CPaperV2Util::ReadSetJson("", R"({"set_id":"a/b","template":{},"contents":[]})", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetJson("", R"({"set_id":"a/b","template":{},"contents":[]})", "", "", p);
+       },
        "set id is not a plain name: a/b"},
       {"number where a string is expected",
-       [] { PaperV2::CtrlJson::Value v; CPaperV2Util::ParseCtrlJson(R"([{"order":"1","playtime":30}])", v); },
+       [] {
+         PaperV2::CtrlJson::Value v;
+         CPaperV2Util::ParseCtrlJson(R"([{"order":"1","playtime":30}])", v);
+       },
        "field [playtime] miss! "},
       {"res.json without exam_list",
-       [] { PaperV2::ResJson::Value v; CPaperV2Util::ParseResJson(R"({"exam_type_list":[{}]})", v); },
+       [] {
+         PaperV2::ResJson::Value v;
+         CPaperV2Util::ParseResJson(R"({"exam_type_list":[{}]})", v);
+       },
        "field [exam_list] miss! "},
       {"Content.json info not an object",
-       [] { PaperV2::ContentJson::Value v; CPaperV2Util::ParseContentJson(R"({"info":"x"})", v); },
+       [] {
+         PaperV2::ContentJson::Value v;
+         CPaperV2Util::ParseContentJson(R"({"info":"x"})", v);
+       },
        "data format error! "},
   };
   for (const Bad& b : bad) EXPECT_EQ(ErrorOf(b.read), b.error) << b.name;

@@ -205,7 +205,8 @@ TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
   // The built-in hosts go over TLS; a host that is set or named is used as it is.
   EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), true, ""),
             "https://score-test.norvanevek.cn/point?seq_id=s1");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), false, ""), "https://score.norvanevek.cn/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), false, ""),
+            "https://score.norvanevek.cn/point?seq_id=s1");
   ServiceHosts set;
   set.onlineScorePollTestHost = "http://t.example/";
   set.onlineScorePollHost = "http://p.example";

@@ -98,7 +98,8 @@ TEST_F(DownloadTest, DownloadFolderNamesAndTheLocalCopy) {
       {"http://h/a.b\\c.mp3", Cmd5Util::MD5("http://h/a.b\\c.mp3")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CDownLoadFile::GetLocalPath(c.url, dir_.c_str()), CString((dir_ + "\\download\\" + c.name).c_str())) << c.url;
+    EXPECT_EQ(CDownLoadFile::GetLocalPath(c.url, dir_.c_str()), CString((dir_ + "\\download\\" + c.name).c_str()))
+        << c.url;
   }
   EXPECT_TRUE(win::IsDirectory(dir_ + "/download"));
 

@@ -84,9 +84,7 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
       EssayTbl::SaveEssayChild(row);
     }
   }
-  void TearDown() override {
-    WritingRoadFixture::TearDown();
-  }
+  void TearDown() override { WritingRoadFixture::TearDown(); }
 
   static CEssayPraticeFrame* EssayWindow() {
     HWND w = ::FindWindow("EssayPraticeWnd", nullptr);

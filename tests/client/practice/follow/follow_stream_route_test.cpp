@@ -66,7 +66,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     hooks.scoreDone = [this] { ++done_; };
     page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     page.services.scores.requests = services_.requests;  // the file scoring's "audio/mark"
-    page.services.requests.config = &config_;  // the run's configuration (its data folder)
+    page.services.requests.config = &config_;            // the run's configuration (its data folder)
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";

@@ -115,7 +115,8 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
   AddPaper("10001");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "cat"}});
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "10001", 11, services_.tables).str());
+  const std::string ppr =
+      win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "10001", 11, services_.tables).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << paper_fixture::make_paper(
       "[word]\ncat\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"cat"}));

@@ -1084,7 +1084,8 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "Y1", 11, services_.tables).str());
+  const std::string ppr =
+      win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "Y1", 11, services_.tables).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
   scoreRoute_.SetStreamScoreOn(true);
@@ -1128,7 +1129,8 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
   // The items' engine papers: without one the stream start is refused.
   for (int item : {11, 12}) {
-    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "Y1", item, services_.tables).str());
+    const std::string ppr =
+        win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "Y1", item, services_.tables).str());
     std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
     std::ofstream(ppr, std::ios::binary) << "paper";
   }

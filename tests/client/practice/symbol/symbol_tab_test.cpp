@@ -201,7 +201,8 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
   Destroy(map);
 
   for (const char* pubNo : {"S1", "S3"}) {
-    auto* learn = Make(new TestLearn("", pubNo, tabOpeners_, run_, config_.Get().dataFolder), CSymbolLearnWnd::WindowTitle());
+    auto* learn =
+        Make(new TestLearn("", pubNo, tabOpeners_, run_, config_.Get().dataFolder), CSymbolLearnWnd::WindowTitle());
     ASSERT_NE(learn, nullptr);
     EXPECT_EQ(learn->loads.at(0), "about:blank") << "no introduction page";
     Tick(600);
@@ -222,7 +223,8 @@ TEST_F(SymbolTabTest, LearningPageIntroAndCommands) {
   std::ofstream(dir_ + "/data/S1/intro/b.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/a.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/notes.txt") << "x";
-  auto* learn = Make(new TestLearn("H1", "S1", tabOpeners_, run_, config_.Get().dataFolder), CSymbolLearnWnd::WindowTitle());
+  auto* learn =
+      Make(new TestLearn("H1", "S1", tabOpeners_, run_, config_.Get().dataFolder), CSymbolLearnWnd::WindowTitle());
   ASSERT_NE(learn, nullptr);
   ASSERT_EQ(learn->loads.size(), 1u);
   EXPECT_NE(learn->loads[0].find("S1\\intro\\a.html"), std::string::npos) << learn->loads[0];
@@ -424,6 +426,7 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
   });
   JobServices services;
   services.requests.network = &test;  // the run's network test, which the page's services carry
+  services.requests.config = &config_;  // the run's configuration: the papers' data folder
   CSymbolWndController controller(nullptr, services, tabOpeners_);
   EXPECT_EQ(controller.PageKind(), 6);
   const struct {
