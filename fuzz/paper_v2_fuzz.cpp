@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (kind) {
       case 0: {
         PaperV2::PaperStruct paper;
-        CPaperV2Util::ReadSetJson(text, "http://h", "4", paper);
+        CPaperV2Util::ReadSetJson("", text, "http://h", "4", paper);
         break;
       }
       case 1: {
         PaperV2::PaperStruct paper;
-        CPaperV2Util::ReadSetTemplates(text, "http://h", "100", "name", "4", paper);
+        CPaperV2Util::ReadSetTemplates("", text, "http://h", "100", "name", "4", paper);
         break;
       }
       case 2: {

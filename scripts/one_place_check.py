@@ -318,7 +318,14 @@ _TELEMETRY_APP_ID = ("the run's configuration's telemetry application id (Progra
 _COMMON_PACKAGE = ("the run's configuration's common package name (ProgramConfig::commonPackageName), named by "
                    "DataFolder::RemoveCommonZips(config) on a \"video\" start and read by the global initialisation "
                    "and the menu's clean-up from the configuration they are handed")
+# The data folder (the session of 2027-01-03, twenty-first) is a value of the run's configuration too,
+# chosen into it by the start-up and read by each part from the configuration it is handed.
+_DATA_FOLDER = ("the run's configuration's data folder (ProgramConfig::dataFolder, ProgramConfigRecord::DataFolder), "
+                "chosen into it by DataFolder::InitDataFolder(config, testVersion) and read from the configuration "
+                "(or the folder) each part is handed; a test hands its scratch folder in its configuration")
 RUN_STATE_ACCESSORS = {
+    "DataFolder::GetDataFolder": _DATA_FOLDER,
+    "DataFolder::SetDataFolder": _DATA_FOLDER,
     "SetWebOpenerForTest": _WEB_PAGES,
     "GetCommonPackageName": _COMMON_PACKAGE,
     "SetCommonPackageName": _COMMON_PACKAGE,
@@ -748,8 +755,11 @@ TELEMETRY_APP_ID_GLOBAL = bare_names("g_telemetryAppId")
 # So is the common package's name kept among the data folder's values of old, and the clean-up of
 # the common zips that named it there (without the configuration).
 COMMON_PACKAGE_GLOBAL = re.compile(r"(?<![\w:.>])g_commonPackageName\b|(?<![\w.>])RemoveCommonZips\s*\(\s*\)")
+# So is the data folder kept behind a lock among the data folder's values of old.
+DATA_FOLDER_GLOBAL = bare_names("g_dataFolder")
 # The process-wide values above refused by name: (pattern, only in the client's files, message).
 RUN_VALUES_OF_OLD = [
+    (DATA_FOLDER_GLOBAL, True, "the data folder kept process-wide again: it is " + _DATA_FOLDER),
     (WEB_OPENER_GLOBAL, True, "the web links' opener kept process-wide again: open outside pages through " + _WEB_PAGES),
     (RELEASE_GLOBAL, True, "the release kept process-wide again: hand the release job " + _RELEASE),
     (PAGE_RECT_GLOBAL, True, "the page rectangle kept process-wide again: it is " + _PAGE_RECT),

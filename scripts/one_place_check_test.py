@@ -143,7 +143,7 @@ class RetiredUmbrellaTest(unittest.TestCase):
                 self.assertIn(umbrella, found[0])
 
     def test_the_named_headers_and_comments_pass(self):
-        for line in ['#include "client/core/data_folder.h"', "CString f = DataFolder::GetDataFolder();",
+        for line in ['#include "client/core/data_folder.h"', "CString f = DataFolder::GetDataFolderName(false);",
                      "// the former CCommonUtil::GetDataFolder", '#include "client/core/common_utility_box.h"']:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/mainframe/x.cpp"), [])
@@ -2086,7 +2086,10 @@ class RunValuesTest(unittest.TestCase):
                            ('DataFolder::SetCommonPackageName("pc_set_video_common");',
                             "ProgramConfig::commonPackageName"),
                            ('CString g_commonPackageName = "pc_set_common_4_4_0";', "the common package's name kept"),
-                           ('if (video) DataFolder::RemoveCommonZips();', "the common package's name kept")]:
+                           ('if (video) DataFolder::RemoveCommonZips();', "the common package's name kept"),
+                           ('path.Format("%s\\\\config.ini", DataFolder::GetDataFolder());', "ProgramConfig::dataFolder"),
+                           ("DataFolder::SetDataFolder(candidate);", "ProgramConfig::dataFolder"),
+                           ("CString g_dataFolder GUARDED_BY(g_lock);", "the data folder kept process-wide again")]:
             with self.subTest(line):
                 found = faults(line, "client/core/a.cpp")
                 self.assertEqual(len(found), 1, found)
@@ -2102,7 +2105,12 @@ class RunValuesTest(unittest.TestCase):
                      "const RECT base = factory.PageRect();", "mainWindow_.SetPageRect(RECT{10, 20, 410, 320});",
                      "void SetPageRect(const RECT& rect) EXCLUDES(pageLock_) {",
                      'StartStringValue("appid", config.telemetryAppId)', "const CString id = m_config.GetTelemetryAppId();",
-                     "DataFolder::RemoveCommonZips(context.config);", "name = m_config.Get().commonPackageName;"]:
+                     "DataFolder::RemoveCommonZips(context.config);", "name = m_config.Get().commonPackageName;",
+                     "const CString name = DataFolder::GetDataFolderName(testVersion);",
+                     "DataFolder::InitDataFolder(context.config, testVersion);",
+                     "const CString data = ProgramConfigRecord::DataFolder(m_services.requests.config);",
+                     "folder.Format(\"%s\\\\download\", transfer.dataFolder.GetString());",
+                     "CString m_dataFolder;", "record.SetDataFolder(folder);"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/core/a.cpp"), [])
 

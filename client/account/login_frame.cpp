@@ -105,8 +105,8 @@ CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSes
                          SignInReturnOrigins& signInOrigins, JobLauncher startupLauncher)
     : services_(services), run_(run), session_(session), openers_(openers), facts_(facts), config_(config),
       signInOrigins_(signInOrigins), startupLauncher_(std::move(startupLauncher)) {
-  userInfoFile_.ImportUserInfo();
-  userInfoFile_.ImportConfigInfo();
+  userInfoFile_.ImportUserInfo(config_.Get().dataFolder);
+  userInfoFile_.ImportConfigInfo(config_.Get().dataFolder);
   session_.SetAccount(CUserTable::getActiveUser());
   TipsRecords::GetTipsFromServer(services_.requests, "zh_cn");
 }
@@ -607,8 +607,8 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   session_.SetAccount(row);
   CConfigTable::SetValueNow("System", "ActiveUser", account);
   CUserTable::saveUser(UserRow(row));
-  userInfoFile_.WriteUserInfo();
-  userInfoFile_.WriteConfigInfo();
+  userInfoFile_.WriteUserInfo(config_.Get().dataFolder);
+  userInfoFile_.WriteConfigInfo(config_.Get().dataFolder);
   // The start-up that follows makes this account's item the active one.
   run_.signedIn.store(true);
 }

@@ -1,7 +1,6 @@
 #include "client/account/user_info_file.h"
 
 #include "client/core/base64_text.h"
-#include "client/core/data_folder.h"
 #include "client/core/json_value.h"
 
 #include <cjson/cJSON.h>
@@ -69,7 +68,7 @@ void WriteFile(const CString& path, const CString& text) {
   win::WriteFileBytes(path.str(), text.str());
 }
 
-CString InDataFolder(const char* name) { return DataFolder::GetDataFolder() + "\\" + name; }
+CString InDataFolder(const CString& dataFolder, const char* name) { return dataFolder + "\\" + name; }
 
 }  // namespace
 
@@ -154,27 +153,35 @@ bool CUserInfoFile::DecodeConfig(const CString& text, std::vector<ConfigItem>* i
 
 // ---- the files ----------------------------------------------------------------------------------
 
-CString CUserInfoFile::UserInfoPath() { return InDataFolder("userinfo"); }
-CString CUserInfoFile::ConfigInfoPath() { return InDataFolder("configinfo"); }
-CString CUserInfoFile::UserInfoRequirePath() { return InDataFolder("userinfo.require"); }
-CString CUserInfoFile::ConfigInfoRequirePath() { return InDataFolder("configinfo.require"); }
+CString CUserInfoFile::UserInfoPath(const CString& dataFolder) { return InDataFolder(dataFolder, "userinfo"); }
+CString CUserInfoFile::ConfigInfoPath(const CString& dataFolder) { return InDataFolder(dataFolder, "configinfo"); }
+CString CUserInfoFile::UserInfoRequirePath(const CString& dataFolder) {
+  return InDataFolder(dataFolder, "userinfo.require");
+}
+CString CUserInfoFile::ConfigInfoRequirePath(const CString& dataFolder) {
+  return InDataFolder(dataFolder, "configinfo.require");
+}
 
-void CUserInfoFile::ImportUserInfo() {
+void CUserInfoFile::ImportUserInfo(const CString& dataFolder) {
   CString text;
-  if (!TakeRequireFile(UserInfoRequirePath(), &text)) return;
+  if (!TakeRequireFile(UserInfoRequirePath(dataFolder), &text)) return;
   std::vector<UserRow> rows;
   if (!DecodeUsers(text, &rows)) return;
   for (const UserRow& row : rows) CUserTable::saveUser(row);
 }
 
-void CUserInfoFile::ImportConfigInfo() {
+void CUserInfoFile::ImportConfigInfo(const CString& dataFolder) {
   CString text;
-  if (!TakeRequireFile(ConfigInfoRequirePath(), &text)) return;
+  if (!TakeRequireFile(ConfigInfoRequirePath(dataFolder), &text)) return;
   std::vector<ConfigItem> items;
   if (!DecodeConfig(text, &items)) return;
   for (const ConfigItem& item : items) CConfigTable::SetValue(item);
 }
 
-void CUserInfoFile::WriteUserInfo() { WriteFile(UserInfoPath(), EncodeUsers(CUserTable::getAllUsers())); }
+void CUserInfoFile::WriteUserInfo(const CString& dataFolder) {
+  WriteFile(UserInfoPath(dataFolder), EncodeUsers(CUserTable::getAllUsers()));
+}
 
-void CUserInfoFile::WriteConfigInfo() { WriteFile(ConfigInfoPath(), EncodeConfig(CConfigTable::GetAllValues())); }
+void CUserInfoFile::WriteConfigInfo(const CString& dataFolder) {
+  WriteFile(ConfigInfoPath(dataFolder), EncodeConfig(CConfigTable::GetAllValues()));
+}

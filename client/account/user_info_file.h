@@ -1,9 +1,9 @@
 #pragma once
 // The stored user list: a copy of the User table ("userinfo") and of the Config table
-// ("configinfo") in the client's data folder, rewritten after every successful login. A copy put
-// back as "userinfo.require" or "configinfo.require" is imported, and deleted, when the login
-// window opens, which brings its accounts and settings (the active account with them) back into
-// the tables.
+// ("configinfo") in the data folder handed to each operation (the run's configuration's),
+// rewritten after every successful login. A copy put back as "userinfo.require" or
+// "configinfo.require" is imported, and deleted, when the login window opens, which brings its
+// accounts and settings (the active account with them) back into the tables.
 //
 // File form: the base64 text (no line breaks) of one compact JSON array. "userinfo" holds one
 // object per User row with the keys Account, Name, Cover, CoverID, Token, AutoLogin,
@@ -27,14 +27,14 @@ class CUserInfoFile {
   // Imports and deletes "userinfo.require": every element saved as a User row, in order (a
   // later element of the same account updates the row; an existing row keeps its
   // PrivacyVersion).
-  void ImportUserInfo();
+  void ImportUserInfo(const CString& dataFolder);
   // Imports and deletes "configinfo.require": every element saved as a Config row (stamped with
   // the time of the import).
-  void ImportConfigInfo();
+  void ImportConfigInfo(const CString& dataFolder);
   // Rewrites "userinfo" from the User table.
-  void WriteUserInfo();
+  void WriteUserInfo(const CString& dataFolder);
   // Rewrites "configinfo" from the Config table.
-  void WriteConfigInfo();
+  void WriteConfigInfo(const CString& dataFolder);
 
   // The file forms.
   static CString EncodeUsers(const std::vector<UserRow>& rows);
@@ -45,9 +45,9 @@ class CUserInfoFile {
   static bool DecodeUsers(const CString& text, std::vector<UserRow>* rows);
   static bool DecodeConfig(const CString& text, std::vector<ConfigItem>* items);
 
-  // The four files in the data folder.
-  static CString UserInfoPath();
-  static CString ConfigInfoPath();
-  static CString UserInfoRequirePath();
-  static CString ConfigInfoRequirePath();
+  // The four files in the data folder handed.
+  static CString UserInfoPath(const CString& dataFolder);
+  static CString ConfigInfoPath(const CString& dataFolder);
+  static CString UserInfoRequirePath(const CString& dataFolder);
+  static CString ConfigInfoRequirePath(const CString& dataFolder);
 };

@@ -13,7 +13,7 @@
 #include "client/app/upload_dump_thread.h"
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
@@ -298,7 +298,7 @@ void InstallJobServices(AppContext& context) {
   s.settings.loadStudyItemInfo = [config = &context.config, &modules = context.feeds.modules] {
     ModuleList::LoadStudyItemInfo(config, modules);
   };
-  InstallPaperServices(s, context.paperStates);  // the run's paper state cache
+  InstallPaperServices(s, context.paperStates, context.config);  // the run's paper state cache
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced. The key is read from the installation's
   // own machine store, which no environment setting moves: whoever sets the client's environment
@@ -319,7 +319,7 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  InstallPaperImportJobs(context.paperImports, context.openers, context.events);
+  InstallPaperImportJobs(context.paperImports, context.openers, context.events, context.config);
   s.papers.importJobs = &context.paperImports;  // the run's package import jobs
   // The jobs that post to the main window read the run's record.
   s.mainWindow = &context.mainWindow;
@@ -344,7 +344,7 @@ void InstallFrameMakers(AppContext& context) {
                                       context.engineChoice, context.session, context.scoreRoute,
                                       context.startupSteps, context.activationSteps);
         },
-        context.openers);
+        context.openers, context.config.Get().dataFolder);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   makers.Register("CMainFrameWnd", [&context, &makers, &controllers](const FrameArgs&) {
@@ -358,7 +358,9 @@ void InstallFrameMakers(AppContext& context) {
   const auto updateWindow = [&feeds](HWND parent) { updater::ShowUpdaterWindow(parent, feeds.updatePrompt); };
   // The update prompt, when the updater has no window to show; its updater follows the run's
   // test switch.
-  feeds.updatePrompt = [&config = context.config](HWND owner) { OpenUpdatePrompt(owner, config.Get().testVersion); };
+  feeds.updatePrompt = [&config = context.config](HWND owner) {
+    OpenUpdatePrompt(owner, config.Get().testVersion, &config);
+  };
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) {
@@ -443,7 +445,7 @@ void InstallFrameMakers(AppContext& context) {
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(makers, context.services, context.homeworkTime, context.run, context.openers);
-  CSymbolLearnWnd::RegisterMaker(makers, context.openers, context.run);
+  CSymbolLearnWnd::RegisterMaker(makers, context.openers, context.run, context.config);
   CSymbolNaviFrame::RegisterMaker(makers, context.openers, context.resourceRows, context.services.tables);
   CSymbolWndController::RegisterMaker(controllers, feeds);
   CWrongbookWndController::RegisterMaker(controllers, feeds, context.writeShared);
@@ -549,11 +551,11 @@ void InstallStartupSteps(AppContext& context) {
   steps.releaseDataReport = [&context] { context.dataReport.reset(); };
 }
 
-void InstallBridgeOrigins() {
+void InstallBridgeOrigins(const ProgramConfigRecord& config) {
   cef::BridgeOrigins origins;
   // The data folder holds the packages the client unpacked: the common web package and the
   // papers, whose item and answer pages hand the student's answers over.
-  origins.localContentRoot = win::ResolvePath(DataFolder::GetDataFolder().GetString());
+  origins.localContentRoot = win::ResolvePath(config.Get().dataFolder.GetString());
   CString hosts = InstallationValue("WebHosts");
   if (hosts.IsEmpty()) hosts.Format("web.%s,%s", kServiceDomain, kServiceTestWebHost);
   for (const CString& host : CStringUtil::SplitByChar(hosts, ',')) {
@@ -590,9 +592,10 @@ void InstallActivationSteps(AppContext& context) {
 
 StartupHooks InstalledStartupHooks() {
   StartupHooks hooks;
-  hooks.updateCheck = [](int detectionTimeoutMs, bool testVersion) {
-    updater::RunUpdaterAtStartup(detectionTimeoutMs, testVersion,
-                                 [testVersion](HWND owner) { OpenUpdatePrompt(owner, testVersion); });
+  hooks.updateCheck = [](int detectionTimeoutMs, const ProgramConfigRecord& config) {
+    const bool testVersion = config.Get().testVersion;
+    updater::RunUpdaterAtStartup(detectionTimeoutMs, testVersion, config.Get().dataFolder,
+                                 [testVersion, &config](HWND owner) { OpenUpdatePrompt(owner, testVersion, &config); });
   };
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends

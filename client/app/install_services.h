@@ -25,9 +25,11 @@ void InstallSignedRequester(AppContext& context);
 // over it (kept by reference); and its package import jobs, filled into the run's record of them
 // (AppContext::paperImports, kept by reference by the courseware import), whose loading windows
 // and toasts are the openers' and whose failure and success reports go to the event reports
-// (both the run's, kept by reference).
-void InstallPaperServices(JobServices& services, PaperStateCache& states);
-void InstallPaperImportJobs(PaperImportJobs& jobs, const WindowOpeners& openers, const EventReports& reports);
+// (both the run's, kept by reference). Both read the data folder of the run's configuration
+// (kept by reference) when they run.
+void InstallPaperServices(JobServices& services, PaperStateCache& states, const ProgramConfigRecord& config);
+void InstallPaperImportJobs(PaperImportJobs& jobs, const WindowOpeners& openers, const EventReports& reports,
+                            const ProgramConfigRecord& config);
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program. Also fills the main window's
 // feeds of the run's context and installs the update window opener of the menu and the
@@ -51,10 +53,10 @@ void LoadInstallationSettings();
 // is absent or empty keeps the shipped one.
 void LoadRequestCredentials(ProgramConfigRecord& config);
 // Tells the browser layer which pages may call the page bridge: the local pages in the data
-// folder (the common package's and the papers' pages) and the service's web hosts (installation setting "WebHosts", hosts
-// separated by commas; default the service's production and test web hosts, both schemes).
-// Called once the data folder is settled.
-void InstallBridgeOrigins();
+// folder (the common package's and the papers' pages) and the service's web hosts (installation setting "WebHosts",
+// hosts separated by commas; default the service's production and test web hosts, both schemes). Called once the data
+// folder of the configuration handed is settled.
+void InstallBridgeOrigins(const ProgramConfigRecord& config);
 
 // The result of the URL-protocol ticket login.
 struct TicketLogin {
@@ -67,8 +69,9 @@ struct TicketLogin {
 // Start-up steps whose features are not part of the program yet; an empty step is skipped.
 struct StartupHooks {
   std::function<void()> installCrashDumper;
-  // The start-up update check with its detection time-out in milliseconds.
-  std::function<void(int detectionTimeoutMs, bool testVersion)> updateCheck;
+  // The start-up update check with its detection time-out in milliseconds, handed the run's
+  // configuration (its test switch and data folder).
+  std::function<void(int detectionTimeoutMs, const ProgramConfigRecord& config)> updateCheck;
   // The login by a ticket of the command line, sent through the run's request services with the
   // machine's device id; makes the account the run's session's and marks it signed in by the
   // ticket on success.

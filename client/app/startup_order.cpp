@@ -185,7 +185,7 @@ int VekMain(int argc, char** argv) {
   const bool testVersion = VekGlobal::ReadTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
-  if (hooks.updateCheck) hooks.updateCheck(1500, testVersion);
+  if (hooks.updateCheck) hooks.updateCheck(1500, context.config);
   VekGlobal::GetThreadPool();
   context.facts.Update([](MachineFacts& f) { f.osBits = SystemInfo::GetOSBits(); });
   const std::string deviceId = GetDeviceId();
@@ -195,8 +195,8 @@ int VekMain(int argc, char** argv) {
   if (hooks.loginByUrl) ticket = hooks.loginByUrl(context.services.requests, commandLine, context.session, deviceId);
   const bool deviceChanged = CheckDeviceChanged(deviceId);
   VekGlobal::CheckUrgentAnnouncement(context.services.requests, context.config.Get().testVersion);
-  DataFolder::InitDataFolder(testVersion);
-  InstallBridgeOrigins();
+  DataFolder::InitDataFolder(context.config, testVersion);
+  InstallBridgeOrigins(context.config);
   factory.UseCloud(&context.cloud);
   factory.UseSession(&context.session);
   factory.UseRequests(&context.services.requests);

@@ -180,7 +180,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "CResourceUtil::DownloadConfig completed");
   // The installation's stream servers (config.ini, which the configuration package just brought
   // on a first start), before any stream sign-in (this one's below, or a re-login).
-  ApplyConfigStreamSettings();
+  ApplyConfigStreamSettings(config.Get().dataFolder);
   HomeworkItemDb::LoadWebViewZoom(&config);
   GetAllConfig(config, run, scoreRoute);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
@@ -223,7 +223,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (GetEnvType() == 2) config.Update([](ProgramConfig& c) { c.commonPackageName += "_hd"; });
   CommonPackage::DownloadFileFromBackEnd(services.requests, config.Get().commonPackageName, "common");
   VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
-  DataFolder::UpdateVekUpdate(services.papers);
+  DataFolder::UpdateVekUpdate(config.Get().dataFolder, services.papers);
   VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");
   VEK_LOG(LOG_INFO, "InitInstance() cost: %dms", static_cast<int>(GetTickCount64() - start));
 

@@ -2,7 +2,7 @@
 // recordings.
 #include "client/core/app_paths.h"
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "platform/base/mutex.h"
@@ -50,13 +50,14 @@ CString AppPaths::GetHeadImagePath(const CString& account) {
   return path;
 }
 
-CString AppPaths::GetPprPath(const CString& paperFolder, int itemId, const JobServices::Tables& tables) {
+CString AppPaths::GetPprPath(const CString& dataFolder, const CString& paperFolder, int itemId,
+                             const JobServices::Tables& tables) {
   ItemInfo item;
   if (tables.getItemRow && !tables.getItemRow(itemId, item)) item = ItemInfo();
   CString path;
-  path.Format("%s\\%s\\ppr\\%s_%s.ppr", DataFolder::GetDataFolder(), paperFolder, paperFolder, item.PublishID);
+  path.Format("%s\\%s\\ppr\\%s_%s.ppr", dataFolder.GetString(), paperFolder, paperFolder, item.PublishID);
   if (LocalFiles::FileExists(path)) return path;
-  path.Format("%s\\%s\\ppr\\%d.ppr", DataFolder::GetDataFolder(), paperFolder, item.Item_order);
+  path.Format("%s\\%s\\ppr\\%d.ppr", dataFolder.GetString(), paperFolder, item.Item_order);
   return path;
 }
 

@@ -21,8 +21,10 @@ void SetAppDirectoryForTest(const CString& folder);
 // The account's head picture, kept in the program folder's Temp folder.
 CString GetHeadImagePath(const CString& account);
 
-// The item's scoring resource, its row read through the run's item table (the tables' getItemRow).
-CString GetPprPath(const CString& paperFolder, int itemId, const JobServices::Tables& tables);
+// The item's scoring resource under the data folder handed (the run's configuration's), its row
+// read through the run's item table (the tables' getItemRow).
+CString GetPprPath(const CString& dataFolder, const CString& paperFolder, int itemId,
+                   const JobServices::Tables& tables);
 
 CString GetFileTitleFromPath(const CString& path);
 

@@ -241,18 +241,19 @@ CString ClientConfig::DeploymentHostFor(const CString& host, const CString& buil
   return a == b ? own : host;
 }
 
-CString ClientConfig::ReadConfigHost(const CString& key, const CString& builtIn) {
+CString ClientConfig::ReadConfigHost(const CString& dataFolder, const CString& key, const CString& builtIn) {
   CString host = builtIn;
-  const CString configured = ClientConfig::ReadConfigIni("Web", key, "");
+  const CString configured = ClientConfig::ReadConfigIni(dataFolder, "Web", key, "");
   const std::string text = configured.GetString();
   if (text.rfind("https://", 0) == 0 || text.rfind("http://", 0) == 0) host = configured;
   if (!host.IsEmpty() && host[host.GetLength() - 1] != '/') host += "/";
   return host;
 }
 
-CString ClientConfig::ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue) {
+CString ClientConfig::ReadConfigIni(const CString& dataFolder, const CString& section, const CString& key,
+                                    const CString& defaultValue) {
   CString path;
-  path.Format("%s\\config.ini", DataFolder::GetDataFolder());
+  path.Format("%s\\config.ini", dataFolder.GetString());
   if (!LocalFiles::FileExists(path)) {
     VEK_LOG(LOG_WARNING, "%s not found", CStringUtil::AnsiToUtf8String(path).GetString());
     return defaultValue;

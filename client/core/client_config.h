@@ -18,11 +18,14 @@ void GetSystemConfig(const JobServices& services);
 // string unchanged, anything else empty; -1 (value unchanged) when none are kept or none is given.
 int GetJsonConfigValue(const ProgramConfigRecord* config, const CString& key, CString& value);
 
-CString ReadConfigIni(const CString& section, const CString& key, const CString& defaultValue);
+// The setting `key` of `section` in the config.ini of the data folder handed (the run's
+// configuration's); `defaultValue` when the file or the key is missing.
+CString ReadConfigIni(const CString& dataFolder, const CString& section, const CString& key,
+                      const CString& defaultValue);
 
-// A service host a deployment names in config.ini [Web] `key`: taken only when it is an http or
-// https address, else `builtIn`; either ends in "/".
-CString ReadConfigHost(const CString& key, const CString& builtIn);
+// A service host a deployment names in config.ini [Web] `key` (of the data folder handed): taken
+// only when it is an http or https address, else `builtIn`; either ends in "/".
+CString ReadConfigHost(const CString& dataFolder, const CString& key, const CString& builtIn);
 
 // The scheme, host and port of the service the installation's address file names (the run's
 // configuration's serverName, handed by the caller), followed by "/", when that is not the

@@ -30,7 +30,7 @@ constexpr UINT kCloseSendTimeoutMs = 1000;
 constexpr int kCloseRounds = 30;
 
 vek::Mutex g_lock;
-std::function<bool(DWORD, const std::string&)> g_processFilter;
+std::function<bool(DWORD, const std::string&)> g_processFilter GUARDED_BY(g_lock);
 std::atomic<bool> g_stopping{false};
 
 std::function<bool(DWORD, const std::string&)> ProcessFilter() {

@@ -21,14 +21,10 @@
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 
 namespace {
-
-vek::Mutex g_lock;
-CString g_dataFolder GUARDED_BY(g_lock);
 
 CString FileDigest(const CString& path) { return CFileHash::FileMD5(LocalFiles::NativePath(path)).c_str(); }
 
@@ -45,16 +41,6 @@ bool CopyVerified(const CString& source, const CString& target) {
 
 }  // namespace
 
-CString DataFolder::GetDataFolder() {
-  vek::MutexLock lock(g_lock);
-  return g_dataFolder;
-}
-
-void DataFolder::SetDataFolder(const CString& folder) {
-  vek::MutexLock lock(g_lock);
-  g_dataFolder = folder;
-}
-
 CString DataFolder::GetDataFolderName(bool testVersion) {
   const char* source = "temp_temp_temp_temp";
   CString name;
@@ -63,10 +49,13 @@ CString DataFolder::GetDataFolderName(bool testVersion) {
   return name;
 }
 
-void DataFolder::InitDataFolder(bool testVersion) {
+void DataFolder::InitDataFolder(ProgramConfigRecord& config, bool testVersion) {
+  const auto choose = [&config](const CString& folder) {
+    config.Update([&folder](ProgramConfig& c) { c.dataFolder = folder; });
+  };
   CString fallback;
   fallback.Format("%s\\temp", AppPaths::GetAppDirectory());
-  DataFolder::SetDataFolder(fallback);
+  choose(fallback);
   std::setlocale(LC_ALL, "C.UTF-8");
 
   std::string userFolder = win::UserDataFolder();
@@ -76,11 +65,11 @@ void DataFolder::InitDataFolder(bool testVersion) {
   candidate.Format("%s\\%s\\", userFolder.c_str(), DataFolder::GetDataFolderName(testVersion));
   common = candidate + "common";
   if (!win::PathExists(LocalFiles::NativePath(candidate))) {
-    if (CPathUtil::CreateDirectories(candidate)) DataFolder::SetDataFolder(candidate);
+    if (CPathUtil::CreateDirectories(candidate)) choose(candidate);
     return;
   }
   if (!DataFolder::IsPathWritable(candidate)) return;
-  if (!win::PathExists(LocalFiles::NativePath(common)) || DataFolder::IsPathWritable(common)) DataFolder::SetDataFolder(candidate);
+  if (!win::PathExists(LocalFiles::NativePath(common)) || DataFolder::IsPathWritable(common)) choose(candidate);
 }
 
 bool DataFolder::IsPathWritable(const CString& folder) {
@@ -191,9 +180,9 @@ void DataFolder::EnsureUserXmlFolder() {
   if (!LocalFiles::DirectoryExists(folder)) win::CreateDirectories(win::NormalizePath(folder.GetString()));
 }
 
-void DataFolder::UpdateVekUpdate(const JobServices::Papers& papers) {
+void DataFolder::UpdateVekUpdate(const CString& dataFolder, const JobServices::Papers& papers) {
   CString source, target;
-  source.Format("%s\\common\\%s", DataFolder::GetDataFolder(), "VekUpdate.exe");
+  source.Format("%s\\common\\%s", dataFolder.GetString(), "VekUpdate.exe");
   target.Format("%s\\%s", AppPaths::GetAppDirectory(), "VekUpdate.exe");
   if (!LocalFiles::FileExists(source)) return;
   if (FileDigest(source) == FileDigest(target)) return;
@@ -229,9 +218,9 @@ void DataFolder::UpdateVekUpdate(const JobServices::Papers& papers) {
   std::filesystem::remove_all(staging, ec);
 }
 
-void DataFolder::InstallQrCodeImage() {
+void DataFolder::InstallQrCodeImage(const CString& dataFolder) {
   CString source, target;
-  source.Format("%s\\common\\images\\LevelQRCode.png", DataFolder::GetDataFolder());
+  source.Format("%s\\common\\images\\LevelQRCode.png", dataFolder.GetString());
   target.Format("%s\\Skin\\Main5\\LevelQRCode.png", AppPaths::GetAppDirectory());
   CopyVerified(source, target);
 }

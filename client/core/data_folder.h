@@ -1,18 +1,15 @@
 #pragma once
-// The data folder and what lives in it: its choice at start-up, the database file, the image cache,
-// the common zips, the user XML folder, the updater's copy.
+// The data folder and what lives in it: its choice at start-up (into the run's configuration), the
+// database file, the image cache, the common zips, the user XML folder, the updater's copy.
 #include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
 namespace DataFolder {
 
 // Chooses the data folder once at start-up: a folder under the per-user data folder (named for
-// the run's test switch, GetDataFolderName), or the program folder's "\temp".
-void InitDataFolder(bool testVersion);
-
-CString GetDataFolder();
-
-void SetDataFolder(const CString& folder);
+// the run's test switch, GetDataFolderName), or the program folder's "\temp"; written into the
+// run's configuration handed (ProgramConfig::dataFolder).
+void InitDataFolder(ProgramConfigRecord& config, bool testVersion);
 
 // Upper-case hex of "temp_temp_temp_t" followed by "001" (the run's test switch on) or "002".
 CString GetDataFolderName(bool testVersion);
@@ -40,9 +37,10 @@ void EnsureUserXmlFolder();
 // differ and the copy passes the package signature check. The new updater (with its ".sig")
 // is copied into a private folder first: that copy is checked and installed (the paper
 // services' signature check; without one no updater is replaced).
-void UpdateVekUpdate(const JobServices::Papers& papers);
+void UpdateVekUpdate(const CString& dataFolder, const JobServices::Papers& papers);
 
-void InstallQrCodeImage();
+// Copies the data folder's level QR code picture into the program's skin.
+void InstallQrCodeImage(const CString& dataFolder);
 
 CString GetTestIniValue(const CString& section, const CString& key);
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
@@ -60,7 +60,8 @@ int CDownloadFileThread::Execute() {
   RemoveIfExists(destination_);
   RemoveIfExists(temp);
   CString paperFolder;
-  paperFolder.Format("%s\\%s", DataFolder::GetDataFolder(), pubNo_);
+  paperFolder.Format("%s\\%s", ProgramConfigRecord::DataFolder(services.requests.config).GetString(),
+                     pubNo_.GetString());
   if (!pubNo_.IsEmpty()) RemovePaperFolder(paperFolder);
 
   bool downloaded = services.papers.downloadFile && services.papers.downloadFile(url_, temp, pubNo_, cancellable_ != 0);

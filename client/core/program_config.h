@@ -71,6 +71,10 @@ struct ProgramConfig {
   CString testPort;
 
   // ---- the data folder -------------------------------------------------------------------------
+  // The data folder the start-up chose (DataFolder::InitDataFolder: a folder under the per-user
+  // data folder, or the program folder's "\temp"): the common package, the unpacked papers,
+  // config.ini, the downloads. Empty until chosen.
+  CString dataFolder;
   // The common package's name: the package of shared pages and pictures the global initialisation
   // downloads into the data folder ("_hd" added there for the environment type 2), whose zip the
   // menu's clean-up deletes; a start with the argument "video" names the video package
@@ -90,6 +94,10 @@ class ProgramConfigRecord : public LockedRecord<ProgramConfig> {
   // the built-in "1".
   static CString PostToServerFlag(const ProgramConfigRecord* config) {
     return config != nullptr ? config->Get().PostToServer_Flag : ProgramConfig().PostToServer_Flag;
+  }
+  // The data folder of the configuration handed (ProgramConfig::dataFolder); none handed: empty.
+  static CString DataFolder(const ProgramConfigRecord* config) {
+    return config != nullptr ? config->Get().dataFolder : CString();
   }
   // The signed requests' base address of the run, a memo of the address file's service address
   // (CSrvInterface::GetServerName): filled by the first signed request (which also moves a

@@ -16,12 +16,14 @@ struct TransferInputs {
   NetworkTest network;
   CString postSwitch = ProgramConfigRecord::PostToServerFlag(nullptr);
   TransferLookups lookups;
+  // The run's data folder, under whose "download" the local copies are kept.
+  CString dataFolder;
 
-  // Copies of the run's records handed (null: the system's test, "1", none).
+  // Copies of the run's records handed (null: the system's test, "1", none, empty).
   static TransferInputs Of(const NetworkTest* network, const ProgramConfigRecord* config,
                            const TransferLookups* lookups) {
     return TransferInputs{NetworkTest::CopyOf(network), ProgramConfigRecord::PostToServerFlag(config),
-                          TransferLookups::CopyOf(lookups)};
+                          TransferLookups::CopyOf(lookups), ProgramConfigRecord::DataFolder(config)};
   }
   // Whether the switch lets the transfer go.
   bool PostAllowed() const { return postSwitch == "1"; }

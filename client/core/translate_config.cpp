@@ -1,11 +1,10 @@
 // TranslateConfig: the translation file that the common package's pages read.
-#include "client/core/data_folder.h"
 #include "client/core/translate_config.h"
 #include "platform/win/file.h"
 
-void TranslateConfig::WriteTranslateConfig(bool on) {
+void TranslateConfig::WriteTranslateConfig(const CString& dataFolder, bool on) {
   CString path;
-  path.Format("%s\\common\\config", DataFolder::GetDataFolder());
+  path.Format("%s\\common\\config", dataFolder.GetString());
   std::string native = win::ResolvePath(path.GetString());
   std::string folder = native.substr(0, native.find_last_of('/'));
   if (!win::IsDirectory(folder)) return;

@@ -4,9 +4,9 @@
 
 namespace TranslateConfig {
 
-// Writes "<data folder>\common\config" as the single line trans = {"translate":"1"} (or
+// Writes "<data folder handed>\common\config" as the single line trans = {"translate":"1"} (or
 // "0"), without a line end; the common package's pages read it as a script. A file that
 // cannot be written is skipped silently.
-void WriteTranslateConfig(bool on);
+void WriteTranslateConfig(const CString& dataFolder, bool on);
 
 }  // namespace TranslateConfig

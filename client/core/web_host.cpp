@@ -10,7 +10,7 @@ CString ServiceWebBase(const ProgramConfig& config) {
   // A deployment with its own service has its web site there.
   const CString own = ClientConfig::DeploymentServiceHost(config.serverName);
   if (!own.IsEmpty()) fallback = own;
-  CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
+  CString base = ClientConfig::ReadConfigIni(config.dataFolder, "Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
   base.TrimRight("/");
   return base;
 }
@@ -32,7 +32,7 @@ CString EssayResultBase(int envType, const ProgramConfig& config) {
   }
   const CString own = ClientConfig::DeploymentServiceHost(config.serverName);
   if (!own.IsEmpty()) fallback = own;
-  CString base = ClientConfig::ReadConfigIni("Web", key, fallback);
+  CString base = ClientConfig::ReadConfigIni(config.dataFolder, "Web", key, fallback);
   base.TrimRight("/");
   const std::string text = base.GetString();
   if (text.rfind("https://", 0) != 0 && text.rfind("http://", 0) != 0) return CString();

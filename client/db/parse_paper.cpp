@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -127,8 +127,8 @@ bool CResourceUtil::IsPaperType5(const CString& publishNo) {
 // Structure and answers
 // ---------------------------------------------------------------------------------------------
 
-int CParsePaper::ParseResFile(int paperId, const CString& path, const CString& paperName, const CString& lev1Name,
-                              const CString& lev2Name, const CString& publishNo) {
+int CParsePaper::ParseResFile(const CString& dataFolder, int paperId, const CString& path, const CString& paperName,
+                              const CString& lev1Name, const CString& lev2Name, const CString& publishNo) {
   CMarkup xml;
   xml.Load(path.str());
   xml.FindElem("paper");
@@ -180,8 +180,7 @@ int CParsePaper::ParseResFile(int paperId, const CString& path, const CString& p
       CItemTable::insertItem(item);
       if (!IsChoiceCategory(category)) continue;
       CString answerPath;
-      answerPath.Format("%s\\%d\\%s\\%s.txt", DataFolder::GetDataFolder(), publishNumber, item.PublishID,
-                        item.PublishID);
+      answerPath.Format("%s\\%d\\%s\\%s.txt", dataFolder.GetString(), publishNumber, item.PublishID, item.PublishID);
       if (item.Item_mc == "subitem" && !Exists(answerPath)) {
         VEK_LOG(LOG_ERROR, "File not exists, %s", answerPath.GetString());
         return -1;

@@ -11,9 +11,10 @@
 class CParsePaper {
  public:
   // 0, or -1 for a missing or failed answer file or a PublishID that is not a plain name (the
-  // import is then rolled back by the caller).
-  int ParseResFile(int paperId, const CString& path, const CString& paperName, const CString& lev1Name,
-                   const CString& lev2Name, const CString& publishNo);
+  // import is then rolled back by the caller). The choice items' answer files are read from the
+  // paper folders of the data folder handed.
+  int ParseResFile(const CString& dataFolder, int paperId, const CString& path, const CString& paperName,
+                   const CString& lev1Name, const CString& lev2Name, const CString& publishNo);
   int ParseContentFile(const CString& path, const CString& publishNo);
   int ParseCtrlFile(const CString& path, const CString& publishNo);
   int ParseItemCtrlSet(int paperId, const CString& publishId, const CString& path);

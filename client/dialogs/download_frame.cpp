@@ -38,12 +38,16 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
   c.needsDownload = [accounts = services.accounts](const CString& pubNo) {
     return PaperPackages::IsPaperPackageValid(pubNo, accounts.CurrentResource()) != 0;
   };
-  c.needsUnpack = [](const CString& pubNo) { return PaperPackages::IsPaperUnpacked(pubNo) != 0; };
-  c.unpack = [openers, jobs = services.papers.importJobs](HWND window, const CString& pubNo) {
-    return PaperPackages::ImportPaper(window, pubNo, true, openers, jobs);
+  c.needsUnpack = [config = services.requests.config](const CString& pubNo) {
+    return PaperPackages::IsPaperUnpacked(ProgramConfigRecord::DataFolder(config), pubNo) != 0;
   };
-  c.importFollow = [events = services.requests.events](HWND window, const CString& pubNo) {
-    return CPaperUtil::ImportFollowPaper(window, pubNo, events);
+  c.unpack = [openers, jobs = services.papers.importJobs, config = services.requests.config](HWND window,
+                                                                                             const CString& pubNo) {
+    return PaperPackages::ImportPaper(window, ProgramConfigRecord::DataFolder(config), pubNo, true, openers, jobs);
+  };
+  c.importFollow = [events = services.requests.events, config = services.requests.config](HWND window,
+                                                                                          const CString& pubNo) {
+    return CPaperUtil::ImportFollowPaper(window, ProgramConfigRecord::DataFolder(config), pubNo, events);
   };
   c.startDownload = [services](const CString& url, const CString& path, const CString& pubNo, HWND window) {
     auto* job = new CDownloadFileThread(url, path, nullptr, window, services);

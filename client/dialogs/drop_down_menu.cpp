@@ -10,7 +10,7 @@
 #include "client/dialogs/settings_frames.h"
 #include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
@@ -191,8 +191,9 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "UpdateBtn") {
     OpenUpdateWindow(m_updateWindow, main);
   } else if (name == "CleanBtn") {
-    RunCounted([openers = m_openers, commonPackage = m_config.Get().commonPackageName] {
-      CleanPackages(openers, commonPackage);
+    const ProgramConfig config = m_config.Get();
+    RunCounted([openers = m_openers, dataFolder = config.dataFolder, commonPackage = config.commonPackageName] {
+      CleanPackages(openers, dataFolder, commonPackage);
     });
     const int result = m_openers.ShowLoading(main, 0, 0);
     if (result == 0) {
@@ -240,7 +241,8 @@ void CDropDownMenu::UploadTodaysLogs(const JobServices::Requests& requests, cons
   }
 }
 
-void CDropDownMenu::CleanPackages(const WindowOpeners& openers, const CString& commonPackage) {
+void CDropDownMenu::CleanPackages(const WindowOpeners& openers, const CString& dataFolder,
+                                  const CString& commonPackage) {
   const CString app = AppPaths::GetAppDirectory();
   bool ok = true;
   for (const CString& path : CPathUtil::ListFiles(app + "\\Load\\", "*.zip", false)) {
@@ -251,7 +253,7 @@ void CDropDownMenu::CleanPackages(const WindowOpeners& openers, const CString& c
     }
   }
   VEK_LOG(LOG_INFO, "Clean Zip - paper zip clean success");
-  ::DeleteFile((DataFolder::GetDataFolder() + "\\" + commonPackage + ".zip").GetString());
+  ::DeleteFile((dataFolder + "\\" + commonPackage + ".zip").GetString());
   VEK_LOG(LOG_INFO, "Clean Zip - common zip clean success");
   CPathUtil::DeleteDirectory(app + "\\load\\paper");
   GetPaperDownloadMgr().ClearAcquiredPapers();

@@ -44,10 +44,10 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   void ShowUnder(HWND mainWindow, const RECT& buttonInMain) override;
 
   // The clean-up task: deletes the "Load" folder's paper packages, the common package of the name
-  // given (the run's configuration's, read at the click), the unpacked papers and images, forgets
-  // the fetched papers and, after a second, closes the loading window of the openers with 0 (-1
-  // when a package could not be deleted).
-  static void CleanPackages(const WindowOpeners& openers, const CString& commonPackage);
+  // given from the data folder given (both the run's configuration's, read at the click), the unpacked papers and
+  // images, forgets the fetched papers and, after a second, closes the loading window of the openers with 0 (-1 when a
+  // package could not be deleted).
+  static void CleanPackages(const WindowOpeners& openers, const CString& dataFolder, const CString& commonPackage);
   // The help upload: today's logs zipped and sent to customer service, the feedback with the
   // machine's facts and the program's version given, sent through the request services given.
   static void UploadTodaysLogs(const JobServices::Requests& requests, const MachineFacts& facts,

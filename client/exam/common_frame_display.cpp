@@ -118,7 +118,8 @@ int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
 
 void CCommonFrameWnd::FrameRefreshSelection() {
   // A shown item starts with the homework's translation switch off.
-  AccountSwitches::SetTranslateSwitch(m_open.homeworkId, false);
+  AccountSwitches::SetTranslateSwitch(ProgramConfigRecord::DataFolder(m_services.requests.config), m_open.homeworkId,
+                                      false);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
   if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
   m_media.blink.Restart();
@@ -172,7 +173,8 @@ void CCommonFrameWnd::FrameRefreshSelection() {
 }
 
 void CCommonFrameWnd::FrameShowResult(int mode) {
-  AccountSwitches::SetTranslateSwitch(m_open.homeworkId, true);
+  AccountSwitches::SetTranslateSwitch(ProgramConfigRecord::DataFolder(m_services.requests.config), m_open.homeworkId,
+                                      true);
   if (mode == 1) {
     m_wait.ClearDone();
   }

@@ -203,7 +203,8 @@ void CCommonFrameWnd::BuildPaths() {
   m_paths.appDir = AppPaths::GetAppDirectory();
   m_paths.loadDir = m_paths.appDir + "\\load";
   m_paths.userDataDir = m_paths.appDir + "\\userdata";
-  m_paths.paperRoot = PaperRootRecord::FolderOf(m_services.scores.paperRoot);
+  m_paths.paperRoot = PaperRootRecord::FolderOf(m_services.scores.paperRoot,
+                                                ProgramConfigRecord::DataFolder(m_services.requests.config));
   m_paths.defaultPage.Format("%s\\default.html", m_paths.loadDir.GetString());
   m_paths.loadingPage.Format("%s\\Skin\\WebSite\\loading.html", m_paths.appDir.GetString());
 }

@@ -50,7 +50,8 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     ctx.reader->GetEngineType(step.Serial, task->region, route);
     task->engineType = route;
   } else {
-    task->pprPath = AppPaths::GetPprPath(ctx.setId, step.ItemID, ctx.services.tables);
+    task->pprPath = AppPaths::GetPprPath(ProgramConfigRecord::DataFolder(ctx.services.requests.config), ctx.setId,
+                                         step.ItemID, ctx.services.tables);
   }
   CString category = CTblOpr::getSpecMarkType(ctx.setId, step.ItemID);
   category.Trim();

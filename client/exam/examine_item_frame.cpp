@@ -249,7 +249,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
       }
     } else {
       CString page;
-      page.Format("%s\\common\\pc-listen-warn-result.html", DataFolder::GetDataFolder());
+      page.Format("%s\\common\\pc-listen-warn-result.html", m_config.Get().dataFolder.GetString());
       LoadPage(page);
     }
     ::SetTimer(m_hWnd, kTimerPageReady, 200, nullptr);

@@ -139,7 +139,8 @@ void CExamineSimModeWnd::InitControls() {
   if (m_nextOpr != nullptr) m_nextOpr->SetVisible(skip);
 
   m_appDir = AppPaths::GetAppDirectory();
-  m_paperRoot = PaperRootRecord::FolderOf(m_services.scores.paperRoot);
+  m_paperRoot = PaperRootRecord::FolderOf(m_services.scores.paperRoot,
+                                          ProgramConfigRecord::DataFolder(m_services.requests.config));
   m_loadDir = m_appDir + "\\load";
   m_userDataDir = m_appDir + "\\userdata";
   m_defaultPage.Format("%s\\load\\default.html", m_appDir.GetString());

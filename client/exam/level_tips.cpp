@@ -18,10 +18,11 @@ using namespace DuiLib;
 
 namespace {
 
-CString PredictScoreUrl(const ServiceHosts& hosts, bool testVersion) {
+CString PredictScoreUrl(const ServiceHosts& hosts, bool testVersion, const CString& dataFolder) {
   CString host = testVersion ? hosts.predictScoreTestHost : hosts.predictScoreHost;
   // An installation's own predicted-score service (config.ini [Web]) takes the built-in one's place.
-  host = ClientConfig::ReadConfigHost(testVersion ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
+  host =
+      ClientConfig::ReadConfigHost(dataFolder, testVersion ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
   return host + "point-service/account/trail";
 }
 
@@ -81,7 +82,9 @@ double QueryPredictScore(const JobServices::Requests& requests, const CString& a
               Encoded(CString(requests.Token().c_str())).GetString());
   CString reply;
   CCurlEx curl;
-  if (!curl.Post_curl(PredictScoreUrl(HostsOf(requests.config), testVersion), body, reply)) {
+  if (!curl.Post_curl(
+          PredictScoreUrl(HostsOf(requests.config), testVersion, ProgramConfigRecord::DataFolder(requests.config)),
+          body, reply)) {
     VEK_LOG(LOG_ERROR, "predicted score request failed");
     return 0;
   }

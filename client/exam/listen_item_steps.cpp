@@ -240,7 +240,8 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->engineType = route;
     }
   } else {
-    task->pprPath = AppPaths::GetPprPath(m_open.pubNo, step.ItemID, m_services.tables);
+    task->pprPath = AppPaths::GetPprPath(ProgramConfigRecord::DataFolder(m_services.requests.config), m_open.pubNo,
+                                         step.ItemID, m_services.tables);
   }
   CString category = CTblOpr::getSpecMarkType(m_open.pubNo, step.ItemID);
   category.Trim();

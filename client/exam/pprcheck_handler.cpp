@@ -281,11 +281,13 @@ int CPPRCheckHandler::RunCheck() {
     // The download manager is driven from the UI thread; its listener tells the window (1158),
     // which signals the event.
     HWND window = window_;
-    CMessageWindow::Post(nullptr, [window, pubNo, states = states_] {
+    CMessageWindow::Post(nullptr, [window, pubNo, states = states_, config = requests_.config] {
       // The paper check synchronises no scores: its listener uses no service. The acquisition
-      // checks and notes the paper in the run's paper state cache.
+      // checks and notes the paper in the run's paper state cache and unpacks it under the data
+      // folder of the run's configuration.
       JobServices services;
       services.papers.states = states;
+      services.requests.config = config;
       GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}, services, WindowOpeners());
     });
     if (!WaitForRelease()) return 0;

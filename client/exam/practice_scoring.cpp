@@ -91,7 +91,8 @@ CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
   if (HasPaperReader()) {
     m_paperReader->GetDefaultPprPath(item.Number, path);
   } else {
-    path = AppPaths::GetPprPath(m_open.pubNo, item.ItemID, m_services.tables);
+    path = AppPaths::GetPprPath(ProgramConfigRecord::DataFolder(m_services.requests.config), m_open.pubNo, item.ItemID,
+                                m_services.tables);
   }
   return path;
 }

@@ -1,7 +1,7 @@
 #include "client/mainframe/homepage_wnd_controller.h"
 
 #include "client/core/cc_paper_items.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -25,8 +25,8 @@ using namespace DuiLib;
 
 namespace {
 
-CString CommonPage(const char* name) {
-  CString folder = DataFolder::GetDataFolder();
+CString CommonPage(const CString& dataFolder, const char* name) {
+  CString folder = dataFolder;
   folder.Replace("\\", "/");
   return "file://" + folder + "/common/" + name;
 }
@@ -175,20 +175,24 @@ CString CHomepageWndController::BannerScript() const {
 void CHomepageWndController::LoadWebPages() {
   HWND guard = GetWindow();
   std::weak_ptr<bool> alive = AliveRef();
-  if (m_banner != nullptr) m_banner->LoadUrl(CommonPage("pc-banner.html"), [] {});
+  const CString dataFolder = ProgramConfigRecord::DataFolder(m_config);
+  if (m_banner != nullptr) m_banner->LoadUrl(CommonPage(dataFolder, "pc-banner.html"), [] {});
   if (m_forecast != nullptr) {
-    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html"), TestVersion(), Token(), m_rows), [this, alive, guard] {
-      CMessageWindow::Post(guard, [this, alive] {
-        if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
-      });
-    });
+    m_forecast->LoadUrl(
+        ForecastUrl(CommonPage(dataFolder, "pc-index-forecast-rank.html"), TestVersion(), Token(), m_rows),
+        [this, alive, guard] {
+          CMessageWindow::Post(guard, [this, alive] {
+            if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
+          });
+        });
   }
   if (m_growth != nullptr) {
-    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html"), TestVersion(), Token(), m_rows), [this, alive, guard] {
-      CMessageWindow::Post(guard, [this, alive] {
-        if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
-      });
-    });
+    m_growth->LoadUrl(GrowthUrl(CommonPage(dataFolder, "pc-index-study.html"), TestVersion(), Token(), m_rows),
+                      [this, alive, guard] {
+                        CMessageWindow::Post(guard, [this, alive] {
+                          if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
+                        });
+                      });
   }
   const CString script = BannerScript();
   VEK_LOG(LOG_INFO, "GenerateBannerCode->%s", script.GetString());

@@ -182,7 +182,8 @@ void MainAdverts::OpenLogo() {
   const bool test = config.testVersion;
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
-  const CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
+  const CString base =
+      ClientConfig::ReadConfigIni(config.dataFolder, "Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
   const CString login = base + "/user/client-login";
   CString url;
   url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),

@@ -1,7 +1,7 @@
 #include "client/mainframe/prediction_controller.h"
 
 #include "client/core/client_config.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -25,8 +25,8 @@ constexpr int kWebTop = 33;
 
 CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 
-CString CommonPage(const char* name) {
-  CString folder = DataFolder::GetDataFolder();
+CString CommonPage(const CString& dataFolder, const char* name) {
+  CString folder = dataFolder;
   folder.Replace("\\", "/");
   return "file://" + folder + "/common/" + name;
 }
@@ -35,7 +35,8 @@ CString CommonPage(const char* name) {
 
 // ---- the web window ----------------------------------------------------------------------------
 
-CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& account, const ResourceRows& rows) {
+CString CPredictionWeb::PageUrl(int kind, bool testVersion, const CString& dataFolder, const UserRow& account,
+                                const ResourceRows& rows) {
   const std::optional<ResourceRow> record = rows.FindUserInfo(account.CurResItemID);
   if (!record) return CString();
   const char* page = kind == 2 ? "pc-score-study.html" : kind == 3 ? "pc-score-rank.html" : "pc-v5-grow.html";
@@ -51,7 +52,7 @@ CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& accou
   const bool test = testVersion;
   const char* suffix = !test ? "" : (kind == 2 || kind == 3) ? "&test=1&god=1" : "&test=1";
   CString url;
-  url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s%s", CommonPage(page).GetString(),
+  url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s%s", CommonPage(dataFolder, page).GetString(),
              Q(account.Token.GetString()).GetString(), Q(accountId).GetString(), Q(resource).GetString(),
              Q(record->ClassID).GetString(), suffix);
   return url;
@@ -60,7 +61,7 @@ CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& accou
 void CPredictionWeb::InitWindow() { LoadTrackPage(); }
 
 void CPredictionWeb::LoadTrackPage() {
-  const CString url = PageUrl(m_kind, m_test, m_session.Account(), m_rows);
+  const CString url = PageUrl(m_kind, m_test, ProgramConfigRecord::DataFolder(m_config), m_session.Account(), m_rows);
   if (url.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "LoadTrackPage: no current resource record");
     return;

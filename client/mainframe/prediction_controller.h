@@ -28,7 +28,8 @@ class CPredictionWeb : public FrameSkeleton {
   // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
   // forecast, for the account's token and active resource item; every query value
   // percent-encoded. Empty without a current resource record.
-  static CString PageUrl(int kind, bool testVersion, const UserRow& account, const ResourceRows& rows);
+  static CString PageUrl(int kind, bool testVersion, const CString& dataFolder, const UserRow& account,
+                         const ResourceRows& rows);
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PredictionWeb"; }

@@ -16,9 +16,9 @@ using namespace DuiLib;
 
 std::atomic<bool> CStartupFrameWnd::startupPicOn{false};
 
-CStartupFrameWnd::CStartupFrameWnd(JobMaker makeInitJob, const WindowOpeners& openers)
+CStartupFrameWnd::CStartupFrameWnd(JobMaker makeInitJob, const WindowOpeners& openers, const CString& dataFolder)
     : m_makeInitJob(std::move(makeInitJob)), m_openers(openers) {
-  startupPicOn.store(ClientConfig::ReadConfigIni("UIConfig", "StartupPic", "0") == "1");
+  startupPicOn.store(ClientConfig::ReadConfigIni(dataFolder, "UIConfig", "StartupPic", "0") == "1");
   CSrvInterface::startupWndCreated.store(true);
 }
 

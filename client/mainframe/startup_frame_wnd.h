@@ -22,7 +22,7 @@ class CStartupFrameWnd : public FrameSkeleton {
 
   // Reads "StartupPic" (config.ini UIConfig, "1": the second picture) and lets the service
   // interface act on an expired login from now on.
-  CStartupFrameWnd(JobMaker makeInitJob, const WindowOpeners& openers);
+  CStartupFrameWnd(JobMaker makeInitJob, const WindowOpeners& openers, const CString& dataFolder);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StartupWnd"; }
   bool Opened() const { return m_opened; }

@@ -65,7 +65,7 @@ CString ProgramFolder() {
 
 }  // namespace
 
-std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion) {
+std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion, const CString& dataFolder) {
   char self[1024] = {};
   ::GetModuleFileName(nullptr, self, sizeof(self));
   std::string name = self;
@@ -76,7 +76,8 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion) {
   if (testVersion) {
     CString fallback;
     fallback.Format("https://%s", kServiceTestApiHost);
-    args.push_back("--RequestURL=" + ClientConfig::ReadConfigIni("Update", "TestRequestURL", fallback).str());
+    args.push_back("--RequestURL=" +
+                   ClientConfig::ReadConfigIni(dataFolder, "Update", "TestRequestURL", fallback).str());
   } else if (const CString service = CSrvInterface::GetServerName(nullptr); service != kDefaultServerName) {
     // An installation that names a service of its own (its address file) asks that service for
     // updates, not the shipped one (the updater knows no other).
@@ -87,7 +88,7 @@ std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion) {
 
 CString UpdaterCopyPath() { return ProgramFolder() + "Temp\\VekUpdate.exe"; }
 
-DWORD StartUpdater(int detectionTimeoutMs, bool testVersion) {
+DWORD StartUpdater(int detectionTimeoutMs, bool testVersion, const CString& dataFolder) {
   // "VekUpdate.exe" is the staged program file "VekUpdate".
   const std::string copy = win::ExeNameToFile(UpdaterCopyPath().str());
   win::CreateDirectories((ProgramFolder() + "Temp").str());
@@ -96,7 +97,8 @@ DWORD StartUpdater(int detectionTimeoutMs, bool testVersion) {
     VEK_LOG(LOG_WARNING, "updater not copied to %s: error %u", copy.c_str(), static_cast<unsigned>(::GetLastError()));
     return 0;
   }
-  const DWORD pid = win::StartProcess(copy, CommandLine(detectionTimeoutMs, testVersion), ProgramFolder().str());
+  const DWORD pid =
+      win::StartProcess(copy, CommandLine(detectionTimeoutMs, testVersion, dataFolder), ProgramFolder().str());
   if (pid == 0) VEK_LOG(LOG_WARNING, "updater not started: %s", copy.c_str());
   return pid;
 }
@@ -113,9 +115,10 @@ namespace {
 constexpr int kShowRounds = 20;
 }  // namespace
 
-int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion, const std::function<void(HWND owner)>& prompt) {
+int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion, const CString& dataFolder,
+                        const std::function<void(HWND owner)>& prompt) {
   if (!SharedUpdateState().Exists()) {
-    const DWORD pid = StartUpdater(detectionTimeoutMs, testVersion);
+    const DWORD pid = StartUpdater(detectionTimeoutMs, testVersion, dataFolder);
     if (pid != 0) win::WaitForProcessExit(pid, static_cast<DWORD>(detectionTimeoutMs));
   }
   const SharedUpdateState state;

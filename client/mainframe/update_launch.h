@@ -40,17 +40,19 @@ namespace updater {
 
 // " --AppName=... --AppDirectory=... --DetectionTimeout=..." (and " --RequestURL=..." when the
 // run's test switch is on, or the installation names a service of its own) as the argument vector
-// it starts the updater with.
-std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion);
+// it starts the updater with; the installation's test service is read from the config.ini of the
+// data folder handed.
+std::vector<std::string> CommandLine(int detectionTimeoutMs, bool testVersion, const CString& dataFolder);
 // The program folder's "Temp\VekUpdate.exe" (the copy that runs).
 CString UpdaterCopyPath();
 // Copies the program folder's "VekUpdate.exe" to "Temp" and starts it; its process id, 0 when
-// it did not start. The test switch is the run's (CommandLine).
-DWORD StartUpdater(int detectionTimeoutMs, bool testVersion);
+// it did not start. The test switch and the data folder are the run's (CommandLine).
+DWORD StartUpdater(int detectionTimeoutMs, bool testVersion, const CString& dataFolder);
 // Start-up: without a running updater, starts one and waits up to the time-out; then, unless
 // a normal update was skipped, the updater's window is brought forward (ShowUpdaterWindow, with
 // the prompt given) and the start-up waits while it shows. 1 when it waited for the window.
-int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion, const std::function<void(HWND owner)>& prompt);
+int RunUpdaterAtStartup(int detectionTimeoutMs, bool testVersion, const CString& dataFolder,
+                        const std::function<void(HWND owner)>& prompt);
 // The updater's own top-level window: one of the user's windows whose process is update_pid;
 // null when the state names no window or no such window exists.
 HWND FindUpdaterWindow(const SharedUpdateState& state);

@@ -19,7 +19,7 @@ void CWndUpdateFrame::InitWindow() {
   m_checking = m_pm.FindControl("LabChecking");
   ::SetTimer(m_hWnd, kTimerDots, 500, nullptr);
   ::SetTimer(m_hWnd, kTimerResult, 3000, nullptr);
-  updater::StartUpdater(kUpdaterDetectionMs, m_testVersion);
+  updater::StartUpdater(kUpdaterDetectionMs, m_testVersion, ProgramConfigRecord::DataFolder(m_config));
   if (CTabLayoutUI* tab = FindTabLayout("TabPage")) tab->SelectItem(1);
 }
 
@@ -67,8 +67,8 @@ void CWndUpdateFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender != nullptr && std::string(msg.pSender->GetName()) == "BtnClose") Close(0);
 }
 
-CWndUpdateFrame* OpenUpdatePrompt(HWND owner, bool testVersion) {
-  auto* frame = new CWndUpdateFrame(testVersion);
+CWndUpdateFrame* OpenUpdatePrompt(HWND owner, bool testVersion, const ProgramConfigRecord* config) {
+  auto* frame = new CWndUpdateFrame(testVersion, config);
   const CString title = ProductTexts::Name() + "更新";
   if (frame->Create(owner, title.GetString(), WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0) == nullptr) {
     delete frame;

@@ -35,10 +35,10 @@ void PostOpenPptCourse(HWND main, const CString& id) {
   msgpayload::Post<WM_OPEN_PPT_COURSE>(main, std::move(param));
 }
 
-bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers, const EventReports* reports,
-                    const PaperImportJobs* jobs) {
+bool OnPptUnzipDone(HWND window, const CString& dataFolder, const CString& id, const WindowOpeners& openers,
+                    const EventReports* reports, const PaperImportJobs* jobs) {
   CString message;
-  if (PaperPackages::ImportPptPaper(window, id, true, openers, jobs) != 0) {
+  if (PaperPackages::ImportPptPaper(window, dataFolder, id, true, openers, jobs) != 0) {
     openers.ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
     message.Format("Ppt unzip failed! Ppt pub NO :%s", id.GetString());
     if (reports != nullptr) reports->TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");

@@ -33,8 +33,8 @@ class CControllerMgr {
 // Message 1271 to the main window: open the courseware lesson (a MainWndMsgParam whose first
 // text is the id; the main window frees it), to the main window whose handle is given.
 void PostOpenPptCourse(HWND main, const CString& id);
-// UI thread: imports the courseware package through the import jobs given (the run's; none: the
-// import fails); a failure shows the openers' toast. The failure or the success is reported to
-// the event reports given (the run's; none: not reported).
-bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers, const EventReports* reports,
-                    const PaperImportJobs* jobs);
+// UI thread: imports the courseware package into the data folder given through the import jobs
+// given (the run's; none: the import fails); a failure shows the openers' toast. The failure or the success is reported
+// to the event reports given (the run's; none: not reported).
+bool OnPptUnzipDone(HWND window, const CString& dataFolder, const CString& id, const WindowOpeners& openers,
+                    const EventReports* reports, const PaperImportJobs* jobs);

@@ -19,10 +19,12 @@ using namespace PaperV2;
 // ---- the performer ---------------------------------------------------------------------------
 
 CPaperV2Performer::CPaperV2Performer(const CString& paperId, const CString& homeworkId, std::vector<CString> extra,
-                                     std::shared_ptr<IPaperV2Listener> listener, PaperStateCache* states)
+                                     std::shared_ptr<IPaperV2Listener> listener, PaperStateCache* states,
+                                     CString dataFolder)
     : paperId_(paperId),
       homeworkId_(homeworkId),
       extra_(std::move(extra)),
+      dataFolder_(std::move(dataFolder)),
       ownStates_(states == nullptr ? std::make_shared<PaperStateCache>() : nullptr),
       states_(states != nullptr ? states : ownStates_.get()),
       listener_(std::move(listener)) {}
@@ -34,7 +36,7 @@ bool CPaperV2Performer::Prepare() {
     acquirer_ = std::make_shared<CPaperV2Acquire>(states_);
     row_ = std::make_shared<ResourceDetailRow>();
     weakRow_ = row_;
-    needsDownload_ = CPaperV2Acquire::CheckPaper(*states_, paperId_, false);
+    needsDownload_ = CPaperV2Acquire::CheckPaper(*states_, dataFolder_, paperId_, false);
     return true;
   } catch (...) {
     return false;
@@ -90,7 +92,7 @@ bool CPaperV2Performer::Perform() {
       VEK_LOG(LOG_ERROR, "paper struct is empty");
       return false;
     }
-    CPaperV2Acquire::ReadDescription(*row, *paper_);
+    CPaperV2Acquire::ReadDescription(*row, dataFolder_, *paper_);
   } catch (const FormatError& e) {
     VEK_LOG(LOG_WARNING, "准备试题结构出错！ %s", e.text.c_str());
     return false;
@@ -210,8 +212,8 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
     case 3: listener = std::make_shared<CPPRCheckListener>(paperId, owner); break;
     default: return 0;
   }
-  auto performer = std::make_shared<CPaperV2Performer>(paperId, homeworkId, extra, listener,
-                                                       services.papers.states);
+  auto performer = std::make_shared<CPaperV2Performer>(paperId, homeworkId, extra, listener, services.papers.states,
+                                                       ProgramConfigRecord::DataFolder(services.requests.config));
   performer->SetStopCheck([this] { return stopping_.load(); });
   ++inFlight_;
   try {

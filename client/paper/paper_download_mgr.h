@@ -17,9 +17,10 @@
 // One acquisition: prepared on the UI thread, run (download and import) on a worker.
 class CPaperV2Performer {
  public:
-  // states: the run's paper state cache (none: the acquisition keeps one of its own).
+  // states: the run's paper state cache (none: the acquisition keeps one of its own); dataFolder:
+  // the run's data folder, under which the packages unpack.
   CPaperV2Performer(const CString& paperId, const CString& homeworkId, std::vector<CString> extra,
-                    std::shared_ptr<IPaperV2Listener> listener, PaperStateCache* states);
+                    std::shared_ptr<IPaperV2Listener> listener, PaperStateCache* states, CString dataFolder);
   // UI thread: Prepare, then the listener's OnStart (0 when Prepare fails, after OnFail).
   int Start();
   bool Prepare();
@@ -40,6 +41,7 @@ class CPaperV2Performer {
 
   CString paperId_, homeworkId_;
   std::vector<CString> extra_;
+  const CString dataFolder_;  // the run's data folder, where the packages unpack
   int needsDownload_ = 0;
   std::shared_ptr<PaperStateCache> ownStates_;  // when none was handed
   PaperStateCache* states_;

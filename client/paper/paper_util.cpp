@@ -2,7 +2,7 @@
 #include "client/paper/paper_util.h"
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/file_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
@@ -19,11 +19,11 @@
 namespace {
 
 // Deletes the earlier copy and imports the folder of the paper with its resource row.
-int ImportWithRow(const CString& folder, const CString& pubNo) {
+int ImportWithRow(const CString& dataFolder, const CString& folder, const CString& pubNo) {
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(pubNo, &row, "", true, "");
-  return CPaperUtil::ImportAPaper(folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type), row.Column,
-                                  pubNo, true);
+  return CPaperUtil::ImportAPaper(dataFolder, folder, row.PaperName, ModuleNames::GetModuleNameByType(row.Type),
+                                  row.Column, pubNo, true);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
     return result;
   }
   VEK_LOG(LOG_INFO, "unzip success sFileName=%s", inner.GetString());
-  if (ImportWithRow(folder, pubNo) != 0) {
+  if (ImportWithRow(dataFolder_, folder, pubNo) != 0) {
     message = "ImportAPaper fail";
     ReportFailure(Reports(), message, pubNo);
     return -1;
@@ -70,8 +70,9 @@ int CPaperUtil::Unpack(const CString& pubNo, const CString& folder) {
   return 0;
 }
 
-int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, const CString& moduleName,
-                             const CString& column, const CString& paperPubNo, bool deleteEarlier) {
+int CPaperUtil::ImportAPaper(const CString& dataFolder, const CString& folder, const CString& paperName,
+                             const CString& moduleName, const CString& column, const CString& paperPubNo,
+                             bool deleteEarlier) {
   CBaseOpr::beginTrans();
   if (deleteEarlier) CTblOpr::deletePaper(paperPubNo);  // inside: a failed import keeps the paper
   CString name = CStringUtil::AnsiToUtf8Path(paperName);
@@ -79,7 +80,7 @@ int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, co
   CString col = CStringUtil::AnsiToUtf8Path(column);
   CParsePaper parser;
   CString res = folder + "\\paper.res";
-  if (LocalFiles::FileExists(res) && parser.ParseResFile(0, res, name, module, col, paperPubNo) != 0) {
+  if (LocalFiles::FileExists(res) && parser.ParseResFile(dataFolder, 0, res, name, module, col, paperPubNo) != 0) {
     CBaseOpr::rollbackTrans();
     return -1;
   }
@@ -94,7 +95,8 @@ int CPaperUtil::ImportAPaper(const CString& folder, const CString& paperName, co
   return 0;
 }
 
-int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo, const EventReports* reports) {
+int CPaperUtil::ImportFollowPaper(HWND window, const CString& dataFolder, const CString& paperPubNo,
+                                  const EventReports* reports) {
   int status = -1;
   try {
     CString pprUrl, paperUrl, pprZip, paperZip;
@@ -103,7 +105,7 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo, const 
     } else if (CResourceDetailTable::GetFollowPPRAndPaperUrl(paperPubNo, pprUrl, paperUrl, pprZip, paperZip) != 0) {
       VEK_LOG(LOG_ERROR, "No follow-reading archives for paper %s", paperPubNo.GetString());
     } else {
-      CString folder = DataFolder::GetDataFolder() + "\\" + paperPubNo;
+      CString folder = dataFolder + "\\" + paperPubNo;
       CPathUtil::CreateDirectories(folder);
       CString password;
       CheckTrailer(paperZip, password);
@@ -111,7 +113,7 @@ int CPaperUtil::ImportFollowPaper(HWND window, const CString& paperPubNo, const 
       CheckTrailer(pprZip, password);
       int pprResult = CZipUnzipUtil::Unzip(pprZip, folder, password);
       if (paperResult == 0 && pprResult == 0) {
-        if (ImportWithRow(folder, paperPubNo) != 0) {
+        if (ImportWithRow(dataFolder, folder, paperPubNo) != 0) {
           ReportFailure(reports, "ImportAPaper fail", paperPubNo);
         } else {
           VEK_LOG(LOG_INFO, "ImportAPaper success, sPaperPubNo=%s", paperPubNo.GetString());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "client/paper/package_job.h"
 #include "client/paper/score_result.h"
@@ -20,7 +21,10 @@ class WindowOpeners;
 // closes the loading window with the result (0, the failing unzip code, or -1).
 class CPaperUtil : public CPackageJob {
  public:
-  using CPackageJob::CPackageJob;
+  // The job's failures go to the event reports given (none: not reported); the papers' answer
+  // files are read from the data folder given (the run's configuration's).
+  CPaperUtil(const EventReports* reports, CString dataFolder)
+      : CPackageJob(reports), dataFolder_(std::move(dataFolder)) {}
 
   // The trailer of a package archive: the last 336 bytes carry "KOVARTEC" at 0 or "QUPAN" and
   // a zero byte at 144, and the password seed from 16 up to its zero byte (at most 128 bytes).
@@ -31,14 +35,18 @@ class CPaperUtil : public CPackageJob {
 
   // Imports the unpacked files of the folder in one transaction; 0, or -1 when "paper.res"
   // fails (rolled back). With deleteEarlier, the earlier rows of the publish number are
-  // deleted inside that transaction, so a failed import keeps them.
-  static int ImportAPaper(const CString& folder, const CString& paperName, const CString& moduleName,
-                          const CString& column, const CString& paperPubNo, bool deleteEarlier = false);
-  // Unpacks the two archives of a follow-reading paper and imports it; posts
+  // deleted inside that transaction, so a failed import keeps them. The choice answers are read
+  // from the data folder handed.
+  static int ImportAPaper(const CString& dataFolder, const CString& folder, const CString& paperName,
+                          const CString& moduleName, const CString& column, const CString& paperPubNo,
+                          bool deleteEarlier = false);
+  // Unpacks the two archives of a follow-reading paper into its folder of the data folder handed
+  // and imports it; posts
   // WM_RELOAD_PAGE to the window. 0, or -2 when an archive does not unpack or the paper does
   // not import (the download window's unpack failure); a failed import is reported to the event
   // reports given (none: not reported).
-  static int ImportFollowPaper(HWND window, const CString& paperPubNo, const EventReports* reports);
+  static int ImportFollowPaper(HWND window, const CString& dataFolder, const CString& paperPubNo,
+                               const EventReports* reports);
   // Runs the download window for the paper until it succeeds or the user gives up; with
   // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp). Its
   // windows open through the openers.
@@ -67,4 +75,7 @@ class CPaperUtil : public CPackageJob {
  protected:
   const char* Name() const override { return "CPaperUtil"; }
   int Unpack(const CString& pubNo, const CString& folder) override;
+
+ private:
+  const CString dataFolder_;
 };

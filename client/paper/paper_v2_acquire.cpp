@@ -131,23 +131,24 @@ bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, co
   return CZipUnzipUtil::Unzip(zipPath, unzipDir, password) == 0;
 }
 
-void CPaperV2Acquire::ReadDescription(const ResourceDetailRow& row, PaperStruct& out) {
+void CPaperV2Acquire::ReadDescription(const ResourceDetailRow& row, const CString& dataFolder, PaperStruct& out) {
   if (!row.Structs.IsEmpty()) {
-    CPaperV2Util::ReadSetTemplates(row.Structs, row.BaseURL, row.PaperPubNo, row.PaperName, row.Type, out);
+    CPaperV2Util::ReadSetTemplates(dataFolder, row.Structs, row.BaseURL, row.PaperPubNo, row.PaperName, row.Type, out);
   } else if (row.Struct.IsEmpty()) {
     throw FormatError{"paper struct is empty"};
   } else {
-    CPaperV2Util::ReadSetJson(row.Struct, row.BaseURL, row.Type, out);
+    CPaperV2Util::ReadSetJson(dataFolder, row.Struct, row.BaseURL, row.Type, out);
   }
 }
 
-int CPaperV2Acquire::CheckPaper(PaperStateCache& states, const CString& paperId, bool force) {
+int CPaperV2Acquire::CheckPaper(PaperStateCache& states, const CString& dataFolder, const CString& paperId,
+                                bool force) {
   try {
     ResourceDetailRow row;
     CResourceDetailTable::getRowByPubNo(paperId, &row, "", true, "");
     CPaperV2Acquire check;
     check.paper_ = std::make_shared<PaperStruct>();
-    ReadDescription(row, *check.paper_);
+    ReadDescription(row, dataFolder, *check.paper_);
     std::string layout = Layout(*check.paper_);
     const std::optional<PaperStateCache::Entry> entry = states.Find(paperId);
     // A paper that needs a download needs it under any structure; one found complete is complete

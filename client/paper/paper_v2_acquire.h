@@ -40,11 +40,13 @@ class CPaperV2Acquire {
 
   // The paper's state from the cache given (1: a download is needed, 0: complete); its packages
   // are checked (and the state stored) when the cache knows none, when force is set or when it
-  // found the paper complete under another layout.
-  static int CheckPaper(PaperStateCache& states, const CString& paperId, bool force);
-  // Reads the paper's set description from its resource row into a fresh structure; throws
-  // PaperV2::FormatError (also for an empty description).
-  static void ReadDescription(const struct ResourceDetailRow& row, PaperV2::PaperStruct& out);
+  // found the paper complete under another layout. Its packages unpack under the data folder
+  // handed.
+  static int CheckPaper(PaperStateCache& states, const CString& dataFolder, const CString& paperId, bool force);
+  // Reads the paper's set description from its resource row into a fresh structure (its packages
+  // under the data folder handed); throws PaperV2::FormatError (also for an empty description).
+  static void ReadDescription(const struct ResourceDetailRow& row, const CString& dataFolder,
+                              PaperV2::PaperStruct& out);
 
  private:
   PaperStateCache* states_ = nullptr;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/db/parse_paper.h"
 #include "platform/win/file.h"
@@ -110,7 +110,8 @@ const InfoJson::Item* InfoJson::Value::Find(const CString& codeId) const {
   return nullptr;
 }
 
-void CPaperV2Util::ReadSetJson(const CString& text, const CString& baseUrl, const CString& type, PaperStruct& out) {
+void CPaperV2Util::ReadSetJson(const CString& dataFolder, const CString& text, const CString& baseUrl,
+                               const CString& type, PaperStruct& out) {
   JsonPtr root = Parse(text);
   if (!cJSON_IsObject(root.get())) Fail("data format error! ");
   out.setId = Str(root.get(), "set_id");
@@ -131,11 +132,12 @@ void CPaperV2Util::ReadSetJson(const CString& text, const CString& baseUrl, cons
   auto tpl = ReadTemplate(tplJson, baseUrl);
   ReadContents(contents, baseUrl, *tpl);
   out.templates.push_back(tpl);
-  GetPackagePaths(out);
+  GetPackagePaths(dataFolder, out);
 }
 
-void CPaperV2Util::ReadSetTemplates(const CString& text, const CString& baseUrl, const CString& setId,
-                                    const CString& setName, const CString& type, PaperStruct& out) {
+void CPaperV2Util::ReadSetTemplates(const CString& dataFolder, const CString& text, const CString& baseUrl,
+                                    const CString& setId, const CString& setName, const CString& type,
+                                    PaperStruct& out) {
   JsonPtr root = Parse(text);
   if (!cJSON_IsArray(root.get())) Fail("data format error! ");
   out.setId = setId;
@@ -151,15 +153,14 @@ void CPaperV2Util::ReadSetTemplates(const CString& text, const CString& baseUrl,
     ReadContents(contents, baseUrl, *tpl);
     out.templates.push_back(tpl);
   }
-  GetPackagePaths(out);
+  GetPackagePaths(dataFolder, out);
 }
 
-void CPaperV2Util::GetPackagePaths(PaperStruct& paper) {
+void CPaperV2Util::GetPackagePaths(const CString& dataFolder, PaperStruct& paper) {
   if (!CParsePaper::IsPlainName(paper.setId)) Fail("set id is not a plain name: " + paper.setId.str());
-  CString data = DataFolder::GetDataFolder();
-  paper.unzipRoot.Format("%s\\%s", data.GetString(), paper.setId.GetString());
+  paper.unzipRoot.Format("%s\\%s", dataFolder.GetString(), paper.setId.GetString());
   paper.zipRoot.Format("%s\\load\\paper\\%s", AppPaths::GetAppDirectory().GetString(), paper.setId.GetString());
-  paper.commonFolder.Format("%s\\common\\", data.GetString());
+  paper.commonFolder.Format("%s\\common\\", dataFolder.GetString());
   auto place = [&](const CString& name, CString& zip, CString& folder) {
     zip.Format("%s\\%s.zip", paper.zipRoot.GetString(), name.GetString());
     folder.Format("%s\\%s", paper.unzipRoot.GetString(), name.GetString());

@@ -9,14 +9,16 @@
 class CPaperV2Util {
  public:
   // The object form (Struct column): set_id, set_name, one template and its contents.
-  static void ReadSetJson(const CString& text, const CString& baseUrl, const CString& type,
+  // Both forms unpack under the data folder handed (GetPackagePaths).
+  static void ReadSetJson(const CString& dataFolder, const CString& text, const CString& baseUrl, const CString& type,
                           PaperV2::PaperStruct& out);
   // The array form (Structs column): one template per element.
-  static void ReadSetTemplates(const CString& text, const CString& baseUrl, const CString& setId,
-                               const CString& setName, const CString& type, PaperV2::PaperStruct& out);
-  // Names, folders, zip paths and digests of every package. A set id that is not a plain name
-  // is refused (it names folders).
-  static void GetPackagePaths(PaperV2::PaperStruct& paper);
+  static void ReadSetTemplates(const CString& dataFolder, const CString& text, const CString& baseUrl,
+                               const CString& setId, const CString& setName, const CString& type,
+                               PaperV2::PaperStruct& out);
+  // Names, folders (under the data folder handed), zip paths and digests of every package. A set
+  // id that is not a plain name is refused (it names folders).
+  static void GetPackagePaths(const CString& dataFolder, PaperV2::PaperStruct& paper);
 
   static void ReadResJson(const CString& path, PaperV2::ResJson::Value& out);
   static void ReadCtrlJson(const CString& path, PaperV2::CtrlJson::Value& out);

@@ -92,11 +92,12 @@ bool WaitScoringJobs(int timeoutMs) {
   return g_jobs.load() == 0;
 }
 
-CString FileScoreEngine::MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion) {
+CString FileScoreEngine::MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion,
+                                      const CString& dataFolder) {
   CString host = testVersion ? hosts.onlineScorePollTestHost : hosts.onlineScorePollHost;
   // A deployment names its poll host in config.ini [Web] "OnlineScoreTestBaseUrl" (a test
   // version) or "OnlineScoreBaseUrl".
-  host = ClientConfig::ReadConfigHost(testVersion ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl", host);
+  host = ClientConfig::ReadConfigHost(dataFolder, testVersion ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl", host);
   CString url;
   url.Format("%spoint?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
   return url;
@@ -213,8 +214,10 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   if (!byIds) {
     mark.material_id = task.materialId;
     if (mark.material_id.IsEmpty()) {
-      mark.txt = ReadResourceText(scores.requests.config, PaperRootRecord::FolderOf(scores.paperRoot), mark.set_id,
-                                  mark.entity_id, mark.order);
+      mark.txt = ReadResourceText(
+          scores.requests.config,
+          PaperRootRecord::FolderOf(scores.paperRoot, ProgramConfigRecord::DataFolder(scores.requests.config)),
+          mark.set_id, mark.entity_id, mark.order);
     }
   }
   mark.type = task.category;
@@ -229,7 +232,8 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   }
   if (seqId.IsEmpty()) return -2;
 
-  const CString url = MakePointUrl(seqId, HostsOf(scores.requests.config), scores.TestVersion());
+  const CString url = MakePointUrl(seqId, HostsOf(scores.requests.config), scores.TestVersion(),
+                                   ProgramConfigRecord::DataFolder(scores.requests.config));
   const std::uint64_t start = GetTickCount64() / 1000;
   while (true) {
     if (GetTickCount64() / 1000 - start > 120) {

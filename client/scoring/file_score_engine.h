@@ -42,7 +42,8 @@ class FileScoreEngine {
   // The poll address of the test servers (testVersion) or of production, of the hosts given (the
   // run's, ProgramConfig::hosts, which the request services' configuration carries; defaults in
   // client/core/service_hosts.h).
-  static CString MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion);
+  static CString MakePointUrl(const CString& seqId, const ServiceHosts& hosts, bool testVersion,
+                              const CString& dataFolder);
   // "<aliyun_link_prefix>\<set>\<entity>_<order>\<entity>_<order>.txt".
   static CString MakeResourceTextPath(const ProgramConfigRecord* config, const CString& setId, const CString& entityId, const CString& order);
   // The resource text of the request, or empty: read only from inside the paper root given (the

@@ -29,8 +29,8 @@ bool IsHostOrAddress(const std::string& text) {
   }
 }
 
-void ReadHost(const char* key, std::string& host) {
-  const std::string text = ClientConfig::ReadConfigIni("Stream", key, "").GetString();
+void ReadHost(const CString& dataFolder, const char* key, std::string& host) {
+  const std::string text = ClientConfig::ReadConfigIni(dataFolder, "Stream", key, "").GetString();
   if (text.empty()) return;
   if (IsHostOrAddress(text)) {
     host = text;
@@ -41,13 +41,13 @@ void ReadHost(const char* key, std::string& host) {
 
 }  // namespace
 
-livegrade::StreamSettings ReadConfigStreamSettings() {
+livegrade::StreamSettings ReadConfigStreamSettings(const CString& dataFolder) {
   livegrade::StreamSettings settings;
-  ReadHost("StreamTestHost1", settings.test_host_1);
-  ReadHost("StreamTestHost2", settings.test_host_2);
-  ReadHost("StreamHost1", settings.production_host_1);
-  ReadHost("StreamHost2", settings.production_host_2);
-  const std::string port = ClientConfig::ReadConfigIni("Stream", "StreamPort", "").GetString();
+  ReadHost(dataFolder, "StreamTestHost1", settings.test_host_1);
+  ReadHost(dataFolder, "StreamTestHost2", settings.test_host_2);
+  ReadHost(dataFolder, "StreamHost1", settings.production_host_1);
+  ReadHost(dataFolder, "StreamHost2", settings.production_host_2);
+  const std::string port = ClientConfig::ReadConfigIni(dataFolder, "Stream", "StreamPort", "").GetString();
   if (!port.empty()) {
     long value = 0;
     bool digits = port.size() <= 5;
@@ -64,4 +64,6 @@ livegrade::StreamSettings ReadConfigStreamSettings() {
   return settings;
 }
 
-void ApplyConfigStreamSettings() { livegrade::SetStreamSettings(ReadConfigStreamSettings()); }
+void ApplyConfigStreamSettings(const CString& dataFolder) {
+  livegrade::SetStreamSettings(ReadConfigStreamSettings(dataFolder));
+}

@@ -36,12 +36,12 @@ bool AccountSwitches::CheckActiveUserChanged(const ResourceRows& rows, CString& 
   return true;
 }
 
-void AccountSwitches::SetTranslateSwitch(const CString& homeworkId, bool allow) {
+void AccountSwitches::SetTranslateSwitch(const CString& dataFolder, const CString& homeworkId, bool allow) {
   CString value;
   CConfigTable::GetValue("Translate", "Switch", value);
   bool on = value == "1";
   if (on && IsNonZeroText(homeworkId) && !allow) on = false;
-  TranslateConfig::WriteTranslateConfig(on);
+  TranslateConfig::WriteTranslateConfig(dataFolder, on);
 }
 
 void AccountSwitches::ShowTranslateGuideLater(HWND parent, const WindowOpeners& openers) {

@@ -13,8 +13,8 @@ namespace AccountSwitches {
 // id takes the default resource entry (true when there is one).
 bool CheckActiveUserChanged(const ResourceRows& rows, CString& id);
 // Config "Translate"/"Switch" = "1" is on, unless the item belongs to a homework (a non-zero
-// id) that does not allow it; writes the translation file.
-void SetTranslateSwitch(const CString& homeworkId, bool allow);
+// id) that does not allow it; writes the translation file of the data folder handed.
+void SetTranslateSwitch(const CString& dataFolder, const CString& homeworkId, bool allow);
 // In 500 ms on the UI thread: the translation guide over the parent, once per database, opened
 // through the caller's openers (the task keeps a copy).
 void ShowTranslateGuideLater(HWND parent, const WindowOpeners& openers);

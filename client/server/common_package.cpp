@@ -47,9 +47,10 @@ void CommonPackage::DownloadFileFromBackEnd(const JobServices::Requests& request
   }
   if (url.IsEmpty()) return;
 
+  const CString dataFolder = ProgramConfigRecord::DataFolder(requests.config);
   CString zipPath, folder;
-  zipPath.Format("%s\\%s.zip", DataFolder::GetDataFolder(), packageName);
-  folder.Format("%s\\%s", DataFolder::GetDataFolder(), folderName);
+  zipPath.Format("%s\\%s.zip", dataFolder.GetString(), packageName.GetString());
+  folder.Format("%s\\%s", dataFolder.GetString(), folderName.GetString());
   std::string zipFile = win::ResolvePath(zipPath.GetString());
 
   bool fetch = !LocalFiles::FileExists(zipPath) ||
@@ -76,5 +77,5 @@ void CommonPackage::DownloadFileFromBackEnd(const JobServices::Requests& request
     return;
   }
   commonPackageReady.store(true);
-  DataFolder::InstallQrCodeImage();
+  DataFolder::InstallQrCodeImage(dataFolder);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/file_util.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
@@ -24,7 +24,7 @@ void CResourceUtil::DownloadConfig(const ResourceRows& rows, const TransferInput
   const CString url = rows.GetCurrentUserInfo().ConfigUrl;
   if (url.IsEmpty()) return;
   const CString app = AppPaths::GetAppDirectory();
-  const CString data = DataFolder::GetDataFolder();
+  const CString data = transfer.dataFolder;
   // "temp" of the program folder is also "Temp" (the crash dumps' folder): one folder, found in
   // whatever letter case it exists.
   CString temp;

@@ -1,7 +1,6 @@
 #include "client/server/download_file.h"
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
@@ -45,9 +44,9 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
   return false;
 }
 
-CString CDownLoadFile::GetLocalPath(const CString& url) {
+CString CDownLoadFile::GetLocalPath(const CString& url, const CString& dataFolder) {
   CString folder;
-  folder.Format("%s\\download", DataFolder::GetDataFolder());
+  folder.Format("%s\\download", dataFolder.GetString());
   if (!LocalFiles::DirectoryExists(folder)) LocalFiles::CreateDirectoryTree(folder);
   CString name = AppPaths::GetFileTitleFromUrl(url);
   // A title that could leave the folder or name it is replaced by the URL's digest.
@@ -61,7 +60,7 @@ CString CDownLoadFile::GetLocalPath(const CString& url) {
 
 bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath, const TransferInputs& transfer) {
   if (localPath.IsEmpty()) {
-    localPath = GetLocalPath(url);
+    localPath = GetLocalPath(url, transfer.dataFolder);
     std::string file = win::ResolvePath(localPath.GetString());
     if (win::IsRegularFile(file) && win::FileSize(file).value_or(0) > 0) return true;
   }

@@ -35,7 +35,7 @@ class CDownLoadFile {
   // "%s\download" of the user-data folder (created when missing) + the URL's file title; the
   // upper-case MD5 of the URL instead when the title is empty, "." or "..", or holds "?", "\"
   // or "/".
-  static CString GetLocalPath(const CString& url);
+  static CString GetLocalPath(const CString& url, const CString& dataFolder);
   // Posts the file to the object store with the policy of the object store's configuration
   // address given (the run's ProgramConfig::ossName); the response is the store's callback reply.
   // False when the policy is incomplete or names a host outside the object-store domain (nothing

@@ -235,7 +235,7 @@ CString EssayReq::GetScoreUrl(const CString& seqId, const ProgramConfig& config)
   // version) or "EssayScoreBaseUrl".
   host = ClientConfig::DeploymentHostFor(host, test ? kDefaultEssayScoreTestHost : kDefaultEssayScoreHost,
                                          config.serverName);
-  host = ClientConfig::ReadConfigHost(test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
+  host = ClientConfig::ReadConfigHost(config.dataFolder, test ? "EssayScoreTestBaseUrl" : "EssayScoreBaseUrl", host);
   CString url;
   url.Format("%sscore?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
   return url;

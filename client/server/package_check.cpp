@@ -1,7 +1,7 @@
 // PaperPackages: is a paper's package on disk and current, is it unpacked, and the unpacking
 // behind the loading window.
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/local_files.h"
 #include "client/server/package_check.h"
 
@@ -25,9 +25,9 @@ bool IsUsablePaperId(const CString& paperId) {
   return false;
 }
 
-CString PaperFolder(const CString& paperId) {
+CString PaperFolder(const CString& dataFolder, const CString& paperId) {
   CString folder;
-  folder.Format("%s\\%s", DataFolder::GetDataFolder(), paperId);
+  folder.Format("%s\\%s", dataFolder.GetString(), paperId.GetString());
   return folder;
 }
 
@@ -45,14 +45,14 @@ bool HasAnyFile(const CString& folder) {
 }
 
 // Starts the unzip job and waits behind the loading window: 0, or -2.
-int UnzipBehindLoading(HWND parent, const CString& paperId, bool wait, const PaperImportJobs::UnzipStarter& start,
-                       const char* what, const WindowOpeners& openers) {
+int UnzipBehindLoading(HWND parent, const CString& dataFolder, const CString& paperId, bool wait,
+                       const PaperImportJobs::UnzipStarter& start, const char* what, const WindowOpeners& openers) {
   if (!LocalFiles::FileExists(AppPaths::GetPaperZipPath(paperId))) return -2;
   if (!start) {
     VEK_LOG(LOG_ERROR, "No %s unzip job for paper %s", what, paperId.GetString());
     return -2;
   }
-  start(paperId, PaperFolder(paperId), 1);
+  start(paperId, PaperFolder(dataFolder, paperId), 1);
   return openers.ShowLoading(parent, wait ? 0 : -1, 0) == 0 ? 0 : -2;
 }
 
@@ -70,28 +70,28 @@ int PaperPackages::IsPaperPackageValid(const CString& paperId, const CString& re
   return CResourceDetailTable::isPaperNew(resId, paperId) ? 1 : 0;
 }
 
-int PaperPackages::IsPaperUnpacked(const CString& paperId) {
+int PaperPackages::IsPaperUnpacked(const CString& dataFolder, const CString& paperId) {
   if (!IsUsablePaperId(paperId)) return 1;
   CString type = CResourceDetailTable::getPaperType(paperId);
   bool present = type == kCoursewareType ? CPptPageTable::hasPages(paperId) : !CTblOpr::isPaperMissing(paperId);
-  return present && HasAnyFile(PaperFolder(paperId)) ? 0 : 1;
+  return present && HasAnyFile(PaperFolder(dataFolder, paperId)) ? 0 : 1;
 }
 
-int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
-                               const PaperImportJobs* handed) {
+int PaperPackages::ImportPaper(HWND parent, const CString& dataFolder, const CString& paperId, bool wait,
+                               const WindowOpeners& openers, const PaperImportJobs* handed) {
   if (!IsUsablePaperId(paperId)) return -2;
   const PaperImportJobs jobs = handed != nullptr ? *handed : PaperImportJobs();
   if (CResourceDetailTable::getPaperType(paperId) == kCoursewareType) {
     return jobs.importCourseware && jobs.importCourseware(parent, paperId) ? 0 : -1;
   }
-  if (UnzipBehindLoading(parent, paperId, wait, jobs.startPaperUnzip, "paper", openers) != 0) return -2;
-  return !CTblOpr::isPaperMissing(paperId) && LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
+  if (UnzipBehindLoading(parent, dataFolder, paperId, wait, jobs.startPaperUnzip, "paper", openers) != 0) return -2;
+  return !CTblOpr::isPaperMissing(paperId) && LocalFiles::DirectoryExists(PaperFolder(dataFolder, paperId)) ? 0 : -2;
 }
 
-int PaperPackages::ImportPptPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
-                                  const PaperImportJobs* handed) {
+int PaperPackages::ImportPptPaper(HWND parent, const CString& dataFolder, const CString& paperId, bool wait,
+                                  const WindowOpeners& openers, const PaperImportJobs* handed) {
   if (!IsUsablePaperId(paperId)) return -2;
   const PaperImportJobs::UnzipStarter start = handed != nullptr ? handed->startPptUnzip : nullptr;
-  if (UnzipBehindLoading(parent, paperId, wait, start, "courseware", openers) != 0) return -2;
-  return LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
+  if (UnzipBehindLoading(parent, dataFolder, paperId, wait, start, "courseware", openers) != 0) return -2;
+  return LocalFiles::DirectoryExists(PaperFolder(dataFolder, paperId)) ? 0 : -2;
 }

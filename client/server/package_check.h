@@ -29,16 +29,17 @@ namespace PaperPackages {
 // resource of the caller's study context). Digests are compared ignoring case.
 int IsPaperPackageValid(const CString& paperId, const CString& resId);
 // 0 when the paper is in the database (courseware pages for type "108", else items) and its
-// folder "<data folder>\<paper id>" holds a file somewhere below it; otherwise 1.
-int IsPaperUnpacked(const CString& paperId);
-// Unpacks the paper's package through the jobs handed behind the openers' loading window (mode 0
-// when waiting, else -1). 0 success, -1 courseware import failed (type "108"), -2 failure (no
-// zip: no window).
-int ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
+// folder "<data folder>\<paper id>" (of the data folder handed) holds a file somewhere below it;
+// otherwise 1.
+int IsPaperUnpacked(const CString& dataFolder, const CString& paperId);
+// Unpacks the paper's package into its folder of the data folder handed through the jobs handed
+// behind the openers' loading window (mode 0 when waiting, else -1). 0 success, -1 courseware
+// import failed (type "108"), -2 failure (no zip: no window).
+int ImportPaper(HWND parent, const CString& dataFolder, const CString& paperId, bool wait, const WindowOpeners& openers,
                 const PaperImportJobs* jobs);
 // The courseware unzip of the jobs handed behind the openers' loading window: 0 when the paper's
-// folder exists, else -2.
-int ImportPptPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers,
-                   const PaperImportJobs* jobs);
+// folder (of the data folder handed) exists, else -2.
+int ImportPptPaper(HWND parent, const CString& dataFolder, const CString& paperId, bool wait,
+                   const WindowOpeners& openers, const PaperImportJobs* jobs);
 
 }  // namespace PaperPackages

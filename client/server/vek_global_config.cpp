@@ -25,8 +25,8 @@ CString ConfigValue(const char* section, const char* entry) {
 
 // config.ini UIConfig/ExamSimModeVersion, replaced by a test.ini UI/sim_mode_version that is
 // neither empty nor "0"; anything but "1" .. "5" becomes "2".
-CString ReadExamSimModeVersion() {
-  CString version = ClientConfig::ReadConfigIni("UIConfig", "ExamSimModeVersion", "2");
+CString ReadExamSimModeVersion(const CString& dataFolder) {
+  CString version = ClientConfig::ReadConfigIni(dataFolder, "UIConfig", "ExamSimModeVersion", "2");
   CString developer = DataFolder::GetTestIniValue("UI", "sim_mode_version");
   if (!developer.IsEmpty() && developer != "0") version = developer;
   for (const char* allowed : {"1", "2", "3", "4", "5"}) {
@@ -56,18 +56,20 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   config.version = ConfigValue("System", "C_Version").str();
   VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());
 
-  config.VersionDesc = ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");
+  config.VersionDesc = ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "VersionDesc", "");
   if (config.VersionDesc.IsEmpty()) config.VersionDesc = "版本";
   config.CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
   config.CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
   config.Special_BNEnginePaperTypeList =
-      ClientConfig::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
+      ClientConfig::ReadConfigIni(config.dataFolder, "Paper", "Special_BNEnginePaperTypeList", "read_chapter");
   config.testVersion = ReadTestVersion();
-  config.ShowMenuCopyright = ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1";
-  config.ShowWaveForRecord = ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1";
-  route.SetEngineRoute(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));
+  config.ShowMenuCopyright =
+      ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "ShowMenu_Copyright", "0") == "1";
+  config.ShowWaveForRecord =
+      ClientConfig::ReadConfigIni(config.dataFolder, "UIConfig", "ShowWaveForRecord", "1") == "1";
+  route.SetEngineRoute(std::atoi(ClientConfig::ReadConfigIni(config.dataFolder, "Engine", "Route", "0").GetString()));
   VEK_LOG(LOG_INFO, "EngineRouteMode %d", route.EngineRoute());
-  config.ExamSimModeVersion = ReadExamSimModeVersion();
+  config.ExamSimModeVersion = ReadExamSimModeVersion(config.dataFolder);
   if (ConfigValue("Translate", "Switch").IsEmpty()) CConfigTable::SetValueNow("Translate", "Switch", "1");
   record.Set(config);
 

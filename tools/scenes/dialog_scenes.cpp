@@ -177,7 +177,7 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     // The scenes send nothing.
     frame = new CUploadLogFrameWnd(facts, WindowOpeners(), config, JobServices::Requests());
   } else if (scene == "update") {
-    frame = new CWndUpdateFrame(false);
+    frame = new CWndUpdateFrame(false, nullptr);
   } else if (scene == "app-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
     static ScoreRouteRecord& route = *new ScoreRouteRecord;  // the scenes' run: through the host

@@ -9,7 +9,7 @@
 #include "client/core/forced_end.h"
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "client/core/homework_time.h"
 #include "client/core/message_window.h"
@@ -328,8 +328,8 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
   static ListenClassState& classroom = *new ListenClassState;  // the scene's classroom record: no page left
-  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); }, JobServices(),
-                                         SceneOpeners(), classroom);
+  auto* lesson = new CClassroomMainFrame(
+      "8102", [] { ForcedEnd::ForceCloseProgram(); }, SceneConfigServices(), SceneOpeners(), classroom);
   struct Page {
     const char* id;
     const char* parent;
@@ -343,7 +343,7 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
                {"s3p1", "s3", "Read aloud", false},         {"s4", "", "Summary 小结", false}};
   // Each page's file where the lesson window loads it: the lesson's folder of the content folder
   // (the folder's text joined to the lesson's number as the window joins them).
-  const std::string chapter = std::string(DataFolder::GetDataFolder().GetString()) + "8102/html/pc-class/chapter_1/";
+  const std::string chapter = std::string(SceneConfig().Get().dataFolder.GetString()) + "8102/html/pc-class/chapter_1/";
   win::CreateDirectories(chapter);
   for (const Page& p : pages) {
     win::WriteFileBytes(chapter + p.id + ".html",
@@ -374,7 +374,7 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
 // A read-aloud task's result page: the score with its four parts, the passage with each word in the
 // colour of its score, the recording's name.
 void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
-  const std::string common = std::string(DataFolder::GetDataFolder().GetString()) + "/common";
+  const std::string common = std::string(SceneConfig().Get().dataFolder.GetString()) + "/common";
   win::CreateDirectories(common);
   if (!win::WriteFileBytes(common + "/pc-class-result-index.html", paperfix::kClassResultPage)) return;
   ClassSpeakingTask task;
@@ -396,8 +396,9 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
       R"(<read_chapter total_score=\"4.1\" integrity_score=\"4.9\" accuracy_score=\"3.9\" fluency_score=\"4.2\")"
       R"( standard_score=\"3.8\"><sentence>)" +
       body + R"(</sentence></read_chapter></rec_paper></read_chapter></xml_result>"}})";
-  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", JobServices::Scores());
-  auto* result = new CWebResultWnd(outcome.scripts);
+  const ClassTaskOutcome outcome =
+      CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", SceneConfigServices().scores);
+  auto* result = new CWebResultWnd(outcome.scripts, SceneConfig().Get().dataFolder);
   HWND window = result->Create(nullptr, CWebResultWnd::Title().c_str(), Blackboard::kPopupStyle, 0, 80, 60, 760, 520);
   whenShown(window);
 }

@@ -47,7 +47,9 @@ bool PrepareListenPaper() {
   const std::string dir = PrepareSceneProgramFolder("veklistenscene");
   if (dir.empty()) return false;
   if (!paperfix::Write(paperfix::ListenPaperV1("7301"), dir + "/pkg", dir + "/Data")) return false;
-  if (CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Unit 2  Weekend Plans", "L1", "L2", "") != 0) return false;
+  if (CPaperUtil::ImportAPaper((dir + "/Data").c_str(), (dir + "/pkg").c_str(), "Unit 2  Weekend Plans", "L1", "L2",
+                               "") != 0)
+    return false;
   CString root = AppPaths::GetAppDirectory();
   // The paper's own files (its items' pages, the answer pages, the material) in the paper root,
   // the data folder, where the window reads them.
@@ -161,8 +163,9 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.mistakeId = "9101";
     request.sim5 = true;
   }
-  static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* window = new CListenItemFrameWnd(JobServices(), config, SceneHomeworkTime(), SceneRunState(), WindowOpeners());
+  const ProgramConfigRecord& config = SceneConfig();  // the scene's run: the defaults, its data folder
+  auto* window =
+      new CListenItemFrameWnd(SceneConfigServices(), config, SceneHomeworkTime(), SceneRunState(), WindowOpeners());
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

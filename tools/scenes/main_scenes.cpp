@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
@@ -172,7 +172,7 @@ void WriteWebPages() {
   win::WriteFileBytes(data + "/common/pc-banner.html", kBannerPage);
   win::WriteFileBytes(data + "/common/pc-index-forecast-rank.html", kForecastPage);
   win::WriteFileBytes(data + "/common/pc-index-study.html", kGrowthPage);
-  DataFolder::SetDataFolder(data.c_str());
+  SceneConfig().Update([&data](ProgramConfig& c) { c.dataFolder = data.c_str(); });
 }
 
 // The study centre's catalogue: two volumes of one series, the chosen one's units and modules,
@@ -410,7 +410,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
-    auto* frame = new CStartupFrameWnd(nullptr, WindowOpeners());  // the scenes have no window factory
+    auto* frame = new CStartupFrameWnd(nullptr, WindowOpeners(), "");  // the scenes have no window factory
     HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(),
                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 80, 60, 620, 369);
     whenShown(hwnd);

@@ -33,6 +33,15 @@ inline const NetworkTest& SceneNetwork() {
   return *network;
 }
 
+// Services that carry only the scenes' configuration (its data folder, where the scenes' pages are),
+// for the windows that send no request.
+inline JobServices SceneConfigServices() {
+  JobServices services;
+  services.requests.config = &SceneConfig();
+  services.scores.requests.config = &SceneConfig();
+  return services;
+}
+
 inline const JobServices& SceneServices() {
   static auto* services = [] {
     auto* s = new JobServices;

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/vek_global_db.h"
+#include "tools/scenes/scene_account.h"
 #include "platform/win/file.h"
 
 // The folder made ("/tmp/<prefix>XXXXXX"), or empty when it could not be made.
@@ -27,6 +28,6 @@ inline std::string PrepareSceneProgramFolder(const std::string& prefix) {
   CBaseOpr::SetAppDirectoryForTest(dir);
   AppPaths::SetAppDirectoryForTest(dir.c_str());
   VekGlobal::InitCore();
-  DataFolder::SetDataFolder((dir + "/Data").c_str());
+  SceneConfig().Update([&dir](ProgramConfig& c) { c.dataFolder = (dir + "/Data").c_str(); });
   return dir;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "client/core/window_openers_front.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/homework_time.h"
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
@@ -149,17 +149,18 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   CMessageWindow::Instance();
   if (!PrepareSymbolPaper()) return true;
   AddSymbolRows();
-  const std::string data = DataFolder::GetDataFolder().str();
+  const std::string data = SceneConfig().Get().dataFolder.str();
   if (scene == "symbol-map") {
     WritePage(data + "/common/phonogramMap.html", paperfix::kPhonogramMapPage);
-    auto* map = new CSymbolMapFrame(ResourceRows::Of(nullptr));  // no account: the rows of ResID ""
+    auto* map = new CSymbolMapFrame(ResourceRows::Of(nullptr),
+                                    SceneConfig().Get().dataFolder);  // no account: the rows of ResID ""
     map->Create(nullptr, "SymbolMapFrame", WS_POPUP | WS_VISIBLE, 0, 220, 70, 820, 600);
     whenShown(map->GetHWND());
     return true;
   }
   if (scene == "symbol-learn") {
     WritePage(data + "/Y1/intro/intro_1.html", kIntroPage);
-    auto* learn = new CSymbolLearnWnd("", "Y1", WindowOpeners(), SceneRunState());
+    auto* learn = new CSymbolLearnWnd("", "Y1", WindowOpeners(), SceneRunState(), SceneConfig().Get().dataFolder);
     learn->Create(nullptr, CSymbolLearnWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(learn->GetHWND());
     return true;

@@ -355,7 +355,7 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
     word.phonics = "/ˈpensl/";
     word.translate = "n. 铅笔";
     word.eg = R"([{"en":"This is my pencil.","cn":"这是我的铅笔。"},{"en":"Is this your pencil?","cn":"这是你的铅笔吗?"}])";
-    auto* tip = new CWordTipFrame(owner->GetHWND(), word);
+    auto* tip = new CWordTipFrame(owner->GetHWND(), word, SceneConfig().Get().dataFolder);
     tip->Create(owner->GetHWND(), ProductTexts::ShortName().GetString(), kOverlapped, 0, 0, 0, 0, 0);
     tip->ShowWindow(true, true);
     whenShown(tip->GetHWND());

@@ -1,6 +1,6 @@
 #include "tools/scenes/write_scenes.h"
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/time_util.h"
@@ -128,7 +128,7 @@ void ShowSelection(const std::function<void(HWND)>& whenShown) {
 bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) {
   std::string page;
   if (!win::ReadFileBytes(VEK_SOURCE_DIR "/data/common/read-write.html", &page)) return false;
-  const std::string common = DataFolder::GetDataFolder().str() + "/common";
+  const std::string common = SceneConfig().Get().dataFolder.str() + "/common";
   win::CreateDirectories(common);
   if (!win::WriteFileBytes(common + "/read-write.html", page)) return false;
   auto data = std::make_shared<RWDataStruct::UISharedData>();

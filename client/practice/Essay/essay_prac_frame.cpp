@@ -197,7 +197,7 @@ void CEssayPraticeFrame::InitWindow() {
 
 void CEssayPraticeFrame::InitTopic() {
   if (m_cefSubject != nullptr) {
-    m_cefSubject->LoadUrl(DataFolder::GetDataFolder() + "\\common\\pc-paper.html");
+    m_cefSubject->LoadUrl(m_config.Get().dataFolder + "\\common\\pc-paper.html");
     EssaySetWebViewZoom(m_cefSubject, m_config);
   }
   EssaySetPaper(m_cefSubject, m_param.Desc);
@@ -322,7 +322,7 @@ void CEssayPraticeFrame::ShowUnderPanel(int page) {
 }
 
 void CEssayPraticeFrame::ShowPage(int page) {
-  AccountSwitches::SetTranslateSwitch(m_param.HomeworkID, page == 1);
+  AccountSwitches::SetTranslateSwitch(m_config.Get().dataFolder, m_param.HomeworkID, page == 1);
   CControlUI* rank = Find("BtnRank");
   if (page == 1) {
     if (rank != nullptr) rank->SetVisible(HomeworkList::IsRankVisible(m_param.HomeworkID));

@@ -172,6 +172,7 @@ void CWordDetailFrame::ShowWord() {
   SetControlText("Word", entry->ex.content.GetString());
   CControlUI* phonics = F("Phonics");
   CWordBaseHandler::ShowWordSymbolPage(
+      ProgramConfigRecord::DataFolder(m_scores.requests.config),
       phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr,
       entry->ex.phonics, entry->ex.audio_url, "#FFFFFF", "left", false);
   SetControlText("Trans", entry->ex.translate.GetString());

@@ -211,7 +211,7 @@ void CWordBaseHandler::PlayAudioUrl(const CString& pathOrUrl, const CString& tag
       VEK_LOG(LOG_WARNING, "word audio not downloaded: %s", url.GetString());
       return -1;
     }
-    const CString local = CDownLoadFile::GetLocalPath(url);
+    const CString local = CDownLoadFile::GetLocalPath(url, transfer.dataFolder);
     CMessageWindow::Post(owner, [this, alive, local, tag] {
       if (!alive.expired()) PlayLocalAudio(local, tag);
     });

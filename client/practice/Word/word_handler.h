@@ -109,8 +109,9 @@ class CWordBaseHandler {
   // Loads "<data folder>\common\word-symbol.html" into the browser and hands the page its data:
   // setdata(<the JSON text {"content","audio_url","bg_color","align"} as a string literal>).
   // content is converted to UTF-8 first unless contentIsUtf8.
-  static void ShowWordSymbolPage(CCefBrowserUI* browser, const CString& content, const CString& audioUrl,
-                                 const CString& bgColor, const CString& align, bool contentIsUtf8);
+  static void ShowWordSymbolPage(const CString& dataFolder, CCefBrowserUI* browser, const CString& content,
+                                 const CString& audioUrl, const CString& bgColor, const CString& align,
+                                 bool contentIsUtf8);
   // The script that hands the page its data (what ShowWordSymbolPage runs).
   static std::string WordSymbolScript(const CString& contentUtf8, const CString& audioUrl, const CString& bgColor,
                                       const CString& align);

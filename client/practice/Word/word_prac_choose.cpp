@@ -161,8 +161,8 @@ void CWordPracFrame::ShowAnswerLater() {
 
 void CWordPracFrame::SetupKnowOrNot() {
   SetControlText("Word", m_word.content.GetString());
-  CWordBaseHandler::ShowWordSymbolPage(BrowserOf(F("Phonics")), m_word.phonics, m_word.audio_url, "#FFFFFF", "center",
-                                       false);
+  CWordBaseHandler::ShowWordSymbolPage(ProgramConfigRecord::DataFolder(m_requests.config), BrowserOf(F("Phonics")),
+                                       m_word.phonics, m_word.audio_url, "#FFFFFF", "center", false);
   const CString example = CWordBaseHandler::FormatExample(m_word.eg, m_word.content, false);
   SetControlText("Example", example.IsEmpty() ? "" : ("{c 7C828B}例句: {/c}" + example).GetString());
 }
@@ -198,7 +198,8 @@ void CWordPracFrame::ShowTip() {
     m_tipTab->SelectItem(0);
     m_tipTab->SetVisible(!text.IsEmpty());
   }
-  CWordBaseHandler::ShowWordSymbolPage(BrowserOf(tip), text, audio, "#FFFFFF", "center", false);
+  CWordBaseHandler::ShowWordSymbolPage(ProgramConfigRecord::DataFolder(m_requests.config), BrowserOf(tip), text, audio,
+                                       "#FFFFFF", "center", false);
 }
 
 void CWordPracFrame::ShowDetail(bool show) {
@@ -210,8 +211,8 @@ void CWordPracFrame::ShowDetail(bool show) {
   detail->SetVisible(show);
   if (!show) return;
   SetControlText("Word_detail", m_word.content.GetString());
-  CWordBaseHandler::ShowWordSymbolPage(BrowserOf(m_detailPhonics), m_word.phonics, m_word.audio_url, "#F8FBFF",
-                                       "left", false);
+  CWordBaseHandler::ShowWordSymbolPage(ProgramConfigRecord::DataFolder(m_requests.config), BrowserOf(m_detailPhonics),
+                                       m_word.phonics, m_word.audio_url, "#F8FBFF", "left", false);
   SetControlText("Trans_detail", m_word.translate.GetString());
   SetControlText("Content_detail", CWordBaseHandler::FormatTranslations(m_word.eg).GetString());
   if (CControlUI* fav = F("Word_Fav")) {

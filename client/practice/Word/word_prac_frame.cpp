@@ -385,8 +385,9 @@ void CWordPracFrame::BuildModeLayout(int questionType) {
   SetControlText("Word", m_word.content.GetString());
   CControlUI* phonics = F("Phonics");
   CWordBaseHandler::ShowWordSymbolPage(
-      phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr,
-      m_word.phonics, m_word.audio_url, "#FFFFFFFF", "center", false);
+      ProgramConfigRecord::DataFolder(m_requests.config),
+      phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr, m_word.phonics,
+      m_word.audio_url, "#FFFFFFFF", "center", false);
   if (phonics != nullptr && CWordPracHandler::IsSpeakType(questionType)) phonics->SetVisible(false);
   SetControlText("Trans", m_word.translate.GetString());
 }

@@ -292,8 +292,8 @@ void CWordTipFrame::InitWindow() {
   if (CControlUI* word = sub("Word_detail")) word->SetText(m_word.content.GetString());
   CControlUI* phonics = sub("Phonics_detail");
   CWordBaseHandler::ShowWordSymbolPage(
-      phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr, m_word.phonics,
-      m_word.audio_url, "#F8FBFF", "left", false);
+      m_dataFolder, phonics != nullptr ? static_cast<CCefBrowserUI*>(phonics->GetInterface("CefBrowser")) : nullptr,
+      m_word.phonics, m_word.audio_url, "#F8FBFF", "left", false);
   if (CControlUI* trans = sub("Trans_detail")) trans->SetText(m_word.translate.GetString());
   if (CControlUI* eg = sub("LblEg")) eg->SetVisible(!m_word.eg.IsEmpty());
   if (CControlUI* content = sub("Content_detail")) {
@@ -344,9 +344,10 @@ void RegisterWordSmallFrames(FrameMakers& makers, WordStores& stores, const Wind
     auto* frame = new CWordSettingFrame;
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  makers.Register("CWordTipFrame", [](const FrameArgs& args) {
+  makers.Register("CWordTipFrame", [&requests](const FrameArgs& args) {
     auto word = std::static_pointer_cast<WordExData>(args.Get<std::shared_ptr<void>>(1));
-    auto* frame = new CWordTipFrame(args.Get<HWND>(0), word ? *word : WordExData());
+    auto* frame = new CWordTipFrame(args.Get<HWND>(0), word ? *word : WordExData(),
+                                    ProgramConfigRecord::DataFolder(requests.config));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

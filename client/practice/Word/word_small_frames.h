@@ -92,7 +92,9 @@ class CWordTipFrame : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kForegroundTimer = 99999;
   static constexpr UINT kForegroundCheckMs = 500;
-  CWordTipFrame(HWND owner, WordExData word) : m_owner(owner), m_word(std::move(word)) {}
+  // The tip over the owner, its phonetic page in the data folder given (the run's configuration's).
+  CWordTipFrame(HWND owner, WordExData word, CString dataFolder)
+      : m_owner(owner), m_word(std::move(word)), m_dataFolder(std::move(dataFolder)) {}
   ~CWordTipFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WordTipFrame"; }
 
@@ -110,6 +112,7 @@ class CWordTipFrame : public FrameSkeleton {
  private:
   HWND m_owner = nullptr;
   WordExData m_word;
+  CString m_dataFolder;
 };
 
 // The structures of the words loaded into the store on the pool (1000 ms later,

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/json_value.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -44,11 +44,12 @@ std::string CWordBaseHandler::WordSymbolScript(const CString& contentUtf8, const
   return "setdata(" + ScriptStringLiteral(json) + ")";
 }
 
-void CWordBaseHandler::ShowWordSymbolPage(CCefBrowserUI* browser, const CString& content, const CString& audioUrl,
-                                          const CString& bgColor, const CString& align, bool contentIsUtf8) {
+void CWordBaseHandler::ShowWordSymbolPage(const CString& dataFolder, CCefBrowserUI* browser, const CString& content,
+                                          const CString& audioUrl, const CString& bgColor, const CString& align,
+                                          bool contentIsUtf8) {
   if (browser == nullptr) return;
   const CString utf8 = contentIsUtf8 ? content : CStringUtil::AnsiToUtf8String(content);
-  browser->LoadUrl(DataFolder::GetDataFolder() + "\\common\\word-symbol.html");
+  browser->LoadUrl(dataFolder + "\\common\\word-symbol.html");
   browser->ExecuteJavaScript(WordSymbolScript(utf8, audioUrl, bgColor, align));
 }
 

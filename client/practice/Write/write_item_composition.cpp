@@ -1,6 +1,6 @@
 // The read-write practice window's composition pages: the task, the topic choice, the writing
 // box and its word count, and the draft saved locally and to the service.
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/db/homework_item_db.h"
 #include "client/practice/Write/write_item_frame.h"
 
@@ -29,7 +29,7 @@ void CWriteItemFrame::ShowCompositionPart() {
   EssayRow& essay = m_essays[m_index - m_groups.size()];
   const CString desc = CStringUtil::Utf8ToAnsiString(essay.Desc.GetString());
   if (m_cef != nullptr) {
-    m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\pc-paper.html", [] {});
+    m_cef->LoadUrl(ProgramConfigRecord::DataFolder(m_requests.config) + "\\common\\pc-paper.html", [] {});
     m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
     // The task text goes in as a string literal (the service's text never runs as script).
     m_cef->ExecuteJavaScriptFormat("setPaper(%s)", ScriptStringLiteral(desc).c_str());

@@ -74,7 +74,8 @@ void CWriteItemFrame::InitWindow() {
   m_mode = data->mode;
   m_paperId = data->homeworkId;
   m_selectionKey = data->selectionKey;
-  AccountSwitches::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), false);
+  AccountSwitches::SetTranslateSwitch(ProgramConfigRecord::DataFolder(m_requests.config),
+                                      m_mode == WriteMode::kHomework ? m_paperId : CString(), false);
   m_cef = dynamic_cast<CCefBrowserUI*>(m_pm.FindControl("CefContent"));
   if (CControlUI* edit = m_pm.FindControl("EdPratice")) {
     ApplyThinScrollBar(edit);  // the box's style and its scroll bar's: thin, no arrows

@@ -1,6 +1,6 @@
 // The read-write practice window's pages: where a paper opens, the question page, the moves
 // between pages and to the answer sheet, and the jump to a group or composition.
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/db/homework_item_db.h"
 #include "client/practice/Write/write_item_frame.h"
 
@@ -76,7 +76,7 @@ void CWriteItemFrame::ShowQuestion(const CString& questionId, int preOrder, int 
   SetControlText("SelectIdxTxt", index.str());
   const auto& group = m_groups[m_index];
   if (m_cef != nullptr) {
-    m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\read-write.html");
+    m_cef->LoadUrl(ProgramConfigRecord::DataFolder(m_requests.config) + "\\common\\read-write.html");
     m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
     // The page data (with the stored answers, which the page shows again: a box shown empty would
     // be collected as emptied) goes in as a string literal; the page reads it as JSON.

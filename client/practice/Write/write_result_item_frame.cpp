@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -29,7 +29,8 @@ void CWriteResultItemFrame::RegisterMaker(FrameMakers& makers, const WindowOpene
 }
 
 void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
-  AccountSwitches::SetTranslateSwitch(m_mode == WriteMode::kHomework ? m_paperId : CString(), true);
+  AccountSwitches::SetTranslateSwitch(m_config.Get().dataFolder, m_mode == WriteMode::kHomework ? m_paperId : CString(),
+                                      true);
   const auto data = m_shared.Current(false);
   if (m_mode == WriteMode::kCorrection && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);
@@ -74,7 +75,7 @@ void CWriteResultItemFrame::ShowQuestion(const CString& questionId, int preOrder
   UpdateNextButton();
   const auto& group = m_groups[m_index];
   if (m_cef != nullptr) {
-    m_cef->LoadUrl(DataFolder::GetDataFolder() + "\\common\\read-write-answer.html");
+    m_cef->LoadUrl(m_config.Get().dataFolder + "\\common\\read-write-answer.html");
     m_cef->ExecuteJavaScriptFormat("setZoom(%.02f)", HomeworkItemDb::WebViewZoom(m_requests.config));
   }
   CString index;

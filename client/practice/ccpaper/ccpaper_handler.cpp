@@ -226,9 +226,9 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
       return;
     }
-    CMessageWindow::Post(window, [this, alive, path, mediaPath] {
+    CMessageWindow::Post(window, [this, alive, path, mediaPath, dataFolder = transfer.dataFolder] {
       if (auto a = alive.lock(); !a || !*a) return;
-      if (m_player->Open(CDownLoadFile::GetLocalPath(path)) == 0) return;
+      if (m_player->Open(CDownLoadFile::GetLocalPath(path, dataFolder)) == 0) return;
       m_player->Play(2);
       m_player->SetMediaPath(mediaPath);
     });

@@ -180,7 +180,8 @@ void CFollowFrameWnd::LoadText() {
 CString CFollowFrameWnd::GetMaterialPath() const {
   vek::MutexLock lock(m_lock);
   if (m_sentences.empty()) return CString();
-  return FollowMaterialPath(m_paperId, m_sentences.front()->AudioFilename);
+  return FollowMaterialPath(ProgramConfigRecord::DataFolder(m_services.requests.config), m_paperId,
+                            m_sentences.front()->AudioFilename);
 }
 
 std::vector<WordRowPtr> CFollowFrameWnd::Sentences() const {
@@ -451,9 +452,9 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
       VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
       return;
     }
-    CMessageWindow::Post(self, [this, alive, path, tag] {
+    CMessageWindow::Post(self, [this, alive, path, tag, dataFolder = transfer.dataFolder] {
       if (auto a = alive.lock(); !a || !*a) return;
-      const CString file = CDownLoadFile::GetLocalPath(path);
+      const CString file = CDownLoadFile::GetLocalPath(path, dataFolder);
       if (!m_sentence->Open(file)) return;
       m_sentence->SetStopTime(0);
       m_sentence->Play(2);

@@ -371,7 +371,8 @@ void CFollowItemFrameWnd::PlaySegment() {
   if (m_player->IsPaused()) {
     m_player->Resume(Speed());
   } else {
-    const CString path = FollowMaterialPath(m_request.textId, s->AudioFile);
+    const CString path =
+        FollowMaterialPath(ProgramConfigRecord::DataFolder(m_services.requests.config), m_request.textId, s->AudioFile);
     if (path.IsEmpty()) {
       m_openers.ShowInfo(m_hWnd, "数据异常, 请重新练习", "确定", -1, -1, 0, true, false);
       m_machine->Signal(FollowStepMachine::Event::PlayDone);
@@ -407,7 +408,8 @@ bool CFollowItemFrameWnd::PlaySound(const CString& path, const CString& tag) {
 
 void CFollowItemFrameWnd::RecordWithPrompt() {
   EnableButtons(false);
-  if (!PlaySound(FollowCommonSoundPath("startrecord.mp3"), kTipsTag)) {
+  if (!PlaySound(FollowCommonSoundPath(ProgramConfigRecord::DataFolder(m_services.requests.config), "startrecord.mp3"),
+                 kTipsTag)) {
     m_scoring->StartSentenceRecording();
     return;
   }
@@ -438,7 +440,9 @@ bool CFollowItemFrameWnd::ShowScoreAndSound() {
       if (!words.empty()) dialogue->SetSentenceText(s->ItemID, MarkedText(s->Text, words));
     }
   }
-  return PlaySound(FollowCommonSoundPath(p >= 80 ? "correct.wav" : "error.wav"), CString());
+  return PlaySound(FollowCommonSoundPath(ProgramConfigRecord::DataFolder(m_services.requests.config),
+                                         p >= 80 ? "correct.wav" : "error.wav"),
+                   CString());
 }
 
 bool CFollowItemFrameWnd::PlayComment() {
@@ -446,7 +450,8 @@ bool CFollowItemFrameWnd::PlayComment() {
   if (!s) return false;
   SetTip("智能点评", "Follow\\Gif_Scoring.gif");
   const CString file = CommentFile(Percentage(), s->Score.Accuracy, s->Score.Integrity, s->Score.Fluency);
-  if (!PlaySound(FollowCommonSoundPath(file), CString())) return false;
+  if (!PlaySound(FollowCommonSoundPath(ProgramConfigRecord::DataFolder(m_services.requests.config), file), CString()))
+    return false;
   ShowButtons(kScoreLoading);
   return true;
 }

@@ -328,7 +328,8 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   task->sectionId = itemRow ? row.SecID : item->SecID;
   task->paperId = itemRow ? row.PaperID : item->PaperID;
   task->fullScore = itemRow ? row.Score_max : item->ScoreMax;
-  task->pprPath = AppPaths::GetPprPath(paperId_, id, services_.tables);
+  task->pprPath =
+      AppPaths::GetPprPath(ProgramConfigRecord::DataFolder(services_.requests.config), paperId_, id, services_.tables);
   task->category = CTblOpr::getItemCategory(id);
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
   task->setId = paperId_;

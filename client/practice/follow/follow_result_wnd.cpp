@@ -492,7 +492,7 @@ void CFollowResultWnd::PlayModelSentence(int row, bool playing, CFollowResultHan
   StopPlayer();
   if (playing || row < 0 || row >= static_cast<int>(m_rows.size())) return;
   const WordRow& sentence = m_rows[static_cast<std::size_t>(row)];
-  const CString file = FollowMaterialPath(m_request.textId, sentence.AudioFilename);
+  const CString file = FollowMaterialPath(m_config.Get().dataFolder, m_request.textId, sentence.AudioFilename);
   if (file.IsEmpty()) return;
   Play(file, static_cast<std::int64_t>(sentence.BeginTime * 1000), static_cast<std::int64_t>(sentence.EndTime * 1000),
        std::move(setter));

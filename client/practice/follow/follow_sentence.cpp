@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/db/word_table.h"
 #include "platform/dui/text.h"
 
@@ -59,18 +59,17 @@ bool IsConfinedFileName(const CString& name) {
   return true;
 }
 
-CString FollowMaterialPath(const CString& textId, const CString& fileName) {
+CString FollowMaterialPath(const CString& dataFolder, const CString& textId, const CString& fileName) {
   if (!IsConfinedFileName(textId) || !IsConfinedFileName(fileName)) return CString();
   CString path;
-  path.Format("%s\\%s\\material\\%s", DataFolder::GetDataFolder().GetString(), textId.GetString(),
-              fileName.GetString());
+  path.Format("%s\\%s\\material\\%s", dataFolder.GetString(), textId.GetString(), fileName.GetString());
   return path;
 }
 
-CString FollowCommonSoundPath(const CString& fileName) {
+CString FollowCommonSoundPath(const CString& dataFolder, const CString& fileName) {
   if (!IsConfinedFileName(fileName)) return CString();
   CString path;
-  path.Format("%s\\common\\material\\%s", DataFolder::GetDataFolder().GetString(), fileName.GetString());
+  path.Format("%s\\common\\material\\%s", dataFolder.GetString(), fileName.GetString());
   return path;
 }
 

@@ -53,8 +53,8 @@ CString MarkedText(const CString& text, const std::vector<MarkedWord>& words);
 // empty, not "." or "..".
 bool IsConfinedFileName(const CString& name);
 
-// "<papers>\<text id>\material\<file>"; empty when the text id or the file name is not one
-// confined component (so the path cannot leave the text's material folder).
-CString FollowMaterialPath(const CString& textId, const CString& fileName);
-// "<papers>\common\material\<file>" for the page's own sounds.
-CString FollowCommonSoundPath(const CString& fileName);
+// "<data folder>\<text id>\material\<file>" (the data folder handed); empty when the text id or the file name is not
+// one confined component (so the path cannot leave the text's material folder).
+CString FollowMaterialPath(const CString& dataFolder, const CString& textId, const CString& fileName);
+// "<data folder>\common\material\<file>" for the page's own sounds.
+CString FollowCommonSoundPath(const CString& dataFolder, const CString& fileName);

@@ -233,7 +233,8 @@ void FollowSentenceScoring::StartSentenceRecording() {
   task->recordFile = RecordFileName(s->Publishid, std::time(nullptr));
   task->wavPath.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(),
                        task->recordFile.GetString());
-  task->pprPath = AppPaths::GetPprPath(page_.textId, s->ItemID, page_.services.tables);
+  task->pprPath = AppPaths::GetPprPath(ProgramConfigRecord::DataFolder(page_.services.requests.config), page_.textId,
+                                       s->ItemID, page_.services.tables);
   CString markType = CTblOpr::getSpecMarkType(page_.textId, s->ItemID);
   markType.Trim();
   task->category = markType.IsEmpty() ? s->Category : markType;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
@@ -209,8 +209,9 @@ void CClassroomMainFrame::ShowPage(const CString& id) {
   if (!seen) m_visited.push_back(id);
   m_currentPage = id;
   if (std::shared_ptr<ClassPageNode> node = FindPage(id); node && m_page != nullptr) {
-    m_page->LoadUrlFormat("%s%s\\html\\pc-class\\chapter_1\\%s", DataFolder::GetDataFolder().GetString(),
-                          m_lesson.GetString(), node->html.GetString());
+    m_page->LoadUrlFormat("%s%s\\html\\pc-class\\chapter_1\\%s",
+                          ProgramConfigRecord::DataFolder(m_services.requests.config).GetString(), m_lesson.GetString(),
+                          node->html.GetString());
     if (m_fullScreen == 1) {
       RunScript("buttonDisplay(1)");
       RunScript("classFull()");
@@ -545,8 +546,10 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 // lesson closes (1228) and the next opens (1271).
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
-  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 &&
-      !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers, m_services.requests.events, m_services.papers.importJobs)) {
+  const CString dataFolder = ProgramConfigRecord::DataFolder(m_services.requests.config);
+  if (PaperPackages::IsPaperUnpacked(dataFolder, m_nextLesson) != 0 &&
+      !OnPptUnzipDone(m_hWnd, dataFolder, m_nextLesson, m_openers, m_services.requests.events,
+                      m_services.papers.importJobs)) {
     return;
   }
   HWND main = m_openers.MainWindow();

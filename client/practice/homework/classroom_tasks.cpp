@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
 #include "client/core/item_text.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
@@ -68,12 +67,11 @@ std::string Percent(double score) {
 }
 
 // The reference content: the whole file without a leading byte-order mark; empty when missing.
-CString ReadContent(const CString& lesson, const CString& pprName) {
+CString ReadContent(const CString& dataFolder, const CString& lesson, const CString& pprName) {
   CString base = pprName;
   if (base.GetLength() >= 4 && base.Right(4) == ".ppr") base = base.Left(base.GetLength() - 4);
   CString path;
-  path.Format("%s%s\\Score_Content\\%s.txt", DataFolder::GetDataFolder().GetString(), lesson.GetString(),
-              base.GetString());
+  path.Format("%s%s\\Score_Content\\%s.txt", dataFolder.GetString(), lesson.GetString(), base.GetString());
   if (!LocalFiles::FileExists(path)) return CString();
   std::string text = LocalFiles::ReadFileText(path).str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
@@ -167,9 +165,9 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   t.task.wavPath.Format("%s%s\\record\\%s", AppPaths::GetAppDirectory().GetString(), "\\userdata",
                         t.task.recordFile.GetString());
-  t.task.pprPath.Format("%s\\%s\\ppr\\%s", DataFolder::GetDataFolder().GetString(), m_lesson.GetString(),
-                        pprName.GetString());
-  t.content = ReadContent(m_lesson, pprName);
+  t.task.pprPath.Format("%s\\%s\\ppr\\%s", ProgramConfigRecord::DataFolder(m_services.requests.config).GetString(),
+                        m_lesson.GetString(), pprName.GetString());
+  t.content = ReadContent(ProgramConfigRecord::DataFolder(m_services.requests.config), m_lesson, pprName);
   t.task.id = EngineUtil::MakeTaskId("SCORE", -1);
   m_task = current;
 
@@ -373,8 +371,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     const CString args = WordArguments(ItemText::ConvertRoleText(detail.wordScores, task.content, paragraphs));
     if (!args.IsEmpty()) out.scripts.push_back(Call("showEssay_2(%s)", args.GetString()));
     CString audio;
-    audio.Format("%s%s\\html\\pc-class\\audio\\%s", DataFolder::GetDataFolder().GetString(), lesson.GetString(),
-                 task.audioName.GetString());
+    audio.Format("%s%s\\html\\pc-class\\audio\\%s", ProgramConfigRecord::DataFolder(scores.requests.config).GetString(),
+                 lesson.GetString(), task.audioName.GetString());
     out.scripts.push_back(
         Call("setResultRecord(%s,%s)", ScriptStringLiteral(recording), ScriptStringLiteral(Slashed(audio))));
     return out;
@@ -387,8 +385,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
       return out;
     }
     CString audio;
-    audio.Format("%s\\%s\\material\\%s", DataFolder::GetDataFolder().GetString(), lesson.GetString(),
-                 content.audio.GetString());
+    audio.Format("%s\\%s\\material\\%s", ProgramConfigRecord::DataFolder(scores.requests.config).GetString(),
+                 lesson.GetString(), content.audio.GetString());
     out.scripts.push_back(Call("setData('%s','0', '0', '0', '0')", Percent(score)));
     out.scripts.push_back(Call("setAnswerPart(%s)", ScriptStringLiteral(content.choice)));
     out.scripts.push_back(
@@ -411,7 +409,7 @@ void CClassroomMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
   const HWND shield = m_shield;
   m_shield = nullptr;
   if (outcome.success) {
-    auto* result = new CWebResultWnd(outcome.scripts);
+    auto* result = new CWebResultWnd(outcome.scripts, ProgramConfigRecord::DataFolder(m_services.requests.config));
     if (result->Create(shield, CWebResultWnd::Title().c_str(),
 Blackboard::kPopupStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                        CW_USEDEFAULT, CW_USEDEFAULT) != nullptr) {

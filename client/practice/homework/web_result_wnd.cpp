@@ -1,6 +1,6 @@
 #include "client/practice/homework/web_result_wnd.h"
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
@@ -32,7 +32,7 @@ void CWebResultWnd::LoadResultPage() {
     VEK_LOG(LOG_ERROR, "the classroom result window has no page");
     return;
   }
-  m_page->LoadUrlFormat("%s\\common\\pc-class-result-index.html", DataFolder::GetDataFolder().GetString());
+  m_page->LoadUrlFormat("%s\\common\\pc-class-result-index.html", m_dataFolder.GetString());
   // Scripts given before the browser exists wait in the control and run, in order, once it does.
   for (const std::string& script : m_scripts) m_page->ExecuteJavaScript(CefString(script));
 }

@@ -14,7 +14,9 @@ class CCefBrowserUI;
 
 class CWebResultWnd : public FrameSkeleton {
  public:
-  explicit CWebResultWnd(std::vector<std::string> scripts) : m_scripts(std::move(scripts)) {}
+  // The page is the result page of the "common" folder of the data folder given.
+  CWebResultWnd(std::vector<std::string> scripts, CString dataFolder)
+      : m_scripts(std::move(scripts)), m_dataFolder(std::move(dataFolder)) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekWebResultWnd"; }
   // The window's title (the bridge finds it by its end).
   static std::string Title();
@@ -32,4 +34,5 @@ class CWebResultWnd : public FrameSkeleton {
 
   CCefBrowserUI* m_page = nullptr;
   std::vector<std::string> m_scripts;
+  CString m_dataFolder;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/script_literal.h"
 #include "client/server/advert_info.h"
 
@@ -41,8 +41,8 @@ bool HasAdverts(const AdvertisementLists& lists, const char* position) {
   return found != lists.end() && !found->second.empty();
 }
 
-CString CommonPage(const char* name) {
-  CString folder = DataFolder::GetDataFolder();
+CString CommonPage(const CString& dataFolder, const char* name) {
+  CString folder = dataFolder;
   folder.Replace("\\", "/");
   return "file://" + folder + "/common/" + name;
 }

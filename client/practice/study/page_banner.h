@@ -13,7 +13,7 @@ namespace page_banner {
 CString Script(const AdvertisementLists& lists, const char* position);
 // True when the lists hold an advert of the position.
 bool HasAdverts(const AdvertisementLists& lists, const char* position);
-// The file address of a page of the local content's "common" folder.
-CString CommonPage(const char* name);
+// The file address of a page of the "common" folder of the data folder handed.
+CString CommonPage(const CString& dataFolder, const char* name);
 
 }  // namespace page_banner

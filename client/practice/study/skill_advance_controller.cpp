@@ -128,7 +128,9 @@ void CSkillAdvanceController::FillBanner() {
   const CString script = page_banner::Script(adverts, "5");
   VEK_LOG(LOG_INFO, "SkillAdvance GenerateBannerCode->%s", script.GetString());
   if (browser == nullptr) return;
-  browser->LoadUrl(page_banner::CommonPage("pc-banner-skill-advance.html"), [] {});
+  browser->LoadUrl(
+      page_banner::CommonPage(ProgramConfigRecord::DataFolder(m_requests.config), "pc-banner-skill-advance.html"),
+      [] {});
   browser->ExecuteJavaScript(script.GetString());
   if (tab != nullptr) tab->SelectItem(control);
 }

@@ -539,8 +539,10 @@ void CStudyCenterController::OpenLesson(int number) {
   if (CResourceDetailTable::getPaperType(id) != "108") return;
   m_study.SetCurrentResource("", kClassroom);
   if (PaperPackages::IsPaperPackageValid(id, m_study.GetCurrentValue()) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
-  if (PaperPackages::IsPaperUnpacked(id) != 0 &&
-      !OnPptUnzipDone(m_mainWindow, id, m_openers, m_services.requests.events, m_services.papers.importJobs)) {
+  const CString dataFolder = ProgramConfigRecord::DataFolder(m_config);
+  if (PaperPackages::IsPaperUnpacked(dataFolder, id) != 0 &&
+      !OnPptUnzipDone(m_mainWindow, dataFolder, id, m_openers, m_services.requests.events,
+                      m_services.papers.importJobs)) {
     return;
   }
   PostOpenPptCourse(m_openers.MainWindow(), id);
@@ -562,7 +564,8 @@ void CStudyCenterController::FillBanner() {
   const CString script = BannerScript();
   VEK_LOG(LOG_INFO, "StudyCenter GenerateBannerCode->%s", script.GetString());
   if (browser == nullptr) return;
-  browser->LoadUrl(page_banner::CommonPage("pc-banner-study-center.html"), [] {});
+  browser->LoadUrl(page_banner::CommonPage(ProgramConfigRecord::DataFolder(m_config), "pc-banner-study-center.html"),
+                   [] {});
   browser->ExecuteJavaScript(script.GetString());
   SelectPage(tab, 1);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -23,14 +23,20 @@
 
 using namespace DuiLib;
 
-CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers, RunState& run)
-    : m_pubNo(std::move(publishNo)), m_homeworkId(std::move(homeworkId)), m_openers(openers), m_runState(run) {}
+CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers, RunState& run,
+                                 CString dataFolder)
+    : m_pubNo(std::move(publishNo)),
+      m_homeworkId(std::move(homeworkId)),
+      m_openers(openers),
+      m_runState(run),
+      m_dataFolder(std::move(dataFolder)) {}
 
 CSymbolLearnWnd::~CSymbolLearnWnd() = default;
 
-void CSymbolLearnWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run) {
-  makers.Register("CSymbolLearnWnd", [&openers, &run](const FrameArgs& args) {
-    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers, run);
+void CSymbolLearnWnd::RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run,
+                                    const ProgramConfigRecord& config) {
+  makers.Register("CSymbolLearnWnd", [&openers, &run, &config](const FrameArgs& args) {
+    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers, run, config.Get().dataFolder);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -42,13 +48,13 @@ const std::vector<std::string>& CSymbolLearnWnd::ClientClasses() const {
 }
 
 void CSymbolLearnWnd::InitWindow() {
-  AccountSwitches::SetTranslateSwitch("", false);
+  AccountSwitches::SetTranslateSwitch(m_dataFolder, "", false);
   m_page = m_pm.FindControl("cefLearn");
   m_video = m_pm.FindControl("VedioPlayer");
   if (m_pubNo.IsEmpty()) return;
   // The introduction pages: the ".html" files directly in the paper's intro folder.
   CString folder;
-  folder.Format("%s\\%s\\intro\\", DataFolder::GetDataFolder().GetString(), m_pubNo.GetString());
+  folder.Format("%s\\%s\\intro\\", m_dataFolder.GetString(), m_pubNo.GetString());
   std::vector<CString> pages;
   const std::string resolved = win::ResolvePath(folder.str());
   for (const std::string& name : win::ListFolder(resolved)) {

@@ -15,6 +15,7 @@
 #include "platform/mfc/cstring.h"
 
 class FrameMakers;
+class ProgramConfigRecord;
 class CMediaPlayer;
 struct RunState;
 
@@ -24,14 +25,17 @@ class CSymbolLearnWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerPageLoaded = 1045;
   static constexpr UINT kPageLoaded = 1192;
 
-  // The homework id, the publish number, the run's window openers (the recording's check) and the
-  // run's state (the item window's kind it writes, which the page bridge reads).
-  CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers, RunState& run);
+  // The homework id, the publish number, the run's window openers (the recording's check), the
+  // run's state (the item window's kind it writes, which the page bridge reads) and the data folder
+  // its pages and the translation file are in (the run's configuration's).
+  CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers, RunState& run,
+                  CString dataFolder);
   ~CSymbolLearnWnd() override;
   // Registers the frame class "CSymbolLearnWnd" (its values: homework id, publish number); the
-  // maker keeps the run's openers and state by reference and hands each page a copy of the openers
-  // and the state.
-  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run);
+  // maker keeps the run's openers, state and configuration by reference and hands each page a copy
+  // of the openers, the state and the configuration's data folder.
+  static void RegisterMaker(FrameMakers& makers, const WindowOpeners& openers, RunState& run,
+                            const ProgramConfigRecord& config);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -63,6 +67,7 @@ class CSymbolLearnWnd : public FrameSkeleton {
   CString m_homeworkId;
   const WindowOpeners m_openers;
   RunState& m_runState;
+  const CString m_dataFolder;
   CString m_recordPath;
   CMicRecorder m_recorder;
   std::unique_ptr<CMediaPlayer> m_player;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
 #include "client/db/resource_rows.h"
@@ -20,7 +20,7 @@ void CSymbolMapFrame::InitWindow() {
     ::MessageBox(m_hWnd, "资源错误, cefMap not found", "", MB_OK);
     return;
   }
-  LoadPage(DataFolder::GetDataFolder() + "\\common\\phonogramMap.html");
+  LoadPage(m_dataFolder + "\\common\\phonogramMap.html");
   ::SetTimer(m_hWnd, kTimerPageLoaded, 200, nullptr);
 }
 

@@ -6,6 +6,7 @@
 // closes. A click on a paper reaches the main window through the page bridge (1185).
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -17,8 +18,9 @@ class CSymbolMapFrame : public FrameSkeleton {
   static constexpr const char* kClassName = "SymbolMapFrame";
   static constexpr UINT_PTR kTimerPageLoaded = 1046;
 
-  // A map of the papers of the active row of the run's resource rows (which outlive it).
-  explicit CSymbolMapFrame(const ResourceRows& rows) : m_rows(rows) {}
+  // A map of the papers of the active row of the run's resource rows (which outlive it), its page
+  // in the data folder given (the run's configuration's).
+  CSymbolMapFrame(const ResourceRows& rows, CString dataFolder) : m_rows(rows), m_dataFolder(std::move(dataFolder)) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // "phonogramSetStar" of every complete paper of the current account's type-6 rows.
@@ -42,6 +44,7 @@ class CSymbolMapFrame : public FrameSkeleton {
   void RunStars(const CString& list);
 
   const ResourceRows& m_rows;
+  const CString m_dataFolder;
   DuiLib::CControlUI* m_map = nullptr;  // "cefMap"
   std::shared_ptr<std::atomic<bool>> m_pageReady = std::make_shared<std::atomic<bool>>(false);
 };

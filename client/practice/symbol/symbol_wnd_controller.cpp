@@ -63,7 +63,8 @@ void CSymbolWndController::Notify(const CString&, int, TNotifyUI& msg) {
 void CSymbolWndController::CreateMapFrame() {
   if (m_map != nullptr && ::IsWindow(m_mapHwnd)) return;
   HWND main = MainWindow();
-  auto* map = new CSymbolMapFrame(ResourceRows::Of(m_services));
+  auto* map =
+      new CSymbolMapFrame(ResourceRows::Of(m_services), ProgramConfigRecord::DataFolder(m_services.requests.config));
   HWND hwnd = map->Create(main, "SymbolMapFrame", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
   if (hwnd == nullptr) {
     delete map;
@@ -85,7 +86,8 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
     m_openers.ShowInfo(main, "即将开放，敬请期待", "确定", -1, -1, 0, true, true);
     return false;
   }
-  if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
+  if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 ||
+      PaperPackages::IsPaperUnpacked(ProgramConfigRecord::DataFolder(m_services.requests.config), publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
     if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 &&
         !CNetCheck::CheckNetworkWithTip(m_openers, m_services.requests.network))

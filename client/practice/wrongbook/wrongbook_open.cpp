@@ -85,9 +85,12 @@ void CWrongbookWndController::OpenAudioMistake(int openKind) {
 void CWrongbookWndController::AcquireAudioPackage(int openKind) {
   if (!m_selected) return;
   const HWND main = MainWindow();
-  // The wrongbook synchronises no scores here: its listener uses no service.
+  // The wrongbook synchronises no scores here: its listener uses no service. The acquisition
+  // unpacks under the data folder of the run's configuration.
+  JobServices acquisition;
+  acquisition.requests.config = m_services.requests.config;
   GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind),
-                                JobServices(), m_openers);
+                                acquisition, m_openers);
   // The wrongbook listener closes it when the acquisition ends and posts 1158.
   m_openers.ShowLoading(main, 0, 0);
 }

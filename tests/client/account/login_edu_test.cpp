@@ -92,8 +92,8 @@ TEST_F(LoginEduTest, SuccessStoresThePartnerAccountWithoutPasswordOrListFiles) {
   CString activeAccount;
   CConfigTable::GetValue("System", "ActiveUser", activeAccount);
   EXPECT_EQ(activeAccount, "13900002222");
-  EXPECT_FALSE(win::PathExists(CUserInfoFile::UserInfoPath().GetString()));
-  EXPECT_FALSE(win::PathExists(CUserInfoFile::ConfigInfoPath().GetString()));
+  EXPECT_FALSE(win::PathExists(CUserInfoFile::UserInfoPath(config_.Get().dataFolder).GetString()));
+  EXPECT_FALSE(win::PathExists(CUserInfoFile::ConfigInfoPath(config_.Get().dataFolder).GetString()));
   EXPECT_EQ(frames_.Count("OpenStartup"), 1);
 }
 

@@ -124,7 +124,8 @@ TEST_F(LoginEndToEndTest, NewDeviceVerifiedByPhoneSignsIn) {
   EXPECT_GE(behindLoading_.load(), 1);
 
   std::string text;
-  ASSERT_TRUE(win::ReadFileBytes(win::ResolvePath(CUserInfoFile::UserInfoPath().GetString()), &text));
+  ASSERT_TRUE(
+      win::ReadFileBytes(win::ResolvePath(CUserInfoFile::UserInfoPath(config_.Get().dataFolder).GetString()), &text));
   std::vector<UserRow> users;
   ASSERT_TRUE(CUserInfoFile::DecodeUsers(text.c_str(), &users));
   ASSERT_EQ(users.size(), 1u);

@@ -349,8 +349,8 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   EXPECT_FALSE(storedPassword.empty());
   EXPECT_EQ(storedPassword.find("secret1"), std::string::npos);
   EXPECT_EQ(CUserTable::getUser("13800001111").Password, ValueScrambler::ScrambleValue("secret1"));
-  EXPECT_TRUE(win::PathExists(CUserInfoFile::UserInfoPath().GetString()));
-  EXPECT_TRUE(win::PathExists(CUserInfoFile::ConfigInfoPath().GetString()));
+  EXPECT_TRUE(win::PathExists(CUserInfoFile::UserInfoPath(config_.Get().dataFolder).GetString()));
+  EXPECT_TRUE(win::PathExists(CUserInfoFile::ConfigInfoPath(config_.Get().dataFolder).GetString()));
 
   EXPECT_EQ(frames_.Count("OpenStartup"), 1);
   ui_.PumpUntilIdle();
@@ -384,7 +384,7 @@ TEST_F(LoginReplyTest, SuccessWithABodyThatDoesNotParseStoresNothing) {
   Login();
   EXPECT_EQ(Text("login_frame", "info"), "网络异常, 请重试");
   EXPECT_TRUE(CUserTable::getUser("13800001111").Account.IsEmpty());
-  EXPECT_FALSE(win::PathExists(CUserInfoFile::UserInfoPath().GetString()));
+  EXPECT_FALSE(win::PathExists(CUserInfoFile::UserInfoPath(config_.Get().dataFolder).GetString()));
   EXPECT_EQ(frames_.Count("OpenStartup"), 0);
   EXPECT_TRUE(::IsWindow(hwnd_));
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/vek_global_db.h"
@@ -57,11 +57,6 @@ class UserInfoFileTest : public DbFixture {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
     win::CreateDirectories(data_);
-    DataFolder::SetDataFolder(CString(data_));
-  }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    DbFixture::TearDown();
   }
   std::string Read(const char* name) {
     std::string text;
@@ -74,6 +69,9 @@ class UserInfoFileTest : public DbFixture {
   void Require(const char* name, const std::string& json) { Put(name, secret::Base64Encode(json)); }
   static int Users() { return Int("select count(*) from User"); }
 
+  // The data folder the operations are handed (the run's configuration's in the program).
+  CString Folder() const { return CString(data_); }
+
   std::string data_;
   CUserInfoFile file_;
 };
@@ -81,7 +79,7 @@ class UserInfoFileTest : public DbFixture {
 TEST_F(UserInfoFileTest, UserListHoldsEveryAccountCompactWithItsKeysInOrder) {
   CUserTable::saveUser(Account("13800000001", "tok-secret-1", "scrambled-1"));
   CUserTable::saveUser(Account("13800000002", "tok-secret-2", ""));
-  file_.WriteUserInfo();
+  file_.WriteUserInfo(Folder());
   const std::string text = Read("userinfo");
   EXPECT_EQ(text.find_first_of(" \r\n"), std::string::npos) << "one line of base64";
   const std::string json = Decoded(text);
@@ -114,14 +112,14 @@ TEST_F(UserInfoFileTest, UserListHoldsEveryAccountCompactWithItsKeysInOrder) {
 }
 
 TEST_F(UserInfoFileTest, EmptyTablesGiveAnEmptyArray) {
-  file_.WriteUserInfo();
+  file_.WriteUserInfo(Folder());
   EXPECT_EQ(Read("userinfo"), "W10=");
 }
 
 TEST_F(UserInfoFileTest, SettingsListLeavesOutTheVersionEntries) {
   CConfigTable::SetValueNow("System", "C_Version", "4.4.0");
   CUserTable::setActiveUser("13800000001");
-  file_.WriteConfigInfo();
+  file_.WriteConfigInfo(Folder());
   const std::string json = Decoded(Read("configinfo"));
   EXPECT_EQ(json.find("C_Version"), std::string::npos);
   EXPECT_NE(json.find(R"({"Section":"System","Entry":"ActiveUser","Value":"13800000001","UpdateTime":")"),
@@ -131,7 +129,7 @@ TEST_F(UserInfoFileTest, SettingsListLeavesOutTheVersionEntries) {
 
 TEST_F(UserInfoFileTest, ACopyThatCannotBeWrittenLeavesThePreviousOne) {
   CUserTable::saveUser(Account("13800000001", "t", "p"));
-  file_.WriteUserInfo();
+  file_.WriteUserInfo(Folder());
   const std::string before = Read("userinfo");
   ASSERT_FALSE(before.empty());
   CUserTable::saveUser(Account("13800000002", "t", "p"));
@@ -144,7 +142,7 @@ TEST_F(UserInfoFileTest, ACopyThatCannotBeWrittenLeavesThePreviousOne) {
     rlimit small = saved;
     small.rlim_cur = 16;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    file_.WriteUserInfo();
+    file_.WriteUserInfo(Folder());
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, SIG_DFL);
   }
@@ -180,7 +178,7 @@ TEST_F(UserInfoFileTest, ImportTakesEachElementAsItCan) {
   };
   for (const Case& c : cases) {
     Require("userinfo.require", c.json);
-    file_.ImportUserInfo();
+    file_.ImportUserInfo(Folder());
     EXPECT_FALSE(Exists("userinfo.require")) << c.what;
     UserRow row = CUserTable::getUser(c.account);
     EXPECT_EQ(row.Account, c.account) << c.what;
@@ -196,7 +194,7 @@ TEST_F(UserInfoFileTest, AnExistingAccountKeepsItsPrivacyVersion) {
   CUserTable::saveUser(Account("a1", "t", "p"));
   Require("userinfo.require", R"([{"Account":"a1","PrivacyVersion":"v9","Name":"韩梅梅"},
                                  {"Account":"b1","PrivacyVersion":"v9"}])");
-  file_.ImportUserInfo();
+  file_.ImportUserInfo(Folder());
   EXPECT_EQ(CUserTable::getPrivacyVersion("a1"), "v3");
   EXPECT_EQ(CUserTable::getUser("a1").Name, "韩梅梅");
   EXPECT_EQ(CUserTable::getPrivacyVersion("b1"), "v9") << "a new row takes the file's";
@@ -219,8 +217,8 @@ TEST_F(UserInfoFileTest, DamagedFilesAreDeletedAndChangeNothing) {
   };
   for (const Case& c : cases) {
     Put(c.file, c.text);
-    file_.ImportUserInfo();
-    file_.ImportConfigInfo();
+    file_.ImportUserInfo(Folder());
+    file_.ImportConfigInfo(Folder());
     EXPECT_FALSE(Exists(c.file)) << c.what;
     EXPECT_EQ(Users(), 1) << c.what;
     CString value;
@@ -229,15 +227,15 @@ TEST_F(UserInfoFileTest, DamagedFilesAreDeletedAndChangeNothing) {
   }
   // White space around the text is no damage.
   Put("userinfo.require", "\n  " + secret::Base64Encode(R"([{"Account":"a2"}])") + "\r\n");
-  file_.ImportUserInfo();
+  file_.ImportUserInfo(Folder());
   EXPECT_EQ(Users(), 2);
 }
 
 TEST_F(UserInfoFileTest, ARequireFileThatCannotBeOpenedStays) {
   win::CreateDirectories(data_ + "/userinfo.require");
-  file_.ImportUserInfo();
+  file_.ImportUserInfo(Folder());
   EXPECT_TRUE(Exists("userinfo.require"));
-  file_.ImportConfigInfo();  // none there: nothing happens
+  file_.ImportConfigInfo(Folder());  // none there: nothing happens
   EXPECT_EQ(Users(), 0);
 }
 
@@ -247,8 +245,8 @@ TEST_F(UserInfoFileTest, WrittenFilesBroughtBackRestoreTheAccountsInAFreshDataba
   CUserTable::setActiveUser("13800000002");
   CConfigTable::SetValueNow("Translate", "Switch", "0");
   const std::vector<UserRow> before = CUserTable::getAllUsers();
-  file_.WriteUserInfo();
-  file_.WriteConfigInfo();
+  file_.WriteUserInfo(Folder());
+  file_.WriteConfigInfo(Folder());
 
   // A fresh copy of the shipped database, as after a new installation.
   VekGlobal::ResetDatabaseForTest();
@@ -260,8 +258,8 @@ TEST_F(UserInfoFileTest, WrittenFilesBroughtBackRestoreTheAccountsInAFreshDataba
 
   Put("userinfo.require", Read("userinfo"));
   Put("configinfo.require", Read("configinfo"));
-  file_.ImportUserInfo();
-  file_.ImportConfigInfo();
+  file_.ImportUserInfo(Folder());
+  file_.ImportConfigInfo(Folder());
   EXPECT_FALSE(Exists("userinfo.require"));
   EXPECT_FALSE(Exists("configinfo.require"));
 

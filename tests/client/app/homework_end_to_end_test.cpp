@@ -25,7 +25,7 @@
 #include "client/app/homework_prepare.h"
 #include "client/app/homework_windows.h"
 #include "client/app/install_services.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
@@ -248,8 +248,8 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
   void ImportListenPaper() {
     const std::string data = dir_ + "/data";
     ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", data));
-    DataFolder::SetDataFolder(data.c_str());
-    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+    context_.config.Update([&](ProgramConfig& c) { c.dataFolder = data.c_str(); });
+    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/data").c_str(), (dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
     CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
   }
   // The main window on its homework tab with the program's own frames (the home page, the
@@ -527,7 +527,6 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   EXPECT_GT(service_->CallCount("g/homework/list"), listLoads) << "the tab's list is loaded again";
   if (::IsWindow(feedback)) ::DestroyWindow(feedback);
   SettlePoolOnTheClock();
-  DataFolder::SetDataFolder("");
 }
 
 // The study plan on the real main window: the "StudyPlan" module entry opens the plan window
@@ -591,7 +590,6 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   SettlePoolOnTheClock();
   ::DestroyWindow(planWindow);
   ui_.PumpUntilIdle();
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "client/app/frame_factory.h"
 #include "client/core/message_window.h"
 #include "client/app/install_services.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -68,7 +68,7 @@ class ListenItemBench : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    context_.config.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     // The item tree's control as the start-up registers it; the page stays without a browser.
     SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
       return new DuiLib::CTreeNaviUI(pm);
@@ -100,7 +100,6 @@ class ListenItemBench : public DbFixture {
     ::DestroyWindow(main_);
     Pump();
     GetPaperDownloadMgr().ClearAcquiredPapers();
-    DataFolder::SetDataFolder("");
     harness_.reset();
     DbFixture::TearDown();
   }

@@ -265,9 +265,9 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
 TEST_F(MainWindowRoadTest, ListeningPaperOpensThroughTheWindowFactory) {
   const std::string data = scratch_ + "/data";
   ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), scratch_ + "/pkg", data));
-  DataFolder::SetDataFolder(data.c_str());
-  ASSERT_EQ(CPaperUtil::ImportAPaper((scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
-  DataFolder::SetDataFolder("");
+  context_.config.Update([&](ProgramConfig& c) { c.dataFolder = data.c_str(); });
+  ASSERT_EQ(
+      CPaperUtil::ImportAPaper((scratch_ + "/data").c_str(), (scratch_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   CConfigTable::SetGuideShown("Translate");  // the item windows' one-time guide is not the road's
   // The main window hands 1173 to its page controller: once the start-up has made one.
   ASSERT_NE(OpenMainWithController(), nullptr);
@@ -378,7 +378,6 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
   void TearDown() override {
     if (hostPid_ != 0) itemtest::StopScriptedHost(hostPid_);
     winmm::UseSystemDevices();
-    DataFolder::SetDataFolder("");
     SetOwnControlFactory("TreeNavi", nullptr);
     context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
     if (streamSignedIn_) lgr::LogoutStreamScore();
@@ -437,7 +436,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
   ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
   const std::string data = scratch_ + "/data";
-  DataFolder::SetDataFolder(data.c_str());
+  context_.config.Update([&](ProgramConfig& c) { c.dataFolder = data.c_str(); });
   // The pages and material of the unpacked paper, where the item windows look for them.
   context_.paperRoot.Set(data.c_str());
   CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
@@ -722,7 +721,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   // The second page's speaking task and its reference text.
   std::filesystem::create_directories(data + "7401/Score_Content");
   std::ofstream(data + "7401/Score_Content/7401_E1_1.txt") << "Good morning";
-  DataFolder::SetDataFolder(data.c_str());
+  context_.config.Update([&](ProgramConfig& c) { c.dataFolder = data.c_str(); });
   for (const char* id : {"p1", "p2", "p3"}) {
     PptPageRow page;
     page.PptID = "7401";
@@ -825,7 +824,6 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
 
   student_->active.store(false);
   context_.resourceRows.SetCurrentUserInfo(ResourceRow{});
-  DataFolder::SetDataFolder("");
   context_.session.SetToken("");
 }
 

@@ -10,7 +10,7 @@
 
 #include "client/app/app_context.h"
 #include "client/app/install_services.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/db/user_tables.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
@@ -96,7 +96,7 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
     namespace fs = std::filesystem;
     fs::copy_file(std::string(VEK_STAGE_DIR) + "/VekUpdate", dir_ + "/VekUpdate");
     updatertest::Put(data_ / "config.ini", "[Update]\nTestRequestURL=" + site_.BaseUrl() + "\n");
-    DataFolder::SetDataFolder(data_.path().c_str());
+    context_.config.Update([this](ProgramConfig& c) { c.dataFolder = data_.path().c_str(); });
     CConfigTable::SetValueNow("System", "Update_Version", "120");
   }
   void TearDown() override {
@@ -109,7 +109,6 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
       }
       win::WaitForProcessExit(pid, 5000);
     }
-    DataFolder::SetDataFolder("");
     MainWindowUpdateTest::TearDown();
   }
   // The updater's own log says it has hidden the offer for good (its close with code 4).
@@ -131,7 +130,8 @@ class MainWindowRealUpdaterTest : public MainWindowUpdateTest {
 TEST_F(MainWindowRealUpdaterTest, MenuUpdateEntryShowsTheRealUpdatersHiddenWindow) {
   CConfigTable::SetValueNow("UpdatePop", "Skip", "1");
   site_.Reply(125, {updatertest::FakeUpdateSite::Entry(125, "http://127.0.0.1:9/cdn/0123456789abcdef0123456789abcdef.zip")});
-  updater_ = updater::StartUpdater(20000, true);  // a test run: the fake site's request address
+  updater_ = updater::StartUpdater(20000, true,
+                                   context_.config.Get().dataFolder);  // a test run: the fake site's request address
   ASSERT_NE(updater_, 0u);
   ASSERT_TRUE(wintest::PumpUntil([&] { return UpdaterHidTheOffer(); }, 30000)) << "the skipped offer ends hidden";
   const SharedUpdateState state;

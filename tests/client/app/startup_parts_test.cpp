@@ -13,7 +13,7 @@
 #include "client/app/single_instance.h"
 #include "client/app/startup_order.h"
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/job_services.h"
 #include "client/core/score_adjust.h"
 #include "client/db/paper_tables.h"
@@ -390,13 +390,13 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
 
 TEST(BridgeOrigins, TheDataFoldersPagesAndTheServiceWebHosts) {
   // Before the data folder is settled no local page may call.
-  DataFolder::SetDataFolder("");
-  InstallBridgeOrigins();
+  ProgramConfigRecord config;
+  InstallBridgeOrigins(config);
   EXPECT_FALSE(cef::IsBridgeOrigin("file:///common/practice/page.html"));
   EXPECT_FALSE(cef::IsBridgeOrigin("file:///tmp/page.html"));
-  DataFolder::SetDataFolder("/opt/vek/data/Vek/user");
-  const std::string data = win::ResolvePath(DataFolder::GetDataFolder().GetString());
-  InstallBridgeOrigins();
+  config.Update([](ProgramConfig& c) { c.dataFolder = "/opt/vek/data/Vek/user"; });
+  const std::string data = win::ResolvePath(config.Get().dataFolder.GetString());
+  InstallBridgeOrigins(config);
   cef::BridgeOrigins origins = cef::GetBridgeOrigins();
   EXPECT_EQ(origins.localContentRoot, data);
   EXPECT_EQ(origins.serviceOrigins, (std::vector<std::string>{"web.norvanevek.cn", "web-test.norvanevek.cn"}));
@@ -415,11 +415,10 @@ TEST(BridgeOrigins, TheDataFoldersPagesAndTheServiceWebHosts) {
   const std::string hosts = " https://pages.example.cn , ,web.example.cn:8443";
   RegSetValueEx(key, "WebHosts", 0, REG_SZ, reinterpret_cast<const BYTE*>(hosts.c_str()), hosts.size() + 1);
   RegCloseKey(key);
-  InstallBridgeOrigins();
+  InstallBridgeOrigins(config);
   RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey");
   EXPECT_EQ(cef::GetBridgeOrigins().serviceOrigins,
             (std::vector<std::string>{"https://pages.example.cn", "web.example.cn:8443"}));
   EXPECT_FALSE(cef::IsBridgeOrigin("https://web.norvanevek.cn/"));
   cef::SetBridgeOrigins({});
-  DataFolder::SetDataFolder("");
 }

@@ -32,7 +32,7 @@ class UpdaterSignatureTest : public ::testing::Test {
   AppContext context_;
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
-    DataFolder::SetDataFolder(data_.path().c_str());
+    context_.config.Update([this](ProgramConfig& c) { c.dataFolder = data_.path().c_str(); });
     fs::create_directories(data_ / "common");
     ResetLogForTest();
     fs::create_directories(app_.path() + "/log");
@@ -43,7 +43,6 @@ class UpdaterSignatureTest : public ::testing::Test {
   void TearDown() override {
     apptest::EndOnlyOwnProcesses();
     ASSERT_TRUE(updatertest::SetUpdaterKey("", win::HKEY_INSTALLED_MACHINE));
-    DataFolder::SetDataFolder("");
     AppPaths::SetAppDirectoryForTest("");
     ResetLogForTest();
   }
@@ -81,7 +80,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
     ASSERT_TRUE(updatertest::SetUpdaterKey(c.key, win::HKEY_INSTALLED_MACHINE));
     InstallJobServices(context_);
     const std::size_t before = Log().size();
-    DataFolder::UpdateVekUpdate(context_.services.papers);
+    DataFolder::UpdateVekUpdate(context_.config.Get().dataFolder, context_.services.papers);
     EXPECT_EQ(testutil::ReadText(app_.path() + "/VekUpdate"), c.expected) << c.what;
     const std::string log = Log().substr(before);
     if (c.warning != nullptr) {
@@ -100,7 +99,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
   InstallJobServices(context_);
   const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
   const std::size_t before = Log().size();
-  DataFolder::UpdateVekUpdate(context_.services.papers);
+  DataFolder::UpdateVekUpdate(context_.config.Get().dataFolder, context_.services.papers);
   EXPECT_EQ(fs::last_write_time(app_.path() + "/VekUpdate"), stamp);
   EXPECT_EQ(Log().substr(before).find("WARN"), std::string::npos);
 }

@@ -373,7 +373,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   Write("Temp/crash/r1_5.0_100.dmp", "MDMP planted");
   Write("Load/dict.json", R"([{"word":"Zebra","en_mp3":"http://d/en.mp3","us_mp3":"http://d/us.mp3"}])");
   CBaseOpr::execSql("delete from Config where Section='DictData'");
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  context_.config.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
   win::CreateDirectories(dir_ + "/data");
   UserRow user = context_.session.Account();
   user.CurResItemID = "e1";
@@ -405,7 +405,6 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   context_.startupSteps.releaseDataReport();
   EXPECT_EQ(context_.dataReport, nullptr);
 
-  DataFolder::SetDataFolder("");
   context_.resourceRows.ClearResourceRows();
 }
 

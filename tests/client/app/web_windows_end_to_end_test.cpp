@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/privacy_wnd.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_rows.h"
@@ -30,10 +30,9 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   void SetUp() override {
     BrowserFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    DataFolder::SetDataFolder(dir_.path().c_str());
+    config_.Update([&](ProgramConfig& c) { c.dataFolder = dir_.path().c_str(); });
   }
   void TearDown() override {
-    DataFolder::SetDataFolder("");
     resourceRows_.ClearCurrentUserInfo();
     mainWindow_.Set(nullptr);
     BrowserFixture::TearDown();
@@ -102,7 +101,8 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
     mainWindow_.Set(main->GetHWND());  // the run's main window, which the pages' calls go to
     HWND webWindow = nullptr;
     {
-      const ProgramConfigRecord config;  // the production service's pages
+      ProgramConfigRecord config;  // the production service's pages, in the test's data folder
+      config.Update([this](ProgramConfig& c) { c.dataFolder = dir_.path().c_str(); });
       CPredictionController prediction(&main->pm, &config, session_, resourceRows_);
       prediction.OpenWeb(3);
       CPredictionWeb* web = prediction.WebWindow();

@@ -7,7 +7,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/core/item_text.h"
 #include "client/core/job_services.h"
@@ -26,10 +26,7 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
   }
-  void TearDown() override {
-    AppPaths::SetAppDirectoryForTest("");
-    DataFolder::SetDataFolder("");
-  }
+  void TearDown() override { AppPaths::SetAppDirectoryForTest(""); }
   // Serves "system/config" with the body (or a failure when empty) and records what it gets.
   void Serve(const std::string& body, int envType = 3) {
     JobServices s;
@@ -142,12 +139,12 @@ TEST_F(SettingsTest, FailedRequestKeepsDefaultsAndTriesAgainNextTime) {
 
 TEST_F(SettingsTest, ConfigIniValuesAndTheMissingFileWarning) {
   Scratch data;
-  DataFolder::SetDataFolder((data.path() + "\\").c_str());
-  EXPECT_EQ(ClientConfig::ReadConfigIni("System", "Test", "dflt"), "dflt");
+  const CString folder = (data.path() + "\\").c_str();
+  EXPECT_EQ(ClientConfig::ReadConfigIni(folder, "System", "Test", "dflt"), "dflt");
   EXPECT_EQ(log_.Count("config.ini not found"), 1u);
   WriteFile(data / "config.ini", "[System]\nTest =  中文 \n");
-  EXPECT_EQ(ClientConfig::ReadConfigIni("System", "Test", "dflt"), "中文");
-  EXPECT_EQ(ClientConfig::ReadConfigIni("System", "Other", "dflt"), "dflt");
+  EXPECT_EQ(ClientConfig::ReadConfigIni(folder, "System", "Test", "dflt"), "中文");
+  EXPECT_EQ(ClientConfig::ReadConfigIni(folder, "System", "Other", "dflt"), "dflt");
   EXPECT_EQ(log_.Count("config.ini not found"), 1u);
 }
 

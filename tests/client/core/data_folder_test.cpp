@@ -30,7 +30,6 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     AppPaths::SetAppDirectoryForTest("");
-    DataFolder::SetDataFolder("");
   }
   LogCapture log_;
   Scratch app_;
@@ -42,21 +41,24 @@ TEST_F(FilesTest, DataFolderIsMadeUnderThePerUserFolderAndKeptWhenUsable) {
   CString name = DataFolder::GetDataFolderName(false);
   EXPECT_EQ(name, "74656D705F74656D705F74656D705F74002");
 
-  DataFolder::InitDataFolder(false);
+  ProgramConfigRecord config;
+  DataFolder::InitDataFolder(config, false);
   std::string expected = home.path() + "/Vek\\" + name.GetString() + "\\";
-  EXPECT_EQ(DataFolder::GetDataFolder(), expected.c_str());
+  EXPECT_EQ(config.Get().dataFolder, expected.c_str());
   EXPECT_TRUE(fs::is_directory(home.path() + "/Vek/" + name.GetString()));
   // The item windows find the unpacked papers there, unless the run's paper root is set.
   const CString unpacked = (home.path() + "/Vek\\" + name.GetString()).c_str();
-  EXPECT_EQ(PaperRootRecord().Folder(), unpacked);
-  EXPECT_EQ(PaperRootRecord::FolderOf(nullptr), unpacked) << "no record handed: the same default";
+  EXPECT_EQ(PaperRootRecord().Folder(config.Get().dataFolder), unpacked);
+  EXPECT_EQ(PaperRootRecord::FolderOf(nullptr, config.Get().dataFolder), unpacked)
+      << "no record handed: the same default";
+  EXPECT_EQ(PaperRootRecord::FolderOf(nullptr, ""), (app_.path() + "\\Paper").c_str()) << "no data folder yet";
   PaperRootRecord set;
   set.Set("/srv/papers");
-  EXPECT_EQ(PaperRootRecord::FolderOf(&set), "/srv/papers");
+  EXPECT_EQ(PaperRootRecord::FolderOf(&set, config.Get().dataFolder), "/srv/papers");
 
   fs::create_directories(home.path() + "/Vek/" + name.GetString() + "/common");
-  DataFolder::InitDataFolder(false);
-  EXPECT_EQ(DataFolder::GetDataFolder(), expected.c_str()) << "existing, writable, with a writable common";
+  DataFolder::InitDataFolder(config, false);
+  EXPECT_EQ(config.Get().dataFolder, expected.c_str()) << "existing, writable, with a writable common";
 }
 
 // A run on the test service keeps its data apart: the folder's name follows the switch it is given.
@@ -65,8 +67,9 @@ TEST_F(FilesTest, TestVersionRunUsesItsOwnDataFolder) {
   ScopedEnv data("XDG_DATA_HOME", home.path());
   const CString name = DataFolder::GetDataFolderName(true);
   EXPECT_EQ(name, "74656D705F74656D705F74656D705F74001");
-  DataFolder::InitDataFolder(true);
-  EXPECT_EQ(DataFolder::GetDataFolder(), (home.path() + "/Vek\\" + name.GetString() + "\\").c_str());
+  ProgramConfigRecord config;
+  DataFolder::InitDataFolder(config, true);
+  EXPECT_EQ(config.Get().dataFolder, (home.path() + "/Vek\\" + name.GetString() + "\\").c_str());
   EXPECT_FALSE(fs::exists(home.path() + "/Vek/" + DataFolder::GetDataFolderName(false).GetString()));
 }
 
@@ -86,8 +89,9 @@ TEST_F(FilesTest, ReadOnlyDataFolderFallsBackToTheProgramTemp) {
   EXPECT_EXIT(
       {
         if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        DataFolder::InitDataFolder(false);
-        ::_exit(DataFolder::GetDataFolder() == expected.c_str() ? 0 : 1);
+        ProgramConfigRecord config;
+        DataFolder::InitDataFolder(config, false);
+        ::_exit(config.Get().dataFolder == expected.c_str() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -183,7 +187,6 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
 
 TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
   Scratch data;
-  DataFolder::SetDataFolder(data.path().c_str());
   WriteFile(data / "common/VekUpdate", "new updater");
   WriteFile(app_ / "VekUpdate", "old updater");
 
@@ -201,7 +204,7 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
         return c.verifier == 1;
       };
     }
-    DataFolder::UpdateVekUpdate(services.papers);
+    DataFolder::UpdateVekUpdate(data.path().c_str(), services.papers);
     EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
     if (c.verifier >= 0) {
       // The check reads a copy in this user's private folder, removed afterwards.
@@ -218,7 +221,6 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
 // is installed is the copy that was checked, with its signature beside it.
 TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
   Scratch data;
-  DataFolder::SetDataFolder(data.path().c_str());
   WriteFile(data / "common/VekUpdate", "signed updater");
   WriteFile(data / "common/VekUpdate.exe.sig", "signature");
   WriteFile(app_ / "VekUpdate", "old updater");
@@ -232,7 +234,7 @@ TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
     WriteFile(data / "common/VekUpdate", "changed after the check");
     return good;
   };
-  DataFolder::UpdateVekUpdate(services.papers);
+  DataFolder::UpdateVekUpdate(data.path().c_str(), services.papers);
   EXPECT_EQ(ReadFile(app_ / "VekUpdate"), "signed updater");
 }
 

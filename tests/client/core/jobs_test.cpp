@@ -14,7 +14,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/choose_scores.h"
 #include "client/core/common_frame_thread.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
@@ -42,12 +42,13 @@ std::string Md5Of(const std::string& text) { return Md5Digest(text).toString(); 
 
 class DownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override { DataFolder::SetDataFolder(data_.path().c_str()); }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
+  void SetUp() override {
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = data_.path().c_str(); });
   }
   LogCapture log_;
   Scratch data_;
+  // The run's configuration the jobs' services carry: its data folder is data_.
+  ProgramConfigRecord config_;
   Scratch load_;
   Inbox inbox_;
 };
@@ -96,6 +97,7 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
       events.push_back(error.GetString());
     });
     s.requests.events = &reports;
+    s.requests.config = &config_;
     PaperDownloads downloads;  // the run's running downloads the job takes the paper out of
     s.papers.downloads = &downloads;
     bool safe = std::string(c.pubNo) != "../x";

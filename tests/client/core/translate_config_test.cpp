@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/core/translate_config.h"
 #include "platform/win/file.h"
@@ -12,19 +12,18 @@ namespace {
 
 TEST(TranslateConfigTest, WritesTheExactBytesAndSkipsAMissingFolder) {
   jobs_test::Scratch data;
-  DataFolder::SetDataFolder(data.path().c_str());
-  TranslateConfig::WriteTranslateConfig(true);
+  const CString folder = data.path().c_str();
+  TranslateConfig::WriteTranslateConfig(folder, true);
   EXPECT_FALSE(std::filesystem::exists(data / "common/config"));
 
   std::filesystem::create_directories(data / "common");
   std::string bytes;
-  TranslateConfig::WriteTranslateConfig(true);
+  TranslateConfig::WriteTranslateConfig(folder, true);
   ASSERT_TRUE(win::ReadFileBytes(data / "common/config", &bytes));
   EXPECT_EQ(bytes, "trans = {\"translate\":\"1\"}");
-  TranslateConfig::WriteTranslateConfig(false);
+  TranslateConfig::WriteTranslateConfig(folder, false);
   ASSERT_TRUE(win::ReadFileBytes(data / "common/config", &bytes));
   EXPECT_EQ(bytes, "trans = {\"translate\":\"0\"}");
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "tests/client/dialogs/testutil/log_store_fixture.h"
 #include "client/core/time_util.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/dialogs/app_config_frame.h"
 #include "client/ui/frame_makers.h"
 
@@ -262,14 +262,13 @@ TEST_F(DropDownMenuTest, CleanDeletesExactZipsAndTheUnpackedFolders) {
 // The common package deleted is the one the run's configuration names (a "video" start's here),
 // in the data folder; another package's zip stays.
 TEST_F(DropDownMenuTest, CleanDeletesTheCommonPackageTheConfigurationNames) {
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
   Touch("data/pc_set_video_common.zip");
   Touch("data/pc_set_common_4_4_0.zip");
   config_.Update([](ProgramConfig& c) { c.commonPackageName = "pc_set_video_common"; });
   CDropDownMenu* menu = Open();
   ASSERT_TRUE(Click(menu, "CleanBtn"));
   EXPECT_EQ(LastText("ShowWarning"), "清理完成");
-  DataFolder::SetDataFolder("");
   EXPECT_FALSE(fs::exists(dir_ + "/data/pc_set_video_common.zip"));
   EXPECT_TRUE(fs::exists(dir_ + "/data/pc_set_common_4_4_0.zip"));
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/core/vek_global.h"
 #include "client/db/paper_items.h"
@@ -185,10 +185,11 @@ class SendStepStreamTest : public DbFixture {
     scoreRoute_.SetStreamScoreOn(true);
     scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     ASSERT_EQ(Exec("insert into item(ItemID, PaperID, SecID, Category) values(11, 1, 1, 'read_sentence')"), 1);
     ASSERT_EQ(Exec("insert into PPRRes values('', 'E7', 2, 'R7', 'read_chapter')"), 1);
-    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("S1", 11, JobServices::Tables()).str());
+    const std::string ppr =
+        win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "S1", 11, JobServices::Tables()).str());
     win::CreateDirectories(ppr.substr(0, ppr.find_last_of('/')));
     ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   }
@@ -199,7 +200,6 @@ class SendStepStreamTest : public DbFixture {
     scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   // The start message of the n-th stream.
@@ -211,6 +211,8 @@ class SendStepStreamTest : public DbFixture {
     return start;
   }
 
+  // The run's configuration, whose data folder holds the papers' scoring resources.
+  ProgramConfigRecord config_;
   // The run's forced engine route the steps read through their context's score services.
   ScoreRouteRecord scoreRoute_;
   // The test's resource rows, which the steps read through their context's score services.
@@ -249,6 +251,7 @@ TEST_F(SendStepStreamTest, ARecordingStepStartsItsStreamUnderThePaperAndTheSteps
     SendStepContext ctx;
     ctx.services.scores.route = &scoreRoute_;
     ctx.services.scores.requests.rows = &rows_;
+    ctx.services.requests.config = &config_;
     ctx.setId = "S1";
     ctx.homeworkId = "H9";
     ctx.userDataDir = dir_.c_str();

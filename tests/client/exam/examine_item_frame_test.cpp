@@ -2,7 +2,7 @@
 // timers: the start screen, the step player (count-down, pause and resume, stepping back), the
 // bottom panel, replies, results, redo, retry, and a generated paper played end to end against
 // the scripted engine host.
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/frame_state.h"
 #include "client/core/window_messages.h"
 #include "client/db/vek_global_db.h"
@@ -624,7 +624,7 @@ void ImportGeneratedPaper(const std::string& dir) {
       R"({"type":"wait","playtime":2},{"type":"action.record","playtime":1,"filename":"rec"}]})";
   p.packageFiles = {{"A_1/A_1.ctrl", steps}, {"B_1/B_1.ctrl", steps}};
   ASSERT_TRUE(paperfix::Write(p, dir + "/pkg", dir + "/data"));
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir + "/data").c_str(), (dir + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   ASSERT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from ItemCtrl where Playtype = 'action.record'"), 2);
   // The waits show the count-down window.
   CBaseOpr::execSql("update ItemCtrl set extendedfield2 = '1' where Playtype = 'wait'");
@@ -642,7 +642,6 @@ class ReaderExamWnd : public TestExamWnd {
 };
 
 TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   paperfix::V2Paper paper = v2test::Paper();
   std::string& ctrl = paper.templates[0].files[1].second;
   ASSERT_EQ(paper.templates[0].files[1].first, "ctrl.json");
@@ -651,7 +650,7 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
           R"("playtime":"0","Extendedfield1":"0"}])";
   const paperfix::V2Served served = paperfix::BuildV2(paper);
   auto s = std::make_shared<PaperV2::PaperStruct>();
-  CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "1", *s);
+  CPaperV2Util::ReadSetTemplates((dir_ + "/data").c_str(), served.structs.c_str(), "http://h", "900", "P", "1", *s);
   v2test::Unpack(paper, *s);
   auto reader = std::make_shared<CPaperV2Reader>();
   ASSERT_TRUE(reader->ReadPackage(s));
@@ -670,7 +669,6 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
   const CString path = window.Media(audio);
   EXPECT_EQ(std::string(path.Right(9)), "r7_a1.mp3");
   EXPECT_EQ(testutil::ReadText(win::ResolvePath(path.GetString())), "audio");
-  DataFolder::SetDataFolder("");
 }
 
 TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {

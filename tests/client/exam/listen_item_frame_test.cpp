@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/db/resource_rows.h"
 #include "client/core/job_services.h"
 #include "client/core/product_texts.h"
@@ -603,7 +603,7 @@ class ListenRouteTest : public ListenItemTest {
     ListenItemTest::SetUp();
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     AddPaper("L1");
     // A recording long enough that only the stop button ends it while the clock runs freely.
     AddSection(1, "read_word", {{"action.record", 600, "r1"}, {"wait", 9}});
@@ -620,7 +620,6 @@ class ListenRouteTest : public ListenItemTest {
     scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    DataFolder::SetDataFolder("");
     ListenItemTest::TearDown();
   }
   // Pumps with the clock running freely until pred holds (at most 60 s of real time).
@@ -671,7 +670,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server_.SetFinalResult(final);
   // The item's ppr file: without it the stream start is refused.
-  const CString ppr = AppPaths::GetPprPath("L1", 11, services_.tables);
+  const CString ppr = AppPaths::GetPprPath(config_.Get().dataFolder, "L1", 11, services_.tables);
   const std::string pprPath = win::ResolvePath(ppr.str());
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
@@ -792,7 +791,7 @@ class ListenV2Test : public ListenItemTest {
  protected:
   void SetUp() override {
     ListenItemTest::SetUp();
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     media_.mp3 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_material.mp3");
     media_.mp4 = espeak_fixture::read_bytes(espeak_fixture::list_dir("listen_paper") / "listen_video.mp4");
     ASSERT_FALSE(media_.mp3.empty() || media_.mp4.empty()) << "the listening material was not encoded";
@@ -800,7 +799,6 @@ class ListenV2Test : public ListenItemTest {
   void TearDown() override {
     CloseWindow();
     GetPaperDownloadMgr().ClearAcquiredPapers();
-    DataFolder::SetDataFolder("");
     ListenItemTest::TearDown();
   }
   void Import(const paperfix::V2Paper& paper, const char* pubNo) {
@@ -901,8 +899,8 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   const std::vector<espeak_fixture::recording> speech = espeak_fixture::read_list("listen_paper");
   ASSERT_EQ(speech.size(), 2u) << "the espeak-ng list listen_paper was not made";
   ASSERT_TRUE(paperfix::Write(paperfix::ListenPaperV1("7301"), dir_ + "/pkg", dir_ + "/data"));
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/data").c_str(), (dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   ASSERT_TRUE(paperfix::WriteListenPaperFiles(dir_ + "/Paper/7301", speech[0].wav));
   const std::string answer = dir_ + "/answer.wav";
@@ -950,7 +948,6 @@ TEST_F(ListenItemTest, ImportedPaperPlaysAReadItemToTheScriptedHost) {
   EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from MarkLog"), 1);
   EXPECT_EQ(CBaseOpr::getFirstFieldAsInt("select count(*) from RecDataForUpload"), 1);
   itemtest::StopScriptedHost(pid);
-  DataFolder::SetDataFolder("");
   cJSON* task = cJSON_Parse(domark.c_str());
   ASSERT_NE(task, nullptr) << domark;
   EXPECT_STREQ(cJSON_GetObjectItem(task, "id")->valuestring, wnd_->CurrentTaskId().GetString());

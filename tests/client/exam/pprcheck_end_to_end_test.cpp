@@ -18,7 +18,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -88,7 +88,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     factory_->UseFrameMakers(&context_.frameMakers);  // the makers the test's context registered
     context_.openers = WindowOpeners(factory_);
     CEngineTest::endProcess = nullptr;
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    context_.config.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     context_.paperStates.Clear();
     fs::create_directories(dir_ + "/data/common");
     testutil::WriteText(dir_ + "/data/common/pc-listen.html", "<html></html>");
@@ -97,7 +97,6 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     if (HWND batch = ::FindWindow(nullptr, "Vek中学")) ::DestroyWindow(batch);
     PPRCheckFixture::TearDown();
     // The program's hooks and the makers keep this test's context by reference: none outlives it.
-    DataFolder::SetDataFolder("");
     factory_->UsePaperCheckMode(0);
   }
   CFrameFactory frameFactory_;  // the test's own window factory

@@ -8,7 +8,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/job_services.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "tests/client/exam/testutil/pprcheck_fixture.h"
@@ -267,10 +267,10 @@ TEST_F(PPRCheckFrameTest, ListsWithoutKnownPapersEndTheRun) {
 // window; the recording steps are counted.
 TEST_F(PPRCheckFrameTest, StepFilesAreCheckedAndRecordingStepsCounted) {
   ASSERT_NE(Open(), nullptr);
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
   paperfix::V2Paper paper = v2test::Paper();
   auto s = std::make_shared<PaperV2::PaperStruct>();
-  CPaperV2Util::ReadSetTemplates(paperfix::BuildV2(paper).structs.c_str(), "http://h", "900", "P", "4", *s);
+  CPaperV2Util::ReadSetTemplates((dir_ + "/data").c_str(), paperfix::BuildV2(paper).structs.c_str(), "http://h", "900",
+                                 "P", "4", *s);
   v2test::Unpack(paper, *s);
   auto reader = std::make_shared<CPaperV2Reader>();
   ASSERT_TRUE(reader->ReadPackage(s));
@@ -302,7 +302,6 @@ TEST_F(PPRCheckFrameTest, StepFilesAreCheckedAndRecordingStepsCounted) {
   CPPRCheckHandler::CheckFileExists("", Hwnd());
   EXPECT_EQ(frame_->MissingFiles(), 1);
   EXPECT_EQ(CPPRCheckHandler::CountRecordSteps({record, other, record}), 2);
-  DataFolder::SetDataFolder("");
 }
 
 TEST_F(PPRCheckFrameTest, TwoTasksNeverShareAnId) {

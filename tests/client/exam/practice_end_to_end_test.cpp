@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/practice_item_frame.h"
@@ -51,7 +51,8 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
     data_ = dir_ + "/data";
-    DataFolder::SetDataFolder(data_.c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = data_.c_str(); });
+    services_.requests.config = &config_;
   }
   void TearDown() override {
     WithClockMoving([this] {
@@ -63,7 +64,6 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    DataFolder::SetDataFolder("");
     ItemRunFixture::TearDown();
   }
   // The stream library's waits are long: the clock moves for up to 200 s of it.
@@ -80,11 +80,13 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     p.packageFiles = {{"S_1/S_1.json", R"({"audio":"s.mp3","playtime":2})"},
                       {"W_1/W_1.json", R"({"audio":"w.mp3","playtime":1})"}};
     ASSERT_TRUE(paperfix::Write(p, dir_ + "/pkg", data_));
-    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+    ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/data").c_str(), (dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   }
 
   // The run's stream engine switch the window reads through its score services.
   ScoreRouteRecord scoreRoute_;
+  // The run's configuration, whose data folder holds the paper (the window reads it through its services).
+  ProgramConfigRecord config_;
   JobServices services_;
   streamserver::FakeStreamServer server_;
   std::string data_;
@@ -107,7 +109,8 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   final.wav_url = "http://127.0.0.1:9/r.wav";
   server_.SetFinalResult(final);
   // The item's ppr file, where the paper's data folder keeps it.
-  const CString ppr = AppPaths::GetPprPath("7001", Int("select ItemID from item where Publish_no='S'"), JobServices::Tables());
+  const CString ppr = AppPaths::GetPprPath(config_.Get().dataFolder, "7001",
+                                           Int("select ItemID from item where Publish_no='S'"), JobServices::Tables());
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 

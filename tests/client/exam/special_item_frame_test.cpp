@@ -668,7 +668,7 @@ TEST_F(SpecialItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
       R"({"type":"action.record","playtime":1,"filename":"rec"}]})";
   p.packageFiles = {{"A_1/A_1.ctrl", steps}, {"A_2/A_2.ctrl", steps}};
   ASSERT_TRUE(paperfix::Write(p, dir_ + "/pkg", dir_ + "/data"));
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/data").c_str(), (dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   std::filesystem::create_directories(dir_ + "/Paper/9002/material");
   std::ofstream(dir_ + "/Paper/9002/material/a.wav", std::ios::binary) << itemtest::SilentWav(300);
   testutil::ScratchDir records("/tmp/vek-special-marks-XXXXXX");

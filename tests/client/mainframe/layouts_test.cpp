@@ -144,7 +144,7 @@ TEST_F(LayoutsTest, MeAndTeacherLayoutsNameEveryControlTheirPagesUse) {
 }
 
 TEST_F(LayoutsTest, StartupLayoutHasItsPictureAndDrags) {
-  auto* frame = new CStartupFrameWnd(nullptr, WindowOpeners());
+  auto* frame = new CStartupFrameWnd(nullptr, WindowOpeners(), "");
   HWND hwnd = frame->Create(nullptr, "startup layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 620, 369);
   ui_.PumpUntilIdle();
   EXPECT_NE(frame->PaintManager().FindControl("Bg_Startup"), nullptr);

@@ -2,7 +2,7 @@
 // area, the controller's life with its window, and the page's requests (1242, 1243).
 #include <gtest/gtest.h>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_rows.h"
 #include "client/mainframe/controller_factory.h"
@@ -30,8 +30,8 @@ class PredictionTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     resourceRows_.ClearCurrentUserInfo();
   }
-  static std::string Common(const char* page) {
-    CString folder = DataFolder::GetDataFolder();
+  std::string Common(const char* page) const {
+    CString folder = config_.Get().dataFolder;
     folder.Replace("\\", "/");
     return "file://" + std::string(folder.GetString()) + "/common/" + page;
   }
@@ -72,10 +72,15 @@ TEST_F(PredictionTest, PageAddressesByKindAndService) {
       {3, true, Common("pc-score-rank.html") + study + "&test=1&god=1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test, session_.Account(), resourceRows_).GetString()), c.expected) << c.kind << " " << c.test;
+    EXPECT_EQ(
+        std::string(CPredictionWeb::PageUrl(c.kind, c.test, config_.Get().dataFolder, session_.Account(), resourceRows_)
+                        .GetString()),
+        c.expected)
+        << c.kind << " " << c.test;
   }
   resourceRows_.ClearCurrentUserInfo();
-  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, session_.Account(), resourceRows_).IsEmpty()) << "no current record: nothing to load";
+  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, config_.Get().dataFolder, session_.Account(), resourceRows_).IsEmpty())
+      << "no current record: nothing to load";
 }
 
 TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {

@@ -111,7 +111,8 @@ TEST_F(MainFrameRoadTest, StartUpOpensTheMainWindowWhoseLoopsUploadAQueuedAnswer
   CHomeworkTime idle;  // no homework timed
   ASSERT_EQ(CRecDataForUpload::insert(row, idle), 1);
 
-  auto* startup = new CStartupFrameWnd([] { return new ReportingJob; }, WindowOpeners(&frames_));
+  auto* startup =
+      new CStartupFrameWnd([] { return new ReportingJob; }, WindowOpeners(&frames_), config_.Get().dataFolder);
   HWND startupWnd = startup->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(),
                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 620, 369);
   ASSERT_NE(startupWnd, nullptr);

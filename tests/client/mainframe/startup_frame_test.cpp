@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/startup_frame_wnd.h"
@@ -54,7 +54,7 @@ class StartupFrameTest : public MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CStartupFrameWnd* Open(CStartupFrameWnd::JobMaker maker = [] { return new InitJob; }) {
-    auto* frame = new CStartupFrameWnd(std::move(maker), WindowOpeners(&frames_));
+    auto* frame = new CStartupFrameWnd(std::move(maker), WindowOpeners(&frames_), config_.Get().dataFolder);
     startup_ = frame->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                              WS_EX_TOPMOST, 0, 0, 620, 369);
     EXPECT_NE(startup_, nullptr);
@@ -153,7 +153,7 @@ TEST_F(StartupFrameTest, SecondPictureWhenConfigured) {
   const std::string data = dir_ + "/data";
   win::CreateDirectories(data);
   win::CreateDirectories(dir_ + "/Skin");
-  DataFolder::SetDataFolder(data.c_str());
+  config_.Update([&data](ProgramConfig& c) { c.dataFolder = data.c_str(); });
   ASSERT_TRUE(win::WriteFileBytes(data + "/config.ini", "[UIConfig]\nStartupPic=1\n"));
   CStartupFrameWnd* frame = Open();
   EXPECT_TRUE(CStartupFrameWnd::startupPicOn.load());
@@ -165,7 +165,6 @@ TEST_F(StartupFrameTest, SecondPictureWhenConfigured) {
   frame = Open();
   background = frame->PaintManager().FindControl("Bg_Startup");
   EXPECT_EQ(std::string(background->GetBkImage()), dir_ + "\\Skin\\Bg_Startup_2.png");
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/vek_global.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/win/clock.h"
@@ -32,7 +32,6 @@ class UpdaterStartupRoadTest : public ::testing::Test {
     updatertest::InstallDatabase(prog_.path(), VEK_STAGED_DB, 120);
     updatertest::Put(data_ / "config.ini", "[Update]\nTestRequestURL=" + site_.BaseUrl() + "\n");
     AppPaths::SetAppDirectoryForTest(prog_.path().c_str());
-    DataFolder::SetDataFolder(data_.path().c_str());
   }
   void TearDown() override {
     // An updater still offering its version (its window was never closed) is ended, so no copy
@@ -47,7 +46,6 @@ class UpdaterStartupRoadTest : public ::testing::Test {
       win::WaitForProcessExit(static_cast<DWORD>(state.updatePid), 5000);
     }
     updater::sleep = [](DWORD ms) { ::Sleep(ms); };
-    DataFolder::SetDataFolder("");
     AppPaths::SetAppDirectoryForTest("");
   }
 
@@ -60,7 +58,7 @@ class UpdaterStartupRoadTest : public ::testing::Test {
 
 TEST_F(UpdaterStartupRoadTest, WithoutANewerVersionTheUpdaterEndsAndTheStartUpGoesOn) {
   site_.Reply(120, {});
-  EXPECT_EQ(updater::RunUpdaterAtStartup(20000, kTestVersion, nullptr), 0);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(20000, kTestVersion, data_.path().c_str(), nullptr), 0);
   EXPECT_FALSE(SharedUpdateState().Exists());
   EXPECT_TRUE(fs::exists(prog_ / "Temp/VekUpdate")) << "the copy in Temp is the one that ran";
 }
@@ -81,7 +79,7 @@ TEST_F(UpdaterStartupRoadTest, AnOfferIsPublishedShownAndAwaited) {
   // so the start-up waits all of it. It is also the updater's own time to start, ask for the list
   // and publish the offer, which the sanitised build on a loaded two-core machine needs seconds for.
   constexpr int kDetectionMs = 30000;
-  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs, kTestVersion, nullptr), 1)
+  EXPECT_EQ(updater::RunUpdaterAtStartup(kDetectionMs, kTestVersion, data_.path().c_str(), nullptr), 1)
       << "no offer within " << kDetectionMs << " ms: the update list was asked for " << site_.ListRequests()
       << " times, the update state " << (SharedUpdateState().Exists() ? "published" : "not published");
   EXPECT_EQ(seenNewId, 125) << "the client reads the new update id while the updater runs";

@@ -84,13 +84,13 @@ TEST(UpdateStateTest, BlockIsReadToItsFirstNul) {
 }
 
 TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
-  std::vector<std::string> args = updater::CommandLine(1500, false);
+  std::vector<std::string> args = updater::CommandLine(1500, false, "");
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(args[0].rfind("--AppName=", 0), 0u);
   EXPECT_EQ(args[0].find_first_of("\\/"), std::string::npos) << "the file name alone";
   EXPECT_EQ(args[1].rfind("--AppDirectory=", 0), 0u);
   EXPECT_EQ(args[2], "--DetectionTimeout=1500");
-  args = updater::CommandLine(1500, true);
+  args = updater::CommandLine(1500, true, "");
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[3].rfind("--RequestURL=https://", 0), 0u);
   // An installation whose address file names its own service asks it for updates.
@@ -98,7 +98,7 @@ TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
   std::filesystem::create_directories(dir.path() + "/config");
   testutil::WriteText(dir.path() + "/config/apprt.cfg", R"({"servername":"http://127.0.0.1:5000"})");
   AppPaths::SetAppDirectoryForTest(dir.path().c_str());
-  args = updater::CommandLine(1500, false);
+  args = updater::CommandLine(1500, false, "");
   AppPaths::SetAppDirectoryForTest("");
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[3], "--RequestURL=http://127.0.0.1:5000");
@@ -107,7 +107,7 @@ TEST(UpdateStateTest, CommandLineHasThreeOptionsOrFourForTests) {
 TEST(UpdateStateTest, SkippedNormalUpdateGoesOnAtOnce) {
   PublishedState block(R"({"skip_normal_update":1,"force_update":0,"update_wnd":5,"update_pid":1})");
   bool prompted = false;
-  EXPECT_EQ(updater::RunUpdaterAtStartup(1500, false, [&](HWND) { prompted = true; }), 0);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(1500, false, "", [&](HWND) { prompted = true; }), 0);
   EXPECT_FALSE(prompted);
 }
 
@@ -127,7 +127,7 @@ TEST(UpdateStateTest, ForeignWindowNumberTouchesNoLocalWindow) {
   EXPECT_FALSE(::IsWindowVisible(local));
   EXPECT_EQ(prompts, 1) << "no updater window: the prompt instead";
   // Forced, but no updater window: the start-up does not wait.
-  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false, prompt), 1);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false, "", prompt), 1);
   ::DestroyWindow(local);
 }
 
@@ -162,7 +162,7 @@ TEST(UpdateStateTest, ForcedUpdateWaitsUntilTheUpdatersWindowGoes) {
     ++waits;
     ::Sleep(ms);
   };
-  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false, nullptr), 1);
+  EXPECT_EQ(updater::RunUpdaterAtStartup(100, false, "", nullptr), 1);
   EXPECT_GE(waits, 1) << "the start-up waited for the window";
   EXPECT_EQ(updater::FindUpdaterWindow(SharedUpdateState()), nullptr) << "and went on once it was gone";
   updater::sleep = [](DWORD ms) { ::Sleep(ms); };

@@ -45,7 +45,7 @@ class UpdatePromptTest : public mainframetest::MainFrameFixture {
 
 TEST_F(UpdatePromptTest, DotsCycleAndTheResultShowsTheVersion) {
   CConfigTable::SetValueNow("System", "C_Version", "");
-  CWndUpdateFrame* frame = OpenUpdatePrompt(nullptr, false);
+  CWndUpdateFrame* frame = OpenUpdatePrompt(nullptr, false, nullptr);
   ASSERT_NE(frame, nullptr);
   HWND prompt = frame->GetHWND();
   auto Manager = [frame](HWND) { return &frame->PaintManager(); };
@@ -67,7 +67,7 @@ TEST_F(UpdatePromptTest, DotsCycleAndTheResultShowsTheVersion) {
 }
 
 TEST_F(UpdatePromptTest, UpdaterWindowTakesOverAtTheNextTick) {
-  CWndUpdateFrame* frame = OpenUpdatePrompt(nullptr, false);
+  CWndUpdateFrame* frame = OpenUpdatePrompt(nullptr, false, nullptr);
   ASSERT_NE(frame, nullptr);
   HWND prompt = frame->GetHWND();
   ui_.Advance(500);

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
@@ -34,7 +34,7 @@ class AcquireTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     mainWindow_.Set(inbox_.hwnd);
     served_ = paperfix::BuildV2(v2test::Paper());
     server_.AddRoute("GET", "/pkg/*", [this](const fake::Request& r) {
@@ -57,7 +57,6 @@ class AcquireTest : public DbFixture {
     WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; });
     server_.Stop();
     mainWindow_.Set(nullptr);
-    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   void SaveRow(const std::string& pubNo, const std::string& base) {
@@ -78,7 +77,7 @@ class AcquireTest : public DbFixture {
   // Acquires in the PPR check mode and waits for its end: the done message's lParam.
   long AcquireAndWait(const char* pubNo) {
     inbox_.got.clear();
-    JobServices services;
+    JobServices services = Services();
     services.papers.states = &states_;  // the test's run's paper state cache
     EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, services, Openers()), 0);
     EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
@@ -86,6 +85,15 @@ class AcquireTest : public DbFixture {
     return done.empty() ? -1 : static_cast<long>(done[0].lParam);
   }
 
+  // The services of an acquisition: the run's configuration (its data folder) and nothing else.
+  JobServices Services() const {
+    JobServices services;
+    services.requests.config = &config_;
+    return services;
+  }
+
+  // The run's configuration, whose data folder the packages unpack under.
+  ProgramConfigRecord config_;
   RecordingOpeners frames_;
   Inbox inbox_;
   // The run's main window's record (the inbox while the test runs) the openers carry.
@@ -197,8 +205,7 @@ TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
     mistake.Struct = wrongbookStruct(c.pubNo, c.order).c_str();
     ASSERT_GE(CResourceDetailTable::saveRow(&mistake), 0);
     inbox_.got.clear();
-    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, JobServices(),
-                                  Openers());
+    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, Services(), Openers());
     ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     ASSERT_EQ(inbox_.Of(WM_PAPER_DONE).at(0).lParam, 0) << Log();
     if (c.corrected != nullptr) {
@@ -222,7 +229,7 @@ TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
     ResourceDetailRow row;
     CResourceDetailTable::getRowByPubNo(c.pubNo, &row, "", true, "");
     PaperV2::PaperStruct listedPaper;
-    CPaperV2Acquire::ReadDescription(row, listedPaper);
+    CPaperV2Acquire::ReadDescription(row, config_.Get().dataFolder, listedPaper);
     for (std::size_t n = 0; n < paper.templates[0].contents.size(); ++n) {
       const auto& content = *listedPaper.templates[0]->contents[n];
       for (const auto& [name, bytes] : paper.templates[0].contents[n].files) {
@@ -247,11 +254,11 @@ TEST_F(AcquireTest, OnlyMissingPackagesAreFetchedAndTheCdnFallsBackOnce) {
   auto paper = std::make_shared<PaperV2::PaperStruct>();
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo("900", &row, "", true, "");
-  CPaperV2Acquire::ReadDescription(row, *paper);
+  CPaperV2Acquire::ReadDescription(row, config_.Get().dataFolder, *paper);
   auto& content = *paper->templates[0]->contents[1];
   win::RemoveFile(win::ResolvePath(content.zipPath.str()));
   states_.Clear();
-  EXPECT_EQ(CPaperV2Acquire::CheckPaper(states_, "900", false), 1);
+  EXPECT_EQ(CPaperV2Acquire::CheckPaper(states_, config_.Get().dataFolder, "900", false), 1);
   ASSERT_EQ(AcquireAndWait("900"), 0);
   EXPECT_EQ(Requests("cdn:"), packages + 1);
   auto progress = inbox_.Of(WM_PAPER_PROGRESS);
@@ -270,7 +277,7 @@ TEST_F(AcquireTest, DamagedPackageOrDamagedFilesFail) {
   auto paper = std::make_shared<PaperV2::PaperStruct>();
   ResourceDetailRow stored;
   CResourceDetailTable::getRowByPubNo("950", &stored, "", true, "");
-  CPaperV2Acquire::ReadDescription(stored, *paper);
+  CPaperV2Acquire::ReadDescription(stored, config_.Get().dataFolder, *paper);
   auto zipOf = [&](const std::string& served) {
     for (auto& tpl : paper->templates) {
       if (tpl->url.str().find(served) != std::string::npos) return tpl->zipPath.str();
@@ -312,17 +319,17 @@ TEST_F(AcquireTest, ParallelLimitOfTheMainWindowRows) {
   for (const char* no : {"901", "902", "903", "904", "905"}) SaveRow(no, Base());
   slow_ = true;
   auto& mgr = GetPaperDownloadMgr();
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, JobServices(), Openers()), 0);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, JobServices(), Openers()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, Services(), Openers()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, Services(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 2);
   // The third runs in the background.
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, JobServices(), Openers()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, Services(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 3);
   // The fourth is refused.
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, JobServices(), Openers()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, Services(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 3);
   // Other modes are never refused.
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, JobServices(), Openers()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, Services(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 4);
   int warnings = 0;
   for (auto& c : frames_.calls) {
@@ -374,7 +381,7 @@ TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
     damaged_.clear();
   };
   int result =
-      GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"}, JobServices(), WindowOpeners(&frames));
+      GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"}, Services(), WindowOpeners(&frames));
   EXPECT_EQ(result, 1);
   ASSERT_EQ(frames.confirms.size(), 1u);
   EXPECT_EQ(frames.confirms[0], "{g 1}获取试题失败, 请重试{/g}|重试|取消");
@@ -414,7 +421,7 @@ TEST_F(AcquireTest, FetchWithTheRetryBox) {
     ScriptedFrames frames;
     frames.results = c.results;
     frames.answer = c.answer;
-    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false, JobServices(), WindowOpeners(&frames)), c.ok)
+    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false, Services(), WindowOpeners(&frames)), c.ok)
         << c.name;
     EXPECT_EQ(frames.texts, c.texts) << c.name;
   }
@@ -489,7 +496,7 @@ TEST_F(AcquireTest, APaperNotReadyBehindTheLoadingWindowTellsTheStudentWhy) {
     SCOPED_TRACE(c.name);
     LoadingFrames frames;
     frames.stray = c.stray;
-    JobServices services;
+    JobServices services = Services();
     services.scores.syncPaperScores = [&c](const CString&, const CString&) { return c.synced; };
     EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}, services, WindowOpeners(&frames)),
               c.opened);
@@ -515,7 +522,7 @@ TEST_F(AcquireTest, ListenerNeverAliveFailsAfterTheBound) {
   win::ManualClock clock(1000);
   win::SetClock(&clock);
   auto listener = std::make_shared<DeadListener>();
-  CPaperV2Performer performer("900", "", {}, listener, &states_);
+  CPaperV2Performer performer("900", "", {}, listener, &states_, config_.Get().dataFolder);
   ASSERT_TRUE(performer.Prepare());
   std::atomic<bool> finished{false};
   std::thread worker([&] {
@@ -532,7 +539,7 @@ TEST_F(AcquireTest, ListenerNeverAliveFailsAfterTheBound) {
 
   // A stopping manager ends the wait too.
   std::atomic<bool> stopping{false};
-  CPaperV2Performer second("900", "", {}, listener, &states_);
+  CPaperV2Performer second("900", "", {}, listener, &states_, config_.Get().dataFolder);
   second.SetStopCheck([&] { return stopping.load(); });
   ASSERT_TRUE(second.Prepare());
   std::thread w2([&] { second.Run(); });

@@ -4,7 +4,7 @@
 // scoring result of the engine parsed into its record.
 #include <gtest/gtest.h>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/study_context.h"
 #include "tests/client/core/testutil/inbox.h"
@@ -22,7 +22,11 @@
 namespace {
 
 TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  // The run's configuration, whose data folder the packages unpack under.
+  ProgramConfigRecord config;
+  config.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  JobServices services;
+  services.requests.config = &config;
   RecordingOpeners frames;
   testutil::Inbox tool;  // the PPR check tool's window
 
@@ -46,7 +50,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
                                                           served.structs + "}]}")});
   ASSERT_EQ(CResourceUtil::GetSetListFromServer(requests_, "", "4", 0, 0, 1), 0);
 
-  EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}, JobServices(), WindowOpeners(&frames)), 0);
+  EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}, services, WindowOpeners(&frames)), 0);
   ASSERT_TRUE(tool.WaitFor(WM_PAPER_DONE));
   ASSERT_EQ(tool.Of(WM_PAPER_DONE)[0].lParam, 0);
   EXPECT_FALSE(tool.Of(WM_PAPER_PROGRESS).empty());
@@ -67,8 +71,6 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
                                     "read_sentence", record, "", u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
-
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/db/log_tables.h"
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
@@ -19,15 +19,10 @@ class PaperImportTest : public DbFixture {
     DbFixture::SetUp();
     package_ = dir_ + "/pkg";
     data_ = dir_ + "/data";
-    DataFolder::SetDataFolder(data_.c_str());
-  }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    DbFixture::TearDown();
   }
   int Import(const paperfix::Package& p, const char* publishNo = "") {
     EXPECT_TRUE(paperfix::Write(p, package_, data_));
-    return CPaperUtil::ImportAPaper(package_.c_str(), "Paper", "L1", "L2", publishNo);
+    return CPaperUtil::ImportAPaper(data_.c_str(), package_.c_str(), "Paper", "L1", "L2", publishNo);
   }
   // One read section, one choice section whose answer file is present.
   static paperfix::Package Basic() {
@@ -133,7 +128,7 @@ TEST_F(PaperImportTest, ARolledBackImportKeepsOtherThreadsRows) {
   });
   ASSERT_TRUE(paperfix::Write(failing, package_, data_));
   go = true;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(CPaperUtil::ImportAPaper(package_.c_str(), "P", "", "", ""), -1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(CPaperUtil::ImportAPaper(data_.c_str(), package_.c_str(), "P", "", "", ""), -1);
   writer.join();
   EXPECT_EQ(stored.load(), 40);
   EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=900"), 20);

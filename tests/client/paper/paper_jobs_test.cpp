@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/event_reports.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
@@ -48,7 +48,6 @@ class PackageJobTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
-    DataFolder::SetDataFolder(data_.c_str());
     mainWindow_.Set(inbox_.hwnd);
     reports_.Bind([this](const CString& type, const CString& error, const CString& id, const CString&, const CString&) {
       std::lock_guard<std::mutex> lock(frames_.m);
@@ -57,12 +56,11 @@ class PackageJobTest : public DbFixture {
   }
   void TearDown() override {
     mainWindow_.Set(nullptr);
-    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   // Runs the job through the pool as the import does and waits for its loading-window code.
   int Run(std::shared_ptr<CPackageJob> job, const std::string& number) {
-    job->PostRequest(number.c_str(), (DataFolder::GetDataFolder() + "\\" + number.c_str()), Openers());
+    job->PostRequest(number.c_str(), (CString(data_.c_str()) + "\\" + number.c_str()), Openers());
     job.reset();  // the caller lets go at once: the pool keeps the job alive
     bool done = testutil::WaitUntil([&] {
       std::lock_guard<std::mutex> lock(frames_.m);
@@ -126,7 +124,7 @@ TEST_F(PackageJobTest, OlderDoubleArchives) {
     std::filesystem::remove_all(data_ + "/" + no);
     events_.clear();
     paperfix::WriteFile(LoadZip(no + ".zip"), c.outer);
-    int code = Run(std::make_shared<CPaperUtil>(&reports_), no);
+    int code = Run(std::make_shared<CPaperUtil>(&reports_, data_.c_str()), no);
     if (c.code == -1000) {
       EXPECT_NE(code, 0);
       EXPECT_NE(code, -1);
@@ -145,7 +143,7 @@ TEST_F(PackageJobTest, OlderDoubleArchives) {
 
   // A paper number that is not a plain name never becomes a path.
   events_.clear();
-  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(&reports_), "../x"), -1);
+  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(&reports_, data_.c_str()), "../x"), -1);
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0], "Event_Unzip_Paper_Fail_Reason:Paper number is not a plain name: ../x:../x");
 }
@@ -154,7 +152,7 @@ TEST_F(PackageJobTest, FailingOlderImportKeepsTheEarlierCopy) {
   const std::string no = "5002";
   paperfix::WriteFile(LoadZip(no + ".zip"),
                       paperfix::PackageBytes({{no + ".zip", paperfix::PackageBytes({{"paper.res", PaperRes(no)}}, "i")}}, "o"));
-  ASSERT_EQ(Run(std::make_shared<CPaperUtil>(&reports_), no), 0);
+  ASSERT_EQ(Run(std::make_shared<CPaperUtil>(&reports_, data_.c_str()), no), 0);
   ASSERT_EQ(Int("select count(*) from Item"), 2);
   // A choice item whose answer file is missing fails the structure import.
   paperfix::Package bad;
@@ -162,7 +160,7 @@ TEST_F(PackageJobTest, FailingOlderImportKeepsTheEarlierCopy) {
   bad.sections = {{"Choose", "choose", {{"subitem", "2", "Q_1"}}}};
   paperfix::WriteFile(LoadZip(no + ".zip"),
                       paperfix::PackageBytes({{no + ".zip", paperfix::PackageBytes({{"paper.res", paperfix::ResText(bad)}}, "i")}}, "o"));
-  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(&reports_), no), -1);
+  EXPECT_EQ(Run(std::make_shared<CPaperUtil>(&reports_, data_.c_str()), no), -1);
   EXPECT_EQ(Int("select count(*) from Item"), 2);
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '5002'"), 1);
   ASSERT_FALSE(events_.empty());
@@ -178,7 +176,7 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   CResourceDetailTable::saveRow(&row);
   paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", PaperRes("6001")}}, "paper"));
   paperfix::WriteFile(LoadZip("6001_ppr.zip"), paperfix::PackageBytes({{"ppr/1.ppr", "p"}}, "ppr"));
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001", &reports_), 0);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, data_.c_str(), "6001", &reports_), 0);
   EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE, 1000));
   EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '6001'"), 1);
   EXPECT_EQ(testutil::ReadText(data_ + "/6001/ppr/1.ppr"), "p");
@@ -186,7 +184,7 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   // A paper that does not unpack or import is not reported as ready: the download window
   // closes with the unpack failure and its callers ask again.
   paperfix::WriteFile(LoadZip("6001_ppr.zip"), "not a zip");
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001", &reports_), -2);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, data_.c_str(), "6001", &reports_), -2);
   EXPECT_NE(Log().find("Fail in unzip #follow, paper[0], ppr["), std::string::npos);
   EXPECT_TRUE(inbox_.WaitFor(WM_RELOAD_PAGE, 1000)) << "the page reloads whatever the outcome";
 
@@ -195,8 +193,9 @@ TEST_F(PackageJobTest, FollowReadingPaperFromTwoArchives) {
   bad.publishNo = "6001";
   bad.sections = {{"Choose", "choose", {{"subitem", "2", "Q_1"}}}};  // its answer file is missing
   paperfix::WriteFile(LoadZip("6001_paper.zip"), paperfix::PackageBytes({{"paper.res", paperfix::ResText(bad)}}, "paper"));
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, "6001", &reports_), -2);
-  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, "../6001", &reports_), -2) << "a number that is not a plain name";
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(inbox_.hwnd, data_.c_str(), "6001", &reports_), -2);
+  EXPECT_EQ(CPaperUtil::ImportFollowPaper(nullptr, data_.c_str(), "../6001", &reports_), -2)
+      << "a number that is not a plain name";
 }
 
 TEST_F(PackageJobTest, Coursewares) {
@@ -263,7 +262,7 @@ TEST_F(PackageJobTest, CoursewareNotifications) {
   EXPECT_NE(Log().find("CControllerMgr IsActive->0, never"), std::string::npos);
 
   // Without an unzip job the courseware import fails: toast and event.
-  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", Openers(), &reports_, nullptr));
+  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, data_.c_str(), "7009", Openers(), &reports_, nullptr));
   ASSERT_EQ(frames_.warnings.size(), 1u);
   EXPECT_EQ(frames_.warnings[0], "解压ppt失败, 请重试/0/2000/330");
   EXPECT_EQ(events_.back(), "Event_UnZip_Paper_Fail:Ppt unzip failed! Ppt pub NO :7009:7009");

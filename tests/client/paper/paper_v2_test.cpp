@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
@@ -26,23 +26,17 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 class PaperV2FormatTest : public DbFixture {
  protected:
-  void SetUp() override {
-    DbFixture::SetUp();
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
-  }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    DbFixture::TearDown();
-  }
+  // The run's data folder the descriptions are read under.
+  CString Data() const { return (dir_ + "/data").c_str(); }
 };
 
 TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   PaperStruct s;
-  CPaperV2Util::ReadSetJson(
-      R"({"set_id":"77","set_name":"N","template":{"id":"t","url":"/t/aa.zip"},"contents":[)"
-      R"({"code_id":"c1","real_id":"r1","url":"/c/BB.zip","ppr":"/p/cc.zip","min_unit":2},)"
-      R"({"code_id":"c2","real_id":"r2","url":"/c/dd.zip","ppr":"/p/ee.zip","min_unit":"3"}]})",
-      "http://h", "4", s);
+  CPaperV2Util::ReadSetJson(Data(),
+                            R"({"set_id":"77","set_name":"N","template":{"id":"t","url":"/t/aa.zip"},"contents":[)"
+                            R"({"code_id":"c1","real_id":"r1","url":"/c/BB.zip","ppr":"/p/cc.zip","min_unit":2},)"
+                            R"({"code_id":"c2","real_id":"r2","url":"/c/dd.zip","ppr":"/p/ee.zip","min_unit":"3"}]})",
+                            "http://h", "4", s);
   ASSERT_EQ(s.templates.size(), 1u);
   auto& t = *s.templates[0];
   EXPECT_EQ(s.setId, "77");
@@ -55,8 +49,8 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   EXPECT_EQ(t.contents[0]->minUnit, 2);
   EXPECT_EQ(t.contents[1]->minUnit, 0);  // a string is ignored
   EXPECT_EQ(t.contents[1]->zipPath, AppPaths::GetAppDirectory() + "\\load\\paper\\77\\content00010002.zip");
-  EXPECT_EQ(t.contents[1]->folder, DataFolder::GetDataFolder() + "\\77\\content00010002");
-  EXPECT_EQ(s.commonFolder, DataFolder::GetDataFolder() + "\\common\\");
+  EXPECT_EQ(t.contents[1]->folder, Data() + "\\77\\content00010002");
+  EXPECT_EQ(s.commonFolder, Data() + "\\common\\");
 
   // The Structs column wins over Struct; a row with neither is a format error.
   ResourceDetailRow row;
@@ -64,14 +58,18 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
   row.Struct = R"({"set_id":"struct","template":{"id":"a","url":"/a.zip"},"contents":[]})";
   row.Structs = R"([{"template":{"id":"b","url":"/b.zip"},"contents":[]}])";
   PaperStruct fromRow;
-  CPaperV2Acquire::ReadDescription(row, fromRow);
+  CPaperV2Acquire::ReadDescription(row, Data(), fromRow);
   EXPECT_EQ(fromRow.setId, "66");
   EXPECT_EQ(fromRow.templates[0]->id, "b");
   row.Struct = row.Structs = "";
-  EXPECT_EQ(ErrorOf([&] { PaperStruct p; CPaperV2Acquire::ReadDescription(row, p); }), "paper struct is empty");
+  EXPECT_EQ(ErrorOf([&] {
+              PaperStruct p;
+              CPaperV2Acquire::ReadDescription(row, Data(), p);
+            }),
+            "paper struct is empty");
 
   PaperStruct none;
-  CPaperV2Util::ReadSetJson(R"({"set_id":"8","contents":[]})", "", "4", none);
+  CPaperV2Util::ReadSetJson(Data(), R"({"set_id":"8","contents":[]})", "", "4", none);
   EXPECT_TRUE(none.templates.empty());  // no template: no error
 
   struct Bad {
@@ -79,27 +77,53 @@ TEST_F(PaperV2FormatTest, SetDescriptionsAndPackageNames) {
     std::function<void()> read;
     const char* error;
   } bad[] = {
-      {"not an object", [] { PaperStruct p; CPaperV2Util::ReadSetJson("[1]", "", "", p); }, "data format error! "},
+      {"not an object",
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetJson("", "[1]", "", "", p);
+       },
+       "data format error! "},
       {"template not an object",
-       [] { PaperStruct p; CPaperV2Util::ReadSetJson(R"({"set_id":"1","template":1,"contents":[]})", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetJson("", R"({"set_id":"1","template":1,"contents":[]})", "", "", p);
+       },
        "field [json_template] incorrect! "},
       {"array form without contents",
-       [] { PaperStruct p; CPaperV2Util::ReadSetTemplates(R"([{"template":{}}])", "", "1", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetTemplates("", R"([{"template":{}}])", "", "1", "", "", p);
+       },
        "field [json_contents] miss! "},
       {"set id climbing out",
-       [] { PaperStruct p; CPaperV2Util::ReadSetTemplates("[]", "", "../x", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetTemplates("", "[]", "", "../x", "", "", p);
+       },
        "set id is not a plain name: ../x"},
       {"set id of the object form",
-       [] { PaperStruct p; CPaperV2Util::ReadSetJson(R"({"set_id":"a/b","template":{},"contents":[]})", "", "", p); },
+       [] {
+         PaperStruct p;
+         CPaperV2Util::ReadSetJson("", R"({"set_id":"a/b","template":{},"contents":[]})", "", "", p);
+       },
        "set id is not a plain name: a/b"},
       {"number where a string is expected",
-       [] { PaperV2::CtrlJson::Value v; CPaperV2Util::ParseCtrlJson(R"([{"order":"1","playtime":30}])", v); },
+       [] {
+         PaperV2::CtrlJson::Value v;
+         CPaperV2Util::ParseCtrlJson(R"([{"order":"1","playtime":30}])", v);
+       },
        "field [playtime] miss! "},
       {"res.json without exam_list",
-       [] { PaperV2::ResJson::Value v; CPaperV2Util::ParseResJson(R"({"exam_type_list":[{}]})", v); },
+       [] {
+         PaperV2::ResJson::Value v;
+         CPaperV2Util::ParseResJson(R"({"exam_type_list":[{}]})", v);
+       },
        "field [exam_list] miss! "},
       {"Content.json info not an object",
-       [] { PaperV2::ContentJson::Value v; CPaperV2Util::ParseContentJson(R"({"info":"x"})", v); },
+       [] {
+         PaperV2::ContentJson::Value v;
+         CPaperV2Util::ParseContentJson(R"({"info":"x"})", v);
+       },
        "data format error! "},
   };
   for (const Bad& b : bad) EXPECT_EQ(ErrorOf(b.read), b.error) << b.name;
@@ -121,7 +145,7 @@ class PaperV2ReaderTest : public PaperV2FormatTest {
   std::shared_ptr<PaperStruct> Install(const paperfix::V2Paper& paper) {
     paperfix::V2Served served = paperfix::BuildV2(paper);
     auto s = std::make_shared<PaperStruct>();
-    CPaperV2Util::ReadSetTemplates(served.structs.c_str(), "http://h", "900", "P", "4", *s);
+    CPaperV2Util::ReadSetTemplates(Data(), served.structs.c_str(), "http://h", "900", "P", "4", *s);
     v2test::Unpack(paper, *s);
     return s;
   }
@@ -166,7 +190,7 @@ TEST_F(PaperV2ReaderTest, ViewsPathsAndFiles) {
   const CString c1 = paper_->templates[0]->contents[0]->folder;
   CString page, data, materials, numbers;
   ASSERT_TRUE(reader_.GetItemView("1", page, data, materials, numbers));
-  EXPECT_EQ(page, DataFolder::GetDataFolder() + "\\common\\pc-listen.html");
+  EXPECT_EQ(page, Data() + "\\common\\pc-listen.html");
   CString slashed = c1;
   slashed.Replace('\\', '/');
   EXPECT_EQ(data.str(), R"({"pic":[{"url":")" + slashed.str() + R"(/material/pic.png"}],"title":"Hi Tom",)"
@@ -193,7 +217,7 @@ TEST_F(PaperV2ReaderTest, ViewsPathsAndFiles) {
   EXPECT_FALSE(reader_.GetMediaFile("nobody", path));
 
   ASSERT_TRUE(reader_.GetAnswerView("3", page, data, materials, numbers));
-  EXPECT_EQ(page, DataFolder::GetDataFolder() + "\\common\\pc-listen-answer.html");
+  EXPECT_EQ(page, Data() + "\\common\\pc-listen-answer.html");
   EXPECT_EQ(data.str(), std::string("[") + R"({"info":{"q":"?"},"structure_type":"collector.choose"})" + "]");
   EXPECT_EQ(numbers, "1,3/1,2,3/1");
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/db/paper_tables.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
@@ -203,23 +203,22 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
 
 TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
   // The built-in hosts go over TLS; a host that is set or named is used as it is.
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), true),
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), true, ""),
             "https://score-test.norvanevek.cn/point?seq_id=s1");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), false), "https://score.norvanevek.cn/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", ServiceHosts(), false, ""),
+            "https://score.norvanevek.cn/point?seq_id=s1");
   ServiceHosts set;
   set.onlineScorePollTestHost = "http://t.example/";
   set.onlineScorePollHost = "http://p.example";
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("a b", set, true), "http://t.example/point?seq_id=a%20b");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, false), "http://p.example/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("a b", set, true, ""), "http://t.example/point?seq_id=a%20b");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, false, ""), "http://p.example/point?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
-  const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/pollcfg");
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/pollcfg/config.ini",
                                   "[Web]\nOnlineScoreBaseUrl=http://127.0.0.1:8080\nOnlineScoreTestBaseUrl=file:///etc/\n"));
-  DataFolder::SetDataFolder((dir_ + "/pollcfg").c_str());
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, false), "http://127.0.0.1:8080/point?seq_id=s1");
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, true), "http://t.example/point?seq_id=s1");
-  DataFolder::SetDataFolder(savedData);
+  const CString folder = (dir_ + "/pollcfg").c_str();
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, false, folder), "http://127.0.0.1:8080/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", set, true, folder), "http://t.example/point?seq_id=s1");
 }
 
 }  // namespace

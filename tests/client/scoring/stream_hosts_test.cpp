@@ -7,18 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "tests/client/core/testutil/jobs.h"
 
 namespace {
 
 class StreamHostsTest : public ::testing::Test {
  protected:
-  void SetUp() override { DataFolder::SetDataFolder(dir_.path().c_str()); }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    livegrade::SetStreamSettings(livegrade::StreamSettings{});
-  }
+  void TearDown() override { livegrade::SetStreamSettings(livegrade::StreamSettings{}); }
   void Config(const std::string& text) { jobs_test::WriteFile(dir_.path() + "/config.ini", text); }
   jobs_test::Scratch dir_;
 };
@@ -60,7 +56,7 @@ TEST_F(StreamHostsTest, ConfiguredHostsAndPortReplaceTheBuiltInOnesOnlyWhenValid
     std::filesystem::remove(dir_.path() + "/config.ini");
     if (!c.ini.empty()) Config(c.ini);
     jobs_test::LogCapture log;
-    const livegrade::StreamSettings s = ReadConfigStreamSettings();
+    const livegrade::StreamSettings s = ReadConfigStreamSettings(dir_.path().c_str());
     EXPECT_EQ(s.test_host_1, c.test1);
     EXPECT_EQ(s.test_host_2, c.test2);
     EXPECT_EQ(s.production_host_1, c.production1);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/resource_rows.h"
@@ -22,11 +22,6 @@ class SwitchesTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     win::CreateDirectories(dir_ + "/data/common");
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
-  }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    DbFixture::TearDown();
   }
   static void AddEntry(const char* id, const char* parent, int status) {
     ResourceRow row;
@@ -88,7 +83,7 @@ TEST_F(SwitchesTest, TranslationSwitchTable) {
   for (const Case& c : cases) {
     Exec("delete from Config where Section='Translate'");
     if (c.stored) CConfigTable::SetValueNow("Translate", "Switch", c.stored);
-    AccountSwitches::SetTranslateSwitch(c.homeworkId, c.allow);
+    AccountSwitches::SetTranslateSwitch((dir_ + "/data").c_str(), c.homeworkId, c.allow);
     EXPECT_EQ(TranslateFile(), c.expected ? on : off)
         << (c.stored ? c.stored : "none") << " " << c.homeworkId << " " << c.allow;
   }

@@ -1,7 +1,7 @@
 #include <functional>
 #include <utility>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
 #include "client/server/common_package.h"
@@ -23,14 +23,13 @@ class CommonPackageTest : public NetFixture {
     NetFixture::SetUp();
     data_ = dir_ + "/data";
     win::CreateDirectories(data_);
-    DataFolder::SetDataFolder(data_.c_str());
+    serviceConfig_.Update([this](ProgramConfig& c) { c.dataFolder = data_.c_str(); });
     CommonPackage::commonPackageReady = false;
     session_.SetToken("tok");
     package_ = MakeZip({{"index.html", "<html>"}, {"images/a.png", "png"}});
   }
   void TearDown() override {
     server_.Stop();
-    DataFolder::SetDataFolder("");
     CommonPackage::commonPackageReady = false;
     NetFixture::TearDown();
   }

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/md5.h"
 #include "client/db/resource_util.h"
 #include "client/server/config_package.h"
@@ -24,11 +24,10 @@ class ConfigPackageTest : public NetFixture {
     win::CreateDirectories(dir_ + "/temp");
     win::CreateDirectories(dir_ + "/load");
     win::CreateDirectories(dir_ + "/skin/assist");
-    DataFolder::SetDataFolder(data_.c_str());
+    serviceConfig_.Update([this](ProgramConfig& c) { c.dataFolder = data_.c_str(); });
   }
   void TearDown() override {
     server_.Stop();
-    DataFolder::SetDataFolder("");
     NetFixture::TearDown();
   }
   // Serves the package under its digest and makes it the active item's configuration package.

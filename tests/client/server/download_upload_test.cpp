@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
@@ -29,16 +29,12 @@ class DownloadTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    DataFolder::SetDataFolder(dir_.c_str());
+    serviceConfig_.Update([this](ProgramConfig& c) { c.dataFolder = dir_.c_str(); });
     // Names of the content hosts resolve only through the service, to this machine.
     UseResolver([](const std::string&) -> std::string { return ""; });
     service_->AddRoute("system/hostname", [](const fake::ServiceCall&) {
       return fake::ServiceReply::Ok("{\"ip\":[\"127.0.0.1\"]}");
     });
-  }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    NetFixture::TearDown();
   }
   std::string Url(const std::string& host, const std::string& path) {
     return "http://" + host + ":" + std::to_string(server_.Port()) + path;
@@ -102,7 +98,8 @@ TEST_F(DownloadTest, DownloadFolderNamesAndTheLocalCopy) {
       {"http://h/a.b\\c.mp3", Cmd5Util::MD5("http://h/a.b\\c.mp3")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CDownLoadFile::GetLocalPath(c.url), CString((dir_ + "\\download\\" + c.name).c_str())) << c.url;
+    EXPECT_EQ(CDownLoadFile::GetLocalPath(c.url, dir_.c_str()), CString((dir_ + "\\download\\" + c.name).c_str()))
+        << c.url;
   }
   EXPECT_TRUE(win::IsDirectory(dir_ + "/download"));
 

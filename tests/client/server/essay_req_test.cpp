@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
@@ -255,14 +255,15 @@ TEST_F(EssayReqTest, SequenceIdIsPercentEncodedAndTheHostFollowsTheServiceSwitch
   EXPECT_EQ(EssayReq::GetScoreUrl("s 1", setTest), "http://test.example/score?seq_id=s%201");
   EXPECT_EQ(EssayReq::GetScoreUrl("s1", set), "https://prod.example/score?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
-  const CString savedData = DataFolder::GetDataFolder();
   std::filesystem::create_directories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayScoreBaseUrl=http://127.0.0.1:8080\nEssayScoreTestBaseUrl=file:///etc/\n";
-  DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", set), "http://127.0.0.1:8080/score?seq_id=s1");
-  EXPECT_EQ(EssayReq::GetScoreUrl("s1", setTest), "http://test.example/score?seq_id=s1");
-  DataFolder::SetDataFolder(savedData);
+  ProgramConfig installed = set;
+  installed.dataFolder = (dir_ + "/essaycfg").c_str();
+  ProgramConfig installedTest = setTest;
+  installedTest.dataFolder = installed.dataFolder;
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", installed), "http://127.0.0.1:8080/score?seq_id=s1");
+  EXPECT_EQ(EssayReq::GetScoreUrl("s1", installedTest), "http://test.example/score?seq_id=s1");
   // A deployment with its own service (the demo school) polls the marking there in place of the
   // built-in host; a host set apart stays.
   ProgramConfig deployment = set;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/md5.h"
 #include "tests/client/core/testutil/recording_openers.h"
@@ -31,12 +31,9 @@ class PackageCheckTest : public DbFixture {
     DbFixture::SetUp();
     win::CreateDirectories(dir_ + "/load");
     win::CreateDirectories(dir_ + "/data");
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
   }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    DbFixture::TearDown();
-  }
+  // The run's data folder the checks and imports are handed.
+  CString Data() const { return (dir_ + "/data").c_str(); }
 
   void AddDetail(const std::string& pubNo, const std::string& type, int isNew = 0, const std::string& structText = "",
                  const std::string& baseUrl = "") {
@@ -137,7 +134,7 @@ TEST_F(PackageCheckTest, UnpackedNeedsTheContentAndAFileInTheFolder) {
       win::CreateDirectories(PaperFolder(c.paper));
       if (*c.folderFile) WriteFile(PaperFolder(c.paper) + "/" + c.folderFile, "x");
     }
-    EXPECT_EQ(PaperPackages::IsPaperUnpacked(c.paper), c.expected) << c.name;
+    EXPECT_EQ(PaperPackages::IsPaperUnpacked(Data(), c.paper), c.expected) << c.name;
   }
 }
 
@@ -160,12 +157,12 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   };
 
   // No zip: no job, no window.
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &jobs), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "P1", true, WindowOpeners(&frames_), &jobs), -2);
   EXPECT_TRUE(unzips.empty());
   EXPECT_TRUE(frames_.calls.empty());
 
   WriteFile(dir_ + "/load/P1.zip", "zip");
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &jobs), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "P1", true, WindowOpeners(&frames_), &jobs), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].paperId, "P1");
   EXPECT_EQ(win::ResolvePath(unzips[0].folder), PaperFolder("P1"));
@@ -177,7 +174,7 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   // Without waiting the window opens with -1; a failed unzip ends it with non-zero.
   frames_.calls.clear();
   frames_.loadingResult = 1;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", false, WindowOpeners(&frames_), &jobs), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "P1", false, WindowOpeners(&frames_), &jobs), -2);
   ASSERT_EQ(frames_.calls.size(), 1u);
   EXPECT_EQ(frames_.calls[0].a, -1);
 
@@ -185,13 +182,13 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   frames_.loadingResult = 0;
   Exec("delete from Item");
   unpack = false;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &jobs), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "P1", true, WindowOpeners(&frames_), &jobs), -2);
 
   // Not installed: failure without a window.
   frames_.calls.clear();
   const PaperImportJobs none;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), nullptr), -2);
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_), &none), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "P1", true, WindowOpeners(&frames_), nullptr), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "P1", true, WindowOpeners(&frames_), &none), -2);
   EXPECT_TRUE(frames_.calls.empty());
 }
 
@@ -201,22 +198,22 @@ TEST_F(PackageCheckTest, CoursewareGoesThroughTheShellsImportAndThePptUnzip) {
   std::vector<UnzipCall> unzips;
   PaperImportJobs jobs;
   jobs.importCourseware = [&](HWND, const CString& id) {
-    return succeed && PaperPackages::ImportPptPaper(nullptr, id, true, WindowOpeners(&frames_), &jobs) == 0;
+    return succeed && PaperPackages::ImportPptPaper(nullptr, Data(), id, true, WindowOpeners(&frames_), &jobs) == 0;
   };
   jobs.startPptUnzip = [&](const CString& id, const CString& folder, int mode) {
     unzips.push_back({id.GetString(), folder.GetString(), mode});
     win::CreateDirectories(win::ResolvePath(folder.GetString()));
   };
 
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_), &jobs), -1);  // no zip
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "C8", true, WindowOpeners(&frames_), &jobs), -1);  // no zip
   EXPECT_TRUE(unzips.empty());
   WriteFile(dir_ + "/load/C8.zip", "zip");
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_), &jobs), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "C8", true, WindowOpeners(&frames_), &jobs), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].mode, 1);
   succeed = false;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_), &jobs), -1);
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "../C8", true, WindowOpeners(&frames_), &jobs), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "C8", true, WindowOpeners(&frames_), &jobs), -1);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, Data(), "../C8", true, WindowOpeners(&frames_), &jobs), -2);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the staged database, a data folder with or without config.ini and the fake service.
 #include <gtest/gtest.h>
 
-#include "client/core/data_folder.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/signed_in_session.h"
@@ -21,11 +20,10 @@ class ProgramConfigTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    DataFolder::SetDataFolder(dir_.c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = dir_.c_str(); });
   }
   void TearDown() override {
     scoreRoute_.SetEngineRoute(0);
-    DataFolder::SetDataFolder("");
     NetFixture::TearDown();
   }
   void ConfigIni(const std::string& text) { testutil::WriteText(dir_ + "/config.ini", text); }
@@ -72,6 +70,7 @@ TEST_F(ProgramConfigTest, ExamSimModeVersionFromConfigIniAndTestIni) {
 TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) {
   ProgramConfig before;
   before.ShowWaveForRecord = false;
+  before.dataFolder = dir_.c_str();  // the run's data folder, without a config.ini
   config_.Set(before);
   scoreRoute_.SetEngineRoute(4);
   VekGlobal::GetAllConfig(config_, run_, scoreRoute_);

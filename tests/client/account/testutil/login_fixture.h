@@ -15,7 +15,7 @@
 
 #include "client/account/login_frame.h"
 #include "client/core/client_config.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
@@ -138,7 +138,7 @@ class LoginFixture : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     config_.requestBase.Set(service_->BaseUrl().c_str());
     CSrvInterface::uiStarted = false;
-    DataFolder::SetDataFolder((dir_ + "/data/").c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data/").c_str(); });
     win::CreateDirectories(dir_ + "/data");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
@@ -154,7 +154,6 @@ class LoginFixture : public DbFixture {
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
-    DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
 

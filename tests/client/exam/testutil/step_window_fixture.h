@@ -76,6 +76,8 @@ class StepWindowFixture : public ItemRunFixture {
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     services_.scores.requests.rows = &resourceRows_;
+    services_.requests.config = &config_;  // the run's configuration (its data folder), as the start-up hands it
+    services_.scores.requests.config = &config_;
     services_.tables.homeworkScoreTables = &this->homeworkTables_;  // the run's switch, as the start-up fills it
   }
   void SetUp() override {

@@ -31,6 +31,11 @@ class WrongbookService {
     servertest::FillSignedRequests(requests, requests.session, &config_, nullptr, &network_);
   }
 
+  // The data folder of this service's run configuration (where the window's papers are).
+  void UseDataFolder(const std::string& folder) {
+    config_.Update([&folder](ProgramConfig& c) { c.dataFolder = folder.c_str(); });
+  }
+
   int Checks() const { return service_.CallCount("m/mistake/check"); }
   // The "entity_id" the last check sent.
   std::string LastEntities() const { return service_.Calls("m/mistake/check").back().Param("entity_id"); }

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/main_window_record.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
@@ -400,14 +400,13 @@ TEST_F(EssayPracTest, ResultAddressByEnvironmentWithTheSequenceIdEncoded) {
   };
   for (const auto& c : cases) EXPECT_EQ(CEssayPraticeFrame::ResultUrl(c.env, c.seq, ProgramConfig()), c.url) << c.env;
   // A configured host that is not an http(s) address is not loaded.
-  const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/essaycfg");
   std::ofstream(dir_ + "/essaycfg/config.ini")
       << "[Web]\nEssayPlainBaseUrl=file:///etc\nEssayTestBaseUrl=http://127.0.0.1:8080/\n";
-  DataFolder::SetDataFolder((dir_ + "/essaycfg").c_str());
-  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(3, "s", ProgramConfig()), "");
-  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(1, "s", ProgramConfig()), "http://127.0.0.1:8080/zw/pc-result.html?seq_id=s");
-  DataFolder::SetDataFolder(savedData);
+  ProgramConfig installed;
+  installed.dataFolder = (dir_ + "/essaycfg").c_str();
+  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(3, "s", installed), "");
+  EXPECT_EQ(CEssayPraticeFrame::ResultUrl(1, "s", installed), "http://127.0.0.1:8080/zw/pc-result.html?seq_id=s");
 }
 
 TEST_F(EssayPracTest, SubmitReactsToTheCodeOfTheLoadingWindow) {

@@ -14,7 +14,7 @@
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "tests/client/app/testutil/writing_road_fixture.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -53,7 +53,7 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
     ASSERT_TRUE(win::WriteFileBytes(commonDir() + "/pc-paper.html", paperfix::kEssayTaskPage));
     ASSERT_TRUE(win::WriteFileBytes(dir_.path() + "/config.ini",
                                     "[Web]\nEssayTestBaseUrl=" + server_.BaseUrl() + "/web\n"));
-    DataFolder::SetDataFolder(dir_.path().c_str());
+    context_.config.Update([this](ProgramConfig& c) { c.dataFolder = dir_.path().c_str(); });
     const CString poll = routes_->PollHost().c_str();  // the run's essay marking hosts
     context_.config.Update([&poll](ProgramConfig& c) { c.hosts.essayScoreTestHost = c.hosts.essayScoreHost = poll; });
     service_->Script("g/set/list", {fake::ServiceReply::Ok(R"({"engine_area":"","data":[]})")});
@@ -84,10 +84,7 @@ class EssayRoadTest : public apptest::WritingRoadFixture {
       EssayTbl::SaveEssayChild(row);
     }
   }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    WritingRoadFixture::TearDown();
-  }
+  void TearDown() override { WritingRoadFixture::TearDown(); }
 
   static CEssayPraticeFrame* EssayWindow() {
     HWND w = ::FindWindow("EssayPraticeWnd", nullptr);

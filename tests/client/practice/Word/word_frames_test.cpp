@@ -594,7 +594,7 @@ TEST_F(WordSmallFramesTest, TheTipSitsBesideItsOwnerAndClosesWhenItLosesTheForeg
   word.content = "apple";
   word.translate = "n. 苹果";
   word.eg = R"([{"en":"An apple a day.","cn":"一天一个苹果。"}])";
-  auto tip = Open(new CWordTipFrame(owner, word), WS_POPUP, owner);
+  auto tip = Open(new CWordTipFrame(owner, word, ""), WS_POPUP, owner);
   tip.frame->ShowWindow(true, true);
   ui_.PumpUntilIdle();
   RECT rc{};
@@ -613,7 +613,7 @@ TEST_F(WordSmallFramesTest, TheTipSitsBesideItsOwnerAndClosesWhenItLosesTheForeg
 
   // Without examples no example label; the close button.
   word.eg.Empty();
-  auto second = Open(new CWordTipFrame(owner, word), WS_POPUP | WS_VISIBLE, owner);
+  auto second = Open(new CWordTipFrame(owner, word, ""), WS_POPUP | WS_VISIBLE, owner);
   ui_.PumpUntilIdle();
   EXPECT_FALSE(second.Shown("LblEg"));
   ASSERT_TRUE(ui_.Click(second.pm(), "BtnClose"));

@@ -18,7 +18,7 @@
 #include <regex>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"
@@ -87,7 +87,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
     online_->UseScorer(*store_, *words_, scorer_->AsScorer());
     win::CreateDirectories(dir_ + "/temp");
-    DataFolder::SetDataFolder((dir_ + "/temp").c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/temp").c_str(); });
     owner_ = std::make_unique<RoadOwner>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
@@ -104,7 +104,6 @@ class WordRoadTest : public route_test::OnlineFileTest {
     cloud_.Tasks().ResetForTest();
     scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
-    DataFolder::SetDataFolder("");
     online_.reset();  // the scoring fake goes (its jobs joined) before the words it reads
     words_.reset();
     OnlineFileTest::TearDown();

@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/media_player.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "tests/client/practice/Word/testutil/word_session.h"
@@ -67,11 +67,12 @@ class WordHandlerTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     OnlineFileTest::SetUp();
-    wordtest::StartRecordingOnRealTime(dir_);  // downloads land in the scratch folder
+    wordtest::StartRecordingOnRealTime(dir_, config_);  // downloads land in the scratch folder
     owner_ = std::make_unique<OwnerWindow>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
     handler_->SetScoreServices(services_.scores);
+    handler_->SetRequestServices(services_.requests);  // as its windows hand theirs: the downloads' data folder
     word_.content = "apple";
     word_.mark_type = "read_word";
     word_.engine_type = "EnginePEXA";
@@ -90,7 +91,6 @@ class WordHandlerTest : public route_test::OnlineFileTest {
     cloud_.Tasks().ResetForTest();
     scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
-    DataFolder::SetDataFolder("");
     OnlineFileTest::TearDown();
   }
   // One spoken word: start, half a second of the fake microphone, stop.

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/media_player.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/db/word_prac_hist_table.h"
@@ -33,7 +33,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     OnlineFileTest::SetUp();
-    wordtest::StartRecordingOnRealTime(dir_);
+    wordtest::StartRecordingOnRealTime(dir_, config_);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     words_ = wordtest::StartWordSession(*service_, session_, resourceRows_);
     CString msg;
@@ -50,7 +50,6 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     wintest::Pump();
     scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
-    DataFolder::SetDataFolder("");
     online_.reset();
     words_.reset();
     OnlineFileTest::TearDown();

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/practice/Word/word_handler.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/dui/container.h"
@@ -82,15 +82,14 @@ class WordSymbolPageTest : public browsertest::BrowserFixture {};
 // The page gets one string argument: the JSON text with the four members, whatever quotes,
 // backslashes or closing tags the word holds.
 TEST_F(WordSymbolPageTest, ThePageGetsItsDataIntact) {
-  DataFolder::SetDataFolder(dir_.path().c_str());
   testutil::WriteText(commonDir() + "/word-symbol.html", "<html><body></body></html>");
   const std::string content = "it's \"a\" \\b </script><script>alert(1)</script> 苹果";
   OnUi([&] {
     auto* frame = OpenFrame(R"(<VerticalLayout><Cef name="web"/></VerticalLayout>)");
     CCefBrowserUI* web = WaitForBrowser(frame);
     ASSERT_NE(web, nullptr);
-    CWordBaseHandler::ShowWordSymbolPage(web, content.c_str(), "http://files/word/apple.mp3", "#F8FBFF", "left",
-                                         false);
+    CWordBaseHandler::ShowWordSymbolPage(dir_.path().c_str(), web, content.c_str(), "http://files/word/apple.mp3",
+                                         "#F8FBFF", "left", false);
     const int id = BrowserId(web);
     ASSERT_TRUE(PumpUntil([&] { return !engine_->State(id).scripts.empty(); }));
     const auto state = engine_->State(id);
@@ -117,7 +116,6 @@ TEST_F(WordSymbolPageTest, ThePageGetsItsDataIntact) {
     EXPECT_STREQ(first != nullptr ? first->string : "", "content") << "members in order";
     cJSON_Delete(data);
   });
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class CcPaperPracTest : public cctest::CcPaperFixture {
   CCcPaperPracFrame* Open(const char* setId) {
     JobServices::Scores scores;
     scores.requests.ccPaper = &ccPaper_;  // the store the practice reads its set from
+    scores.requests.config = &serviceConfig_;  // the run's configuration: the downloads' data folder
     page_ = new CCcPaperPracFrame(setId, WindowOpeners(&frames_, &mainWindow_), scores);
     page_->Handler().startRecorder = [this](const CString& path) {
       recorded_.push_back(path.str());

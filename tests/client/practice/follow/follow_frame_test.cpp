@@ -489,7 +489,8 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   const CString engine = EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id), this->services_.scores);
   ASSERT_EQ(std::string(engine.GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices::Tables()).str());
+  const std::string ppr =
+      win::ResolvePath(AppPaths::GetPprPath(this->config_.Get().dataFolder, "7101", id, JobServices::Tables()).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   scoreRoute_.SetStreamScoreOn(true);

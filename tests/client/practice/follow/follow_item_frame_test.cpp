@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "client/core/program_config.h"
-#include "client/core/data_folder.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
@@ -140,7 +139,9 @@ class FollowPageTest : public DbFixture {
     mainWindow_.Set(main_);
     services_.scores.route = &scoreRoute_;
     services_.tables.homeworkScoreTables = &homeworkTables_;  // the run's switch (the database fixture's)
-    DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/Data").c_str(); });
+    services_.requests.config = &config_;  // the run's configuration (its data folder), as the start-up hands it
+    services_.scores.requests.config = &config_;
     win::CreateDirectories(dir_ + "/Data/common/material");
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
@@ -161,7 +162,6 @@ class FollowPageTest : public DbFixture {
     harness_->PumpUntilIdle();
     DestroyWindow(main_);
     harness_->PumpUntilIdle();
-    DataFolder::SetDataFolder(CString());
     harness_.reset();
     DbFixture::TearDown();
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/dialogs/download_frame.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/product_texts.h"
 #include "client/db/paper_tables.h"
 #include "client/db/resource_rows.h"
@@ -59,6 +59,8 @@ class FollowListTest : public followtest::StudyFrameFixture<NetFixture> {
  protected:
   void SetUp() override {
     StudyFrameFixture::SetUp();
+    // The request services' configuration holds the run's data folder too (the downloads' imports).
+    this->serviceConfig_.Update([this](ProgramConfig& c) { c.dataFolder = (this->dir_ + "/Data").c_str(); });
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -231,7 +233,9 @@ TEST_F(FollowListTest, ATextsPackageIsDownloadedAndUnpackedBeforeItsStudyPage) {
        "\"ppr\":\"/follow/8401_ppr.zip\"}]}', BaseURL='" + url.substr(0, url.find("/follow/")) + "' where PaperPubNo='8401'");
   win::CreateDirectories(dir_ + "/load");
   frames_.download = [this](HWND owner, const std::string& paper) {
-    auto* window = new CDownloadFrame(paper.c_str(), JobServices(), openers_);
+    JobServices services;
+    services.requests.config = &this->config_;  // the run's configuration: the folder the text unpacks in
+    auto* window = new CDownloadFrame(paper.c_str(), services, openers_);
     if (window->Create(owner, "正在下载", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 200) == nullptr) return -1;
     return static_cast<int>(window->ShowModal());
   };
@@ -242,7 +246,7 @@ TEST_F(FollowListTest, ATextsPackageIsDownloadedAndUnpackedBeforeItsStudyPage) {
   EXPECT_EQ(files.DownloadCount("/follow/8401_paper.zip"), 1);
   EXPECT_EQ(files.DownloadCount("/follow/8401_ppr.zip"), 1);
   EXPECT_EQ(CPaperTable::getPaperIDByPubNo("8401") != 0, true);
-  EXPECT_TRUE(win::IsRegularFile(win::ResolvePath(DataFolder::GetDataFolder().str() + "/8401/ppr/1.ppr")));
+  EXPECT_TRUE(win::IsRegularFile(win::ResolvePath(this->config_.Get().dataFolder.str() + "/8401/ppr/1.ppr")));
 }
 
 TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {

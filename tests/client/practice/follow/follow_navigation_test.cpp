@@ -24,6 +24,8 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
  protected:
   void SetUp() override {
     StudyFrameFixture::SetUp();
+    // The request services' configuration holds the run's data folder too (the downloads' imports).
+    this->serviceConfig_.Update([this](ProgramConfig& c) { c.dataFolder = (this->dir_ + "/Data").c_str(); });
     // The page's requests go through its services' request services, over the test's session.
     this->session_.SetToken("tok-f");
     this->services_.requests = this->requests_;

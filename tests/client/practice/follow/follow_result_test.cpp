@@ -29,6 +29,10 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
  protected:
   void SetUp() override {
     StudyFrameFixture::SetUp();
+    // The page's configuration and its request services' (their transfer inputs) hold the run's data folder.
+    for (ProgramConfigRecord* config : {&this->serviceConfig_, &config_}) {
+      config->Update([this](ProgramConfig& c) { c.dataFolder = (this->dir_ + "/Data").c_str(); });
+    }
     sink_ = followtest::PageSink::Open(mainWindow_);
   }
   void TearDown() override {

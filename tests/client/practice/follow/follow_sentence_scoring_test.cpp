@@ -53,11 +53,11 @@ TEST(FollowSentenceNames, ConfinedNames) {
                {"a/b.mp3", false},   {"a\\b.mp3", false}, {"..\\x.mp3", false}, {"a b.mp3", false},
                {"课文.mp3", false},  {"a\"b", false}};
   for (const Case& c : cases) EXPECT_EQ(IsConfinedFileName(c.name), c.ok) << c.name;
-  EXPECT_EQ(FollowMaterialPath("7001", "..\\..\\secret.mp3"), "");
-  EXPECT_EQ(FollowMaterialPath("..", "a.mp3"), "");
-  const CString path = FollowMaterialPath("7001", "a.mp3");
-  EXPECT_TRUE(path.str().ends_with("\\7001\\material\\a.mp3")) << path.GetString();
-  EXPECT_TRUE(FollowCommonSoundPath("correct.wav").str().ends_with("\\common\\material\\correct.wav"));
+  EXPECT_EQ(FollowMaterialPath("/data", "7001", "..\\..\\secret.mp3"), "");
+  EXPECT_EQ(FollowMaterialPath("/data", "..", "a.mp3"), "");
+  const CString path = FollowMaterialPath("/data", "7001", "a.mp3");
+  EXPECT_EQ(path, "/data\\7001\\material\\a.mp3");
+  EXPECT_EQ(FollowCommonSoundPath("/data", "correct.wav"), "/data\\common\\material\\correct.wav");
 }
 
 // A result's word scores are the engine's, 0 to 5: a word is coloured by its share of 5 (80 % and

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/mic_recorder.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "tests/client/practice/follow/testutil/follow_texts.h"
@@ -40,7 +40,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     scoreRoute_.SetStreamScoreOn(true);
     scoreRoute_.SetStreamEngineOn(true);
     // The sentence's paper file (no item row: the order-named file of the text's folder).
-    DataFolder::SetDataFolder((dir_ + "/Data").c_str());
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/Data").c_str(); });
     win::CreateDirectories(dir_ + "/Data/S1/ppr");
     win::WriteFileBytes(dir_ + "/Data/S1/ppr/0.ppr", "paper");
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -66,6 +66,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     hooks.scoreDone = [this] { ++done_; };
     page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     page.services.scores.requests = services_.requests;  // the file scoring's "audio/mark"
+    page.services.requests.config = &config_;            // the run's configuration (its data folder)
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";
@@ -89,7 +90,6 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
-    DataFolder::SetDataFolder(CString());
     OnlineFileTest::TearDown();
   }
 

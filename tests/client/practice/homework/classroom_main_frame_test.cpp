@@ -28,7 +28,7 @@
 #include "client/app/page_windows.h"
 #include "client/core/app_paths.h"
 #include "client/core/base64_text.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/event_reports.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
@@ -92,6 +92,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     servertest::FillSignedRequests(context_.services.requests, &context_.session, &config_, nullptr,
                                    &context_.networkTest);
     context_.services.requests.rows = &resourceRows_;  // the records' resource id: the active row's
+    context_.services.scores.requests.config = &config_;  // as the start-up copies the requests in
     InstallListenClassServices(context_.services.requests, context_.listenClass, context_.listenClassSteps);
     // The lesson window's reports go to the run's receiver its request services carry.
     context_.services.requests.events = &context_.events;
@@ -111,6 +112,13 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     row.Caption = caption;
     row.Html = CString(id) + ".html";
     ASSERT_EQ(CPptPageTable::insertPage(row), 1);
+  }
+  // The data folder of the run's configurations the lesson's services carry (the fixture's
+  // signed requests' and the context's, which the job services' install hands).
+  void UseDataFolder(const std::string& folder) {
+    for (ProgramConfigRecord* config : {&config_, &context_.config}) {
+      config->Update([&folder](ProgramConfig& c) { c.dataFolder = folder.c_str(); });
+    }
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
@@ -345,7 +353,7 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
                     "1, 0, 1, 'ftp://files.example/L2.zip')");
   testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
   AppPaths::SetAppDirectoryForTest(app.path().c_str());
-  DataFolder::SetDataFolder(app.path().c_str());
+  UseDataFolder(app.path());
   std::filesystem::create_directories(app.path() + "/load");
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
@@ -393,7 +401,6 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
   ASSERT_EQ(Posts(WM_RETURN_TO_MAIN).size(), 1u);
   ASSERT_EQ(Posts(WM_OPEN_PPT_COURSE).size(), 1u);
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
-  DataFolder::SetDataFolder("");
   AppPaths::SetAppDirectoryForTest("");
 }
 
@@ -485,7 +492,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
                              {link});
   testutil::ScratchDir app("/tmp/vek-classroom-app-XXXXXX");
   AppPaths::SetAppDirectoryForTest(app.path().c_str());
-  DataFolder::SetDataFolder(app.path().c_str());
+  UseDataFolder(app.path());
   std::filesystem::create_directories(app.path() + "/load");
   InstallJobServices(context_);
   context_.networkTest = NetworkTest([] { return true; });  // the run's, which its services carry
@@ -525,7 +532,6 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
 
   openers_ = WindowOpeners(&frames_, &mainWindow_);
   context_.paperImports = {};
-  DataFolder::SetDataFolder("");
   AppPaths::SetAppDirectoryForTest("");
 }
 
@@ -552,7 +558,7 @@ class ClassTaskTest : public ClassroomTest {
     app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
     AppPaths::SetAppDirectoryForTest(app_->path().c_str());
     data_ = app_->path() + "/data/";
-    DataFolder::SetDataFolder(data_.c_str());
+    UseDataFolder(data_);
     std::filesystem::create_directories(data_ + "L1/Score_Content");
     std::filesystem::create_directories(app_->path() + "/userdata/record");
     g_hostTasks = &hostTasks_;
@@ -566,7 +572,6 @@ class ClassTaskTest : public ClassroomTest {
     WaitScoringJobs();
     context_.scoreRoute.SetStreamEngineOn(false);
     ClassroomTest::TearDown();
-    DataFolder::SetDataFolder("");
     AppPaths::SetAppDirectoryForTest("");
   }
   void StartHost() {
@@ -803,12 +808,14 @@ TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
       {"topic whose content is no JSON", mark, "topic", "How are you?", false, "请正常朗读", {}},
       {"sentence without words", mark, "read_sentence", "", false, "请正常朗读", {}},
   };
-  DataFolder::SetDataFolder("/data/");
+  UseDataFolder("/data/");
+  JobServices::Scores scores;
+  scores.requests.config = &config_;  // the run's configuration: the data folder of the pages
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     task.task.category = c.category;
     task.content = c.content.c_str();
-    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1", JobServices::Scores());
+    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1", scores);
     EXPECT_EQ(out.success, c.success);
     EXPECT_EQ(out.warning, c.warning);
     EXPECT_EQ(out.scripts, c.scripts);

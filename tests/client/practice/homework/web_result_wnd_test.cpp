@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/practice/homework/web_result_wnd.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -19,12 +19,7 @@ class WebResultTest : public browsertest::BrowserFixture {
   void SetUp() override {
     BrowserFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    DataFolder::SetDataFolder(dir_.path().c_str());
     testutil::WriteText(commonDir() + "/pc-class-result-index.html", paperfix::kClassResultPage);
-  }
-  void TearDown() override {
-    DataFolder::SetDataFolder("");
-    BrowserFixture::TearDown();
   }
 };
 
@@ -37,7 +32,7 @@ TEST_F(WebResultTest, RunsItsScriptsOnceInOrderAndThePageClosesIt) {
     };
     for (const std::vector<std::string>& scripts : lists) {
       SCOPED_TRACE(scripts.size());
-      auto* wnd = new CWebResultWnd(scripts);
+      auto* wnd = new CWebResultWnd(scripts, dir_.path().c_str());
       HWND window = wnd->Create(nullptr, CWebResultWnd::Title().c_str(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 760, 520);
       ASSERT_NE(window, nullptr);
       ASSERT_TRUE(PumpUntil([&] { return BrowserOf(wnd->PaintManager(), "CefPage") != 0; }));

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "tests/client/exam/testutil/step_window_fixture.h"
@@ -110,11 +110,13 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
 TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
   ASSERT_GT(std::filesystem::file_size(clip_), 44u) << "the espeak-ng list symbol_paper was not made";
   evalhost_test::staged_host staged;
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
   AddPaper("10001");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "cat"}});
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("10001", 11, services_.tables).str());
+  const std::string ppr =
+      win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "10001", 11, services_.tables).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << paper_fixture::make_paper(
       "[word]\ncat\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {"cat"}));
@@ -157,7 +159,6 @@ TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {
               sorted.back(), g_runs);
   PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/program_config.h"
-#include "client/core/data_folder.h"
 #include "client/core/scoring_settings_record.h"
 #include "client/core/file_util.h"
 #include "client/core/job_services.h"
@@ -177,7 +176,6 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     scoreRoute_.SetStreamEngineOn(false);
     server.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
-    DataFolder::SetDataFolder("");
   }
   void ExpectTheLastItemScoredCompletesTheChallenge(int trailingWait);
   int Warnings(const std::string& text) const {
@@ -859,8 +857,9 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   model.sentenceMp3 = espeak_fixture::read_bytes(media / "symbol_sentence.mp3");
   ASSERT_FALSE(model.catMp3.empty() || model.seeMp3.empty() || model.sentenceMp3.empty()) << "not encoded";
   ASSERT_TRUE(paperfix::Write(paperfix::SymbolPaper("10001"), dir_ + "/pkg", dir_ + "/data"));
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
-  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
+  ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/data").c_str(), (dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0)
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   ASSERT_TRUE(paperfix::WriteSymbolPaperFiles(dir_ + "/data/10001", dir_ + "/data/10001", "10001", model));
   testutil::ScratchDir records("/tmp/vek-symbol-marks-XXXXXX");
@@ -976,7 +975,6 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
       << "the chosen option, then the right one";
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CloseWindow();
-  DataFolder::SetDataFolder("");
 }
 
 // A choice item whose wait runs out unanswered: its result at once (nothing to show: no score),
@@ -1023,7 +1021,8 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_FALSE(archive.empty()) << link;
   EXPECT_EQ(link.substr(link.rfind('/') + 1), paperfix::Md5Hex(archive) + ".zip") << "the download checks the digest";
 
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
   CString sql;
   sql.Format("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName, AvgPoint, CompleteRate, IsPaperNew) "
              "values ('', '%s', '6', '%s', 0, 0, 0)",
@@ -1035,12 +1034,12 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_TRUE(win::CreateDirectories(zip.substr(0, zip.rfind('/'))));
   ASSERT_TRUE(win::WriteFileBytes(zip, archive));
   struct Unpacker : CPaperUtil {
-    Unpacker() : CPaperUtil(nullptr) {}  // its failures are not reported
+    explicit Unpacker(CString dataFolder) : CPaperUtil(nullptr, std::move(dataFolder)) {}  // failures not reported
     using CPaperUtil::Unpack;
   };
-  ASSERT_EQ(Unpacker().Unpack(pubNo.c_str(), (dir_ + "/data/" + pubNo).c_str()), 0)
+  ASSERT_EQ(Unpacker(config_.Get().dataFolder).Unpack(pubNo.c_str(), (dir_ + "/data/" + pubNo).c_str()), 0)
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
-  EXPECT_EQ(PaperPackages::IsPaperUnpacked(pubNo.c_str()), 0);
+  EXPECT_EQ(PaperPackages::IsPaperUnpacked(config_.Get().dataFolder, pubNo.c_str()), 0);
   EXPECT_EQ(Int("select count(*) from ScoreForChoose"), 1) << "the choice item's answers";
   const std::string folder = dir_ + "/data/" + pubNo + "/";
   for (const std::string& file : std::vector<std::string>{"S_1/view/view.html", "Answer/Answer/answer_2.html", "material/cat.mp3",
@@ -1070,7 +1069,6 @@ TEST_F(SymbolItemTest, TheDemoSchoolsSymbolPaperUnpacksAndOpens) {
   ASSERT_EQ(CZipUnzipUtil::Unzip(common.c_str(), (dir_ + "/common").c_str(), ""), 0);
   EXPECT_NE(testutil::ReadText(dir_ + "/common/phonogramMap.html").find("'" + pubNo + "'"), std::string::npos);
   AppPaths::SetAppDirectoryForTest("");
-  DataFolder::SetDataFolder("");
 }
 
 // Livegrade chosen: an item's first recording streams to the scoring server; its end stops the
@@ -1081,11 +1079,13 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   ASSERT_TRUE(server.Start());
   route_test::UseLoopbackStream(server.port());
   server.SetFinal(streamserver::Reply::Silent);
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11, services_.tables).str());
+  const std::string ppr =
+      win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "Y1", 11, services_.tables).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
   scoreRoute_.SetStreamScoreOn(true);
@@ -1121,14 +1121,16 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   final.xml = "<?xml version=\"1.0\"?><xml_result><read_word version=\"7.1\"><rec_paper><read_word "
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server.SetFinalResult(final);
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}});
   AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
   // The items' engine papers: without one the stream start is refused.
   for (int item : {11, 12}) {
-    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", item, services_.tables).str());
+    const std::string ppr =
+        win::ResolvePath(AppPaths::GetPprPath(config_.Get().dataFolder, "Y1", item, services_.tables).str());
     std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
     std::ofstream(ppr, std::ios::binary) << "paper";
   }
@@ -1191,7 +1193,8 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   services_.requests.config = &config_;
   services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
 
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r"}});
@@ -1221,7 +1224,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   scoreRoute_.SetStreamEngineOn(false);
   scoreRoute_.SetStreamScoreOn(false);
   upload.Stop();
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

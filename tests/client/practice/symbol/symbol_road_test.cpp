@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
@@ -95,7 +95,8 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   ASSERT_FALSE(cat.empty() || sentence.empty()) << "the demo school's readings (target demo_school)";
 
   evalhost_test::staged_host staged;
-  DataFolder::SetDataFolder((dir_ + "/data").c_str());
+  config_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
+  wrongbook_->UseDataFolder(dir_ + "/data");  // the configuration the window's requests carry
   AddPaper("10001");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "cat"}});
@@ -194,7 +195,6 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   }
   PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  DataFolder::SetDataFolder("");
 }
 
 }  // namespace

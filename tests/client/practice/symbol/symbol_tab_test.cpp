@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
@@ -86,7 +86,7 @@ class SymbolTabTest : public Base {
     // The client's controls, but the pages are recorded: a plain control stands for the browser.
     RegisterOwnControls();
     SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new DuiLib::CControlUI; });
-    DataFolder::SetDataFolder((dir_ + "/data").c_str());
+    config_.Update([&](ProgramConfig& c) { c.dataFolder = (dir_ + "/data").c_str(); });
     ResourceRow account;
     account.ID = "A1";
     account.ResID = "R1";
@@ -95,7 +95,6 @@ class SymbolTabTest : public Base {
   }
   void TearDown() override {
     SetOwnControlFactory("Cef", nullptr);
-    DataFolder::SetDataFolder("");
     Base::TearDown();
   }
   // A symbol paper row of the account (type 6).
@@ -154,7 +153,7 @@ class SymbolTabTest : public Base {
 // the answer card (homework id, publish number, the flag, the candidates, the completion flag).
 TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
   FrameMakers makers;
-  CSymbolLearnWnd::RegisterMaker(makers, tabOpeners_, run_);
+  CSymbolLearnWnd::RegisterMaker(makers, tabOpeners_, run_, config_);
   CSymbolNaviFrame::RegisterMaker(makers, tabOpeners_, resourceRows_, services_.tables);
   MadeFrame learn = makers.Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
   auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
@@ -186,7 +185,7 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
   AddResource("S1", 99.99995, 95);
   AddResource("S2", 50, 80);
   AddResource("S3", 100, 60);
-  auto* map = Make(new TestMap(resourceRows_), "map");
+  auto* map = Make(new TestMap(resourceRows_, config_.Get().dataFolder), "map");
   ASSERT_NE(map, nullptr);
   ASSERT_EQ(map->loads.size(), 1u);
   EXPECT_NE(map->loads[0].find("common\\phonogramMap.html"), std::string::npos) << map->loads[0];
@@ -202,7 +201,8 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
   Destroy(map);
 
   for (const char* pubNo : {"S1", "S3"}) {
-    auto* learn = Make(new TestLearn("", pubNo, tabOpeners_, run_), CSymbolLearnWnd::WindowTitle());
+    auto* learn =
+        Make(new TestLearn("", pubNo, tabOpeners_, run_, config_.Get().dataFolder), CSymbolLearnWnd::WindowTitle());
     ASSERT_NE(learn, nullptr);
     EXPECT_EQ(learn->loads.at(0), "about:blank") << "no introduction page";
     Tick(600);
@@ -223,7 +223,8 @@ TEST_F(SymbolTabTest, LearningPageIntroAndCommands) {
   std::ofstream(dir_ + "/data/S1/intro/b.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/a.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/notes.txt") << "x";
-  auto* learn = Make(new TestLearn("H1", "S1", tabOpeners_, run_), CSymbolLearnWnd::WindowTitle());
+  auto* learn =
+      Make(new TestLearn("H1", "S1", tabOpeners_, run_, config_.Get().dataFolder), CSymbolLearnWnd::WindowTitle());
   ASSERT_NE(learn, nullptr);
   ASSERT_EQ(learn->loads.size(), 1u);
   EXPECT_NE(learn->loads[0].find("S1\\intro\\a.html"), std::string::npos) << learn->loads[0];
@@ -425,6 +426,7 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
   });
   JobServices services;
   services.requests.network = &test;  // the run's network test, which the page's services carry
+  services.requests.config = &config_;  // the run's configuration: the papers' data folder
   CSymbolWndController controller(nullptr, services, tabOpeners_);
   EXPECT_EQ(controller.PageKind(), 6);
   const struct {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/media_player.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/word_homework_progress.h"
@@ -59,7 +59,7 @@ inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& s
 // Recording on real time in the program folder dir: MicTap beside the program, the fake
 // microphone (half a second of ramp, then it holds), players without audio or video output, the
 // data folder (downloads) in dir/temp.
-inline void StartRecordingOnRealTime(const std::string& dir) {
+inline void StartRecordingOnRealTime(const std::string& dir, ProgramConfigRecord& config) {
   win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time
   std::filesystem::create_symlink(VEK_STAGE_DIR "/libMicTap.so", dir + "/libMicTap.so");
   winmm::FakeDevice mic;
@@ -68,7 +68,7 @@ inline void StartRecordingOnRealTime(const std::string& dir) {
   winmm::UseFakeDevice(mic);
   CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
   win::CreateDirectories(dir + "/temp");
-  DataFolder::SetDataFolder((dir + "/temp").c_str());
+  config.Update([&dir](ProgramConfig& c) { c.dataFolder = (dir + "/temp").c_str(); });
 }
 
 // Pumps this thread's queue (real time) until pred holds or the seconds have passed; pred.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/core/cc_paper_items.h"
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/main_window_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
@@ -68,7 +68,7 @@ class CcPaperFixture : public NetFixture {
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMessageWindow::Instance();
     session_.SetToken("tok-cc");
-    DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
+    serviceConfig_.Update([this](ProgramConfig& c) { c.dataFolder = (dir_ + "/Data").c_str(); });
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -81,7 +81,6 @@ class CcPaperFixture : public NetFixture {
   void TearDown() override {
     sink_->Close();
     harness_->PumpUntilIdle();
-    DataFolder::SetDataFolder(CString());
     harness_.reset();
     NetFixture::TearDown();
   }

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/engine_choice.h"
 #include "client/core/homework_time.h"
 #include "client/core/media_player.h"
@@ -152,7 +152,10 @@ class StudyFrameFixture : public Base {
     services_.accounts.rows = &resourceRows_;
     services_.requests.rows = &resourceRows_;
     services_.scores.requests.rows = &resourceRows_;  // as the start-up copies the requests in
-    DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
+    // The run's configuration, whose data folder holds the texts (the pages read it through their services).
+    config_.Update([this](ProgramConfig& c) { c.dataFolder = (this->dir_ + "/Data").c_str(); });
+    services_.requests.config = &config_;
+    services_.scores.requests.config = &config_;
     win::CreateDirectories(this->dir_ + "/userdata/xml");
     win::CreateDirectories(this->dir_ + "/userdata/record");
     for (auto* text : {&essay_, &dialogue_}) {
@@ -166,7 +169,6 @@ class StudyFrameFixture : public Base {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     harness_->PumpUntilIdle();
     scoreRoute_.SetStreamScoreOn(false);
-    DataFolder::SetDataFolder(CString());
     harness_.reset();
     Base::TearDown();
   }
@@ -254,6 +256,7 @@ class StudyFrameFixture : public Base {
   CHomeworkTime homeworkTime_;
   // The run's stream engine switch the frame reads through its score services (nothing else filled).
   ScoreRouteRecord scoreRoute_;
+  ProgramConfigRecord config_;
   JobServices services_;
   // The run's resource rows (their active item the fixture's session's), which the services
   // carry.
