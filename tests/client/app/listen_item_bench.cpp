@@ -120,7 +120,7 @@ TEST_F(ListenItemBench, FirstStepOfASixtyItemPaper) {
   row.PaperName = "Sixty items";
   row.Type = "5";
   row.Column = "Unit 1";
-  ASSERT_TRUE(import.Import(paperfix::ListenPaperV2Plain(media, 60), row));
+  ASSERT_TRUE(import.Import(paperfix::ListenPaperV2Plain(media, 60), row, context_.config));
 
   std::vector<double> ms;
   for (int run = 0; run < g_runs; ++run) {

@@ -808,7 +808,7 @@ class ListenV2Test : public ListenItemTest {
     row.PaperName = "V2 listening";
     row.Type = "5";
     row.Column = "Unit 1";
-    ASSERT_TRUE(import_.Import(paper, row)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+    ASSERT_TRUE(import_.Import(paper, row, config_)) << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   }
   int ItemIdOf(const char* publishId) {
     return CBaseOpr::getFirstFieldAsInt(

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/client/core/testutil/inbox.h"
+#include "client/core/program_config.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_v2_acquire.h"
@@ -21,8 +22,9 @@ class ServedImport {
   ~ServedImport() { server_.Stop(); }
 
   // Serves the paper, stores its resource row (the row's fields as given, the package set and
-  // the base address filled in) and acquires it; true when the import ended well.
-  bool Import(const paperfix::V2Paper& paper, ResourceDetailRow row) {
+  // the base address filled in) and acquires it under the data folder of the configuration
+  // given, as the run's acquisitions do; true when the import ended well.
+  bool Import(const paperfix::V2Paper& paper, ResourceDetailRow row, const ProgramConfigRecord& config) {
     if (!started_) return false;
     const paperfix::V2Served served = paperfix::BuildV2(paper);
     for (const auto& [path, bytes] : served.files) host_.AddFile(path, bytes);
@@ -31,8 +33,10 @@ class ServedImport {
     row.BaseURL = server_.BaseUrl().c_str();
     CResourceDetailTable::saveRow(&row);
     testutil::Inbox tool;
-    // The check tool's acquisition opens no window.
-    GetPaperDownloadMgr().Acquire(tool.hwnd, row.PaperPubNo, 3, "", "", {}, JobServices(), WindowOpeners());
+    // The check tool's acquisition opens no window and synchronises no scores.
+    JobServices acquisition;
+    acquisition.requests.config = &config;
+    GetPaperDownloadMgr().Acquire(tool.hwnd, row.PaperPubNo, 3, "", "", {}, acquisition, WindowOpeners());
     if (!tool.WaitFor(WM_PAPER_DONE)) return false;
     return tool.Of(WM_PAPER_DONE)[0].lParam == 0 && GetPaperDownloadMgr().GetReader(row.PaperPubNo) != nullptr;
   }
