@@ -10,34 +10,16 @@
 
 using namespace DuiLib;
 
-namespace {
-
-void SetState(CControlUI* button, int value, bool recorded) {
-  if (button == nullptr) return;
-  button->SetEnabled(value == CExamineVoiceTestShenzhenWnd::kOn ||
-                     (value == CExamineVoiceTestShenzhenWnd::kIfRecorded && recorded));
-}
-
-}  // namespace
-
 void CExamineVoiceTestShenzhenWnd::InitWindow() {
   CVoiceTestWndBase::InitWindow();
   m_samplePath = LoadPath("demo.wav");
-  SetIdle();
+  SetFourButtonsIdle();
   ::SetTimer(m_hWnd, kTimerHideMain, 500, nullptr);
   if (DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0") ControlDisplay::SetFullScreen(m_hWnd);
 }
 
-void CExamineVoiceTestShenzhenWnd::SetButtonStates(int play, int record, int listen, int exit) {
-  const bool recorded = RecordExists();
-  if (play != kIfRecorded) SetState(m_pm.FindControl("PlayBtn"), play, recorded);
-  if (record != kIfRecorded) SetState(m_pm.FindControl("RecordBtn"), record, recorded);
-  SetState(m_pm.FindControl("LisRecordBtn"), listen, recorded);
-  SetState(m_pm.FindControl("ExitTestBtn"), exit, recorded);
-}
-
 void CExamineVoiceTestShenzhenWnd::PlaySample() {
-  SetBusy();
+  SetFourButtonsBusy();
   PlayTagged("1", m_samplePath);
   StartPlayWave();
 }
@@ -50,17 +32,17 @@ void CExamineVoiceTestShenzhenWnd::OnClick(TNotifyUI& msg) {
   if (name == "PlayBtn") {
     PlaySample();
   } else if (name == "RecordBtn") {
-    SetBusy();
+    SetFourButtonsBusy();
     m_waveCounter = 0;
     StartRecording(m_config.Get().ShowWaveForRecord);
   } else if (name == "LisRecordBtn") {
     if (!RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd)) return;
-    SetBusy();
+    SetFourButtonsBusy();
     PlayTagged("2", m_recordPath);
   } else if (name == "ExitTestBtn" || name == "CloseBtn") {
-    SetBusy();
+    SetFourButtonsBusy();
     AskAndContinue();
-    SetIdle();
+    SetFourButtonsIdle();
     m_recorder->Stop();
   }
 }
@@ -71,10 +53,10 @@ void CExamineVoiceTestShenzhenWnd::ShowCountdown(int seconds) {
   SetControlText("RecordCount", text);
 }
 
-void CExamineVoiceTestShenzhenWnd::OnRecordingEnded() { SetIdle(); }
+void CExamineVoiceTestShenzhenWnd::OnRecordingEnded() { SetFourButtonsIdle(); }
 
 void CExamineVoiceTestShenzhenWnd::OnPlayEnded(const CString& tag) {
-  if (tag == "1" || tag == "2") SetIdle();
+  if (tag == "1" || tag == "2") SetFourButtonsIdle();
 }
 
 void CExamineVoiceTestShenzhenWnd::OnWaveSample(short sample) {

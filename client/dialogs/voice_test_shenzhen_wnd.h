@@ -9,9 +9,6 @@
 
 class CExamineVoiceTestShenzhenWnd : public CVoiceTestWndBase {
  public:
-  // Button values: enabled, disabled, or (listen and exit) enabled exactly when the record exists.
-  enum Button { kOn = 0, kOff = 1, kIfRecorded = 2 };
-
   using CVoiceTestWndBase::CVoiceTestWndBase;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ExamineVoiceTestShenzhenWnd"; }
@@ -28,9 +25,6 @@ class CExamineVoiceTestShenzhenWnd : public CVoiceTestWndBase {
   void ShowCountdown(int seconds) override;
 
  private:
-  void SetButtonStates(int play, int record, int listen, int exit);
-  void SetIdle() { SetButtonStates(kOn, kOn, kIfRecorded, kIfRecorded); }
-  void SetBusy() { SetButtonStates(kOff, kOff, kOff, kOff); }
   void PlaySample();
 
   CString m_samplePath;

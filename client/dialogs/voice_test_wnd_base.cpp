@@ -65,6 +65,17 @@ void CVoiceTestWndBase::InitWindow() {
 
 bool CVoiceTestWndBase::RecordExists() const { return win::IsRegularFile(win::ResolvePath(m_recordPath.str())); }
 
+void CVoiceTestWndBase::SetFourButtons(int play, int record, int listen, int exit) {
+  const bool recorded = RecordExists();
+  const auto set = [recorded](CControlUI* button, int value) {
+    if (button != nullptr) button->SetEnabled(value == kButtonOn || (value == kButtonIfRecorded && recorded));
+  };
+  if (play != kButtonIfRecorded) set(m_pm.FindControl("PlayBtn"), play);
+  if (record != kButtonIfRecorded) set(m_pm.FindControl("RecordBtn"), record);
+  set(m_pm.FindControl("LisRecordBtn"), listen);
+  set(m_pm.FindControl("ExitTestBtn"), exit);
+}
+
 void CVoiceTestWndBase::SetPages(int page) {
   for (const char* name : {"IconTab", "TextTab"}) {
     if (CTabLayoutUI* tab = FindTabLayout(name)) tab->SelectItem(page);

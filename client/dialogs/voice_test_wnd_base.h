@@ -79,6 +79,14 @@ class CVoiceTestWndBase : public FrameSkeleton {
   // A drawn level sample (the live waveform control draws it when the skin has one).
   void DrawWaveSample(short sample);
   bool RecordExists() const;
+  // The play, record, listen and exit buttons of the looks that have those four (the Shenzhen look
+  // and the first look, CExamineVoiceTestWnd): each enabled, disabled or (listen and exit; play
+  // and record keep theirs then) enabled exactly when the test recording exists.
+  enum FourButtons { kButtonOn = 0, kButtonOff = 1, kButtonIfRecorded = 2 };
+  void SetFourButtons(int play, int record, int listen, int exit);
+  // Idle: play and record on, listen and exit while the recording exists. Busy: all four off.
+  void SetFourButtonsIdle() { SetFourButtons(kButtonOn, kButtonOn, kButtonIfRecorded, kButtonIfRecorded); }
+  void SetFourButtonsBusy() { SetFourButtons(kButtonOff, kButtonOff, kButtonOff, kButtonOff); }
 
   CString m_texts[4];
   const ProgramConfigRecord& m_config;

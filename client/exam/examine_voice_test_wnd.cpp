@@ -11,15 +11,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-void SetState(CControlUI* button, int value, bool recorded) {
-  if (button == nullptr) return;
-  button->SetEnabled(value == CExamineVoiceTestWnd::kOn || (value == CExamineVoiceTestWnd::kIfRecorded && recorded));
-}
-
-}  // namespace
-
 void CExamineVoiceTestWnd::RegisterMaker(FrameMakers& makers, const ProgramConfigRecord& config,
                                          const WindowOpeners& openers) {
   makers.Register("CExamineVoiceTestWnd", [&config, &openers](const FrameArgs& args) {
@@ -32,7 +23,7 @@ void CExamineVoiceTestWnd::RegisterMaker(FrameMakers& makers, const ProgramConfi
 void CExamineVoiceTestWnd::InitWindow() {
   CVoiceTestWndBase::InitWindow();  // player, recorder, volumes and sliders, the old recording deleted
   m_demoPath = LoadPath("demo.wav");
-  SetIdle();
+  SetFourButtonsIdle();
   ::SetTimer(m_hWnd, kTimerHideMain, 500, nullptr);
 }
 
@@ -45,23 +36,15 @@ CRecordWaveUI* CExamineVoiceTestWnd::RecordWave() {
   return control != nullptr ? static_cast<CRecordWaveUI*>(control->GetInterface("RecordWave")) : nullptr;
 }
 
-void CExamineVoiceTestWnd::SetButtonStates(int play, int record, int listen, int exit) {
-  const bool recorded = RecordExists();
-  if (play != kIfRecorded) SetState(m_pm.FindControl("PlayBtn"), play, recorded);
-  if (record != kIfRecorded) SetState(m_pm.FindControl("RecordBtn"), record, recorded);
-  SetState(m_pm.FindControl("LisRecordBtn"), listen, recorded);
-  SetState(m_pm.FindControl("ExitTestBtn"), exit, recorded);
-}
-
 void CExamineVoiceTestWnd::PlayDemonstration() {
-  SetBusy();
+  SetFourButtonsBusy();
   PlayTagged("1", m_demoPath);
   StartPlayWave();
 }
 
 void CExamineVoiceTestWnd::ListenToRecording() {
   if (!RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd)) return;  // warned "录音已经过期"
-  SetBusy();
+  SetFourButtonsBusy();
   PlayTagged("2", m_recordPath);
   if (CRecordWaveUI* wave = RecordWave()) {
     // The cursor's thread reports each position's level; the bar is set on the UI thread.
@@ -81,7 +64,7 @@ void CExamineVoiceTestWnd::OnClick(TNotifyUI& msg) {
   if (name == "PlayBtn") {
     PlayDemonstration();
   } else if (name == "RecordBtn") {
-    SetBusy();
+    SetFourButtonsBusy();
     m_waveRecording = m_config.Get().ShowWaveForRecord;
     CRecordWaveUI* wave = m_waveRecording ? RecordWave() : nullptr;
     StartRecording(m_waveRecording);
@@ -89,9 +72,9 @@ void CExamineVoiceTestWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "LisRecordBtn") {
     ListenToRecording();
   } else if (name == "ExitTestBtn" || name == "CloseBtn") {
-    SetBusy();
+    SetFourButtonsBusy();
     AskAndContinue();  // 1265 to the main window when confirmed
-    SetIdle();
+    SetFourButtonsIdle();
     m_recorder->Stop();
   }
 }
@@ -103,7 +86,7 @@ void CExamineVoiceTestWnd::ShowCountdown(int seconds) {
 }
 
 void CExamineVoiceTestWnd::OnRecordingEnded() {
-  SetIdle();
+  SetFourButtonsIdle();
   if (m_waveRecording) {
     if (CRecordWaveUI* wave = RecordWave()) wave->StopRecord();
     m_waveRecording = false;
@@ -112,7 +95,7 @@ void CExamineVoiceTestWnd::OnRecordingEnded() {
 
 void CExamineVoiceTestWnd::OnPlayEnded(const CString& tag) {
   if (CRecordWaveUI* wave = RecordWave()) wave->StopPlayback();
-  if (tag == "1" || tag == "2") SetIdle();
+  if (tag == "1" || tag == "2") SetFourButtonsIdle();
 }
 
 void CExamineVoiceTestWnd::OnWaveSample(short sample) {

@@ -18,10 +18,6 @@ class CRecordWaveUI;
 
 class CExamineVoiceTestWnd : public CVoiceTestWndBase {
  public:
-  // Button values of SetButtonStates: enabled, disabled, or (listen and exit) enabled exactly
-  // when the test recording exists.
-  enum Button { kOn = 0, kOff = 1, kIfRecorded = 2 };
-
   using CVoiceTestWndBase::CVoiceTestWndBase;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ExamineVoiceTestWnd"; }
@@ -47,9 +43,6 @@ class CExamineVoiceTestWnd : public CVoiceTestWndBase {
   void ShowCountdown(int seconds) override;
 
  private:
-  void SetButtonStates(int play, int record, int listen, int exit);
-  void SetIdle() { SetButtonStates(kOn, kOn, kIfRecorded, kIfRecorded); }
-  void SetBusy() { SetButtonStates(kOff, kOff, kOff, kOff); }
   void PlayDemonstration();
   void ListenToRecording();
   CRecordWaveUI* RecordWave();
