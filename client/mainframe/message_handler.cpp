@@ -7,7 +7,8 @@
 
 #include "client/core/log.h"
 #include "client/core/string_util.h"
-#include "platform/win/job_executor.h"
+#include "client/core/thread_pool.h"
+#include "client/core/vek_global.h"
 
 namespace {
 
@@ -184,11 +185,12 @@ void CMessageHandler::MarkRead(const CString& id, BoolCallback callback) {
 }
 
 void CMessageHandler::QueryUnreadCount(const JobServices::Requests& requests, CountCallback callback) {
-  // A thread of its own, detached: the caller never waits for the reply (it keeps a copy of the
-  // services).
-  win::JobExecutor::Program().Run([requests, callback = std::move(callback)]() {
+  // A job of the program's pool, as the main window's other list requests: the caller never
+  // waits for the reply (it keeps a copy of the services). The pool's end lets it finish.
+  auto* job = new FunctionRequest([requests, callback = std::move(callback)]() {
     MSG_Group group;
     bool ok = GetNotifyList(requests, 0, 10, 0, "0", group);
     if (callback) callback(ok ? group.newCount : 0);
   });
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) delete job;  // the program ends: no count
 }
